@@ -1,0 +1,27 @@
+// Measures and rasterises label text with SDL2_ttf. Every font name maps to one CJK-capable
+// font file, so measuring is the same on every backend and every run.
+#pragma once
+#include <string>
+#include "EngineBackend.h"
+
+NS_CC_BEGIN
+namespace text {
+
+// Lays out utf8 at fontSize and reports the content size in *size.
+// dimensions 0,0: no wrapping, one line per '\n', the size is the text's extent. With a
+// width, lines wrap within it (CJK between any two characters, other text at spaces, a word
+// too long for a line is broken); with a height too, the size is the dimensions and lines
+// below the height are cut off. A width with height 0 grows the height to fit.
+// With wantPixels, *pixels receives white text on transparent (straight alpha, size rounded
+// up to whole pixels) so a tint colours it.
+// Returns false when the font can't be loaded; *size then holds an estimate so layout
+// still works.
+bool renderText(const std::string& utf8, const std::string& fontName, float fontSize,
+                const CCSize& dimensions, CCTextAlignment h, CCVerticalTextAlignment v, bool wantPixels,
+                backend::Image* pixels, CCSize* size);
+
+// The font file in use: env HALL_FONT, else Debian's WenQuanYi Micro Hei.
+std::string fontPath();
+
+}  // namespace text
+NS_CC_END

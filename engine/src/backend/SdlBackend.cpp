@@ -1,0 +1,698 @@
+// The desktop backend: SDL2 for the window, drawing and input, SDL2_image for image files,
+// SDL2_mixer for sound. Off-screen, it renders in software into a surface (no display needed).
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include "EngineBackend.h"
+
+NS_CC_BEGIN
+namespace backend {
+
+namespace {
+
+const int kChannels = 32;
+
+int toMixVolume(float v) {
+    if (!(v >= 0)) v = 0;  // also NaN
+    if (v > 1) v = 1;
+    return (int)std::lround(v * MIX_MAX_VOLUME);
+}
+
+class SdlBackend : public Backend {
+public:
+    explicit SdlBackend(bool offscreen) : m_offscreen(offscreen) {}
+    ~SdlBackend() override;
+
+    const char* name() const override { return m_offscreen ? "sdl-offscreen" : "sdl"; }
+    bool isHeadless() const override { return m_offscreen; }
+    bool openWindow(const std::string& title, int width, int height) override;
+    CCSize frameSize() const override { return CCSize((float)m_outW, (float)m_outH); }
+    void setDesignSize(const CCSize& size) override {
+        if (size.width > 0 && size.height > 0) m_design = size;
+    }
+    void setTextInputActive(bool active) override;
+    void pollInput(std::vector<InputEvent>& out) override;
+
+    TextureId loadTexture(const std::string& path, int* width, int* height) override;
+    TextureId createTexture(const Image& image) override;
+    void destroyTexture(TextureId id) override;
+    bool wantsPixels() const override { return true; }
+
+    void beginFrame() override;
+    void drawTriangles(TextureId texture, const Vertex* vertices, int count) override;
+    void setClipRect(const CCRect* rect) override;
+    void endFrame() override;
+    TextureId createRenderTarget(int width, int height) override;
+    void setRenderTarget(TextureId target) override;
+    void clearTarget(const ccColor4B& color) override;
+    bool saveScreenshot(const std::string& path) override;
+
+    unsigned int playEffect(const std::string& path, bool loop, float volume) override;
+    void stopEffect(unsigned int id) override;
+    void stopAllEffects() override;
+    void pauseAllEffects() override;
+    void resumeAllEffects() override;
+    void setEffectsVolume(float volume) override;
+    void preloadEffect(const std::string& path) override;
+    void playMusic(const std::string& path, bool loop, float volume) override;
+    void stopMusic() override;
+    void pauseMusic() override;
+    void resumeMusic() override;
+    void setMusicVolume(float volume) override;
+    bool isMusicPlaying() const override;
+
+    void openURL(const std::string& url) override;
+    double now() const override;
+
+private:
+    struct Texture {
+        SDL_Texture* texture;
+        int width, height;
+        bool target;
+    };
+    TextureId addTexture(SDL_Texture* texture, int w, int h, bool target);
+    void updateOutputSize();
+    // Design units to pixels of the current target (y down).
+    void targetScale(float* sx, float* sy, float* designH) const;
+    void applyClip();
+    void openAudio();
+    Mix_Chunk* chunkFor(const std::string& path);
+    CCPoint toDesign(int x, int y) const;
+
+    bool m_offscreen;
+    bool m_videoInited = false, m_eventsInited = false;
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_Surface* m_surface = nullptr;  // the off-screen frame
+    int m_outW = 0, m_outH = 0;
+    CCSize m_design{1280, 768};
+    std::unordered_map<TextureId, Texture> m_textures;
+    TextureId m_nextTexture = 0;
+    TextureId m_target = 0;
+    std::vector<SDL_Vertex> m_vertices;
+    std::vector<int> m_indices;
+    bool m_clipOn = false;
+    CCRect m_clip;
+    bool m_clipEmpty = false;
+    bool m_inFrame = false, m_hasFrame = false;
+    bool m_pressed = false, m_minimized = false;
+
+    bool m_audioTried = false, m_audioOk = false;
+    std::unordered_map<std::string, Mix_Chunk*> m_chunks;
+    std::vector<unsigned int> m_channelOwner;
+    unsigned int m_nextEffect = 0;
+    Mix_Music* m_music = nullptr;
+};
+
+SdlBackend::~SdlBackend() {
+    if (m_audioOk) {
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        for (auto& c : m_chunks)
+            if (c.second) Mix_FreeChunk(c.second);
+        if (m_music) Mix_FreeMusic(m_music);
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    for (auto& t : m_textures) SDL_DestroyTexture(t.second.texture);
+    if (m_renderer) SDL_DestroyRenderer(m_renderer);
+    if (m_surface) SDL_FreeSurface(m_surface);
+    if (m_window) SDL_DestroyWindow(m_window);
+    if (m_videoInited) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (m_eventsInited) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+// ---- window ------------------------------------------------------------------------
+
+bool SdlBackend::openWindow(const std::string& title, int width, int height) {
+    if (m_renderer) return true;
+    if (width <= 0 || height <= 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) m_eventsInited = true;
+    if (m_offscreen) {
+        // No display is needed: a software renderer draws into a plain surface. The video
+        // subsystem is brought up only where one of the display-less drivers exists.
+        for (const char* driver : {"offscreen", "dummy"}) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+                m_videoInited = true;
+                break;
+            }
+        }
+        m_surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!m_surface) {
+            CCLog("sdl: can't create a %dx%d surface: %s", width, height, SDL_GetError());
+            return false;
+        }
+        m_renderer = SDL_CreateSoftwareRenderer(m_surface);
+    } else {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            CCLog("sdl: no video: %s", SDL_GetError());
+            return false;
+        }
+        m_videoInited = true;
+        m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+        if (!m_window) {
+            CCLog("sdl: can't open a window: %s", SDL_GetError());
+            return false;
+        }
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+        SDL_StopTextInput();  // on only while a text field is attached
+    }
+    if (!m_renderer) {
+        CCLog("sdl: no renderer: %s", SDL_GetError());
+        return false;
+    }
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    updateOutputSize();
+    if (!m_offscreen) openAudio();
+    return true;
+}
+
+void SdlBackend::updateOutputSize() {
+    if (m_surface) {
+        m_outW = m_surface->w;
+        m_outH = m_surface->h;
+    } else if (m_renderer) {
+        SDL_Texture* target = SDL_GetRenderTarget(m_renderer);
+        if (target) SDL_SetRenderTarget(m_renderer, nullptr);
+        SDL_GetRendererOutputSize(m_renderer, &m_outW, &m_outH);
+        if (target) SDL_SetRenderTarget(m_renderer, target);
+    }
+}
+
+void SdlBackend::setTextInputActive(bool active) {
+    if (!m_window) return;
+    if (active) SDL_StartTextInput();
+    else SDL_StopTextInput();
+}
+
+CCPoint SdlBackend::toDesign(int x, int y) const {
+    int w = 1, h = 1;
+    if (m_window) SDL_GetWindowSize(m_window, &w, &h);
+    else {
+        w = m_outW;
+        h = m_outH;
+    }
+    if (w <= 0 || h <= 0) return CCPoint();
+    return CCPoint(x * m_design.width / w, m_design.height - y * m_design.height / h);
+}
+
+void SdlBackend::pollInput(std::vector<InputEvent>& out) {
+    if (!m_eventsInited) return;
+    auto push = [&out](InputKind kind) {
+        InputEvent e;
+        e.kind = kind;
+        out.push_back(e);
+    };
+    auto touch = [&](InputKind kind, int x, int y) {
+        InputEvent e;
+        e.kind = kind;
+        e.id = 1;
+        CCPoint p = toDesign(x, y);
+        e.x = p.x;
+        e.y = p.y;
+        out.push_back(e);
+    };
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+            case SDL_QUIT:
+                push(InputKind::Quit);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (ev.button.button == SDL_BUTTON_LEFT && !m_pressed) {
+                    m_pressed = true;
+                    touch(InputKind::TouchBegan, ev.button.x, ev.button.y);
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (m_pressed) touch(InputKind::TouchMoved, ev.motion.x, ev.motion.y);
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.button == SDL_BUTTON_LEFT && m_pressed) {
+                    m_pressed = false;
+                    touch(InputKind::TouchEnded, ev.button.x, ev.button.y);
+                }
+                break;
+            case SDL_TEXTINPUT: {
+                InputEvent e;
+                e.kind = InputKind::InsertText;
+                e.text = ev.text.text;
+                if (!e.text.empty()) out.push_back(e);
+                break;
+            }
+            case SDL_KEYDOWN:
+                switch (ev.key.keysym.sym) {
+                    case SDLK_RETURN:
+                    case SDLK_KP_ENTER:
+                        if (!ev.key.repeat) {
+                            InputEvent e;
+                            e.kind = InputKind::InsertText;
+                            e.text = "\n";
+                            out.push_back(e);
+                        }
+                        break;
+                    case SDLK_BACKSPACE:
+                        push(InputKind::DeleteBackward);
+                        break;
+                    case SDLK_ESCAPE:
+                    case SDLK_AC_BACK:
+                        if (!ev.key.repeat) push(InputKind::KeyBack);
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case SDL_WINDOWEVENT:
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        if (!m_minimized) {
+                            m_minimized = true;
+                            push(InputKind::EnterBackground);
+                        }
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        if (m_minimized) {
+                            m_minimized = false;
+                            push(InputKind::EnterForeground);
+                        }
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        if (m_pressed) {
+                            // The button may be released elsewhere: the touch can't go on.
+                            m_pressed = false;
+                            int x = 0, y = 0;
+                            SDL_GetMouseState(&x, &y);
+                            touch(InputKind::TouchCancelled, x, y);
+                        }
+                        push(InputKind::ResignActive);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        push(InputKind::BecomeActive);
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        updateOutputSize();
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+// ---- textures ----------------------------------------------------------------------
+
+TextureId SdlBackend::addTexture(SDL_Texture* texture, int w, int h, bool target) {
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    if (++m_nextTexture == 0) ++m_nextTexture;
+    m_textures[m_nextTexture] = Texture{texture, w, h, target};
+    return m_nextTexture;
+}
+
+TextureId SdlBackend::loadTexture(const std::string& path, int* width, int* height) {
+    if (!m_renderer) return 0;
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (!s) {
+        CCLogOnce(("img:" + path).c_str(), "sdl: can't load image %s: %s", path.c_str(), IMG_GetError());
+        return 0;
+    }
+    SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, s);
+    int w = s->w, h = s->h;
+    SDL_FreeSurface(s);
+    if (!t) {
+        CCLogOnce(("img:" + path).c_str(), "sdl: can't make a texture of %s: %s", path.c_str(), SDL_GetError());
+        return 0;
+    }
+    if (width) *width = w;
+    if (height) *height = h;
+    return addTexture(t, w, h, false);
+}
+
+TextureId SdlBackend::createTexture(const Image& image) {
+    if (!m_renderer || image.width <= 0 || image.height <= 0 ||
+        image.rgba.size() < (size_t)image.width * image.height * 4)
+        return 0;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom((void*)image.rgba.data(), image.width, image.height, 32,
+                                                        image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return 0;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, s);
+    SDL_FreeSurface(s);
+    if (!t) return 0;
+    return addTexture(t, image.width, image.height, false);
+}
+
+void SdlBackend::destroyTexture(TextureId id) {
+    auto it = m_textures.find(id);
+    if (it == m_textures.end()) return;
+    if (m_target == id) setRenderTarget(0);
+    SDL_DestroyTexture(it->second.texture);
+    m_textures.erase(it);
+}
+
+// ---- drawing -----------------------------------------------------------------------
+
+void SdlBackend::beginFrame() {
+    if (!m_renderer) return;
+    m_inFrame = true;
+    setRenderTarget(0);
+    updateOutputSize();
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);
+    setClipRect(nullptr);
+}
+
+void SdlBackend::targetScale(float* sx, float* sy, float* designH) const {
+    auto it = m_target ? m_textures.find(m_target) : m_textures.end();
+    if (it != m_textures.end()) {
+        // A render target's design space is its own size in pixels.
+        *sx = *sy = 1;
+        *designH = (float)it->second.height;
+    } else {
+        *sx = m_outW / m_design.width;
+        *sy = m_outH / m_design.height;
+        *designH = m_design.height;
+    }
+}
+
+void SdlBackend::drawTriangles(TextureId texture, const Vertex* vertices, int count) {
+    if (!m_renderer || m_clipEmpty || count < 3) return;
+    count -= count % 3;
+    SDL_Texture* t = nullptr;
+    if (texture) {
+        auto it = m_textures.find(texture);
+        if (it == m_textures.end() || it->second.texture == nullptr) return;
+        if (it->first == m_target) return;  // a target can't be drawn into itself
+        t = it->second.texture;
+    }
+    float sx, sy, dh;
+    targetScale(&sx, &sy, &dh);
+    auto convert = [&](const Vertex& v) {
+        SDL_Vertex o;
+        o.position.x = v.x * sx;
+        o.position.y = (dh - v.y) * sy;
+        o.color = SDL_Color{v.r, v.g, v.b, v.a};
+        o.tex_coord.x = v.u;
+        o.tex_coord.y = v.v;
+        return o;
+    };
+    // Quads arrive as two triangles (bottom-left, bottom-right, top-right; bottom-left,
+    // top-right, top-left). A run of upright quads goes as four shared vertices each, indexed
+    // around the other diagonal: SDL's software renderer then copies each as a rectangle, far
+    // faster than filling triangles.
+    // That renderer also takes any two triangles covering an axis-aligned rectangle for a plain
+    // copy, which draws a quad turned by a right angle the wrong way round. Such a quad (turned
+    // or mirrored) goes as four triangles around its centre instead, which it fills correctly.
+    auto isQuad = [&](int i) {
+        return i + 6 <= count && std::memcmp(&vertices[i], &vertices[i + 3], sizeof(Vertex)) == 0 &&
+               std::memcmp(&vertices[i + 2], &vertices[i + 4], sizeof(Vertex)) == 0;
+    };
+    auto isUpright = [&](int i) {
+        const Vertex* q = vertices + i;
+        return isQuad(i) && q[0].y == q[1].y && q[1].x == q[2].x && q[0].x < q[1].x && q[2].y > q[1].y;
+    };
+    auto isAxisAligned = [&](int i) {
+        const Vertex* q = vertices + i;
+        return (q[0].y == q[1].y && q[1].x == q[2].x) || (q[0].x == q[1].x && q[1].y == q[2].y);
+    };
+    int i = 0;
+    while (i < count) {
+        m_vertices.clear();
+        if (isUpright(i)) {
+            m_indices.clear();
+            for (; i < count && isUpright(i); i += 6) {
+                int base = (int)m_vertices.size();
+                for (int k : {0, 1, 2, 5}) m_vertices.push_back(convert(vertices[i + k]));
+                for (int k : {0, 1, 3, 1, 2, 3}) m_indices.push_back(base + k);
+            }
+            SDL_RenderGeometry(m_renderer, t, m_vertices.data(), (int)m_vertices.size(), m_indices.data(),
+                               (int)m_indices.size());
+            continue;
+        }
+        while (i < count && !isUpright(i)) {
+            if (isQuad(i) && isAxisAligned(i)) {
+                const Vertex* q = vertices + i;
+                const Vertex* corners[4] = {&q[0], &q[1], &q[2], &q[5]};
+                Vertex c = q[0];
+                c.x = (q[0].x + q[2].x) / 2;
+                c.y = (q[0].y + q[2].y) / 2;
+                c.u = (q[0].u + q[2].u) / 2;
+                c.v = (q[0].v + q[2].v) / 2;
+                for (int k = 0; k < 4; ++k) {
+                    m_vertices.push_back(convert(*corners[k]));
+                    m_vertices.push_back(convert(*corners[(k + 1) % 4]));
+                    m_vertices.push_back(convert(c));
+                }
+                i += 6;
+            } else {
+                for (int k = 0; k < 3; ++k) m_vertices.push_back(convert(vertices[i + k]));
+                i += 3;
+            }
+        }
+        SDL_RenderGeometry(m_renderer, t, m_vertices.data(), (int)m_vertices.size(), nullptr, 0);
+    }
+}
+
+void SdlBackend::setClipRect(const CCRect* rect) {
+    m_clipOn = rect != nullptr;
+    if (rect) m_clip = *rect;
+    applyClip();
+}
+
+void SdlBackend::applyClip() {
+    m_clipEmpty = false;
+    if (!m_renderer) return;
+    if (!m_clipOn) {
+        SDL_RenderSetClipRect(m_renderer, nullptr);
+        return;
+    }
+    float sx, sy, dh;
+    targetScale(&sx, &sy, &dh);
+    long x0 = std::lround(m_clip.getMinX() * sx), x1 = std::lround(m_clip.getMaxX() * sx);
+    long y0 = std::lround((dh - m_clip.getMaxY()) * sy), y1 = std::lround((dh - m_clip.getMinY()) * sy);
+    if (x1 <= x0 || y1 <= y0) {
+        // SDL reads an empty rectangle as "no clipping"; nothing may be drawn instead.
+        m_clipEmpty = true;
+        return;
+    }
+    SDL_Rect r{(int)x0, (int)y0, (int)(x1 - x0), (int)(y1 - y0)};
+    SDL_RenderSetClipRect(m_renderer, &r);
+}
+
+void SdlBackend::endFrame() {
+    if (!m_renderer) return;
+    setRenderTarget(0);
+    if (m_surface) SDL_RenderFlush(m_renderer);
+    else SDL_RenderPresent(m_renderer);
+    m_inFrame = false;
+    m_hasFrame = true;
+}
+
+TextureId SdlBackend::createRenderTarget(int width, int height) {
+    if (!m_renderer || width <= 0 || height <= 0) return 0;
+    SDL_Texture* t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!t) {
+        CCLog("sdl: can't create a %dx%d render target: %s", width, height, SDL_GetError());
+        return 0;
+    }
+    TextureId id = addTexture(t, width, height, true);
+    // Start transparent; then back to whatever was being drawn into.
+    SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
+    SDL_SetRenderTarget(m_renderer, t);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
+    SDL_RenderClear(m_renderer);
+    SDL_SetRenderTarget(m_renderer, previous);
+    applyClip();
+    return id;
+}
+
+void SdlBackend::setRenderTarget(TextureId target) {
+    if (!m_renderer) return;
+    auto it = target ? m_textures.find(target) : m_textures.end();
+    if (it != m_textures.end() && it->second.target) {
+        m_target = target;
+        SDL_SetRenderTarget(m_renderer, it->second.texture);
+    } else {
+        m_target = 0;
+        SDL_SetRenderTarget(m_renderer, nullptr);
+    }
+    m_clipOn = false;
+    applyClip();
+}
+
+void SdlBackend::clearTarget(const ccColor4B& color) {
+    if (!m_renderer) return;
+    SDL_SetRenderDrawColor(m_renderer, color.r, color.g, color.b, color.a);
+    SDL_RenderClear(m_renderer);
+}
+
+bool SdlBackend::saveScreenshot(const std::string& path) {
+    if (!m_surface) {
+        CCLog("sdl: screenshots are taken off-screen only");
+        return false;
+    }
+    if (!m_hasFrame || m_inFrame) {
+        CCLog("sdl: no finished frame to save");
+        return false;
+    }
+    if (IMG_SavePNG(m_surface, path.c_str()) != 0) {
+        CCLog("sdl: can't write %s: %s", path.c_str(), IMG_GetError());
+        return false;
+    }
+    return true;
+}
+
+// ---- sound -------------------------------------------------------------------------
+
+void SdlBackend::openAudio() {
+    if (m_audioTried) return;
+    m_audioTried = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        CCLog("sdl: no audio: %s", SDL_GetError());
+        return;
+    }
+    Mix_Init(MIX_INIT_MP3);
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        CCLog("sdl: can't open the audio device, sound is off: %s", Mix_GetError());
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    Mix_AllocateChannels(kChannels);
+    m_channelOwner.assign(kChannels, 0);
+    m_audioOk = true;
+}
+
+Mix_Chunk* SdlBackend::chunkFor(const std::string& path) {
+    if (!m_audioOk) return nullptr;
+    auto it = m_chunks.find(path);
+    if (it != m_chunks.end()) return it->second;
+    Mix_Chunk* c = Mix_LoadWAV(path.c_str());
+    if (!c) CCLogOnce(("snd:" + path).c_str(), "sdl: can't load sound %s: %s", path.c_str(), Mix_GetError());
+    m_chunks[path] = c;  // a failure is remembered too: no retry, no second log line
+    return c;
+}
+
+unsigned int SdlBackend::playEffect(const std::string& path, bool loop, float volume) {
+    Mix_Chunk* c = chunkFor(path);
+    if (!c) return 0;
+    int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
+    if (channel < 0 || channel >= (int)m_channelOwner.size()) return 0;
+    Mix_Volume(channel, toMixVolume(volume));
+    if (++m_nextEffect == 0) ++m_nextEffect;
+    m_channelOwner[(size_t)channel] = m_nextEffect;
+    return m_nextEffect;
+}
+
+void SdlBackend::stopEffect(unsigned int id) {
+    if (!m_audioOk || id == 0) return;
+    for (size_t ch = 0; ch < m_channelOwner.size(); ++ch)
+        if (m_channelOwner[ch] == id) {
+            Mix_HaltChannel((int)ch);
+            m_channelOwner[ch] = 0;
+        }
+}
+
+void SdlBackend::stopAllEffects() {
+    if (!m_audioOk) return;
+    Mix_HaltChannel(-1);
+    std::fill(m_channelOwner.begin(), m_channelOwner.end(), 0u);
+}
+
+void SdlBackend::pauseAllEffects() {
+    if (m_audioOk) Mix_Pause(-1);
+}
+
+void SdlBackend::resumeAllEffects() {
+    if (m_audioOk) Mix_Resume(-1);
+}
+
+void SdlBackend::setEffectsVolume(float volume) {
+    if (m_audioOk) Mix_Volume(-1, toMixVolume(volume));
+}
+
+void SdlBackend::preloadEffect(const std::string& path) { chunkFor(path); }
+
+void SdlBackend::playMusic(const std::string& path, bool loop, float volume) {
+    if (!m_audioOk) return;
+    Mix_HaltMusic();
+    if (m_music) Mix_FreeMusic(m_music);
+    m_music = Mix_LoadMUS(path.c_str());
+    if (!m_music) {
+        CCLogOnce(("snd:" + path).c_str(), "sdl: can't load music %s: %s", path.c_str(), Mix_GetError());
+        return;
+    }
+    Mix_VolumeMusic(toMixVolume(volume));
+    if (Mix_PlayMusic(m_music, loop ? -1 : 0) != 0) CCLog("sdl: can't play %s: %s", path.c_str(), Mix_GetError());
+}
+
+void SdlBackend::stopMusic() {
+    if (m_audioOk) Mix_HaltMusic();
+}
+
+void SdlBackend::pauseMusic() {
+    if (m_audioOk) Mix_PauseMusic();
+}
+
+void SdlBackend::resumeMusic() {
+    if (m_audioOk) Mix_ResumeMusic();
+}
+
+void SdlBackend::setMusicVolume(float volume) {
+    if (m_audioOk) Mix_VolumeMusic(toMixVolume(volume));
+}
+
+bool SdlBackend::isMusicPlaying() const { return m_audioOk && Mix_PlayingMusic() && !Mix_PausedMusic(); }
+
+// ---- desktop -----------------------------------------------------------------------
+
+void SdlBackend::openURL(const std::string& url) {
+    CCLog("openURL: %s", url.c_str());
+    if (m_offscreen) return;
+    // Never an option to xdg-open, never a shell: the URL is one argument of one program.
+    if (url.empty() || url[0] == '-' || url.find('\0') != std::string::npos) return;
+    const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+    pid_t child = fork();
+    if (child < 0) return;
+    if (child == 0) {
+        // The grandchild runs the opener; the child exits at once so nothing is left to reap.
+        if (fork() == 0) {
+            execvp(argv[0], (char* const*)argv);
+            _exit(127);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+double SdlBackend::now() const {
+    static const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> createSdlBackend(bool offscreen) {
+    return std::unique_ptr<Backend>(new SdlBackend(offscreen));
+}
+
+}  // namespace backend
+NS_CC_END

@@ -1,0 +1,77 @@
+// The desktop shell: picks the backend, opens the window (it stands for the phone's window
+// and view) and runs the application. Minimising and restoring the window reach the
+// application as entering the background and returning to the foreground.
+//   hallclient                               a window (SDL)
+//   HALL_HEADLESS=1 hallclient               no window, no sound (the null backend)
+//   hallclient --screenshot out.png [--frames N]
+//                                            renders N frames (default 30) off-screen,
+//                                            writes the last one as a PNG and exits
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include "AppDelegate.h"
+#include "cocos2d.h"
+
+USING_NS_CC;
+
+// The one application object, registered as the shared application before main runs.
+static AppDelegate s_sharedApplication;
+
+static int usage() {
+    fprintf(stderr, "usage: hallclient [--screenshot out.png [--frames N]]\n");
+    return 2;
+}
+
+int main(int argc, char** argv) {
+    std::string screenshot;
+    int frames = 30;
+    for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "--screenshot") && i + 1 < argc) {
+            screenshot = argv[++i];
+        } else if (!strcmp(argv[i], "--frames") && i + 1 < argc) {
+            char* end = nullptr;
+            long n = strtol(argv[++i], &end, 10);
+            if (*end || n < 1 || n > 100000) return usage();
+            frames = (int)n;
+        } else {
+            return usage();
+        }
+    }
+
+    const char* headlessEnv = getenv("HALL_HEADLESS");
+    bool headless = headlessEnv && !strcmp(headlessEnv, "1");
+    std::unique_ptr<backend::Backend> chosen;
+    if (!screenshot.empty()) {
+        chosen = backend::createSdlBackend(true);
+    } else if (headless) {
+        chosen.reset(new backend::NullBackend());
+    } else {
+        chosen = backend::createSdlBackend(false);
+    }
+    if (!chosen) {
+        fprintf(stderr, "hallclient: no backend could be started\n");
+        return 1;
+    }
+    backend::setActiveBackend(std::move(chosen));
+    backend::Backend* be = backend::activeBackend();
+    if (!be->openWindow("游戏大厅", 1280, 768)) {
+        fprintf(stderr, "hallclient: cannot open the window\n");
+        return 1;
+    }
+    CCSize frame = be->frameSize();
+    CCEGLView::sharedOpenGLView()->setFrameSize(frame.width, frame.height);
+
+    if (screenshot.empty()) return CCApplication::sharedApplication()->run();
+
+    if (!s_sharedApplication.applicationDidFinishLaunching()) return 1;
+    CCDirector* director = CCDirector::sharedDirector();
+    for (int i = 0; i < frames; ++i) director->drawFrame(1.0f / 33);
+    if (!be->saveScreenshot(screenshot)) {
+        fprintf(stderr, "hallclient: cannot write %s\n", screenshot.c_str());
+        return 1;
+    }
+    printf("%s\n", screenshot.c_str());
+    return 0;
+}

@@ -1,0 +1,192 @@
+#include "CursorTextField.h"
+
+#include <cstring>
+
+USING_NS_CC;
+
+namespace {
+
+const int kTouchPriority = -1280;
+const float kBlinkTime = 0.25f;
+const int kNoLimit = 65535;
+
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Bytes of the last UTF-8 character of a non-empty text.
+std::size_t LastCharLength(const std::string& strText) {
+    std::size_t n = 1;
+    while (n < strText.size() && (static_cast<unsigned char>(strText[strText.size() - n]) & 0xC0) == 0x80) ++n;
+    return n;
+}
+
+}  // namespace
+
+CursorTextField::CursorTextField()
+    : m_pCursorSprite(nullptr),
+      m_pCursorAction(nullptr),
+      m_pInputText(new std::string()),
+      m_nMaxLength(kNoLimit),
+      m_bPassword(false),
+      m_nInputMode(kInputAny),
+      m_nWidth(0),
+      m_nLineHeight(0),
+      m_bTouchInput(true) {}
+
+CursorTextField::~CursorTextField() { delete m_pInputText; }
+
+CursorTextField* CursorTextField::create(const char* pszPlaceholder, const char* pszFontName, int nWidth,
+                                         float fFontSize) {
+    CursorTextField* pField = new CursorTextField();
+    if (!pField->initWithPlaceHolder("", pszFontName, fFontSize)) {
+        delete pField;
+        return nullptr;
+    }
+    pField->autorelease();
+    if (pszPlaceholder != nullptr) pField->setPlaceHolder(pszPlaceholder);
+    pField->setAnchorPoint(CCPoint(0, 0));
+    pField->InitCursor(static_cast<int>(fFontSize));
+    pField->setColor(ccc3(0, 0, 0));
+    pField->setHorizontalAlignment(kCCTextAlignmentLeft);
+    pField->m_nWidth = nWidth;
+    CCLabelTTF* pProbe = CCLabelTTF::create("1", pField->getFontName(), pField->getFontSize());
+    pField->m_nLineHeight = static_cast<int>(pProbe->getContentSize().height);
+    return pField;
+}
+
+void CursorTextField::InitCursor(int nHeight) {
+    const unsigned char black[3] = {0, 0, 0};
+    CCTexture2D* pTexture = new CCTexture2D();
+    pTexture->initWithData(black, kCCTexture2DPixelFormat_RGB888, 1, 1, CCSize(2, static_cast<float>(nHeight)));
+    m_pCursorSprite = CCSprite::createWithTexture(pTexture);
+    pTexture->release();  // the sprite holds it
+    m_cursorPos = CCPoint(0, static_cast<float>(nHeight / 2));
+    m_pCursorSprite->setPosition(m_cursorPos);
+    addChild(m_pCursorSprite);
+    m_pCursorAction =
+        CCRepeatForever::create(CCSequence::create(CCFadeOut::create(kBlinkTime), CCFadeIn::create(kBlinkTime), nullptr));
+    m_pCursorSprite->runAction(m_pCursorAction);
+    CloseIME();
+}
+
+CCRect CursorTextField::GetRect() {
+    return CCRect(0, -5, static_cast<float>(m_nWidth), static_cast<float>(m_nLineHeight + 10));
+}
+
+bool CursorTextField::IsInTextField(CCTouch* pTouch) { return GetRect().containsPoint(convertTouchToNodeSpaceAR(pTouch)); }
+
+void CursorTextField::OpenIME() {
+    if (m_pCursorSprite != nullptr) m_pCursorSprite->setVisible(true);
+    attachWithIME();
+}
+
+void CursorTextField::CloseIME() {
+    if (m_pCursorSprite != nullptr) m_pCursorSprite->setVisible(false);
+    detachWithIME();
+}
+
+void CursorTextField::SetCursorX(float fX) {
+    if (m_pCursorSprite != nullptr) m_pCursorSprite->setPosition(CCPoint(fX, m_pCursorSprite->getPositionY()));
+}
+
+void CursorTextField::ClearInputText() { m_pInputText->clear(); }
+
+void CursorTextField::onEnter() {
+    CCTextFieldTTF::onEnter();
+    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, false);
+    setDelegate(this);
+}
+
+void CursorTextField::onExit() {
+    CCTextFieldTTF::onExit();
+    CCDirector::sharedDirector()->getTouchDispatcher()->removeDelegate(this);
+}
+
+bool CursorTextField::onTextFieldAttachWithIME(CCTextFieldTTF* pSender) {
+    if (!m_pInputText->empty()) SetCursorX(GetTextSize().width);
+    return false;
+}
+
+bool CursorTextField::onTextFieldDetachWithIME(CCTextFieldTTF* pSender) { return false; }
+
+bool CursorTextField::KeepsByte(int nMode, unsigned char cByte) {
+    switch (nMode) {
+        case kInputAny: return true;
+        case kInputDigits: return IsDigit(cByte);
+        case kInputLetters: return IsLetter(cByte);
+        case kInputAlnum: return IsDigit(cByte) || IsLetter(cByte);
+        default: return false;
+    }
+}
+
+int CursorTextField::CharCount(const std::string& strText) {
+    int nCount = 0;
+    for (const char ch : strText) {
+        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++nCount;
+    }
+    return nCount;
+}
+
+void CursorTextField::UpdateDisplay() {
+    setString(m_bPassword ? std::string(m_pInputText->size(), '*').c_str() : m_pInputText->c_str());
+}
+
+bool CursorTextField::onTextFieldInsertText(CCTextFieldTTF* pSender, const char* pszText, int nLen) {
+    if (pszText == nullptr) return true;
+    if (nLen < 0) nLen = 0;
+    std::string strKept;
+    strKept.reserve(static_cast<std::size_t>(nLen));
+    for (int i = 0; i < nLen; ++i) {
+        if (KeepsByte(m_nInputMode, static_cast<unsigned char>(pszText[i]))) strKept += pszText[i];
+    }
+    if (CharCount(*m_pInputText) >= m_nMaxLength) return true;
+    // The return key: nothing is added and the keyboard stays open.
+    if (nLen > 0 && pszText[0] == '\n') return true;
+    m_pInputText->append(strKept);
+    UpdateDisplay();
+    SetCursorX(GetTextSize().width);
+    return true;
+}
+
+bool CursorTextField::onTextFieldDeleteBackward(CCTextFieldTTF* pSender, const char* pszDelText, int nLen) {
+    if (m_pInputText->empty()) return false;
+    // The last whole character goes, also when the mask shows it as several "*".
+    const std::size_t nRemoved = LastCharLength(*m_pInputText);
+    m_pInputText->erase(m_pInputText->size() - nRemoved);
+    UpdateDisplay();
+    SetCursorX(m_pInputText->empty() ? 0 : GetTextSize().width);
+    // The engine field then shortens its display by nLen bytes itself, which gives the same
+    // display, except for a masked character of several bytes: the display set here stands.
+    return nLen <= 0 || nRemoved != static_cast<std::size_t>(nLen);
+}
+
+CCSize CursorTextField::GetTextSize() {
+    CCLabelTTF* pLabel = CCLabelTTF::create(getString(), getFontName(), getFontSize());
+    return pLabel != nullptr ? pLabel->getContentSize() : CCSize();
+}
+
+bool CursorTextField::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) {
+    m_beginPos = pTouch->getLocation();
+    return true;
+}
+
+void CursorTextField::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) {
+    if (!m_bTouchInput) return;
+    if (!isVisible() || (getParent() != nullptr && !getParent()->isVisible())) {
+        CloseIME();
+        return;
+    }
+    if (IsInTextField(pTouch))
+        OpenIME();
+    else
+        CloseIME();
+}
+
+const char* CursorTextField::GetInputText() { return m_pInputText->c_str(); }
+
+void CursorTextField::SetInputText(const char* pszText) {
+    ClearInputText();
+    if (pszText == nullptr) pszText = "";
+    onTextFieldInsertText(this, pszText, static_cast<int>(std::strlen(pszText)));
+}

@@ -1,0 +1,57 @@
+#include "PayManager.h"
+
+#include <cstdio>
+
+#include "GlobalUnits.h"
+#include "PlatformBridge.h"
+
+namespace {
+
+// Version of the client sent with every order.
+const int kVersion[4] = {0, 1, 0, 4};
+
+}  // namespace
+
+CPayManager* CPayManager::getInstance() {
+    static CPayManager* s_pInstance = new CPayManager();
+    return s_pInstance;
+}
+
+void CPayManager::StartPay(DWORD dwUserID, WORD wGoodsID, int nMoney, int nScore, const char* pszExtra,
+                           int nInfullType, int nPlatform) {
+    m_dwUserID = dwUserID;
+    m_wGoodsID = wGoodsID;
+    m_cbCurrency = dwUserID != 0 ? 1 : 2;
+    m_nMoney = nMoney;
+    m_nScore = nInfullType == 2 ? static_cast<int>(static_cast<long long>(nScore) * 105 / 100) : nScore;
+    m_nInfullType = nInfullType;
+    m_nPlatform = nPlatform;
+    if (pszExtra != nullptr) m_strExtra = pszExtra;
+    CreateOrder(m_dwUserID, m_nMoney, m_nScore, m_strExtra.c_str(), m_nInfullType, m_nPlatform);
+}
+
+void CPayManager::CreateOrder(DWORD dwUserID, int nMoney, int nScore, const char* pszExtra, int nInfullType,
+                              int nPlatform) {
+    char szOrder[128];
+    std::snprintf(szOrder, sizeof(szOrder), "%d,%d,%d,%d.%d.%d.%d,%d,%d", static_cast<int>(dwUserID), nMoney, nScore,
+                  kVersion[0], kVersion[1], kVersion[2], kVersion[3], nInfullType, nPlatform);
+    CPlatformCommand::getInstance()->Execute(100, szOrder);
+}
+
+void CPayManager::OnOrderNum(const char* pszOrderNum) {
+    const char* pszOrder = pszOrderNum ? pszOrderNum : "";
+    g_GlobalUnits.AddBuyRecord(m_dwUserID, m_wGoodsID, m_cbCurrency, pszOrder, m_nScore, m_nMoney);
+    if (m_pJniCallback != nullptr) m_pJniCallback->OnOrderNum(pszOrder);
+
+    char szPay[256];
+    std::snprintf(szPay, sizeof(szPay), "%s,%d,%d,%d,%d.%d.%d.%d,%d,%d", pszOrder, static_cast<int>(m_dwUserID),
+                  m_nMoney, m_nScore, kVersion[0], kVersion[1], kVersion[2], kVersion[3], m_nInfullType, m_nPlatform);
+    std::string strPay = szPay;
+    if (m_nInfullType == 1) strPay += "," + m_strExtra;
+    CPlatformCommand::getInstance()->Execute(100, strPay.c_str());
+}
+
+void CPayManager::SendInviteText(const std::string& strPhone, const std::string& strText) {
+    const std::string strMessage = strPhone + "," + strText;
+    CPlatformCommand::getInstance()->Execute(230, strMessage.c_str());
+}

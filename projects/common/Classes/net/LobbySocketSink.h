@@ -1,0 +1,101 @@
+// The lobby conversation: the one lobby connection (opened on demand, read on the main thread
+// every 1/33 s), the logon, registration and server-list messages, the user-service, bank, task
+// and rank messages, and the hand-over of a room entry to the room sink.
+#pragma once
+
+#include <string>
+
+#include "BaseTypes.h"
+#include "TcpCallback.h"
+#include "TcpClientSocket.h"
+#include "cocos2d.h"
+
+class GameRank;
+class GameBank;
+class LobbyLayer;
+class LoginLayer;
+
+// The node part comes first so that the scheduler's selectors address the object itself.
+class LobbySocketSink : public cocos2d::CCNode, public TcpCallback {
+public:
+    static const int LOBBY_SERVER_COUNT = 6;
+
+    // The single sink, created on first use and never destroyed.
+    static LobbySocketSink* GetInstance();
+    // The single lobby socket, created on first use and never destroyed.
+    static TcpClientSocket* GetTcpSocket();
+
+    // Makes sure the lobby connection is up and polled: the address that connected last is
+    // tried first, the others in random order, each at most once. True when connected.
+    bool ConnectServer();
+    // Stops polling, takes the node out of its parent and closes the lobby socket.
+    void CloseSocket();
+    // Puts the node under the running scene when it has no parent and polls every 1/33 s.
+    void StartPoll();
+    void StopPoll();
+    // One receive pass on the lobby socket; every complete packet is dispatched.
+    void update(float dt) override;
+
+    bool OnSocketClose() override;
+    bool OnSocketRead(DWORD dwCommand, void* pData, WORD wDataSize) override;
+
+    // Moves the node under another layer (which stops polling until the next ConnectServer).
+    void SetOwnerNode(cocos2d::CCNode* pOwner);
+    cocos2d::CCNode* GetOwnerNode() const { return m_pOwnerNode; }
+    // Mobile requests (main 5) on the lobby connection, connecting first. False when no lobby
+    // server can be reached or the send fails.
+    bool SendMobileCmd(WORD wSubCmdID);
+    bool SendMobileData(WORD wSubCmdID, const void* pData, WORD wDataSize);
+
+    void SetRankLayer(GameRank* pLayer) { m_pRankLayer = pLayer; }
+    void SetLobbyLayer(LobbyLayer* pLayer) { m_pLobbyLayer = pLayer; }
+    void SetExtraLayer(cocos2d::CCLayer* pLayer) { m_pExtraLayer = pLayer; }
+    void SetBankLayer(GameBank* pLayer) { m_pBankLayer = pLayer; }
+    void SetLoginLayer(LoginLayer* pLayer) { m_pLoginLayer = pLayer; }
+    GameRank* GetRankLayer() const { return m_pRankLayer; }
+    LobbyLayer* GetLobbyLayer() const { return m_pLobbyLayer; }
+    GameBank* GetBankLayer() const { return m_pBankLayer; }
+    LoginLayer* GetLoginLayer() const { return m_pLoginLayer; }
+    // Marks the game on the registered bank screen; the name is not used.
+    void SelectBankGame(const char* pszKindName, WORD wKindID);
+
+    // Hands a room entry to the room sink: connects to the room and logs on (whatever the
+    // connect result; a failure is reported by the logon). Always true.
+    bool EnterGameRoom(const char* pszAddress, WORD wPort, WORD wKindID);
+
+    // The built-in lobby addresses (IPv4 loopback texts) and port; tests and tools point the
+    // client at their own lobby with these.
+    static void SetServerAddress(int nIndex, const char* pszAddress);
+    static const char* GetServerAddress(int nIndex);
+    static void SetServerPort(WORD wPort);
+    static WORD GetServerPort();
+    // The address index that connected last, -1 for none.
+    static int GetLastServerIndex();
+    static void SetLastServerIndex(int nIndex);
+
+private:
+    LobbySocketSink();
+
+    // Logon conversation (mains 1 and 100).
+    bool OnSocketMainLogon(WORD wSubCmdID, const void* pData, WORD wDataSize);
+    bool OnLogonSuccess(const void* pData, WORD wDataSize);
+    bool OnLogonError(const void* pData, WORD wDataSize);
+    void OnLogonFinish();
+    void OnEnterHall();
+    bool OnEnterRoom(const void* pData, WORD wDataSize);
+    bool OnRegisterSuccess(const void* pData, WORD wDataSize);
+    // Server list (main 101).
+    bool OnSocketMainServerList(WORD wSubCmdID, const void* pData, WORD wDataSize);
+    // User service, bank, tasks and rank (mains 3 and 5).
+    bool OnSocketMainUserService(WORD wSubCmdID, const void* pData, WORD wDataSize);
+    bool OnSocketMainMobile(WORD wSubCmdID, const void* pData, WORD wDataSize);
+    // Remembers the login in progress and saves the remembered accounts.
+    void RememberLoginAccount();
+
+    cocos2d::CCNode* m_pOwnerNode;
+    GameRank* m_pRankLayer;
+    LobbyLayer* m_pLobbyLayer;
+    cocos2d::CCLayer* m_pExtraLayer;
+    GameBank* m_pBankLayer;
+    LoginLayer* m_pLoginLayer;
+};

@@ -1,0 +1,56 @@
+#include "NetCommands.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "MD5.h"
+#include "WireReader.h"
+
+const char* const kLobbyChannelID = "ch0000001";
+
+namespace {
+
+const DWORD LOGON_CLIENT_VERSION = 1000002;
+const BYTE LOGON_CLIENT_KIND = 64;
+const DWORD REGISTER_CLIENT_VERSION = 101056515;
+const BYTE REGISTER_CLIENT_KIND = 16;
+const int FACE_COUNT = 12;
+
+// MD5 of the device identifier, or nothing (the field stays zero) without one.
+void DigestDeviceID(char (&szField)[33], const char* pszDeviceID) {
+    if (pszDeviceID != nullptr && pszDeviceID[0] != '\0') MD5String(pszDeviceID, szField);
+}
+
+}  // namespace
+
+void BuildLogonRequest(CMD_MB_LogonRequest& Request, const char* pszAccount, const char* pszPassword,
+                       const char* pszDeviceID) {
+    std::memset(&Request, 0, sizeof(Request));
+    Request.wFixedZero = 0;
+    Request.dwClientVersion = LOGON_CLIENT_VERSION;
+    Request.cbClientKind = LOGON_CLIENT_KIND;
+    CopyFieldText(Request.szChannel, kLobbyChannelID);
+    DigestDeviceID(Request.szDeviceMD5, pszDeviceID);
+    CopyFieldText(Request.szAccount, pszAccount);
+    MD5String(pszPassword != nullptr ? pszPassword : "", Request.szPasswordMD5);
+}
+
+void BuildRegisterRequest(CMD_MB_RegisterRequest& Request, const char* pszAccount, const char* pszPassword,
+                          const char* pszNumber, const char* pszDeviceID) {
+    std::memset(&Request, 0, sizeof(Request));
+    Request.wFixedZero = 0;
+    Request.dwClientVersion = REGISTER_CLIENT_VERSION;
+    Request.cbClientKind = REGISTER_CLIENT_KIND;
+    const char* pszPass = pszPassword != nullptr ? pszPassword : "";
+    MD5String(pszPass, Request.szPasswordMD5);
+    MD5String(pszPass, Request.szSecondPasswordMD5);
+    // Integer draws: a face of 0-11 and a gender of 0 or 1, never out of range.
+    Request.wFaceID = static_cast<WORD>(std::rand() % FACE_COUNT);
+    Request.cbGender = static_cast<BYTE>(std::rand() % 2);
+    DigestDeviceID(Request.szDeviceMD5, pszDeviceID);
+    CopyFieldText(Request.szAccount, pszAccount);
+    CopyFieldText(Request.szNickName, pszAccount);
+    CopyFieldText(Request.szChannel, kLobbyChannelID);
+    CopyFieldText(Request.szChannel2, kLobbyChannelID);
+    CopyFieldText(Request.szNumber, pszNumber != nullptr && pszNumber[0] != '\0' ? pszNumber : "0");
+}

@@ -1,0 +1,196 @@
+#include "TcpClientSocket.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// How long one resolved address may take to connect: 1 s and 500 µs, rounded up.
+const int CONNECT_WAIT_MS = 1001;
+
+void AddNonBlocking(int nSocket) {
+    const int nFlags = fcntl(nSocket, F_GETFL, 0);
+    if (nFlags >= 0) fcntl(nSocket, F_SETFL, nFlags | O_NONBLOCK);
+}
+
+// Waits for the descriptor to become writable (or to report an error). False on time-out.
+bool WaitWritable(int nSocket, int nTimeoutMs) {
+    pollfd Poll = {nSocket, POLLOUT, 0};
+    int nResult;
+    do {
+        nResult = poll(&Poll, 1, nTimeoutMs);
+    } while (nResult < 0 && errno == EINTR);
+    return nResult > 0;
+}
+
+// Starts a non-blocking connect to one resolved address and waits for it. Returns the socket,
+// or -1 (closed) when it did not connect within the wait.
+int ConnectAddress(const addrinfo* pInfo, WORD wPort) {
+    if (pInfo->ai_addr == nullptr || pInfo->ai_addrlen > sizeof(sockaddr_storage)) return -1;
+    sockaddr_storage Address;
+    std::memset(&Address, 0, sizeof(Address));
+    std::memcpy(&Address, pInfo->ai_addr, pInfo->ai_addrlen);
+    if (pInfo->ai_family == AF_INET) {
+        reinterpret_cast<sockaddr_in*>(&Address)->sin_port = htons(wPort);
+    } else if (pInfo->ai_family == AF_INET6) {
+        reinterpret_cast<sockaddr_in6*>(&Address)->sin6_port = htons(wPort);
+    } else {
+        return -1;
+    }
+
+    const int nSocket = socket(pInfo->ai_family, pInfo->ai_socktype | SOCK_CLOEXEC, pInfo->ai_protocol);
+    if (nSocket < 0) return -1;
+    AddNonBlocking(nSocket);
+
+    bool bConnected = false;
+    if (connect(nSocket, reinterpret_cast<const sockaddr*>(&Address), pInfo->ai_addrlen) == 0) {
+        bConnected = true;
+    } else if (errno == EINPROGRESS || errno == EINTR) {
+        pollfd Poll = {nSocket, POLLOUT, 0};
+        int nResult;
+        do {
+            nResult = poll(&Poll, 1, CONNECT_WAIT_MS);
+        } while (nResult < 0 && errno == EINTR);
+        if (nResult > 0 && (Poll.revents & POLLOUT) != 0) {
+            int nError = 0;
+            socklen_t nLen = sizeof(nError);
+            bConnected = getsockopt(nSocket, SOL_SOCKET, SO_ERROR, &nError, &nLen) == 0 && nError == 0;
+        }
+    }
+    if (!bConnected) {
+        close(nSocket);
+        return -1;
+    }
+    return nSocket;
+}
+
+}  // namespace
+
+TcpClientSocket::TcpClientSocket() : m_pSink(nullptr), m_dwBuffered(0), m_dwConnectSerial(0), m_nSocket(-1) {}
+
+TcpClientSocket::~TcpClientSocket() { ReleaseSocket(); }
+
+bool TcpClientSocket::Connect(const char* pszHost, WORD wPort, TcpCallback* pSink) {
+    m_dwBuffered = 0;
+    m_Codec.ResetKeys();
+    CloseSocket();
+    m_pSink = pSink;
+    ++m_dwConnectSerial;
+    if (pszHost == nullptr) return false;
+
+    addrinfo Hints;
+    std::memset(&Hints, 0, sizeof(Hints));
+    Hints.ai_family = AF_UNSPEC;
+    Hints.ai_socktype = SOCK_STREAM;
+    addrinfo* pList = nullptr;
+    if (getaddrinfo(pszHost, nullptr, &Hints, &pList) != 0 || pList == nullptr) return false;
+
+    int nSocket = -1;
+    for (const addrinfo* pInfo = pList; pInfo != nullptr && nSocket < 0; pInfo = pInfo->ai_next)
+        nSocket = ConnectAddress(pInfo, wPort);
+    freeaddrinfo(pList);
+    if (nSocket < 0) return false;
+
+    SetSocketOptions(nSocket);
+    m_nSocket = nSocket;
+    if (m_pSink != nullptr) m_pSink->OnSocketConnect();
+    return true;
+}
+
+void TcpClientSocket::SetSocketOptions(int nSocket) {
+    linger Linger = {1, 0};
+    setsockopt(nSocket, SOL_SOCKET, SO_LINGER, &Linger, sizeof(Linger));
+    const int nOn = 1;
+    setsockopt(nSocket, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof(nOn));
+    setsockopt(nSocket, IPPROTO_TCP, TCP_NODELAY, &nOn, sizeof(nOn));
+    AddNonBlocking(nSocket);
+}
+
+bool TcpClientSocket::ReleaseSocket() {
+    m_Codec.ResetSentPackets();
+    ++m_dwConnectSerial;
+    if (m_nSocket < 0) return false;
+    shutdown(m_nSocket, SHUT_RDWR);
+    close(m_nSocket);
+    m_nSocket = -1;
+    return true;
+}
+
+void TcpClientSocket::CloseSocket() {
+    if (ReleaseSocket() && m_pSink != nullptr) m_pSink->OnSocketClose();
+}
+
+int TcpClientSocket::ReadSocket() {
+    if (m_nSocket < 0) return -1;
+    const size_t nRoom = sizeof(m_RecvBuffer) - m_dwBuffered;
+    if (nRoom == 0) {
+        // Cannot happen while complete packets are always consumed; refuse to spin on it.
+        CloseSocket();
+        return -1;
+    }
+    const ssize_t nRead = recv(m_nSocket, m_RecvBuffer + m_dwBuffered, nRoom, 0);
+    if (nRead < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+        CloseSocket();
+        return -1;
+    }
+    if (nRead == 0) {
+        CloseSocket();
+        return -1;
+    }
+    m_dwBuffered += static_cast<size_t>(nRead);
+    return 1;
+}
+
+bool TcpClientSocket::OnSocketRecv() {
+    if (!IsConnected()) return false;
+    const int nRead = ReadSocket();
+    if (nRead < 0) return false;
+    if (nRead == 0) return true;
+    return UnpackRecvBuffer([this](DWORD dwCommand, void* pData, WORD wDataSize) {
+        return m_pSink == nullptr || m_pSink->OnSocketRead(dwCommand, pData, wDataSize);
+    });
+}
+
+bool TcpClientSocket::SendCommand(WORD wMainCmdID, WORD wSubCmdID) {
+    if (!IsConnected()) return false;
+    alignas(4) BYTE cbBuffer[TCP_HEAD_SIZE + 8];
+    const size_t nSize = m_Codec.EncodePacket(wMainCmdID, wSubCmdID, nullptr, 0, cbBuffer, sizeof(cbBuffer));
+    return nSize > 0 && SendBuffer(cbBuffer, static_cast<int>(nSize));
+}
+
+bool TcpClientSocket::SendData(WORD wMainCmdID, WORD wSubCmdID, const void* pData, WORD wDataSize) {
+    if (!IsConnected() || wDataSize > TCP_MAX_PAYLOAD) return false;
+    alignas(4) BYTE cbBuffer[TCP_WORK_BUFFER];
+    const size_t nSize = m_Codec.EncodePacket(wMainCmdID, wSubCmdID, pData, wDataSize, cbBuffer, sizeof(cbBuffer));
+    return nSize > 0 && SendBuffer(cbBuffer, static_cast<int>(nSize));
+}
+
+bool TcpClientSocket::SendBuffer(const void* pData, int nLen) {
+    if (m_nSocket < 0 || nLen <= 0 || pData == nullptr) return false;
+    const BYTE* pNext = static_cast<const BYTE*>(pData);
+    size_t nLeft = static_cast<size_t>(nLen);
+    while (nLeft > 0) {
+        const ssize_t nSent = send(m_nSocket, pNext, nLeft, MSG_NOSIGNAL);
+        if (nSent > 0) {
+            pNext += nSent;
+            nLeft -= static_cast<size_t>(nSent);
+            continue;
+        }
+        if (nSent < 0 && errno == EINTR) continue;
+        // The scrambling state has already moved on: the rest of this packet must follow, so a
+        // full send buffer is waited out; a peer that takes nothing for that long is dropped.
+        if (nSent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitWritable(m_nSocket, SEND_WAIT_MS))
+            continue;
+        CloseSocket();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,90 @@
+// The room connection: a TcpClientSocket with a network thread of its own. The thread reads
+// the socket, answers keep-alives at once and queues every other message; the main thread's
+// pump hands one queued message per frame to the sink and reports a close after the messages
+// that were waiting.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "TcpClientSocket.h"
+#include "Thread.h"
+#include "cocos2d.h"
+
+// One queued room message.
+struct tagTcpQueueItem {
+    WORD wMainCmdID;
+    WORD wSubCmdID;
+    std::vector<BYTE> cbData;  // the payload, exactly wDataSize bytes
+    WORD wDataSize;
+    DWORD dwLinkSerial;  // the connection it arrived on
+};
+
+class CTcpClientThread : public TcpClientSocket, public CThread, public cocos2d::CCObject {
+public:
+    // Messages of a closed connection that still reach the sink before the close report.
+    static const int CLOSE_DRAIN_LIMIT = 100;
+
+    // Starts the network thread at once; it waits idle until a connection stands.
+    CTcpClientThread();
+    // Ends the network thread (and waits for it) before the object goes away.
+    ~CTcpClientThread() override;
+
+    // On the main thread: hands up to 100 waiting messages to the sink, discards the rest and
+    // closes; the sink hears of the close at the next pump run. On the network thread (a failure
+    // found by the receive pass): closes and marks the close, leaving the queue to the pump.
+    void CloseSocket() override;
+    // One receive pass of the network thread; messages go to the queue.
+    bool OnSocketRecv() override;
+    // Sends from either thread; one packet's scrambling and writing is never interleaved.
+    bool SendCommand(WORD wMainCmdID, WORD wSubCmdID) override;
+    bool SendData(WORD wMainCmdID, WORD wSubCmdID, const void* pData, WORD wDataSize) override;
+    // The network thread: a receive pass whenever the socket has something, idle otherwise.
+    void Run() override;
+    // The pump (main thread): one message to the sink, then the report of a pending close.
+    void update(float dt) override;
+
+    // As TcpClientSocket's, safe against the network thread.
+    bool Connect(const char* pszHost, WORD wPort, TcpCallback* pSink);
+    bool IsConnected() const;
+
+    // The pump on the director's scheduler, every frame.
+    void StartDispatch();
+    void StopDispatch();
+
+    // Messages waiting for the pump.
+    size_t GetQueueSize() const;
+    // A close that the sink has not been told about yet.
+    bool IsClosePending() const;
+    // Ends the network thread and waits until it has left Run. The room's one connection never
+    // does this; other instances (tests) do it on destruction.
+    void StopThread();
+
+private:
+    // Takes the oldest message and hands it to the sink; a false result closes the connection.
+    // False when nothing was delivered (no sink, empty queue, or the close limit reached).
+    bool DeliverOne();
+    // Marks a close for the pump to report; the queue mutex must be held.
+    void MarkClosedLocked(DWORD dwLinkSerial);
+
+    std::deque<tagTcpQueueItem> m_vecQueue;  // oldest first
+    mutable std::mutex m_QueueMutex;         // guards the queue and the close state below
+    bool m_bClosed;                          // a close the sink has not been told about
+    DWORD m_dwClosedSerial;                  // the connection that closed
+    int m_nDeliveredSinceClose;
+
+    // Held by a receive pass, a send, Connect and CloseSocket; recursive because the receive
+    // pass echoes keep-alives and the close drain runs the sink, which may send.
+    mutable std::recursive_mutex m_SocketMutex;
+    bool m_bClosing;  // a main-thread close is draining (main thread only)
+
+    std::mutex m_RunMutex;
+    std::condition_variable m_RunCond;
+    bool m_bThreadRunning;
+    bool m_bStopThread;
+    bool m_bThreadDone;
+    bool m_bWake;  // a connection was made: stop idling
+};

@@ -1,0 +1,608 @@
+// Image headers, the null backend's records, the renderer's batching/clipping/targets, and the
+// SDL backend drawing off-screen and turning SDL events into input.
+#include <gtest/gtest.h>
+#include <SDL.h>
+#include <SDL_image.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "CCRenderer.h"
+#include "EngineBackend.h"
+
+using namespace cocos2d;
+using backend::InputKind;
+
+namespace {
+
+std::string tempPath(const std::string& name) {
+    const char* dir = std::getenv("HALL_WRITABLE_PATH");
+    return std::string(dir && *dir ? dir : "/tmp/") + name;
+}
+
+std::string writeFile(const std::string& name, const std::vector<unsigned char>& bytes) {
+    std::string path = tempPath(name);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr) << path;
+    if (f) {
+        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+typedef std::vector<unsigned char> Bytes;
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+Bytes cut(Bytes b, size_t n) {
+    b.resize(n);
+    return b;
+}
+Bytes str(const char* s) { return Bytes(s, s + strlen(s)); }
+
+const Bytes kPngSig = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+Bytes png(unsigned w, unsigned h, const char* chunk = "IHDR") {
+    Bytes b = cat({kPngSig, {0, 0, 0, 13}, str(chunk)});
+    for (unsigned v : {w, h}) b.insert(b.end(), {(unsigned char)(v >> 24), (unsigned char)(v >> 16), (unsigned char)(v >> 8), (unsigned char)v});
+    b.insert(b.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});  // depth, colour type, ..., CRC
+    return b;
+}
+
+// SOI, a JFIF APP0, a DQT and a DHT (neither is a frame), fill bytes, then the frame.
+Bytes jpeg(unsigned char sof, unsigned w, unsigned h) {
+    Bytes app0 = {0xff, 0xe0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+    Bytes dqt = {0xff, 0xdb, 0, 5, 0, 1, 2};
+    Bytes dht = {0xff, 0xc4, 0, 6, 0x10, 1, 2, 3};
+    Bytes frame = {0xff, 0xff, 0xff, sof, 0, 11, 8, (unsigned char)(h >> 8), (unsigned char)h,
+                   (unsigned char)(w >> 8), (unsigned char)w, 1, 1, 0x11, 0};
+    return cat({{0xff, 0xd8}, app0, dqt, dht, frame, {0xff, 0xd9}});
+}
+
+Bytes bmp(int w, int h, unsigned headerSize = 40) {
+    Bytes b = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0};
+    auto le32 = [&b](unsigned v) { b.insert(b.end(), {(unsigned char)v, (unsigned char)(v >> 8), (unsigned char)(v >> 16), (unsigned char)(v >> 24)}); };
+    le32(headerSize);
+    if (headerSize == 12) {
+        b.insert(b.end(), {(unsigned char)w, (unsigned char)(w >> 8), (unsigned char)h, (unsigned char)(h >> 8), 1, 0, 24, 0});
+    } else {
+        le32((unsigned)w);
+        le32((unsigned)h);
+        b.insert(b.end(), {1, 0, 32, 0});
+    }
+    return b;
+}
+
+Bytes webp(const char* kind, Bytes payload) {
+    return cat({str("RIFF"), {100, 0, 0, 0}, str("WEBP"), str(kind), {(unsigned char)payload.size(), 0, 0, 0}, payload});
+}
+
+}  // namespace
+
+TEST(ReadImageSize, HeadersOfEveryFormatTruncatedAndCorrupt) {
+    // VP8: frame tag, start code, 14-bit sizes. VP8L: signature, 14+14 bits of size-1.
+    Bytes vp8 = {0x30, 0x01, 0x00, 0x9d, 0x01, 0x2a, 0x40, 0x01, 0xf0, 0x00};          // 320 x 240
+    unsigned l = (200 - 1) | ((100 - 1) << 14);
+    Bytes vp8l = {0x2f, (unsigned char)l, (unsigned char)(l >> 8), (unsigned char)(l >> 16), (unsigned char)(l >> 24)};
+    Bytes vp8x = {0x10, 0, 0, 0, 0xff, 0x03, 0x00, 0x1f, 0x00, 0x00};                  // 1024 x 32
+    Bytes badStart = vp8;
+    badStart[3] = 0x00;
+    Bytes longSegment = {0xff, 0xd8, 0xff, 0xe1, 0xff, 0xf0, 1, 2, 3};                  // runs past the end
+    Bytes zeroLength = {0xff, 0xd8, 0xff, 0xe0, 0x00, 0x00, 0xff, 0xc0};
+    Bytes scanFirst = {0xff, 0xd8, 0xff, 0xda, 0x00, 0x08, 1, 2, 3, 4, 5, 6};
+    Bytes notMarker = {0xff, 0xd8, 0x12, 0x34, 0x56};
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool ok;
+        int w, h;
+    } cases[] = {
+        {"png", png(300, 200), true, 300, 200},
+        {"png-truncated", cut(png(300, 200), 23), false, 0, 0},
+        {"png-not-ihdr", png(300, 200, "IDAT"), false, 0, 0},
+        {"png-zero-width", png(0, 200), false, 0, 0},
+        {"png-too-wide", png(0x80000000u, 5), false, 0, 0},
+        {"jpeg-baseline", jpeg(0xc0, 640, 480), true, 640, 480},
+        {"jpeg-progressive", jpeg(0xc2, 17, 4000), true, 17, 4000},
+        {"jpeg-truncated-frame", cut(jpeg(0xc0, 640, 480), 40), false, 0, 0},
+        {"jpeg-long-segment", longSegment, false, 0, 0},
+        {"jpeg-zero-length", zeroLength, false, 0, 0},
+        {"jpeg-scan-before-frame", scanFirst, false, 0, 0},
+        {"jpeg-garbage-after-soi", notMarker, false, 0, 0},
+        {"jpeg-soi-only", {0xff, 0xd8}, false, 0, 0},
+        {"gif89", cat({str("GIF89a"), {0x10, 0x00, 0x09, 0x00, 0xf7}}), true, 16, 9},
+        {"gif87-truncated", cat({str("GIF87a"), {0x10, 0x00, 0x09}}), false, 0, 0},
+        {"gif-bad-version", cat({str("GIF88a"), {0x10, 0x00, 0x09, 0x00}}), false, 0, 0},
+        {"bmp-bottom-up", bmp(100, 50), true, 100, 50},
+        {"bmp-top-down", bmp(100, -50), true, 100, 50},
+        {"bmp-v5", bmp(7, 3, 124), true, 7, 3},
+        {"bmp-core", bmp(33, 44, 12), true, 33, 44},
+        {"bmp-negative-width", bmp(-1, 50), false, 0, 0},
+        {"bmp-int-min-height", bmp(5, (int)0x80000000u), false, 0, 0},
+        {"bmp-truncated", cut(bmp(100, 50), 24), false, 0, 0},
+        {"bmp-bad-header-size", bmp(100, 50, 3), false, 0, 0},
+        {"webp-lossy", webp("VP8 ", vp8), true, 320, 240},
+        {"webp-lossless", webp("VP8L", vp8l), true, 200, 100},
+        {"webp-extended", webp("VP8X", vp8x), true, 1024, 32},
+        {"webp-bad-start-code", webp("VP8 ", badStart), false, 0, 0},
+        {"webp-truncated", cut(webp("VP8 ", vp8), 27), false, 0, 0},
+        {"webp-unknown-chunk", webp("VP9 ", vp8), false, 0, 0},
+        {"riff-wave", cat({str("RIFF"), {4, 0, 0, 0}, str("WAVEfmt ")}), false, 0, 0},
+        {"empty", {}, false, 0, 0},
+        {"one-byte", {0x89}, false, 0, 0},
+        {"text", str("hello, this is not an image"), false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::string path = writeFile(std::string("size-") + c.name, c.bytes);
+        int w = -7, h = -7;
+        EXPECT_EQ(backend::readImageSize(path, &w, &h), c.ok) << c.name;
+        EXPECT_EQ(w, c.ok ? c.w : -7) << c.name;  // untouched on failure
+        EXPECT_EQ(h, c.ok ? c.h : -7) << c.name;
+    }
+    int w = 0, h = 0;
+    EXPECT_FALSE(backend::readImageSize(tempPath("no-such-image.png"), &w, &h));
+    EXPECT_FALSE(backend::readImageSize(std::getenv("HALL_WRITABLE_PATH") ? std::getenv("HALL_WRITABLE_PATH") : "/tmp", &w, &h));
+}
+
+TEST(ReadImageSize, AgreesWithFilesWrittenByTheImageLibrary) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 37, 23, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(s, nullptr);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 100, 50, 255));
+    std::string pngPath = tempPath("real.png"), jpgPath = tempPath("real.jpg");
+    ASSERT_EQ(IMG_SavePNG(s, pngPath.c_str()), 0);
+    ASSERT_EQ(IMG_SaveJPG(s, jpgPath.c_str(), 80), 0);
+    SDL_FreeSurface(s);
+    for (const std::string& p : {pngPath, jpgPath}) {
+        int w = 0, h = 0;
+        EXPECT_TRUE(backend::readImageSize(p, &w, &h)) << p;
+        EXPECT_EQ(w, 37) << p;
+        EXPECT_EQ(h, 23) << p;
+    }
+}
+
+TEST(NullBackend, TexturesSoundsAndUrlsAreRecorded) {
+    backend::NullBackend nb;
+    std::string path = writeFile("tex.gif", cat({str("GIF89a"), {0x20, 0x00, 0x10, 0x00, 0}}));
+    int w = 0, h = 0;
+    backend::TextureId a = nb.loadTexture(path, &w, &h);
+    backend::TextureId b = nb.loadTexture(path, &w, &h);
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(b, 0u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(w, 32);
+    EXPECT_EQ(h, 16);
+    EXPECT_EQ(nb.loadTexture(tempPath("missing.png"), &w, &h), 0u);
+    EXPECT_EQ(nb.loadTexture(writeFile("broken.png", cut(png(4, 4), 12)), &w, &h), 0u);
+
+    unsigned e1 = nb.playEffect("a.mp3", true, 0.5f);
+    unsigned e2 = nb.playEffect("b.mp3", false, 1);
+    EXPECT_NE(e1, 0u);
+    EXPECT_NE(e1, e2);
+    ASSERT_EQ(nb.sounds.size(), 2u);
+    EXPECT_EQ(nb.sounds[0].kind, backend::SoundRecord::Effect);
+    EXPECT_EQ(nb.sounds[0].path, "a.mp3");
+    EXPECT_TRUE(nb.sounds[0].loop);
+    EXPECT_EQ(nb.sounds[0].volume, 0.5f);
+
+    EXPECT_FALSE(nb.isMusicPlaying());
+    nb.playMusic("m.mp3", true, 1);
+    EXPECT_TRUE(nb.isMusicPlaying());
+    nb.pauseMusic();
+    EXPECT_FALSE(nb.isMusicPlaying());
+    nb.resumeMusic();
+    EXPECT_TRUE(nb.isMusicPlaying());
+    nb.stopMusic();
+    nb.resumeMusic();  // nothing paused: stays stopped
+    EXPECT_FALSE(nb.isMusicPlaying());
+
+    nb.openURL("http://127.0.0.1/x");
+    ASSERT_EQ(nb.openedURLs.size(), 1u);
+    double t0 = nb.now();
+    EXPECT_GE(nb.now(), t0);
+}
+
+// ---- the renderer against a recording backend ------------------------------------------
+
+namespace {
+
+struct Call {
+    backend::TextureId texture;
+    std::vector<backend::Vertex> vertices;
+};
+
+class RecordingBackend : public backend::NullBackend {
+public:
+    std::vector<Call> calls;
+    std::vector<std::string> log;  // clip and target changes, in order
+    void drawTriangles(backend::TextureId t, const backend::Vertex* v, int count) override {
+        calls.push_back(Call{t, std::vector<backend::Vertex>(v, v + count)});
+        NullBackend::drawTriangles(t, v, count);
+    }
+    void setClipRect(const CCRect* r) override {
+        char buf[96];
+        if (r) std::snprintf(buf, sizeof buf, "clip %g %g %g %g", r->origin.x, r->origin.y, r->size.width, r->size.height);
+        else std::snprintf(buf, sizeof buf, "clip none");
+        log.push_back(buf);
+    }
+    void setRenderTarget(backend::TextureId t) override { log.push_back("target " + std::to_string(t)); }
+};
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        backend::setActiveBackend(std::unique_ptr<backend::Backend>(rec = new RecordingBackend()));
+        r = CCRenderer::sharedRenderer();
+        r->beginFrame();
+        rec->log.clear();
+    }
+    void TearDown() override { backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend())); }
+    void quad(backend::TextureId t, float x, float y, float w = 10, float h = 10) {
+        r->drawQuad(t, CCRect(x, y, w, h), 0, 0, 1, 1, ccc4(255, 255, 255, 255));
+    }
+    RecordingBackend* rec = nullptr;
+    CCRenderer* r = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RendererTest, ConsecutiveQuadsOfOneTextureAreOneBatch) {
+    quad(1, 0, 0);
+    quad(1, 20, 0);
+    quad(2, 40, 0);
+    quad(2, 60, 0);
+    quad(2, 80, 0);
+    quad(1, 100, 0);
+    r->endFrame();
+    ASSERT_EQ(rec->calls.size(), 3u);
+    EXPECT_EQ(rec->calls[0].texture, 1u);
+    EXPECT_EQ(rec->calls[0].vertices.size(), 12u);
+    EXPECT_EQ(rec->calls[1].texture, 2u);
+    EXPECT_EQ(rec->calls[1].vertices.size(), 18u);
+    EXPECT_EQ(rec->calls[2].texture, 1u);
+    EXPECT_EQ(r->quadsDrawn(), 6u);
+    EXPECT_EQ(rec->trianglesDrawn, 12u);
+    r->beginFrame();
+    EXPECT_EQ(r->quadsDrawn(), 0u);  // counted per frame
+}
+
+TEST_F(RendererTest, TransformsPlaceVerticesAndTextureCoordinates) {
+    // Scale 2 then move by (100, 50); rotated 90 degrees inside.
+    r->pushTransform(CCAffineTransformMake(2, 0, 0, 2, 100, 50));
+    r->pushTransform(CCAffineTransformMake(0, 1, -1, 0, 0, 0));
+    r->drawQuad(7, CCRect(0, 0, 10, 5), 0.25f, 0, 0.75f, 1, ccc4(10, 20, 30, 40));
+    r->popTransform();
+    r->drawQuad(7, CCRect(0, 0, 1, 1), 0, 0, 1, 1, ccc4(255, 255, 255, 255));
+    r->popTransform();
+    r->popTransform();  // one too many: the identity stays
+    r->drawQuad(7, CCRect(3, 4, 1, 1), 0, 0, 1, 1, ccc4(255, 255, 255, 255));
+    r->flush();
+    ASSERT_EQ(rec->calls.size(), 1u);
+    const std::vector<backend::Vertex>& v = rec->calls[0].vertices;
+    ASSERT_EQ(v.size(), 18u);
+    // First triangle: bottom-left, bottom-right, top-right of the rotated quad.
+    EXPECT_FLOAT_EQ(v[0].x, 100);
+    EXPECT_FLOAT_EQ(v[0].y, 50);
+    EXPECT_FLOAT_EQ(v[1].x, 100);  // (10, 0) rotated to (0, 10), scaled, moved
+    EXPECT_FLOAT_EQ(v[1].y, 70);
+    EXPECT_FLOAT_EQ(v[2].x, 90);  // (10, 5) -> (-5, 10)
+    EXPECT_FLOAT_EQ(v[2].y, 70);
+    // v runs down the image: the bottom edge takes v1, the top edge v0.
+    EXPECT_FLOAT_EQ(v[0].u, 0.25f);
+    EXPECT_FLOAT_EQ(v[0].v, 1);
+    EXPECT_FLOAT_EQ(v[2].u, 0.75f);
+    EXPECT_FLOAT_EQ(v[2].v, 0);
+    EXPECT_EQ(v[0].r, 10);
+    EXPECT_EQ(v[0].a, 40);
+    EXPECT_FLOAT_EQ(v[6].x, 100);  // second quad: scale and move only
+    EXPECT_FLOAT_EQ(v[7].x, 102);
+    EXPECT_FLOAT_EQ(v[12].x, 3);  // third quad: identity
+    EXPECT_FLOAT_EQ(v[12].y, 4);
+}
+
+TEST_F(RendererTest, ClipsIntersectCullAndBreakBatches) {
+    r->pushTransform(CCAffineTransformMake(1, 0, 0, 1, 100, 100));
+    r->pushClip(CCRect(0, 0, 200, 100));       // -> 100,100 200x100
+    quad(1, 0, 0);
+    r->pushClip(CCRect(150, 50, 100, 100));    // -> 250,150 100x100, cut to 250,150 50x50
+    quad(1, 160, 60);                          // inside both
+    quad(1, 0, 0);                             // outside the inner box: culled
+    r->pushClip(CCRect(-500, -500, 10, 10));   // disjoint: nothing shows
+    quad(1, 160, 60);
+    r->popClip();
+    r->popClip();
+    quad(1, 10, 10);
+    r->popClip();
+    r->popClip();  // unbalanced pop is ignored
+    quad(1, 5000, 5000);  // no clip: not culled
+    r->endFrame();
+    std::vector<std::string> expected = {"clip 100 100 200 100", "clip 250 150 50 50", "clip 250 150 0 0",
+                                         "clip 250 150 50 50", "clip 100 100 200 100", "clip none"};
+    EXPECT_EQ(rec->log, expected);
+    // Each clip change flushes: one quad per batch here.
+    ASSERT_EQ(rec->calls.size(), 4u);
+    EXPECT_FLOAT_EQ(rec->calls[1].vertices[0].x, 260);
+    EXPECT_EQ(r->quadsDrawn(), 4u);
+}
+
+TEST_F(RendererTest, RenderTargetsHaveTheirOwnTransformsAndClips) {
+    r->pushTransform(CCAffineTransformMake(1, 0, 0, 1, 30, 40));
+    r->pushClip(CCRect(0, 0, 100, 100));
+    quad(1, 0, 0);
+    r->pushTarget(9, 64, 64);
+    quad(1, 0, 0);  // target space: no outer transform, no outer clip
+    r->pushClip(CCRect(0, 0, 32, 32));
+    r->pushTarget(11, 8, 8);
+    quad(2, 1, 1);
+    r->popTarget();
+    r->popClip();
+    r->popTarget();
+    quad(1, 0, 0);
+    r->endFrame();
+    std::vector<std::string> expected = {"clip 30 40 100 100", "target 9",     "clip none",  "clip 0 0 32 32",
+                                         "target 11",          "clip none",    "target 9",   "clip 0 0 32 32",
+                                         "clip none",          "target 0",     "clip 30 40 100 100"};
+    EXPECT_EQ(rec->log, expected);
+    ASSERT_EQ(rec->calls.size(), 4u);
+    EXPECT_FLOAT_EQ(rec->calls[0].vertices[0].x, 30);
+    EXPECT_FLOAT_EQ(rec->calls[1].vertices[0].x, 0);
+    EXPECT_FLOAT_EQ(rec->calls[2].vertices[0].x, 1);
+    EXPECT_FLOAT_EQ(rec->calls[3].vertices[0].x, 30);  // outer transform restored
+}
+
+TEST_F(RendererTest, TargetLeftOpenIsClosedAtTheEndOfTheFrame) {
+    r->pushTarget(5, 16, 16);
+    quad(1, 0, 0);
+    r->endFrame();
+    ASSERT_FALSE(rec->log.empty());
+    EXPECT_EQ(rec->log.back(), "target 0");
+    EXPECT_EQ(rec->calls.size(), 1u);
+}
+
+// ---- the SDL backend off-screen --------------------------------------------------------
+
+namespace {
+
+Uint32 pixelAt(SDL_Surface* s, int x, int y) {
+    const Uint8* row = (const Uint8*)s->pixels + (size_t)y * s->pitch;
+    Uint32 p = 0;
+    std::memcpy(&p, row + x * s->format->BytesPerPixel, s->format->BytesPerPixel);
+    return p;
+}
+
+struct Rgba {
+    Uint8 r, g, b, a;
+};
+Rgba colourAt(SDL_Surface* s, int x, int y) {
+    Rgba c{};
+    SDL_GetRGBA(pixelAt(s, x, y), s->format, &c.r, &c.g, &c.b, &c.a);
+    return c;
+}
+
+::testing::AssertionResult near(Rgba c, int r, int g, int b) {
+    if (std::abs(c.r - r) <= 3 && std::abs(c.g - g) <= 3 && std::abs(c.b - b) <= 3)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got " << (int)c.r << "," << (int)c.g << "," << (int)c.b << " want " << r << ","
+                                         << g << "," << b;
+}
+
+class SdlOffscreenTest : public ::testing::Test {
+protected:
+    void TearDown() override { backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend())); }
+};
+
+}  // namespace
+
+TEST_F(SdlOffscreenTest, DrawsQuadsTexturesClipsAndTargetsIntoTheScreenshot) {
+    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
+    backend::Backend* sdl = owned.get();
+    ASSERT_TRUE(sdl->openWindow("test", 128, 64));
+    sdl->setDesignSize(CCSize(64, 32));  // stretched 2x over the frame
+    backend::setActiveBackend(std::move(owned));
+    EXPECT_FALSE(sdl->saveScreenshot(tempPath("none.png")));  // no frame yet
+
+    backend::Image blue;
+    blue.width = blue.height = 2;
+    blue.rgba = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    backend::TextureId tex = sdl->createTexture(blue);
+    ASSERT_NE(tex, 0u);
+    backend::TextureId target = sdl->createRenderTarget(8, 8);
+    ASSERT_NE(target, 0u);
+
+    CCRenderer* r = CCRenderer::sharedRenderer();
+    // Into the target first: green over its whole 8x8 space.
+    r->pushTarget(target, 8, 8);
+    sdl->clearTarget(ccc4(0, 0, 0, 0));
+    r->drawQuad(0, CCRect(0, 0, 8, 8), 0, 0, 1, 1, ccc4(0, 255, 0, 255));
+    r->popTarget();
+
+    r->beginFrame();
+    r->drawQuad(0, CCRect(0, 0, 16, 16), 0, 0, 1, 1, ccc4(255, 0, 0, 255));        // red, bottom-left
+    r->drawQuad(tex, CCRect(16, 0, 16, 16), 0, 0, 1, 1, ccc4(255, 255, 255, 128)); // half-transparent blue
+    r->pushClip(CCRect(40, 0, 4, 32));
+    r->drawQuad(0, CCRect(32, 0, 32, 32), 0, 0, 1, 1, ccc4(255, 255, 0, 255));     // yellow, clipped to a strip
+    r->popClip();
+    r->drawQuad(target, CCRect(48, 16, 16, 16), 0, 0, 1, 1, ccc4(255, 255, 255, 255));  // the green target, top-right
+    // A red|blue texture mirrored: u runs backwards.
+    backend::Image pair;
+    pair.width = 2;
+    pair.height = 1;
+    pair.rgba = {255, 0, 0, 255, 0, 0, 255, 255};
+    backend::TextureId rb = sdl->createTexture(pair);
+    r->drawQuad(rb, CCRect(16, 16, 16, 16), 1, 0, 0, 1, ccc4(255, 255, 255, 255));
+    r->endFrame();
+
+    std::string shot = tempPath("offscreen.png");
+    ASSERT_TRUE(sdl->saveScreenshot(shot));
+    SDL_Surface* img = IMG_Load(shot.c_str());
+    ASSERT_NE(img, nullptr) << IMG_GetError();
+    EXPECT_EQ(img->w, 128);
+    EXPECT_EQ(img->h, 64);
+    // Design y is up: the bottom-left design square is at the bottom of the picture.
+    EXPECT_TRUE(near(colourAt(img, 10, 54), 255, 0, 0));
+    EXPECT_TRUE(near(colourAt(img, 10, 10), 0, 0, 0));
+    EXPECT_TRUE(near(colourAt(img, 48, 54), 0, 0, 128));   // blue at half opacity over black
+    EXPECT_TRUE(near(colourAt(img, 84, 54), 255, 255, 0)); // inside the strip (x 80..88)
+    EXPECT_TRUE(near(colourAt(img, 70, 54), 0, 0, 0));     // outside it
+    EXPECT_TRUE(near(colourAt(img, 110, 10), 0, 255, 0));  // the target's content
+    EXPECT_TRUE(near(colourAt(img, 33, 16), 0, 0, 255));   // mirrored: blue on the left
+    EXPECT_TRUE(near(colourAt(img, 62, 16), 255, 0, 0));
+    SDL_FreeSurface(img);
+    EXPECT_EQ(sdl->frameSize().width, 128);
+}
+
+TEST_F(SdlOffscreenTest, AnyTurnOrMirrorKeepsThePictureTheRightWayRound) {
+    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
+    backend::Backend* sdl = owned.get();
+    ASSERT_TRUE(sdl->openWindow("test", 128, 128));
+    sdl->setDesignSize(CCSize(128, 128));
+    backend::setActiveBackend(std::move(owned));
+    // Quarters: red, green on top; blue, white below.
+    backend::Image quarters;
+    quarters.width = quarters.height = 64;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            static const unsigned char colours[4][4] = {
+                {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+            const unsigned char* c = colours[(y >= 32) * 2 + (x >= 32)];
+            quarters.rgba.insert(quarters.rgba.end(), c, c + 4);
+        }
+    backend::TextureId tex = sdl->createTexture(quarters);
+    ASSERT_NE(tex, 0u);
+    struct Corner {
+        float x, y;
+        int r, g, b;
+    } corners[] = {{-16, 16, 255, 0, 0}, {16, 16, 0, 255, 0}, {-16, -16, 0, 0, 255}, {16, -16, 255, 255, 255}};
+    struct Case {
+        const char* name;
+        float degrees, sx, sy;
+    } cases[] = {{"upright", 0, 1, 1},    {"30", 30, 1, 1},          {"90", 90, 1, 1},
+                 {"180", 180, 1, 1},      {"270", 270, 1, 1},        {"mirrored x", 0, -1, 1},
+                 {"mirrored y", 0, 1, -1}, {"90 mirrored", 90, -1, 1}, {"stretched 90", 90, 1.5f, 0.75f}};
+    CCRenderer* r = CCRenderer::sharedRenderer();
+    for (const Case& c : cases) {
+        float rad = c.degrees * 3.14159265f / 180, cs = std::cos(rad), sn = std::sin(rad);
+        // Scale, then turn anticlockwise, then move to the middle of the frame.
+        CCAffineTransform t = CCAffineTransformMake(cs * c.sx, sn * c.sx, -sn * c.sy, cs * c.sy, 64, 64);
+        r->beginFrame();
+        r->pushTransform(t);
+        r->drawQuad(tex, CCRect(-32, -32, 64, 64), 0, 0, 1, 1, ccc4(255, 255, 255, 255));
+        r->popTransform();
+        r->endFrame();
+        std::string shot = tempPath("turned.png");
+        ASSERT_TRUE(sdl->saveScreenshot(shot));
+        SDL_Surface* img = IMG_Load(shot.c_str());
+        ASSERT_NE(img, nullptr);
+        for (const Corner& k : corners) {
+            CCPoint p = CCPointApplyAffineTransform(CCPoint(k.x, k.y), t);
+            Rgba got = colourAt(img, (int)p.x, 127 - (int)p.y);
+            EXPECT_TRUE(std::abs(got.r - k.r) < 40 && std::abs(got.g - k.g) < 40 && std::abs(got.b - k.b) < 40)
+                << c.name << " at " << k.x << "," << k.y << ": got " << (int)got.r << "," << (int)got.g << ","
+                << (int)got.b;
+        }
+        SDL_FreeSurface(img);
+    }
+}
+
+TEST_F(SdlOffscreenTest, EventsBecomeInput) {
+    std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
+    ASSERT_TRUE(sdl->openWindow("test", 640, 384));
+    sdl->setDesignSize(CCSize(1280, 768));
+    std::vector<backend::InputEvent> drain;
+    sdl->pollInput(drain);
+
+    auto mouse = [](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        SDL_PushEvent(&e);
+    };
+    auto key = [](SDL_Keycode k) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = k;
+        SDL_PushEvent(&e);
+    };
+    auto window = [](Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        SDL_PushEvent(&e);
+    };
+    mouse(SDL_MOUSEMOTION, 5, 5);  // not pressed: no touch
+    mouse(SDL_MOUSEBUTTONDOWN, 320, 96);
+    mouse(SDL_MOUSEMOTION, 330, 100);
+    mouse(SDL_MOUSEBUTTONUP, 0, 384);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "中文");
+    SDL_PushEvent(&text);
+    key(SDLK_RETURN);
+    key(SDLK_BACKSPACE);
+    key(SDLK_ESCAPE);
+    key(SDLK_a);  // letters arrive as text, not as keys
+    window(SDL_WINDOWEVENT_MINIMIZED);
+    window(SDL_WINDOWEVENT_RESTORED);
+    window(SDL_WINDOWEVENT_FOCUS_LOST);
+    window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+
+    std::vector<backend::InputEvent> in;
+    sdl->pollInput(in);
+    std::vector<InputKind> kinds;
+    for (const backend::InputEvent& e : in) kinds.push_back(e.kind);
+    std::vector<InputKind> expected = {InputKind::TouchBegan,   InputKind::TouchMoved,     InputKind::TouchEnded,
+                                       InputKind::InsertText,   InputKind::InsertText,     InputKind::DeleteBackward,
+                                       InputKind::KeyBack,      InputKind::EnterBackground, InputKind::EnterForeground,
+                                       InputKind::ResignActive, InputKind::BecomeActive,   InputKind::Quit};
+    ASSERT_EQ(kinds, expected);
+    // Window pixels to design space, y up.
+    EXPECT_EQ(in[0].id, 1);
+    EXPECT_FLOAT_EQ(in[0].x, 640);
+    EXPECT_FLOAT_EQ(in[0].y, 768 - 192);
+    EXPECT_FLOAT_EQ(in[1].x, 660);
+    EXPECT_FLOAT_EQ(in[2].x, 0);
+    EXPECT_FLOAT_EQ(in[2].y, 0);
+    EXPECT_EQ(in[3].text, "中文");
+    EXPECT_EQ(in[4].text, "\n");
+}
+
+TEST_F(SdlOffscreenTest, MissingFilesGiveNothingAndNoCrash) {
+    std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
+    ASSERT_TRUE(sdl->openWindow("test", 32, 32));
+    int w = -1, h = -1;
+    EXPECT_EQ(sdl->loadTexture(tempPath("absent.png"), &w, &h), 0u);
+    EXPECT_EQ(w, -1);
+    EXPECT_EQ(sdl->loadTexture(writeFile("corrupt.png", cut(png(4, 4), 30)), &w, &h), 0u);
+    // An image written by the image library loads with its size.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 5, 3, 32, SDL_PIXELFORMAT_RGBA32);
+    std::string ok = tempPath("small.png");
+    ASSERT_EQ(IMG_SavePNG(s, ok.c_str()), 0);
+    SDL_FreeSurface(s);
+    EXPECT_NE(sdl->loadTexture(ok, &w, &h), 0u);
+    EXPECT_EQ(w, 5);
+    EXPECT_EQ(h, 3);
+    // Off-screen there is no sound device and no browser: nothing plays, nothing opens.
+    EXPECT_EQ(sdl->playEffect(tempPath("absent.mp3"), false, 1), 0u);
+    sdl->playMusic(tempPath("absent.mp3"), true, 1);
+    EXPECT_FALSE(sdl->isMusicPlaying());
+    sdl->openURL("http://127.0.0.1/");
+    backend::Image bad;
+    bad.width = 4;
+    bad.height = 4;
+    bad.rgba.resize(10);  // fewer bytes than the size says
+    EXPECT_EQ(sdl->createTexture(bad), 0u);
+}

@@ -1,0 +1,194 @@
+#include <functional>
+#include <vector>
+#include "EngineTestSupport.h"
+
+using namespace cocos2d;
+using testsupport::tick;
+
+namespace {
+
+// A node whose timer callback counts its runs and can act from inside the callback.
+class TimerNode : public CCNode {
+public:
+    static TimerNode* create() {
+        TimerNode* n = new TimerNode();
+        n->autorelease();
+        return n;
+    }
+    void onTick(float dt) {
+        ++runs;
+        lastDt = dt;
+        if (hook) hook();
+    }
+    void onOther(float) { ++otherRuns; }
+    void update(float) override { ++updates; }
+
+    int runs = 0;
+    int otherRuns = 0;
+    int updates = 0;
+    float lastDt = -1;
+    std::function<void()> hook;
+};
+
+class SchedulerTest : public testsupport::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        scene = runScene();
+        node = TimerNode::create();
+        scene->addChild(node);
+    }
+    CCScene* scene = nullptr;
+    TimerNode* node = nullptr;
+};
+
+TEST_F(SchedulerTest, IntervalZeroRunsEveryFrame) {
+    node->schedule(schedule_selector(TimerNode::onTick));
+    node->scheduleUpdate();
+    tick(0.1f, 3);
+    EXPECT_EQ(node->runs, 3);
+    EXPECT_EQ(node->updates, 3);
+}
+
+// With an interval the selector runs when the time since its last run reaches the
+// interval, at most once per frame, and then counts again from 0 (no catch-up).
+TEST_F(SchedulerTest, IntervalRunsWhenElapsedReachesItWithoutCatchUp) {
+    struct Case {
+        float interval, dt;
+        int frames, runs;
+    } cases[] = {
+        {1.0f, 0.25f, 3, 0}, {1.0f, 0.25f, 4, 1},  // first run one interval after scheduling
+        {1.0f, 0.25f, 8, 2},                       // then again one interval later
+        {1.0f, 3.5f, 1, 1},  {1.0f, 3.5f, 3, 3},   // a long frame runs it once only
+        {0.5f, 0.3f, 7, 3},                        // the overshoot is not carried over
+    };
+    for (const Case& c : cases) {
+        TimerNode* n = TimerNode::create();
+        scene->addChild(n);
+        n->schedule(schedule_selector(TimerNode::onTick), c.interval);
+        tick(c.dt, c.frames);
+        EXPECT_EQ(n->runs, c.runs) << "interval " << c.interval << " dt " << c.dt << " frames " << c.frames;
+        scene->removeChild(n, true);
+    }
+}
+
+// A timer is told the time since its last run, not the length of the frame.
+TEST_F(SchedulerTest, TimerIsGivenTheTimeSinceItsLastRun) {
+    node->schedule(schedule_selector(TimerNode::onTick), 0.05f);
+    tick(1.0f / 33, 2);
+    EXPECT_FLOAT_EQ(node->lastDt, 2.0f / 33);
+    node->schedule(schedule_selector(TimerNode::onTick), 1.0f);
+    node->lastDt = -1;
+    tick(0.25f, 4);
+    EXPECT_FLOAT_EQ(node->lastDt, 1.0f);
+}
+
+TEST_F(SchedulerTest, RepeatAndDelay) {
+    // First run after the delay, then `repeat` more runs one interval apart.
+    node->schedule(schedule_selector(TimerNode::onTick), 1.0f, 2, 0.5f);
+    const int expected[] = {0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3};
+    for (int frame = 0; frame < 16; ++frame) {
+        tick(0.25f);
+        EXPECT_EQ(node->runs, expected[frame]) << "frame " << frame + 1;
+    }
+    EXPECT_FALSE(node->isScheduled(schedule_selector(TimerNode::onTick)));
+}
+
+TEST_F(SchedulerTest, UnscheduleInsideCallbackMakesAOneShot) {
+    node->hook = [this] { node->unschedule(schedule_selector(TimerNode::onTick)); };
+    node->schedule(schedule_selector(TimerNode::onTick), 0.5f);
+    tick(0.25f, 10);
+    EXPECT_EQ(node->runs, 1);
+    EXPECT_FALSE(node->isScheduled(schedule_selector(TimerNode::onTick)));
+}
+
+TEST_F(SchedulerTest, RescheduleInsideCallbackStartsAFreshTimer) {
+    // The usual one-shot timer that arms the next one from its own callback.
+    node->hook = [this] {
+        node->unschedule(schedule_selector(TimerNode::onTick));
+        if (node->runs < 3) node->schedule(schedule_selector(TimerNode::onTick), 1.0f);
+    };
+    node->schedule(schedule_selector(TimerNode::onTick), 0.5f);
+    tick(0.25f, 2);
+    EXPECT_EQ(node->runs, 1);
+    tick(0.25f, 3);
+    EXPECT_EQ(node->runs, 1);  // the new timer counts its 1 s from the next frame
+    tick(0.25f);
+    EXPECT_EQ(node->runs, 2);
+    tick(0.25f, 20);
+    EXPECT_EQ(node->runs, 3);
+    EXPECT_FALSE(node->isScheduled(schedule_selector(TimerNode::onTick)));
+}
+
+TEST_F(SchedulerTest, UnschedulingAnotherTargetInsideCallbackIsSafe) {
+    TimerNode* other = TimerNode::create();
+    other->retain();  // read after its removal
+    scene->addChild(other);
+    other->schedule(schedule_selector(TimerNode::onOther));
+    bool removed = false;
+    node->hook = [&] {
+        if (removed) return;
+        removed = true;
+        other->unscheduleAllSelectors();
+        scene->removeChild(other, true);
+    };
+    node->schedule(schedule_selector(TimerNode::onTick));
+    tick(0.1f, 3);
+    EXPECT_EQ(node->runs, 3);
+    EXPECT_EQ(other->otherRuns, 1);  // it ran before the callback removed it, never after
+    other->release();
+}
+
+TEST_F(SchedulerTest, SchedulingAgainOnlyChangesTheInterval) {
+    node->schedule(schedule_selector(TimerNode::onTick), 1.0f);
+    tick(0.25f, 2);  // 0.5 s elapsed
+    node->schedule(schedule_selector(TimerNode::onTick), 0.75f);
+    tick(0.25f);  // the elapsed time is kept: 0.75 s reached now
+    EXPECT_EQ(node->runs, 1);
+    tick(0.25f, 3);
+    EXPECT_EQ(node->runs, 2);  // one timer, not two
+}
+
+TEST_F(SchedulerTest, SelectorsOfANodeOffStageWaitUntilItEnters) {
+    TimerNode* n = TimerNode::create();
+    n->schedule(schedule_selector(TimerNode::onTick));
+    n->scheduleUpdate();
+    tick(0.1f, 3);
+    EXPECT_EQ(n->runs, 0);
+    EXPECT_EQ(n->updates, 0);
+
+    scene->addChild(n);
+    tick(0.1f, 2);
+    EXPECT_EQ(n->runs, 2);
+    EXPECT_EQ(n->updates, 2);
+
+    // Taken off stage without cleanup: paused, and resumed when added again.
+    n->retain();
+    scene->removeChild(n, false);
+    tick(0.1f, 3);
+    EXPECT_EQ(n->runs, 2);
+    scene->addChild(n);
+    n->release();
+    tick(0.1f);
+    EXPECT_EQ(n->runs, 3);
+    EXPECT_EQ(n->updates, 3);
+}
+
+TEST_F(SchedulerTest, CleanupRemovesSelectorsAndReleasesTheTarget) {
+    TimerNode* n = TimerNode::create();
+    scene->addChild(n);
+    n->retain();
+    unsigned int refs = n->retainCount();
+    n->schedule(schedule_selector(TimerNode::onTick), 0.5f);
+    EXPECT_GT(n->retainCount(), refs);  // the scheduler keeps its target alive
+
+    scene->removeChild(n, true);
+    EXPECT_FALSE(n->isScheduled(schedule_selector(TimerNode::onTick)));
+    EXPECT_EQ(n->retainCount(), refs - 1);  // the scene's and the scheduler's references are gone
+    scene->addChild(n);
+    tick(0.25f, 8);
+    EXPECT_EQ(n->runs, 0);
+    n->release();
+}
+
+}  // namespace

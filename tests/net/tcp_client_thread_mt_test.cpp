@@ -1,0 +1,245 @@
+// The room connection's network thread and main-thread pump against a loopback server: one
+// message per frame, keep-alives answered by the network thread, the close drain and the
+// close report. Runs under ThreadSanitizer too.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "PacketServer.h"
+#include "TcpClientThread.h"
+#include "net_sink_support.h"
+
+using nettest::WaitFor;
+
+namespace {
+
+class ScriptServer : public hallserver::PacketServer {
+public:
+    ~ScriptServer() override { Stop(); }
+
+protected:
+    bool OnMessage(hallserver::ConnId, WORD, WORD, const BYTE*, WORD) override { return true; }
+};
+
+// Records what the pump hands over; refuses the message with the given number (1-based).
+class RecordingSink : public TcpCallback {
+public:
+    bool OnSocketRead(DWORD dwCommand, void* pData, WORD wDataSize) override {
+        const BYTE* p = static_cast<const BYTE*>(pData);
+        subs.push_back(WORD(dwCommand >> 16));
+        payloads.emplace_back(p, p + wDataSize);
+        return int(subs.size()) != nRefuse;
+    }
+    bool OnSocketClose() override {
+        ++nCloses;
+        return true;
+    }
+    std::vector<WORD> subs;
+    std::vector<std::vector<BYTE>> payloads;
+    int nCloses = 0;
+    int nRefuse = -1;
+};
+
+struct ThreadDeleter {
+    void operator()(CTcpClientThread* p) const { delete p; }
+};
+
+class ClientThreadTest : public testsupport::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        runScene();
+        std::string error;
+        ASSERT_TRUE(server.Start("127.0.0.1", 0, &error)) << error;
+        thread.reset(new CTcpClientThread());
+    }
+    void TearDown() override {
+        thread.reset();
+        server.Stop();
+        EngineTest::TearDown();
+    }
+
+    // Connects, sends the keying first packet and waits until the server has it.
+    hallserver::ConnId Link() {
+        const size_t nBefore = server.GetConnectionCount();
+        EXPECT_TRUE(thread->Connect("127.0.0.1", server.GetPort(), &sink));
+        EXPECT_TRUE(thread->SendCommand(1, 1));
+        EXPECT_TRUE(server.WaitForConnectionCount(nBefore + 1, 5000));
+        const hallserver::ConnId conn = server.GetConnections().back();
+        EXPECT_TRUE(server.WaitForReceived(conn, 1, 1, 5000));
+        return conn;
+    }
+
+    void SendMessages(hallserver::ConnId conn, WORD wFirst, WORD wCount) {
+        for (WORD i = 0; i < wCount; ++i) {
+            const BYTE payload[3] = {BYTE(wFirst + i), 0xAA, BYTE((wFirst + i) >> 8)};
+            ASSERT_TRUE(server.SendTo(conn, 200, WORD(wFirst + i), payload, sizeof(payload)));
+        }
+    }
+
+    bool QueueReaches(size_t n) {
+        return WaitFor([&] { return thread->GetQueueSize() >= n; });
+    }
+
+    std::vector<WORD> Range(WORD wFirst, WORD wCount) {
+        std::vector<WORD> v;
+        for (WORD i = 0; i < wCount; ++i) v.push_back(WORD(wFirst + i));
+        return v;
+    }
+
+    ScriptServer server;
+    RecordingSink sink;
+    std::unique_ptr<CTcpClientThread, ThreadDeleter> thread;
+};
+
+TEST_F(ClientThreadTest, OneMessagePerFrameInArrivalOrder) {
+    thread->StartDispatch();
+    testsupport::tick(0, 3);  // no connection, no sink: the pump does nothing
+
+    const hallserver::ConnId conn = Link();
+    SendMessages(conn, 1, 3);
+    ASSERT_TRUE(QueueReaches(3));
+    for (size_t n = 1; n <= 3; ++n) {
+        testsupport::tick(0);
+        ASSERT_EQ(n, sink.subs.size());
+    }
+    EXPECT_EQ(Range(1, 3), sink.subs);
+    EXPECT_EQ((std::vector<BYTE>{2, 0xAA, 0}), sink.payloads[1]);
+    EXPECT_EQ(0, sink.nCloses);
+}
+
+TEST_F(ClientThreadTest, KeepAliveIsAnsweredWithoutFramesAndNeverQueued) {
+    const hallserver::ConnId conn = Link();
+    const BYTE payload[4] = {9, 8, 7, 6};
+    ASSERT_TRUE(server.SendKeepAlive(conn, payload, sizeof(payload)));
+    hallserver::ReceivedMessage echo;
+    ASSERT_TRUE(server.WaitForReceived(conn, 0, 1, 5000, &echo));
+    EXPECT_EQ(std::vector<BYTE>(payload, payload + 4), echo.data);
+
+    SendMessages(conn, 50, 1);  // a marker behind the keep-alive
+    ASSERT_TRUE(QueueReaches(1));
+    EXPECT_EQ(1u, thread->GetQueueSize());
+}
+
+TEST_F(ClientThreadTest, RefusedMessageDrainsAHundredAndReportsTheCloseInTheSameRun) {
+    const hallserver::ConnId conn = Link();
+    sink.nRefuse = 1;
+    SendMessages(conn, 0, 151);
+    ASSERT_TRUE(QueueReaches(151));
+    thread->StartDispatch();
+    testsupport::tick(0);
+    EXPECT_EQ(Range(0, 101), sink.subs);
+    EXPECT_EQ(1, sink.nCloses);
+    EXPECT_EQ(0u, thread->GetQueueSize());
+    EXPECT_FALSE(thread->IsConnected());
+    EXPECT_TRUE(server.WaitForConnectionCount(0, 5000));
+    testsupport::tick(0, 3);
+    EXPECT_EQ(1, sink.nCloses);
+}
+
+TEST_F(ClientThreadTest, PeerCloseDeliversTheOldestHundredThenOneClose) {
+    const hallserver::ConnId conn = Link();
+    SendMessages(conn, 0, 150);
+    ASSERT_TRUE(QueueReaches(150));
+    ASSERT_TRUE(server.DropConnection(conn));
+    ASSERT_TRUE(WaitFor([&] { return thread->IsClosePending(); }));
+    EXPECT_FALSE(thread->IsConnected());
+    thread->StartDispatch();
+    testsupport::tick(0);
+    EXPECT_EQ(Range(0, 100), sink.subs);
+    EXPECT_EQ(1, sink.nCloses);
+    testsupport::tick(0, 3);
+    EXPECT_EQ(100u, sink.subs.size());
+    EXPECT_EQ(1, sink.nCloses);
+}
+
+TEST_F(ClientThreadTest, CloseWhileDispatchIsStoppedIsReportedOnceAfterTheRestart) {
+    const hallserver::ConnId conn = Link();
+    ASSERT_TRUE(server.DropConnection(conn));
+    ASSERT_TRUE(WaitFor([&] { return thread->IsClosePending(); }));
+    testsupport::tick(0, 5);
+    EXPECT_EQ(0, sink.nCloses);
+    thread->StartDispatch();
+    testsupport::tick(0);
+    EXPECT_EQ(1, sink.nCloses);
+    testsupport::tick(0, 3);
+    EXPECT_EQ(1, sink.nCloses);
+}
+
+TEST_F(ClientThreadTest, MainThreadCloseDrainsAtOnceAndReportsAtTheNextPump) {
+    const hallserver::ConnId conn = Link();
+    SendMessages(conn, 10, 3);
+    ASSERT_TRUE(QueueReaches(3));
+    thread->CloseSocket();
+    EXPECT_EQ(Range(10, 3), sink.subs);
+    EXPECT_EQ(0, sink.nCloses);
+    thread->StartDispatch();
+    testsupport::tick(0);
+    EXPECT_EQ(1, sink.nCloses);
+}
+
+TEST_F(ClientThreadTest, NewConnectionKeepsItsMessagesApartFromTheClosedOne) {
+    const hallserver::ConnId first = Link();
+    SendMessages(first, 1, 2);
+    ASSERT_TRUE(QueueReaches(2));
+    ASSERT_TRUE(server.DropConnection(first));
+    ASSERT_TRUE(WaitFor([&] { return thread->IsClosePending(); }));
+
+    // Connecting again hands the old messages over first.
+    const hallserver::ConnId second = Link();
+    EXPECT_EQ(Range(1, 2), sink.subs);
+    SendMessages(second, 7, 2);
+    ASSERT_TRUE(QueueReaches(2));
+    thread->StartDispatch();
+    testsupport::tick(0);
+    EXPECT_EQ((std::vector<WORD>{1, 2, 7}), sink.subs);
+    EXPECT_EQ(1, sink.nCloses);
+    testsupport::tick(0);
+    EXPECT_EQ((std::vector<WORD>{1, 2, 7, 8}), sink.subs);
+    EXPECT_TRUE(thread->IsConnected());
+    EXPECT_EQ(1, sink.nCloses);
+}
+
+TEST_F(ClientThreadTest, SendsFromBothThreadsStayWholeAndInOrder) {
+    const hallserver::ConnId conn = Link();
+    const int kKeepAlives = 200;
+    const int kSends = 300;
+    std::thread pinger([&] {
+        for (int i = 0; i < kKeepAlives; ++i) {
+            const BYTE payload[2] = {BYTE(i), BYTE(i >> 8)};
+            server.SendKeepAlive(conn, payload, sizeof(payload));
+        }
+    });
+    std::vector<BYTE> payload(200);
+    for (int i = 0; i < kSends; ++i) {
+        payload[0] = BYTE(i);
+        ASSERT_TRUE(thread->SendData(200, WORD(i), payload.data(), WORD(payload.size())));
+    }
+    pinger.join();
+
+    auto count = [&](WORD wMain) {
+        size_t n = 0;
+        for (const auto& m : server.GetReceived())
+            if (m.conn == conn && m.wMainCmdID == wMain) ++n;
+        return n;
+    };
+    ASSERT_TRUE(WaitFor([&] { return count(200) == size_t(kSends) && count(0) == size_t(kKeepAlives); }));
+    int nNext = 0, nEcho = 0;
+    for (const auto& m : server.GetReceived()) {
+        if (m.conn != conn) continue;
+        if (m.wMainCmdID == 200) {
+            EXPECT_EQ(nNext, m.wSubCmdID);
+            EXPECT_EQ(BYTE(nNext), m.data[0]);
+            ++nNext;
+        } else if (m.wMainCmdID == 0) {
+            EXPECT_EQ(BYTE(nEcho), m.data[0]);
+            ++nEcho;
+        }
+    }
+    EXPECT_TRUE(thread->IsConnected());
+    EXPECT_EQ(0u, thread->GetQueueSize());
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// Shared fixture and helpers for tests that drive the engine headless.
+#pragma once
+#include <gtest/gtest.h>
+#include <string>
+#include "cocos2d.h"
+
+namespace testsupport {
+
+// The null backend in use (installed on first use).
+cocos2d::backend::NullBackend* nullBackend();
+
+// Turns n frames of dt seconds each.
+void tick(float dt, int n = 1);
+// Turns frames of dt until total seconds have passed.
+void advance(float seconds, float dt = 1.0f / 33);
+
+// Queues a touch at a design-space point (GL coordinates) and delivers it in one frame
+// (began and ended in the same frame unless split with touchDown/touchUp).
+void tap(float x, float y, int id = 1);
+void touchDown(float x, float y, int id = 1);
+void touchMove(float x, float y, int id = 1);
+void touchUp(float x, float y, int id = 1);
+void typeText(const std::string& utf8);
+void backspace();
+void pressBack();
+
+// A fresh engine for each test: no scene, schedules, actions, delegates or records.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Runs a fresh scene and returns it (entered after one frame of dt 0).
+    cocos2d::CCScene* runScene();
+};
+
+}  // namespace testsupport

@@ -1,0 +1,85 @@
+// Requests as the client builds them, and readers of the servers' answers, for the server tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MD5.h"
+#include "RawTestClient.h"
+#include "ServerProtocol.h"
+
+namespace servertest {
+
+const int kWaitMs = 5000;  // upper bound of every wait; a passing test returns far sooner
+
+inline std::string Digest(const std::string& text) {
+    char sz[33];
+    MD5String(text.c_str(), sz);
+    return sz;
+}
+
+inline std::vector<BYTE> LogonRequest(const std::string& account, const std::string& password) {
+    hallserver::RecordWriter r(hallserver::LOGON_REQUEST_SIZE);
+    r.U32(2, hallserver::LOGON_CLIENT_VERSION).U8(6, 64).Text(7, 33, Digest(password)).Text(40, 32, account);
+    r.Text(72, 33, Digest("device")).Text(105, 12, "ch0000001");
+    return r.Data();
+}
+
+inline std::vector<BYTE> RegisterRequest(const std::string& account, const std::string& firstDigest,
+                                         const std::string& secondDigest, WORD wFaceID = 3, BYTE cbGender = 1) {
+    hallserver::RecordWriter r(hallserver::REGISTER_REQUEST_SIZE);
+    r.U32(2, hallserver::REGISTER_CLIENT_VERSION).U8(6, 16).Text(7, 33, firstDigest).Text(40, 33, secondDigest);
+    r.U16(73, wFaceID).U8(75, cbGender).Text(76, 32, account).Text(108, 32, account);
+    r.Text(173, 12, "ch0000001").Text(185, 12, "ch0000001").Text(204, 32, "0");
+    return r.Data();
+}
+
+inline std::vector<BYTE> RoomLogonRequest(DWORD dwUserID, const std::string& password) {
+    hallserver::RecordWriter r(hallserver::ROOM_LOGON_REQUEST_SIZE);
+    r.U32(11, dwUserID).Text(15, 33, Digest(password)).Text(48, 33, password);
+    return r.Data();
+}
+
+inline std::vector<BYTE> SitDownRequest(WORD wTableID, WORD wChairID, const std::string& password = "") {
+    hallserver::RecordWriter r(hallserver::SIT_DOWN_REQUEST_SIZE);
+    r.U16(0, wTableID).U16(2, wChairID).Text(4, 33, password);
+    return r.Data();
+}
+
+inline std::vector<BYTE> ClientInfo() {
+    hallserver::RecordWriter r(hallserver::CLIENT_INFO_SIZE);
+    r.U32(1, 0x06060003);
+    return r.Data();
+}
+
+inline WORD U16(const std::vector<BYTE>& d, size_t off) { return off + 2 <= d.size() ? ReadWordLE(&d[off]) : 0xDEAD; }
+inline DWORD U32(const std::vector<BYTE>& d, size_t off) {
+    return off + 4 <= d.size() ? ReadDwordLE(&d[off]) : 0xDEADBEEF;
+}
+inline int64 I64(const std::vector<BYTE>& d, size_t off) {
+    return off + 8 <= d.size() ? hallserver::ReadInt64LE(&d[off]) : -1;
+}
+inline std::string Text(const std::vector<BYTE>& d, size_t off, size_t width) {
+    if (off >= d.size()) return std::string();
+    const size_t n = width < d.size() - off ? width : d.size() - off;
+    return std::string(reinterpret_cast<const char*>(&d[off]), strnlen(reinterpret_cast<const char*>(&d[off]), n));
+}
+
+// The next packet must be (main, sub); its payload is returned through *pPacket.
+inline ::testing::AssertionResult Next(hallserver::RawTestClient& client, WORD wMain, WORD wSub,
+                                       hallserver::ClientPacket* pPacket = nullptr) {
+    hallserver::ClientPacket packet;
+    const hallserver::RecvResult result = client.Receive(packet, kWaitMs);
+    if (result != hallserver::RecvResult::Packet)
+        return ::testing::AssertionFailure() << "no packet (" << wMain << "," << wSub << "), result "
+                                             << static_cast<int>(result);
+    if (packet.wMainCmdID != wMain || packet.wSubCmdID != wSub)
+        return ::testing::AssertionFailure() << "expected (" << wMain << "," << wSub << "), got ("
+                                             << packet.wMainCmdID << "," << packet.wSubCmdID << ")";
+    if (pPacket) *pPacket = packet;
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace servertest

@@ -1,0 +1,201 @@
+// Our web host: orders signed the two ways the client signs them, refusals, receipts and the
+// receipt hook, and requests it will not serve.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <json/json.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "HttpClient.h"
+#include "MD5.h"
+#include "WebHost.h"
+
+namespace {
+
+std::string Md5(const std::string& text) {
+    char sz[33];
+    MD5String(text.c_str(), sz);
+    return sz;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+struct Answer {
+    int nResult = -1;
+    Json::Value json;
+};
+
+class WebHostTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_Host.Start("127.0.0.1", 0)); }
+
+    Answer Post(const std::string& target, const std::string& body = std::string()) {
+        char out[10240];
+        int nLen = 0;
+        Answer a;
+        a.nResult = m_Client.Request((m_Host.GetBaseUrl() + target).c_str(), out, &nLen, body.data(),
+                                     int(body.size()), sizeof(out) - 1);
+        Json::Reader reader;
+        if (a.nResult == 0) {
+            EXPECT_TRUE(reader.parse(out, out + nLen, a.json)) << std::string(out, size_t(nLen));
+        }
+        return a;
+    }
+    static std::string AppleQuery(long long userId, int money, int score, int type, int platform, int kind,
+                                  const std::string& sign) {
+        return "/PayPhone/CreateApple.aspx?userId=" + std::to_string(userId) + "&money=" + std::to_string(money) +
+               "&score=" + std::to_string(score) + "&infullType=" + std::to_string(type) +
+               "&platform=" + std::to_string(platform) + "&kindId=" + std::to_string(kind) + "&sign=" + sign;
+    }
+    static std::string AppleSign(int userId, int money, int score, int type, int platform, int kind) {
+        return Md5("userId=" + std::to_string(userId) + "&money=" + std::to_string(money) +
+                   "&score=" + std::to_string(score) + "&infullType=" + std::to_string(type) +
+                   "&kindid=" + std::to_string(kind) + "&platform=" + std::to_string(platform) + "&key=" +
+                   hallweb::kOrderSignKey);
+    }
+
+    hallweb::WebHost m_Host;
+    GCHttpClient m_Client;
+};
+
+}  // namespace
+
+TEST_F(WebHostTest, CreatesOrdersForEachSignedForm) {
+    Answer a = Post(AppleQuery(9, 6, 600, 2, 3, 0, AppleSign(9, 6, 600, 2, 3, 0)));
+    ASSERT_EQ(a.nResult, 0);
+    EXPECT_EQ(a.json["ret"].asInt(), 0);
+    const std::string first = a.json["ordernum"].asString();
+    EXPECT_FALSE(a.json.isMember("responseXML"));
+
+    const std::string shopSign = Md5(std::string("9") + "12" + "1200" + hallweb::kShopSignKey);
+    a = Post("/PayPhone/CreateApple.aspx?userId=9&money=12&score=1200&Sign=" + shopSign);
+    ASSERT_EQ(a.nResult, 0);
+    EXPECT_EQ(a.json["ret"].asInt(), 0);
+
+    a = Post("/Bill/Create.aspx?userId=9&money=6&score=600&version=0.1.0.4&infullType=1&platform=3");
+    ASSERT_EQ(a.nResult, 0);
+    EXPECT_EQ(a.json["ret"].asInt(), 0);
+    EXPECT_NE(a.json["responseXML"].asString().find(a.json["ordernum"].asString()), std::string::npos);
+
+    const auto orders = m_Host.GetOrders();
+    ASSERT_EQ(orders.size(), 3u);
+    EXPECT_EQ(orders[0].strOrderNum, first);
+    EXPECT_NE(orders[0].strOrderNum, orders[1].strOrderNum);
+    EXPECT_EQ(orders[1].nMoney, 12);
+    EXPECT_EQ(orders[2].strPath, "/Bill/Create.aspx");
+    EXPECT_EQ(orders[2].nInfullType, 1);
+}
+
+TEST_F(WebHostTest, RefusesBadSignaturesParametersAndAmounts) {
+    struct RefusalCase {
+        const char* name;
+        std::string target;
+        int nRet;
+    };
+    const std::string good = AppleSign(9, 6, 600, 2, 3, 0);
+    const RefusalCase cases[] = {
+        {"WrongSign", AppleQuery(9, 6, 600, 2, 3, 0, AppleSign(9, 6, 601, 2, 3, 0)), 1},
+        {"UpperCaseSign", AppleQuery(9, 6, 600, 2, 3, 0, Upper(good)), 1},
+        {"ChangedAmount", AppleQuery(9, 7, 600, 2, 3, 0, good), 1},
+        {"NoSign", "/PayPhone/CreateApple.aspx?userId=9&money=6&score=600&infullType=2&platform=3&kindId=0", 1},
+        {"WrongShopSign", "/PayPhone/CreateApple.aspx?userId=9&money=6&score=600&Sign=" + good, 1},
+        {"MissingKind", "/PayPhone/CreateApple.aspx?userId=9&money=6&score=600&infullType=2&platform=3&sign=" + good, 2},
+        {"NotANumber", "/Bill/Create.aspx?userId=9x&money=6&score=600&version=0.1.0.4&infullType=1&platform=3", 2},
+        {"NoVersion", "/Bill/Create.aspx?userId=9&money=6&score=600&infullType=1&platform=3", 2},
+        {"NoMoney", AppleQuery(9, 0, 600, 2, 3, 0, AppleSign(9, 0, 600, 2, 3, 0)), 3},
+        {"NegativeScore", "/Bill/Create.aspx?userId=9&money=6&score=-5&version=0.1.0.4&infullType=1&platform=3", 3},
+    };
+    for (const RefusalCase& c : cases) {
+        const Answer a = Post(c.target);
+        ASSERT_EQ(a.nResult, 0) << c.name;
+        EXPECT_EQ(a.json["ret"].asInt(), c.nRet) << c.name;
+        EXPECT_FALSE(a.json["msg"].asString().empty()) << c.name;
+        EXPECT_FALSE(a.json.isMember("ordernum")) << c.name;
+    }
+    EXPECT_TRUE(m_Host.GetOrders().empty());
+}
+
+TEST_F(WebHostTest, RecordsReceiptsAndLetsAHandlerDecide) {
+    const Answer order = Post(AppleQuery(9, 6, 600, 2, 3, 0, AppleSign(9, 6, 600, 2, 3, 0)));
+    const std::string num = order.json["ordernum"].asString();
+
+    Answer a = Post("/PayPhone/EnditApple.aspx", "json=%7B%22r%22%3A+1%7D&ordernum=" + num);
+    ASSERT_EQ(a.nResult, 0);
+    EXPECT_EQ(a.json["ret"].asInt(), 0);
+    EXPECT_EQ(a.json["status"].asInt(), 1);
+    // A re-sent receipt carries its terminating zero byte.
+    a = Post("/PayPhone/EnditApple.aspx", std::string("json=x&ordernum=") + num + std::string(1, '\0'));
+    EXPECT_EQ(a.json["status"].asInt(), 1);
+    a = Post("/PayPhone/EnditApple.aspx", "json=x&ordernum=NOSUCH");
+    EXPECT_EQ(a.json["status"].asInt(), 2);
+    a = Post("/PayPhone/EnditApple.aspx", "json=x");
+    EXPECT_NE(a.json["ret"].asInt(), 0);
+
+    std::atomic<int> calls{0};
+    m_Host.SetReceiptHandler([&](const hallweb::ReceiptRecord& r) {
+        ++calls;
+        EXPECT_EQ(m_Host.GetOrders().size(), 1u);  // the host's lock is free meanwhile
+        return r.strReceipt == "good" ? 1 : 2;
+    });
+    EXPECT_EQ(Post("/PayPhone/EnditApple.aspx", "json=good&ordernum=NOSUCH").json["status"].asInt(), 1);
+    EXPECT_EQ(Post("/PayPhone/EnditApple.aspx", "json=bad&ordernum=" + num).json["status"].asInt(), 2);
+    EXPECT_EQ(calls.load(), 2);
+
+    const auto receipts = m_Host.GetReceipts();
+    ASSERT_EQ(receipts.size(), 5u);
+    EXPECT_EQ(receipts[0].strReceipt, "{\"r\": 1}");
+    EXPECT_EQ(receipts[0].strOrderNum, num);
+    EXPECT_TRUE(receipts[0].bKnownOrder);
+    EXPECT_EQ(receipts[1].strOrderNum, num);
+    EXPECT_FALSE(receipts[2].bKnownOrder);
+    EXPECT_EQ(receipts[4].nStatus, 2);
+}
+
+TEST_F(WebHostTest, AnswersOtherRequestsWithErrors) {
+    EXPECT_EQ(Post("/nothing").nResult, HTTP_RESULT_BAD_STATUS);
+    EXPECT_NE(m_Client.GetResponseHeader().find("404"), std::string::npos);
+
+    // Raw requests the client never sends.
+    for (const std::string& raw : {std::string("GET /Bill/Create.aspx HTTP/1.0\r\n\r\n"),
+                                   std::string("POST /Bill/Create.aspx HTTP/1.0\r\nContent-Length: x\r\n\r\n"),
+                                   std::string("POST /x HTTP/1.0\r\nX: ") + std::string(9000, 'a'),
+                                   std::string("POST /x HTTP/1.0\r\nContent-Length: 2000000\r\n\r\n"),
+                                   std::string("NONSENSE\r\n\r\n")}) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(m_Host.GetPort());
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)), 0);
+        ASSERT_EQ(send(fd, raw.data(), raw.size(), MSG_NOSIGNAL), ssize_t(raw.size()));
+        std::string reply;
+        char buf[1024];
+        ssize_t n;
+        while ((n = recv(fd, buf, sizeof(buf), 0)) > 0) reply.append(buf, size_t(n));  // the host closes
+        close(fd);
+        EXPECT_EQ(reply.rfind("HTTP/1.0 4", 0), 0u) << raw.substr(0, 40) << " -> " << reply;
+    }
+}
+
+TEST(WebHostStart, TakesOnlyLoopbackAddresses) {
+    hallweb::WebHost host;
+    std::string error;
+    EXPECT_FALSE(host.Start("0.0.0.0", 0, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(host.Start("10.0.0.1", 0));
+    ASSERT_TRUE(host.Start("127.0.0.3", 0));
+    EXPECT_FALSE(host.Start("127.0.0.3", 0));
+    EXPECT_EQ(host.GetBaseUrl(), "http://127.0.0.3:" + std::to_string(host.GetPort()));
+    host.Stop();
+    host.Stop();
+}

@@ -1,0 +1,534 @@
+#include "PacketServer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace hallserver {
+
+namespace {
+
+const size_t kMaxLogEntries = 10000;
+const size_t kMaxQueuedOutput = 4 * 1024 * 1024;  // a client that stops reading is dropped
+const int kMissedKeepAlives = 3;
+
+bool IsLoopbackIPv4(const std::string& address, in_addr* pAddr) {
+    in_addr addr;
+    if (inet_pton(AF_INET, address.c_str(), &addr) != 1) return false;
+    if ((ntohl(addr.s_addr) >> 24) != 127) return false;
+    *pAddr = addr;
+    return true;
+}
+
+void SetError(std::string* pError, const std::string& text) {
+    if (pError) *pError = text;
+}
+
+}  // namespace
+
+PacketServer::PacketServer() {}
+
+PacketServer::~PacketServer() { Stop(); }
+
+bool PacketServer::Start(const std::string& address, WORD wPort, std::string* pError) {
+    in_addr addr;
+    if (!IsLoopbackIPv4(address, &addr)) {
+        SetError(pError, "not an IPv4 loopback address: " + address);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_bRunning) {
+        SetError(pError, "already running");
+        return false;
+    }
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        SetError(pError, std::string("socket: ") + std::strerror(errno));
+        return false;
+    }
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    sockaddr_in sa;
+    std::memset(&sa, 0, sizeof(sa));
+    sa.sin_family = AF_INET;
+    sa.sin_addr = addr;
+    sa.sin_port = htons(wPort);
+    socklen_t len = sizeof(sa);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 || listen(fd, 64) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+        SetError(pError, address + ":" + std::to_string(wPort) + ": " + std::strerror(errno));
+        close(fd);
+        return false;
+    }
+    if (pipe2(m_WakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        SetError(pError, std::string("pipe: ") + std::strerror(errno));
+        close(fd);
+        return false;
+    }
+    m_nListenFd = fd;
+    m_wPort = ntohs(sa.sin_port);
+    m_strAddress = address;
+    m_bRunning = true;
+    m_bStopping = false;
+    m_NextKeepAlive = Clock::now() + std::chrono::milliseconds(m_nKeepAliveMs);
+    m_Thread = std::thread(&PacketServer::Run, this);
+    return true;
+}
+
+void PacketServer::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_bRunning) return;
+        m_bStopping = true;
+        Wake();
+    }
+    m_Thread.join();
+
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    for (auto& entry : m_Connections) entry.second.dropping = true;
+    for (auto& entry : m_Connections) CloseLocked(entry.second);
+    m_Connections.clear();
+    close(m_nListenFd);
+    close(m_WakePipe[0]);
+    close(m_WakePipe[1]);
+    m_nListenFd = -1;
+    m_WakePipe[0] = m_WakePipe[1] = -1;
+    m_bRunning = false;
+    m_bStopping = false;
+    m_Changed.notify_all();
+}
+
+bool PacketServer::IsRunning() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_bRunning;
+}
+
+WORD PacketServer::GetPort() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_wPort;
+}
+
+std::string PacketServer::GetAddress() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_strAddress;
+}
+
+std::vector<ConnId> PacketServer::GetConnections() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::vector<ConnId> ids;
+    for (const auto& entry : m_Connections)
+        if (!entry.second.dropping) ids.push_back(entry.first);
+    return ids;
+}
+
+size_t PacketServer::GetConnectionCount() const { return GetConnections().size(); }
+
+ConnId PacketServer::FindUserConnection(DWORD dwUserID) const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    ConnId found = 0;
+    for (const auto& entry : m_Connections)
+        if (!entry.second.dropping && entry.second.dwUserID == dwUserID && dwUserID != 0) found = entry.first;
+    return found;
+}
+
+bool PacketServer::WaitForConnectionCount(size_t nCount, int nTimeoutMs) const {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    return m_Changed.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), [&] {
+        size_t n = 0;
+        for (const auto& entry : m_Connections)
+            if (!entry.second.dropping) ++n;
+        return n == nCount;
+    });
+}
+
+bool PacketServer::SendTo(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return SendLocked(conn, wMainCmdID, wSubCmdID, pData, nDataSize);
+}
+
+size_t PacketServer::SendToAll(WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    size_t n = 0;
+    for (auto& entry : m_Connections)
+        if (SendLocked(entry.first, wMainCmdID, wSubCmdID, pData, nDataSize)) ++n;
+    return n;
+}
+
+bool PacketServer::SendKeepAlive(ConnId conn, const void* pData, size_t nDataSize) {
+    return SendTo(conn, MAINID_TCP_CONTROL, SUBID_TCP_KEEPALIVE, pData, nDataSize);
+}
+
+void PacketServer::SetKeepAliveInterval(int nIntervalMs) {
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_nKeepAliveMs = nIntervalMs > 0 ? nIntervalMs : 0;
+        m_NextKeepAlive = Clock::now() + std::chrono::milliseconds(m_nKeepAliveMs);
+        for (auto& entry : m_Connections) entry.second.lastHeard = Clock::now();
+        Wake();
+    }
+}
+
+std::vector<ReceivedMessage> PacketServer::GetReceived() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return std::vector<ReceivedMessage>(m_Received.begin(), m_Received.end());
+}
+
+void PacketServer::ClearReceived() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Received.clear();
+}
+
+bool PacketServer::WaitForReceived(const std::function<bool(const ReceivedMessage&)>& match, int nTimeoutMs,
+                                   ReceivedMessage* pOut) const {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    const ReceivedMessage* pFound = nullptr;
+    const bool bFound = m_Changed.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), [&] {
+        for (const ReceivedMessage& msg : m_Received)
+            if (match(msg)) {
+                pFound = &msg;
+                return true;
+            }
+        return false;
+    });
+    if (bFound && pOut) *pOut = *pFound;
+    return bFound;
+}
+
+bool PacketServer::WaitForReceived(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, int nTimeoutMs,
+                                   ReceivedMessage* pOut) const {
+    return WaitForReceived(
+        [&](const ReceivedMessage& msg) {
+            return (conn == 0 || msg.conn == conn) && msg.wMainCmdID == wMainCmdID && msg.wSubCmdID == wSubCmdID;
+        },
+        nTimeoutMs, pOut);
+}
+
+bool PacketServer::DropConnection(ConnId conn) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (!IsOpenLocked(conn)) return false;
+    DropLocked(conn);
+    return true;
+}
+
+bool PacketServer::SetConnectionStalled(ConnId conn, bool bStalled) {
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        Connection* c = FindLocked(conn);
+        if (!c || c->dropping) return false;
+        c->stalled = bStalled;
+        c->lastHeard = Clock::now();
+        Wake();
+    }
+    return true;
+}
+
+void PacketServer::SetStalled(bool bStalled) {
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_bStallAll = bStalled;
+        for (auto& entry : m_Connections) {
+            entry.second.stalled = bStalled;
+            entry.second.lastHeard = Clock::now();
+        }
+        Wake();
+    }
+}
+
+bool PacketServer::SendBrokenPacket(ConnId conn, BrokenPacket eKind) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    Connection* c = FindLocked(conn);
+    if (!c || c->dropping) return false;
+    std::vector<BYTE> wire;
+    const BYTE cbPayload[4] = {1, 2, 3, 4};
+    switch (eKind) {
+    case BrokenPacket::BadCheckCode:
+        if (!EncodeLocked(*c, 100, 200, cbPayload, sizeof(cbPayload), wire)) return false;
+        wire[1] = static_cast<BYTE>(wire[1] + 1);
+        break;
+    case BrokenPacket::BadKind:
+        if (c->codec.IsKeyed()) {
+            if (!EncodeLocked(*c, 100, 200, cbPayload, sizeof(cbPayload), wire)) return false;
+        } else {
+            wire.assign(TCP_HEAD_SIZE, 0);
+            wire[2] = static_cast<BYTE>(TCP_HEAD_SIZE);
+        }
+        wire[0] = TCP_DATA_KIND - 1;
+        break;
+    case BrokenPacket::SizeTooSmall:
+    case BrokenPacket::SizeTooLarge:
+        wire.assign(TCP_HEAD_SIZE, 0);
+        wire[0] = TCP_DATA_KIND;
+        WriteWordLE(wire.data() + 2, static_cast<WORD>(eKind == BrokenPacket::SizeTooSmall ? TCP_HEAD_SIZE - 1
+                                                                                            : TCP_MAX_PACKET + 1));
+        break;
+    }
+    return QueueLocked(*c, wire.data(), wire.size());
+}
+
+// ---- helpers for the derived servers ------------------------------------------------------
+
+bool PacketServer::SendLocked(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize) {
+    Connection* c = FindLocked(conn);
+    if (!c || c->dropping) return false;
+    std::vector<BYTE> wire;
+    if (!EncodeLocked(*c, wMainCmdID, wSubCmdID, pData, nDataSize, wire)) return false;
+    return QueueLocked(*c, wire.data(), wire.size());
+}
+
+void PacketServer::CloseAfterFlushLocked(ConnId conn) {
+    Connection* c = FindLocked(conn);
+    if (!c) return;
+    c->closeAfterFlush = true;
+    Wake();
+}
+
+void PacketServer::DropLocked(ConnId conn) {
+    Connection* c = FindLocked(conn);
+    if (!c) return;
+    c->dropping = true;
+    c->out.clear();
+    Wake();
+}
+
+void PacketServer::BindUserLocked(ConnId conn, DWORD dwUserID) {
+    if (Connection* c = FindLocked(conn)) c->dwUserID = dwUserID;
+}
+
+DWORD PacketServer::GetBoundUserLocked(ConnId conn) const {
+    const Connection* c = FindLocked(conn);
+    return c ? c->dwUserID : 0;
+}
+
+bool PacketServer::IsOpenLocked(ConnId conn) const {
+    const Connection* c = FindLocked(conn);
+    return c && !c->dropping;
+}
+
+// ---- the loop ---------------------------------------------------------------------------------
+
+// Called with m_Mutex held, which also guards the pipe's descriptors.
+void PacketServer::Wake() {
+    const BYTE b = 1;
+    // A full pipe already holds a wake-up; nothing else can fail here.
+    if (m_WakePipe[1] >= 0) (void)!write(m_WakePipe[1], &b, 1);
+}
+
+void PacketServer::Run() {
+    std::vector<pollfd> fds;
+    std::vector<ConnId> ids;
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    while (!m_bStopping) {
+        // Close what was dropped or has written its last bytes. A closing hook may drop others;
+        // they are closed on the next pass, which then does not wait.
+        bool bPending = false;
+        for (auto it = m_Connections.begin(); it != m_Connections.end();) {
+            Connection& c = it->second;
+            if (c.dropping || (c.closeAfterFlush && c.out.empty() && !c.stalled)) {
+                CloseLocked(c);
+                it = m_Connections.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const auto& entry : m_Connections)
+            if (entry.second.dropping) bPending = true;
+
+        fds.clear();
+        ids.clear();
+        fds.push_back({m_WakePipe[0], POLLIN, 0});
+        fds.push_back({m_nListenFd, POLLIN, 0});
+        for (const auto& entry : m_Connections) {
+            const Connection& c = entry.second;
+            if (c.stalled) continue;  // frozen: not even a hang-up is looked at
+            short events = POLLIN;
+            if (!c.out.empty()) events |= POLLOUT;
+            fds.push_back({c.fd, events, 0});
+            ids.push_back(c.id);
+        }
+        int nTimeout = -1;
+        if (bPending) {
+            nTimeout = 0;
+        } else if (m_nKeepAliveMs > 0) {
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(m_NextKeepAlive - Clock::now());
+            nTimeout = wait.count() > 0 ? static_cast<int>(wait.count()) + 1 : 0;
+        }
+
+        lock.unlock();
+        const int nReady = poll(fds.data(), fds.size(), nTimeout);
+        lock.lock();
+        if (m_bStopping) break;
+
+        if (nReady > 0) {
+            if (fds[0].revents & POLLIN) {
+                BYTE drain[64];
+                while (read(m_WakePipe[0], drain, sizeof(drain)) > 0) {
+                }
+            }
+            if (fds[1].revents & POLLIN) AcceptLocked();
+            for (size_t i = 0; i < ids.size(); ++i) {
+                const short revents = fds[i + 2].revents;
+                Connection* c = FindLocked(ids[i]);
+                if (!revents || !c || c->dropping || c->stalled) continue;
+                if (revents & (POLLIN | POLLHUP | POLLERR)) ReadLocked(*c);
+                if (!c->dropping && !c->stalled && (revents & POLLOUT)) FlushLocked(*c);
+            }
+        }
+        if (m_nKeepAliveMs > 0 && Clock::now() >= m_NextKeepAlive) KeepAliveLocked(Clock::now());
+    }
+}
+
+void PacketServer::AcceptLocked() {
+    for (;;) {
+        const int fd = accept4(m_nListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;  // nothing more waiting (or a transient failure)
+        const int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        const ConnId id = m_NextConnId++;
+        Connection& c = m_Connections[id];
+        c.id = id;
+        c.fd = fd;
+        c.in.resize(TCP_RECV_BUFFER);
+        c.stalled = m_bStallAll;
+        c.lastHeard = Clock::now();
+        OnConnectionOpened(id);
+        m_Changed.notify_all();
+    }
+}
+
+void PacketServer::ReadLocked(Connection& c) {
+    const ssize_t r = recv(c.fd, c.in.data() + c.inLen, c.in.size() - c.inLen, 0);
+    if (r < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) c.dropping = true;
+        return;
+    }
+    if (r == 0) {
+        c.dropping = true;  // the client closed
+        return;
+    }
+    c.inLen += static_cast<size_t>(r);
+    c.lastHeard = Clock::now();
+
+    size_t offset = 0;
+    alignas(4) BYTE work[TCP_WORK_BUFFER];
+    while (!c.dropping && c.inLen - offset >= TCP_HEAD_SIZE) {
+        WORD wPacketSize = 0;
+        const FrameStatus status = CheckFrame(c.in.data() + offset, c.inLen - offset, &wPacketSize);
+        if (status == FRAME_INCOMPLETE) break;
+        if (status == FRAME_INVALID) {
+            c.dropping = true;
+            break;
+        }
+        std::memcpy(work, c.in.data() + offset, wPacketSize);
+        offset += wPacketSize;
+        tagPacketView packet;
+        if (!c.codec.DecodePacket(work, wPacketSize, sizeof(work), packet)) {
+            c.dropping = true;
+            break;
+        }
+        LogLocked(c, packet.wMainCmdID, packet.wSubCmdID, packet.pData, packet.wDataSize);
+        // Main 0: a keep-alive coming back (clients never start one, so it is not echoed) or
+        // another control packet; either way only a sign of life.
+        if (packet.wMainCmdID == MAINID_TCP_CONTROL) continue;
+        if (!OnMessage(c.id, packet.wMainCmdID, packet.wSubCmdID, packet.pData, packet.wDataSize)) c.dropping = true;
+    }
+    if (c.dropping) {
+        c.out.clear();
+        return;
+    }
+    std::memmove(c.in.data(), c.in.data() + offset, c.inLen - offset);
+    c.inLen -= offset;
+}
+
+void PacketServer::FlushLocked(Connection& c) {
+    size_t sent = 0;
+    while (sent < c.out.size()) {
+        const ssize_t r = send(c.fd, c.out.data() + sent, c.out.size() - sent, MSG_NOSIGNAL);
+        if (r > 0) {
+            sent += static_cast<size_t>(r);
+        } else if (r < 0 && errno == EINTR) {
+            continue;
+        } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        } else {
+            c.dropping = true;
+            c.out.clear();
+            return;
+        }
+    }
+    c.out.erase(c.out.begin(), c.out.begin() + static_cast<std::ptrdiff_t>(sent));
+}
+
+void PacketServer::KeepAliveLocked(Clock::time_point now) {
+    const auto limit = std::chrono::milliseconds(m_nKeepAliveMs * kMissedKeepAlives);
+    for (auto& entry : m_Connections) {
+        Connection& c = entry.second;
+        if (c.dropping || c.stalled) continue;
+        if (now - c.lastHeard > limit) {
+            DropLocked(c.id);
+            continue;
+        }
+        if (!c.codec.IsKeyed()) continue;
+        BYTE payload[4];
+        WriteDwordLE(payload, ++c.dwKeepAliveSerial);
+        SendLocked(c.id, MAINID_TCP_CONTROL, SUBID_TCP_KEEPALIVE, payload, sizeof(payload));
+    }
+    m_NextKeepAlive = now + std::chrono::milliseconds(m_nKeepAliveMs);
+}
+
+void PacketServer::CloseLocked(Connection& c) {
+    if (c.fd >= 0) {
+        shutdown(c.fd, SHUT_RDWR);
+        close(c.fd);
+        c.fd = -1;
+    }
+    c.dropping = true;
+    c.out.clear();
+    OnConnectionClosed(c.id);
+    m_Changed.notify_all();
+}
+
+bool PacketServer::QueueLocked(Connection& c, const BYTE* pData, size_t n) {
+    if (c.dropping || c.fd < 0) return false;
+    if (c.out.size() + n > kMaxQueuedOutput) {
+        DropLocked(c.id);
+        return false;
+    }
+    c.out.insert(c.out.end(), pData, pData + n);
+    if (!c.stalled) FlushLocked(c);
+    if (!c.out.empty() || c.dropping) Wake();
+    return true;
+}
+
+bool PacketServer::EncodeLocked(Connection& c, WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize,
+                                std::vector<BYTE>& wire) {
+    if (!c.codec.IsKeyed() || nDataSize > TCP_MAX_PAYLOAD || (pData == nullptr && nDataSize > 0)) return false;
+    wire.resize(TCP_WORK_BUFFER);
+    const size_t n = c.codec.EncodePacket(wMainCmdID, wSubCmdID, pData, nDataSize, wire.data(), wire.size());
+    wire.resize(n);
+    return n > 0;
+}
+
+void PacketServer::LogLocked(const Connection& c, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData,
+                             WORD wDataSize) {
+    if (m_Received.size() >= kMaxLogEntries) m_Received.pop_front();
+    m_Received.push_back({c.id, c.dwUserID, wMainCmdID, wSubCmdID, std::vector<BYTE>(pData, pData + wDataSize)});
+    m_Changed.notify_all();
+}
+
+PacketServer::Connection* PacketServer::FindLocked(ConnId conn) {
+    auto it = m_Connections.find(conn);
+    return it == m_Connections.end() ? nullptr : &it->second;
+}
+
+const PacketServer::Connection* PacketServer::FindLocked(ConnId conn) const {
+    auto it = m_Connections.find(conn);
+    return it == m_Connections.end() ? nullptr : &it->second;
+}
+
+}  // namespace hallserver

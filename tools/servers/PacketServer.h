@@ -1,0 +1,170 @@
+// Server end of the framed, scrambled TCP protocol, shared by our loopback lobby and room servers.
+//
+// One thread per server runs a poll() loop over the listening socket, the accepted connections
+// and a wake-up pipe. Every public operation may be called from any thread while the loop runs:
+// all state sits behind one mutex, which the derived servers share for their own state. Sockets
+// are only closed by the loop thread (or by Stop after the loop has ended).
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BaseTypes.h"
+#include "PacketCodec.h"
+
+namespace hallserver {
+
+typedef unsigned int ConnId;  // 0 is never a connection
+
+// One packet a client sent, unscrambled.
+struct ReceivedMessage {
+    ConnId conn;
+    DWORD dwUserID;  // user bound to the connection when it arrived; 0 when none
+    WORD wMainCmdID;
+    WORD wSubCmdID;
+    std::vector<BYTE> data;
+};
+
+// Packets a test can have the server send to see how a client copes.
+enum class BrokenPacket {
+    BadCheckCode,  // a well-formed packet whose check code is off by one
+    BadKind,       // a well-formed packet whose kind byte is 4
+    SizeTooSmall,  // a header announcing 7 bytes
+    SizeTooLarge,  // a header announcing 16393 bytes
+};
+
+class PacketServer {
+public:
+    PacketServer();
+    virtual ~PacketServer();
+
+    // Binds to an IPv4 loopback address (127.0.0.0/8) and port (0 picks a free port) and starts
+    // the loop thread. False, with a reason in *pError, when the address is not loopback, the
+    // bind fails or the server already runs.
+    bool Start(const std::string& address, WORD wPort, std::string* pError = nullptr);
+    // Ends the loop, joins its thread and closes every connection. Harmless when not running.
+    void Stop();
+    bool IsRunning() const;
+    // The bound port (the chosen one when started with 0); 0 before Start.
+    WORD GetPort() const;
+    std::string GetAddress() const;
+
+    // Open connections in the order they were accepted.
+    std::vector<ConnId> GetConnections() const;
+    size_t GetConnectionCount() const;
+    // The newest connection bound to that user; 0 when none.
+    ConnId FindUserConnection(DWORD dwUserID) const;
+    // Waits until exactly nCount connections are open; false after the time-out.
+    bool WaitForConnectionCount(size_t nCount, int nTimeoutMs) const;
+
+    // Sends one packet to a connection that has sent its first packet. False when the
+    // connection is unknown, closing, not keyed yet, or the payload exceeds 16384 bytes.
+    bool SendTo(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const void* pData = nullptr, size_t nDataSize = 0);
+    // Sends to every keyed connection; returns how many got it.
+    size_t SendToAll(WORD wMainCmdID, WORD wSubCmdID, const void* pData = nullptr, size_t nDataSize = 0);
+    // A keep-alive (main 0, sub 1) with the given payload; the client's echo is logged.
+    bool SendKeepAlive(ConnId conn, const void* pData = nullptr, size_t nDataSize = 0);
+    // Sends a keep-alive to every keyed connection every nIntervalMs (0 = never) and drops a
+    // connection that has sent nothing for three intervals.
+    void SetKeepAliveInterval(int nIntervalMs);
+
+    // Every packet received (oldest first; the log keeps the newest 10000).
+    std::vector<ReceivedMessage> GetReceived() const;
+    void ClearReceived();
+    // Waits until a logged packet matches; copies the first match into *pOut.
+    bool WaitForReceived(const std::function<bool(const ReceivedMessage&)>& match, int nTimeoutMs,
+                         ReceivedMessage* pOut = nullptr) const;
+    // Waits for a packet with that command, from conn (0 = any connection).
+    bool WaitForReceived(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, int nTimeoutMs,
+                         ReceivedMessage* pOut = nullptr) const;
+
+    // Fault injection.
+    // Closes the connection at once; queued output is discarded.
+    bool DropConnection(ConnId conn);
+    // A stalled connection is neither read nor written (keep-alives included) until released;
+    // what the client sends waits in the socket, what the server sends waits in its queue.
+    bool SetConnectionStalled(ConnId conn, bool bStalled);
+    // Stalls or releases every connection, present and future.
+    void SetStalled(bool bStalled);
+    // Sends a packet that the client must refuse. BadCheckCode needs a keyed connection.
+    bool SendBrokenPacket(ConnId conn, BrokenPacket eKind);
+
+    PacketServer(const PacketServer&) = delete;
+    PacketServer& operator=(const PacketServer&) = delete;
+
+protected:
+    // The hooks run on the loop thread with m_Mutex held. Derived destructors must call Stop()
+    // so that no hook runs on a half-destroyed object.
+    virtual void OnConnectionOpened(ConnId conn) {}
+    // One packet of main command other than 0; false drops the connection.
+    virtual bool OnMessage(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) = 0;
+    // The connection is gone (also for every connection when the server stops).
+    virtual void OnConnectionClosed(ConnId conn) {}
+
+    // Helpers for the hooks and for derived public operations; m_Mutex must be held.
+    bool SendLocked(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize);
+    // Closes the connection once its queued output has been written.
+    void CloseAfterFlushLocked(ConnId conn);
+    void DropLocked(ConnId conn);
+    void BindUserLocked(ConnId conn, DWORD dwUserID);
+    DWORD GetBoundUserLocked(ConnId conn) const;
+    bool IsOpenLocked(ConnId conn) const;
+
+    mutable std::mutex m_Mutex;
+
+private:
+    typedef std::chrono::steady_clock Clock;
+
+    struct Connection {
+        ConnId id = 0;
+        int fd = -1;
+        CServerPacketCodec codec;
+        std::vector<BYTE> in;  // received bytes not yet consumed
+        size_t inLen = 0;
+        std::vector<BYTE> out;  // bytes waiting to be written
+        bool stalled = false;
+        bool dropping = false;      // close at the next loop pass, output discarded
+        bool closeAfterFlush = false;
+        DWORD dwUserID = 0;
+        Clock::time_point lastHeard;
+        DWORD dwKeepAliveSerial = 0;
+    };
+
+    void Run();
+    void Wake();
+    void AcceptLocked();
+    void ReadLocked(Connection& c);
+    void FlushLocked(Connection& c);
+    void KeepAliveLocked(Clock::time_point now);
+    void CloseLocked(Connection& c);
+    bool QueueLocked(Connection& c, const BYTE* pData, size_t n);
+    bool EncodeLocked(Connection& c, WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize,
+                      std::vector<BYTE>& wire);
+    void LogLocked(const Connection& c, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize);
+    Connection* FindLocked(ConnId conn);
+    const Connection* FindLocked(ConnId conn) const;
+
+    std::thread m_Thread;
+    bool m_bRunning = false;
+    bool m_bStopping = false;
+    int m_nListenFd = -1;
+    int m_WakePipe[2] = {-1, -1};
+    std::string m_strAddress;
+    WORD m_wPort = 0;
+    ConnId m_NextConnId = 1;
+    std::map<ConnId, Connection> m_Connections;
+    bool m_bStallAll = false;
+    int m_nKeepAliveMs = 0;
+    Clock::time_point m_NextKeepAlive;
+    std::deque<ReceivedMessage> m_Received;
+    mutable std::condition_variable m_Changed;  // a packet was logged or a connection came or went
+};
+
+}  // namespace hallserver

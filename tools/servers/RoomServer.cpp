@@ -1,0 +1,414 @@
+#include "RoomServer.h"
+
+#include <cstring>
+
+#include "ServerProtocol.h"
+#include "UserManager.h"
+
+namespace hallserver {
+
+namespace {
+
+const size_t kMaxTables = 50;  // the table screen keeps 50 table records
+
+bool IsSeated(const RoomUser& user) { return user.wTableID != INVALID_TABLE && user.wChairID != INVALID_CHAIR; }
+
+}  // namespace
+
+RoomServer::RoomServer(AccountStore& store, const RoomConfig& config) : m_Store(store), m_Config(config) {
+    m_Tables.resize(m_Config.wTableCount);
+}
+
+RoomServer::~RoomServer() { Stop(); }
+
+bool RoomServer::CheckConfig(const RoomConfig& config, std::string* pError) {
+    if (config.wTableCount == 0 || config.wTableCount > kMaxTables) {
+        if (pError) *pError = "table count must be 1-50";
+        return false;
+    }
+    const WORD c = config.wChairCount;
+    if (c != 2 && c != 4 && c != 6 && c != 8 && c != 100) {
+        if (pError) *pError = "chair count must be 2, 4, 6, 8 or 100";
+        return false;
+    }
+    if (config.sceneData.size() > TCP_MAX_PAYLOAD) {
+        if (pError) *pError = "scene too large";
+        return false;
+    }
+    return true;
+}
+
+RoomConfig RoomServer::GetConfig() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Config;
+}
+
+void RoomServer::SetGameScene(BYTE cbGameStatus, const std::vector<BYTE>& sceneData) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Config.cbGameStatus = cbGameStatus;
+    m_Config.sceneData = sceneData;
+}
+
+size_t RoomServer::GetUserCount() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Users.size();
+}
+
+std::vector<RoomUser> RoomServer::GetUsers() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Users;
+}
+
+bool RoomServer::GetUser(DWORD dwUserID, RoomUser* pOut) const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const RoomUser* pUser = FindUserLocked(dwUserID);
+    if (pUser && pOut) *pOut = *pUser;
+    return pUser != nullptr;
+}
+
+std::vector<TableState> RoomServer::GetTables() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Tables;
+}
+
+bool RoomServer::SendToUser(DWORD dwUserID, WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const RoomUser* pUser = FindUserLocked(dwUserID);
+    return pUser && SendLocked(pUser->conn, wMainCmdID, wSubCmdID, pData, nDataSize);
+}
+
+size_t RoomServer::SendToRoom(WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return SendToRoomLocked(wMainCmdID, wSubCmdID, pData, nDataSize, 0);
+}
+
+size_t RoomServer::SendToTable(WORD wTableID, WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    size_t n = 0;
+    for (const RoomUser& user : m_Users)
+        if (user.wTableID == wTableID && SendLocked(user.conn, wMainCmdID, wSubCmdID, pData, nDataSize)) ++n;
+    return n;
+}
+
+bool RoomServer::SetUserScore(DWORD dwUserID, int64 lScore) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    RoomUser* pUser = FindUserLocked(dwUserID);
+    if (!pUser) return false;
+    pUser->lScore = lScore;
+    m_Store.SetGameScore(dwUserID, m_Config.wKindID, lScore);
+    RecordWriter record(USER_SCORE_SIZE);
+    record.U32(0, dwUserID).I64(4, lScore).I64(12, pUser->lBankScore);
+    SendToRoomLocked(MAINID_GR_USER, SUBID_GR_USER_SCORE, record.Bytes(), record.Size(), 0);
+    return true;
+}
+
+bool RoomServer::SetUserStatus(DWORD dwUserID, BYTE cbUserStatus) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    RoomUser* pUser = FindUserLocked(dwUserID);
+    if (!pUser || !IsSeated(*pUser) || cbUserStatus < US_SIT) return false;
+    pUser->cbUserStatus = cbUserStatus;
+    BroadcastStatusLocked(*pUser);
+    return true;
+}
+
+bool RoomServer::SetTablePlayStatus(WORD wTableID, BYTE cbPlayStatus) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (wTableID >= m_Tables.size()) return false;
+    m_Tables[wTableID].cbPlayStatus = cbPlayStatus;
+    BroadcastTableLocked(wTableID);
+    return true;
+}
+
+// ---- conversation (loop thread, m_Mutex held) ------------------------------------------------
+
+bool RoomServer::OnMessage(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
+    const DWORD dwUserID = GetBoundUserLocked(conn);
+    if (wMainCmdID == MAINID_GR_LOGON && wSubCmdID == SUBID_GR_LOGON_USERID) {
+        if (dwUserID != 0) return wDataSize == ROOM_LOGON_REQUEST_SIZE;  // already in the room
+        return OnLogon(conn, pData, wDataSize);
+    }
+    RoomUser* pUser = FindUserLocked(dwUserID);
+    if (!pUser || pUser->conn != conn) return false;  // nothing but the logon before the logon
+    if (wMainCmdID == MAINID_GR_USER && wSubCmdID == SUBID_GR_USER_SIT_REQ) return OnSitDown(*pUser, pData, wDataSize);
+    if (wMainCmdID == MAINID_GF_FRAME) return OnFrame(*pUser, wSubCmdID, pData, wDataSize);
+    return true;  // game messages and the rest: logged for the tests
+}
+
+bool RoomServer::OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize) {
+    if (wDataSize != ROOM_LOGON_REQUEST_SIZE) return false;
+    const DWORD dwUserID = ReadDwordLE(pData + 11);
+    const std::string passwordMD5 = ReadFixedText(pData + 15, 33);
+    Account account;
+    if (m_Store.CheckRoomLogon(dwUserID, passwordMD5, &account) != LogonCheck::Ok) {
+        SendLogonError(conn, ROOM_ERROR_BAD_LOGON, kTextRoomBadLogon);
+        return true;
+    }
+    int64 lScore = 0;
+    m_Store.GetGameScore(dwUserID, m_Config.wKindID, &lScore);
+    if (lScore < m_Config.lMinEnterScore) {
+        SendLogonError(conn, ROOM_ERROR_NO_SCORE, "");  // the client collects the player's scores
+        return true;
+    }
+
+    // The same user on another connection: that one has logged in elsewhere.
+    if (RoomUser* pOld = FindUserLocked(dwUserID)) {
+        const ConnId old = pOld->conn;
+        RecordWriter message(4);
+        message.U16(0, SYSTEM_FLAG_LOGGED_ELSEWHERE);
+        SendLocked(old, MAINID_GR_SYSTEM, SUBID_GR_SYSTEM_MESSAGE, message.Bytes(), message.Size());
+        BindUserLocked(old, 0);
+        CloseAfterFlushLocked(old);
+        RemoveUserLocked(dwUserID);
+    }
+
+    RoomUser user;
+    user.dwUserID = account.dwUserID;
+    user.dwGameID = account.dwGameID;
+    user.strNickName = account.strNickName;
+    user.wFaceID = account.wFaceID;
+    user.cbGender = account.cbGender;
+    user.cbUserClass = account.cbUserClass;
+    user.lScore = lScore;
+    user.lBankScore = account.lBankScore;
+    user.conn = conn;
+    m_Users.push_back(user);
+    BindUserLocked(conn, dwUserID);
+
+    SendLocked(conn, MAINID_GR_LOGON, SUBID_GR_LOGON_SUCCESS, nullptr, 0);
+    RecordWriter config(SERVER_CONFIG_SIZE);
+    config.U16(0, m_Config.wTableCount).U16(2, m_Config.wChairCount).U16(4, m_Config.wKindID);
+    SendLocked(conn, MAINID_GR_CONFIG, SUBID_GR_SERVER_CONFIG, config.Bytes(), config.Size());
+    // The own user first: the client files the users that come after it at their chairs.
+    const std::vector<BYTE> own = UserComeRecord(user);
+    SendLocked(conn, MAINID_GR_USER, SUBID_GR_USER_COME, own.data(), own.size());
+    for (const RoomUser& other : m_Users) {
+        if (other.dwUserID == dwUserID) continue;
+        const std::vector<BYTE> record = UserComeRecord(other);
+        SendLocked(conn, MAINID_GR_USER, SUBID_GR_USER_COME, record.data(), record.size());
+    }
+    RecordWriter tables(2 + 2 * m_Tables.size());
+    tables.U16(0, static_cast<WORD>(m_Tables.size()));
+    for (size_t i = 0; i < m_Tables.size(); ++i)
+        tables.U8(2 + 2 * i, m_Tables[i].bLocked ? 1 : 0).U8(3 + 2 * i, m_Tables[i].cbPlayStatus);
+    SendLocked(conn, MAINID_GR_STATUS, SUBID_GR_TABLE_INFO, tables.Bytes(), tables.Size());
+    SendLocked(conn, MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, nullptr, 0);
+
+    SendToRoomLocked(MAINID_GR_USER, SUBID_GR_USER_COME, own.data(), own.size(), dwUserID);
+    return true;
+}
+
+bool RoomServer::OnSitDown(RoomUser& user, const BYTE* pData, WORD wDataSize) {
+    if (wDataSize != SIT_DOWN_REQUEST_SIZE) return false;
+    WORD wTableID = ReadWordLE(pData);
+    WORD wChairID = ReadWordLE(pData + 2);
+    const std::string password = ReadFixedText(pData + 4, 33);
+
+    if (wTableID == INVALID_TABLE && wChairID == INVALID_CHAIR) {
+        // Quick entry: the first free chair of a table that lets this user in.
+        bool bFound = false;
+        for (WORD t = 0; t < m_Tables.size() && !bFound; ++t) {
+            if (m_Tables[t].bLocked && m_Tables[t].strPassword != password) continue;
+            for (WORD c = 0; c < m_Config.wChairCount && !bFound; ++c) {
+                const RoomUser* pAt = UserAtLocked(t, c);
+                if (!pAt || pAt == &user) {
+                    wTableID = t;
+                    wChairID = c;
+                    bFound = true;
+                }
+            }
+        }
+        if (!bFound) {
+            SendSitFailed(user, kTextNoFreeSeat);
+            return true;
+        }
+    } else if (wTableID >= m_Tables.size() || wChairID >= m_Config.wChairCount) {
+        SendSitFailed(user, kTextNoSuchSeat);
+        return true;
+    }
+
+    const RoomUser* pAt = UserAtLocked(wTableID, wChairID);
+    if (pAt == &user) {
+        BroadcastStatusLocked(user);  // the seat again (after a reconnect)
+        return true;
+    }
+    if (pAt) {
+        SendSitFailed(user, kTextSeatTaken);
+        return true;
+    }
+    TableState& table = m_Tables[wTableID];
+    if (table.bLocked && table.strPassword != password) {
+        SendSitFailed(user, kTextTablePassword);
+        return true;
+    }
+
+    const WORD wOldTable = user.wTableID;
+    const bool bFirstAtTable = IsTableEmptyLocked(wTableID, user.dwUserID);
+    user.wTableID = wTableID;
+    user.wChairID = wChairID;
+    user.cbUserStatus = US_SIT;
+    if (bFirstAtTable && !password.empty() && !table.bLocked) {
+        table.bLocked = true;
+        table.strPassword = password;
+        BroadcastTableLocked(wTableID);
+    }
+    BroadcastStatusLocked(user);
+    if (wOldTable != wTableID) ReleaseTableLocked(wOldTable);
+    return true;
+}
+
+bool RoomServer::OnFrame(RoomUser& user, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
+    switch (wSubCmdID) {
+    case SUBID_GF_CLIENT_INFO:
+        if (wDataSize != CLIENT_INFO_SIZE) return false;
+        if (IsSeated(user)) SendScene(user);
+        return true;
+    case SUBID_GF_GET_SCENE:
+        if (IsSeated(user)) SendScene(user);
+        return true;
+    case SUBID_GF_USER_READY:
+        if (IsSeated(user) && user.cbUserStatus == US_SIT) {
+            user.cbUserStatus = US_READY;
+            BroadcastStatusLocked(user);
+        }
+        return true;
+    case SUBID_GF_LEAVE_GAME:
+        if (IsSeated(user)) StandUpLocked(user);
+        return true;
+    default:
+        return true;
+    }
+}
+
+void RoomServer::OnConnectionClosed(ConnId conn) {
+    const DWORD dwUserID = GetBoundUserLocked(conn);
+    const RoomUser* pUser = FindUserLocked(dwUserID);
+    if (pUser && pUser->conn == conn) RemoveUserLocked(dwUserID);
+}
+
+void RoomServer::SendLogonError(ConnId conn, WORD wCode, const char* pszText) {
+    const size_t nText = std::strlen(pszText);
+    RecordWriter record(2 + nText + 1);
+    record.U16(0, wCode).Text(2, nText + 1, pszText);
+    SendLocked(conn, MAINID_GR_LOGON, SUBID_GR_LOGON_ERROR, record.Bytes(), record.Size());
+    CloseAfterFlushLocked(conn);
+}
+
+void RoomServer::SendSitFailed(const RoomUser& user, const char* pszText) {
+    const size_t nText = std::strlen(pszText);
+    RecordWriter record(4 + nText + 1);
+    record.Text(4, nText + 1, pszText);
+    SendLocked(user.conn, MAINID_GR_USER, SUBID_GR_SIT_FAILED, record.Bytes(), record.Size());
+}
+
+void RoomServer::SendScene(const RoomUser& user) {
+    const BYTE option[2] = {m_Config.cbGameStatus, 0};
+    SendLocked(user.conn, MAINID_GF_FRAME, SUBID_GF_OPTION, option, sizeof(option));
+    SendLocked(user.conn, MAINID_GF_FRAME, SUBID_GF_SCENE, m_Config.sceneData.data(), m_Config.sceneData.size());
+}
+
+// tagUserInfoHead, then the nickname block {u16 size, u16 10} with the text and its NUL.
+std::vector<BYTE> RoomServer::UserComeRecord(const RoomUser& user) const {
+    tagUserInfoHead head;
+    std::memset(&head, 0, sizeof(head));
+    head.dwGameID = user.dwGameID;
+    head.dwUserID = user.dwUserID;
+    head.wFaceID = user.wFaceID;
+    head.cbGender = user.cbGender;
+    head.cbUserClass = user.cbUserClass;
+    head.wTableID = user.wTableID;
+    head.wChairID = user.wChairID;
+    head.cbUserStatus = user.cbUserStatus;
+    head.lScore = user.lScore;
+    head.lBankScore = user.lBankScore;
+
+    const std::string nick = TruncateUtf8(user.strNickName, USER_NICKNAME_BLOCK_MAX - 1);
+    const size_t nBlock = nick.size() + 1;
+    std::vector<BYTE> record(sizeof(head) + 4 + nBlock, 0);
+    std::memcpy(record.data(), &head, sizeof(head));
+    WriteWordLE(&record[sizeof(head)], static_cast<WORD>(nBlock));
+    WriteWordLE(&record[sizeof(head) + 2], DTP_USER_NICKNAME);
+    std::memcpy(&record[sizeof(head) + 4], nick.data(), nick.size());
+    return record;
+}
+
+void RoomServer::BroadcastStatusLocked(const RoomUser& user) {
+    RecordWriter record(USER_STATUS_SIZE);
+    record.U32(0, user.dwUserID).U16(4, user.wTableID).U16(6, user.wChairID).U8(8, user.cbUserStatus);
+    SendToRoomLocked(MAINID_GR_USER, SUBID_GR_USER_STATUS, record.Bytes(), record.Size(), 0);
+}
+
+void RoomServer::BroadcastTableLocked(WORD wTableID) {
+    const TableState& table = m_Tables[wTableID];
+    RecordWriter record(TABLE_STATUS_SIZE);
+    record.U16(0, wTableID).U8(2, table.bLocked ? 1 : 0).U8(3, table.cbPlayStatus);
+    SendToRoomLocked(MAINID_GR_STATUS, SUBID_GR_TABLE_STATUS, record.Bytes(), record.Size(), 0);
+}
+
+size_t RoomServer::SendToRoomLocked(WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize,
+                                    DWORD dwExcept) {
+    size_t n = 0;
+    for (const RoomUser& user : m_Users)
+        if (user.dwUserID != dwExcept && SendLocked(user.conn, wMainCmdID, wSubCmdID, pData, nDataSize)) ++n;
+    return n;
+}
+
+void RoomServer::StandUpLocked(RoomUser& user) {
+    const WORD wOldTable = user.wTableID;
+    user.wTableID = INVALID_TABLE;
+    user.wChairID = INVALID_CHAIR;
+    user.cbUserStatus = US_FREE;
+    BroadcastStatusLocked(user);
+    ReleaseTableLocked(wOldTable);
+}
+
+void RoomServer::ReleaseTableLocked(WORD wTableID) {
+    if (wTableID >= m_Tables.size() || !IsTableEmptyLocked(wTableID, 0)) return;
+    TableState& table = m_Tables[wTableID];
+    if (!table.bLocked) return;
+    table.bLocked = false;
+    table.strPassword.clear();
+    BroadcastTableLocked(wTableID);
+}
+
+void RoomServer::RemoveUserLocked(DWORD dwUserID) {
+    for (size_t i = 0; i < m_Users.size(); ++i) {
+        if (m_Users[i].dwUserID != dwUserID) continue;
+        RoomUser gone = m_Users[i];
+        m_Users.erase(m_Users.begin() + static_cast<std::ptrdiff_t>(i));
+        const WORD wOldTable = gone.wTableID;
+        gone.wTableID = INVALID_TABLE;
+        gone.wChairID = INVALID_CHAIR;
+        gone.cbUserStatus = US_NULL;
+        BroadcastStatusLocked(gone);
+        ReleaseTableLocked(wOldTable);
+        return;
+    }
+}
+
+RoomUser* RoomServer::FindUserLocked(DWORD dwUserID) {
+    if (dwUserID == 0) return nullptr;
+    for (RoomUser& user : m_Users)
+        if (user.dwUserID == dwUserID) return &user;
+    return nullptr;
+}
+
+const RoomUser* RoomServer::FindUserLocked(DWORD dwUserID) const {
+    if (dwUserID == 0) return nullptr;
+    for (const RoomUser& user : m_Users)
+        if (user.dwUserID == dwUserID) return &user;
+    return nullptr;
+}
+
+RoomUser* RoomServer::UserAtLocked(WORD wTableID, WORD wChairID) {
+    for (RoomUser& user : m_Users)
+        if (user.wTableID == wTableID && user.wChairID == wChairID) return &user;
+    return nullptr;
+}
+
+bool RoomServer::IsTableEmptyLocked(WORD wTableID, DWORD dwExcept) const {
+    for (const RoomUser& user : m_Users)
+        if (user.wTableID == wTableID && user.dwUserID != dwExcept) return false;
+    return true;
+}
+
+}  // namespace hallserver

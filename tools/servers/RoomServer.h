@@ -1,0 +1,116 @@
+// Our loopback game-room server: room logon, configuration, the room's users and tables,
+// sitting down and standing up, the frame messages, and scripted game messages.
+//
+// Room logon (1,2) is answered with (1,100) success, (2,101) configuration, (3,100) the own user,
+// (3,100) each other user, (4,100) the tables and (1,102) finish; the other users get the
+// newcomer's (3,100). A refused logon gets (1,101) and the connection is closed. A sit-down
+// (3,14) is answered with the user's (3,102) status to the whole room, or (3,103) with a text.
+// The client information (100,1) and the scene request (100,6) are answered with the option
+// (100,100) and the scene (100,101). Ready (100,2) and leave (100,4) change the status. Game
+// messages (main 200) are only logged: a test reads them and scripts the answers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "AccountStore.h"
+#include "PacketServer.h"
+
+namespace hallserver {
+
+struct RoomConfig {
+    WORD wKindID = 163;
+    WORD wTableCount = 10;   // the client shows at most 50
+    WORD wChairCount = 4;    // 2, 4, 6, 8, or 100 for the hundred-player games
+    std::string strName;     // room name in the lobby's list; KindName when empty
+    std::int32_t lMinEnterScore = 0;
+    BYTE cbGameStatus = 0;          // sent in the option message
+    std::vector<BYTE> sceneData;    // sent as the scene
+};
+
+// One user in the room.
+struct RoomUser {
+    DWORD dwUserID = 0;
+    DWORD dwGameID = 0;
+    std::string strNickName;
+    WORD wFaceID = 0;
+    BYTE cbGender = 0;
+    BYTE cbUserClass = 0;
+    int64 lScore = 0;
+    int64 lBankScore = 0;
+    WORD wTableID = 0xFFFF;
+    WORD wChairID = 0xFFFF;
+    BYTE cbUserStatus = 1;
+    ConnId conn = 0;
+};
+
+struct TableState {
+    bool bLocked = false;
+    BYTE cbPlayStatus = 0;
+    std::string strPassword;
+};
+
+class RoomServer : public PacketServer {
+public:
+    // The store must outlive the server.
+    RoomServer(AccountStore& store, const RoomConfig& config);
+    ~RoomServer() override;
+
+    // False, with a reason, for a configuration the client cannot show: tables 1-50, chairs
+    // 2, 4, 6, 8 or 100.
+    static bool CheckConfig(const RoomConfig& config, std::string* pError = nullptr);
+
+    RoomConfig GetConfig() const;
+    // What the option and scene messages carry from now on.
+    void SetGameScene(BYTE cbGameStatus, const std::vector<BYTE>& sceneData);
+
+    size_t GetUserCount() const;
+    std::vector<RoomUser> GetUsers() const;
+    bool GetUser(DWORD dwUserID, RoomUser* pOut) const;
+    std::vector<TableState> GetTables() const;
+
+    // Scripted messages. False (or 0) when the user is not in the room.
+    bool SendToUser(DWORD dwUserID, WORD wMainCmdID, WORD wSubCmdID, const void* pData = nullptr,
+                    size_t nDataSize = 0);
+    size_t SendToRoom(WORD wMainCmdID, WORD wSubCmdID, const void* pData = nullptr, size_t nDataSize = 0);
+    size_t SendToTable(WORD wTableID, WORD wMainCmdID, WORD wSubCmdID, const void* pData = nullptr,
+                       size_t nDataSize = 0);
+
+    // Sets a user's score in this room's kind (also in the account store) and tells the room.
+    bool SetUserScore(DWORD dwUserID, int64 lScore);
+    // Sets a seated user's status (ready, playing...) and tells the room.
+    bool SetUserStatus(DWORD dwUserID, BYTE cbUserStatus);
+    // Sets a table's play status and tells the room.
+    bool SetTablePlayStatus(WORD wTableID, BYTE cbPlayStatus);
+
+protected:
+    bool OnMessage(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
+    void OnConnectionClosed(ConnId conn) override;
+
+private:
+    bool OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize);
+    bool OnSitDown(RoomUser& user, const BYTE* pData, WORD wDataSize);
+    bool OnFrame(RoomUser& user, WORD wSubCmdID, const BYTE* pData, WORD wDataSize);
+    void SendLogonError(ConnId conn, WORD wCode, const char* pszText);
+    void SendSitFailed(const RoomUser& user, const char* pszText);
+    void SendScene(const RoomUser& user);
+    std::vector<BYTE> UserComeRecord(const RoomUser& user) const;
+    void BroadcastStatusLocked(const RoomUser& user);
+    void BroadcastTableLocked(WORD wTableID);
+    size_t SendToRoomLocked(WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize, DWORD dwExcept);
+    void StandUpLocked(RoomUser& user);
+    // Unlocks a table that nobody sits at any more.
+    void ReleaseTableLocked(WORD wTableID);
+    void RemoveUserLocked(DWORD dwUserID);
+    RoomUser* FindUserLocked(DWORD dwUserID);
+    const RoomUser* FindUserLocked(DWORD dwUserID) const;
+    RoomUser* UserAtLocked(WORD wTableID, WORD wChairID);
+    bool IsTableEmptyLocked(WORD wTableID, DWORD dwExcept) const;
+
+    AccountStore& m_Store;
+    RoomConfig m_Config;
+    std::vector<RoomUser> m_Users;  // in the order they came
+    std::vector<TableState> m_Tables;
+};
+
+}  // namespace hallserver

@@ -1,0 +1,195 @@
+// hallserverd: one lobby and a number of game rooms on a loopback address, for playing the
+// client by hand. Runs until SIGINT or SIGTERM.
+//
+//   hallserverd [--host 127.0.0.1] [--lobby-port 8300] [--state FILE] [--keepalive SECONDS]
+//               [--room KIND[:PORT[:MINSCORE]]]...
+//
+// Without --room a room of every game kind is started (two of kind 165). Ports 0 are chosen by
+// the system. --keepalive sets the rooms' keep-alive interval (default 10 s, 0 = none); a room
+// connection silent for three intervals is dropped. The lobby sends none: the client stops reading
+// its lobby link while it plays, and a dropped lobby link would swallow its next request. Without --state the accounts (the demo accounts and new registrations) live in
+// memory only. Prints "lobby ADDRESS:PORT", one "room KIND ADDRESS:PORT NAME" per room, then
+// "ready".
+#include <csignal>
+#include <pthread.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AccountStore.h"
+#include "LobbyServer.h"
+#include "RoomServer.h"
+
+using namespace hallserver;
+
+namespace {
+
+struct RoomOption {
+    WORD wKindID;
+    WORD wPort;
+    std::int32_t lMinEnterScore;
+};
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: hallserverd [--host 127.0.0.1] [--lobby-port 8300] [--state FILE] [--keepalive SECONDS]\n"
+                 "                   [--room KIND[:PORT[:MINSCORE]]]...\n");
+}
+
+bool ParseNumber(const std::string& text, long lMin, long lMax, long* pValue) {
+    if (text.empty()) return false;
+    char* pEnd = nullptr;
+    const long value = std::strtol(text.c_str(), &pEnd, 10);
+    if (*pEnd != '\0' || value < lMin || value > lMax) return false;
+    *pValue = value;
+    return true;
+}
+
+bool ParseRoom(const std::string& text, RoomOption* pRoom) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t colon = text.find(':', start);
+        parts.push_back(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    long kind = 0, port = 0, minScore = 0;
+    if (parts.size() > 3 || !ParseNumber(parts[0], 0, 0xFFFF, &kind)) return false;
+    if (parts.size() > 1 && !ParseNumber(parts[1], 0, 0xFFFF, &port)) return false;
+    if (parts.size() > 2 && !ParseNumber(parts[2], 0, 0x7FFFFFFF, &minScore)) return false;
+    *pRoom = {static_cast<WORD>(kind), static_cast<WORD>(port), static_cast<std::int32_t>(minScore)};
+    return true;
+}
+
+// Our layout of a room of each kind, with a scene for the free state that the kind's view takes.
+RoomConfig DefaultRoomConfig(WORD wKindID) {
+    RoomConfig config;
+    config.wKindID = wKindID;
+    switch (wKindID) {
+    case 159:
+    case 160:
+        config.wChairCount = 2;
+        break;
+    case 166:
+        config.wChairCount = 6;
+        break;
+    case 165:
+        config.wTableCount = 1;
+        config.wChairCount = 100;
+        config.sceneData.assign(354, 0);
+        break;
+    case 2003: {
+        config.wTableCount = 1;
+        config.wChairCount = 100;
+        config.sceneData.assign(69, 0);
+        for (size_t i = 0; i < 11; ++i) WriteDwordLE(&config.sceneData[24 + 4 * i], 0x7FFFFFFF);  // no history
+        break;
+    }
+    case 2010:
+    case 2011:
+    case 2012:
+        config.sceneData.assign(144, 0);
+        break;
+    default:
+        config.wChairCount = 4;
+        break;
+    }
+    return config;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string host = "127.0.0.1";
+    long lobbyPort = 8300;
+    long keepAliveSeconds = 10;
+    std::string statePath;
+    std::vector<RoomOption> roomOptions;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool bHasValue = i + 1 < argc;
+        if (arg == "--host" && bHasValue) {
+            host = argv[++i];
+        } else if (arg == "--lobby-port" && bHasValue) {
+            if (!ParseNumber(argv[++i], 0, 0xFFFF, &lobbyPort)) return Usage(), 2;
+        } else if (arg == "--state" && bHasValue) {
+            statePath = argv[++i];
+        } else if (arg == "--keepalive" && bHasValue) {
+            if (!ParseNumber(argv[++i], 0, 3600, &keepAliveSeconds)) return Usage(), 2;
+        } else if (arg == "--room" && bHasValue) {
+            RoomOption room;
+            if (!ParseRoom(argv[++i], &room)) return Usage(), 2;
+            roomOptions.push_back(room);
+        } else {
+            Usage();
+            return 2;
+        }
+    }
+    if (roomOptions.empty()) {
+        const WORD kinds[] = {165, 165, 163, 166, 0, 9, 160, 159, 2003, 2010, 2011, 2012};
+        for (size_t i = 0; i < sizeof(kinds) / sizeof(kinds[0]); ++i)
+            roomOptions.push_back({kinds[i], 0, i == 1 ? 1000 : 0});
+    }
+
+    // Signals are taken by sigwait below; the server threads inherit the blocked mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    AccountStore store;
+    std::string error;
+    if (statePath.empty()) {
+        store.AddDemoAccounts();
+    } else if (!store.Open(statePath, &error)) {
+        std::fprintf(stderr, "hallserverd: %s\n", error.c_str());
+        return 1;
+    }
+
+    std::vector<std::unique_ptr<RoomServer>> rooms;
+    std::vector<int> kindCounts(0x10000, 0);
+    for (const RoomOption& option : roomOptions) {
+        RoomConfig config = DefaultRoomConfig(option.wKindID);
+        config.lMinEnterScore = option.lMinEnterScore;
+        const int n = ++kindCounts[option.wKindID];
+        config.strName = KindName(option.wKindID) + (n > 1 ? " " + std::to_string(n) + "号房" : "");
+        std::unique_ptr<RoomServer> room(new RoomServer(store, config));
+        if (!room->Start(host, option.wPort, &error)) {
+            std::fprintf(stderr, "hallserverd: room %u: %s\n", option.wKindID, error.c_str());
+            return 1;
+        }
+        room->SetKeepAliveInterval(static_cast<int>(keepAliveSeconds * 1000));
+        rooms.push_back(std::move(room));
+    }
+
+    LobbyServer lobby(store);
+    for (size_t i = 0; i < rooms.size(); ++i) lobby.AddRoom(*rooms[i], static_cast<WORD>(i + 1));
+    if (!lobby.Start(host, static_cast<WORD>(lobbyPort), &error)) {
+        std::fprintf(stderr, "hallserverd: lobby: %s\n", error.c_str());
+        return 1;
+    }
+
+    std::printf("lobby %s:%u\n", host.c_str(), lobby.GetPort());
+    for (const auto& room : rooms) {
+        const RoomConfig config = room->GetConfig();
+        std::printf("room %u %s:%u %s\n", config.wKindID, host.c_str(), room->GetPort(), config.strName.c_str());
+    }
+    std::printf("accounts: %zu%s%s\nready\n", store.GetAccountCount(), statePath.empty() ? "" : " in ",
+                statePath.c_str());
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&signals, &signal);
+    lobby.Stop();
+    for (auto& room : rooms) room->Stop();
+    if (!store.Save(&error)) {
+        std::fprintf(stderr, "hallserverd: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}

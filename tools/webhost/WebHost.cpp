@@ -1,0 +1,652 @@
+#include "WebHost.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include <json/json.h>
+
+#include "MD5.h"
+
+namespace hallweb {
+
+const char kOrderSignKey[] = "m8cxo27qaz4hvde";
+const char kShopSignKey[] = "Rw3mPq7ZxkV8eJf";
+
+namespace {
+
+const size_t kMaxHead = 8192;
+const size_t kMaxBody = 1024 * 1024;
+const size_t kMaxLoggedRequests = 10000;
+const int kSplitDelayMs = 20;
+
+bool IsLoopbackIPv4(const std::string& address, in_addr* pAddr) {
+    in_addr addr;
+    if (inet_pton(AF_INET, address.c_str(), &addr) != 1) return false;
+    if ((ntohl(addr.s_addr) >> 24) != 127) return false;
+    *pAddr = addr;
+    return true;
+}
+
+void SetError(std::string* pError, const std::string& text) {
+    if (pError) *pError = text;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return text;
+}
+
+std::string Trim(const std::string& text) {
+    size_t b = 0, e = text.size();
+    while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+    return text.substr(b, e - b);
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Form decoding: "+" is a space, "%XX" a byte; a "%" without two hex digits stays as it is.
+std::string FormDecode(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out.push_back(' ');
+        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            out.push_back(char(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// "a=1&b=2" into its pairs; the first of repeated keys counts. Keys are case-sensitive.
+std::map<std::string, std::string> ParseForm(const std::string& text) {
+    std::map<std::string, std::string> form;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t amp = text.find('&', start);
+        if (amp == std::string::npos) amp = text.size();
+        const std::string pair = text.substr(start, amp - start);
+        if (!pair.empty()) {
+            const size_t eq = pair.find('=');
+            const std::string key = FormDecode(pair.substr(0, eq));
+            const std::string value = eq == std::string::npos ? std::string() : FormDecode(pair.substr(eq + 1));
+            form.emplace(key, value);
+        }
+        start = amp + 1;
+    }
+    return form;
+}
+
+bool ParseInt(const std::map<std::string, std::string>& form, const char* pszKey, long long lMin, long long lMax,
+              long long* pValue) {
+    const auto it = form.find(pszKey);
+    if (it == form.end()) return false;
+    const std::string& text = it->second;
+    size_t i = 0;
+    const bool bNegative = !text.empty() && text[0] == '-';
+    if (bNegative) i = 1;
+    if (i >= text.size() || text.size() - i > 10) return false;
+    long long value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    if (bNegative) value = -value;
+    if (value < lMin || value > lMax) return false;
+    *pValue = value;
+    return true;
+}
+
+std::string Md5Hex(const std::string& text) {
+    char szDigest[33];
+    MD5String(text.c_str(), szDigest);
+    return szDigest;
+}
+
+std::string ToJson(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, value);
+}
+
+std::string Refusal(int nRet, const char* pszMsg) {
+    Json::Value v(Json::objectValue);
+    v["ret"] = nRet;
+    v["msg"] = pszMsg;
+    return ToJson(v);
+}
+
+const char* Reason(int nCode) {
+    switch (nCode) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 413:
+        return "Payload Too Large";
+    default:
+        return "Error";
+    }
+}
+
+}  // namespace
+
+WebHost::WebHost() {}
+
+WebHost::~WebHost() { Stop(); }
+
+bool WebHost::Start(const std::string& address, uint16_t wPort, std::string* pError) {
+    in_addr addr;
+    if (!IsLoopbackIPv4(address, &addr)) {
+        SetError(pError, "not an IPv4 loopback address: " + address);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_bRunning) {
+        SetError(pError, "already running");
+        return false;
+    }
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        SetError(pError, std::string("socket: ") + std::strerror(errno));
+        return false;
+    }
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    sockaddr_in sa;
+    std::memset(&sa, 0, sizeof(sa));
+    sa.sin_family = AF_INET;
+    sa.sin_addr = addr;
+    sa.sin_port = htons(wPort);
+    socklen_t len = sizeof(sa);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 || listen(fd, 64) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+        SetError(pError, address + ":" + std::to_string(wPort) + ": " + std::strerror(errno));
+        close(fd);
+        return false;
+    }
+    if (pipe2(m_WakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        SetError(pError, std::string("pipe: ") + std::strerror(errno));
+        close(fd);
+        return false;
+    }
+    m_nListenFd = fd;
+    m_wPort = ntohs(sa.sin_port);
+    m_strAddress = address;
+    m_bRunning = true;
+    m_bStopping = false;
+    m_Thread = std::thread(&WebHost::Run, this);
+    return true;
+}
+
+void WebHost::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_bRunning) return;
+        m_bStopping = true;
+        Wake();
+    }
+    m_Thread.join();
+
+    for (auto& entry : m_Connections) close(entry.second.fd);
+    m_Connections.clear();
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    close(m_nListenFd);
+    close(m_WakePipe[0]);
+    close(m_WakePipe[1]);
+    m_nListenFd = -1;
+    m_WakePipe[0] = m_WakePipe[1] = -1;
+    m_bRunning = false;
+    m_bStopping = false;
+    m_bIdleClosed = true;  // a waiting CloseIdleConnections returns
+    m_Changed.notify_all();
+}
+
+bool WebHost::IsRunning() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_bRunning;
+}
+
+uint16_t WebHost::GetPort() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_wPort;
+}
+
+std::string WebHost::GetAddress() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_strAddress;
+}
+
+std::string WebHost::GetBaseUrl() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return "http://" + m_strAddress + ":" + std::to_string(m_wPort);
+}
+
+std::vector<RequestRecord> WebHost::GetRequests() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Requests;
+}
+
+std::vector<OrderRecord> WebHost::GetOrders() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Orders;
+}
+
+std::vector<ReceiptRecord> WebHost::GetReceipts() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Receipts;
+}
+
+bool WebHost::WaitForRequestCount(size_t nCount, int nTimeoutMs) const {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    return m_Changed.wait_for(lock, std::chrono::milliseconds(nTimeoutMs),
+                              [&] { return m_Requests.size() >= nCount; });
+}
+
+unsigned WebHost::GetAcceptedCount() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_nAccepted;
+}
+
+void WebHost::SetFault(Fault eFault, int nTimes) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    for (int i = 0; i < nTimes; ++i) m_Faults.push_back(eFault);
+}
+
+void WebHost::ClearFaults() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Faults.clear();
+}
+
+void WebHost::CloseIdleConnections() {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    if (!m_bRunning) return;
+    m_bIdleClosed = false;
+    m_bCloseIdle = true;
+    Wake();
+    m_Changed.wait(lock, [&] { return m_bIdleClosed; });
+}
+
+void WebHost::SetReceiptHandler(std::function<int(const ReceiptRecord&)> handler) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_ReceiptHandler = std::move(handler);
+}
+
+void WebHost::Wake() {
+    const char b = 1;
+    if (write(m_WakePipe[1], &b, 1) < 0) {
+        // The pipe is full: the loop wakes anyway.
+    }
+}
+
+// ---- loop thread ---------------------------------------------------------------------
+
+void WebHost::Run() {
+    while (!m_bStopping) {
+        bool bCloseIdle;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            bCloseIdle = m_bCloseIdle;
+            m_bCloseIdle = false;
+        }
+        if (bCloseIdle) {
+            for (auto& entry : m_Connections) {
+                Connection& c = entry.second;
+                if (c.in.empty() && c.out.empty() && !c.stalled) c.closeNow = true;
+            }
+        }
+        for (auto it = m_Connections.begin(); it != m_Connections.end();) {
+            Connection& c = it->second;
+            if (c.closeNow || (c.closeAfterFlush && c.out.empty())) {
+                close(c.fd);
+                it = m_Connections.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (bCloseIdle) {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_bIdleClosed = true;
+            m_Changed.notify_all();
+        }
+
+        const Clock::time_point now = Clock::now();
+        int nTimeoutMs = -1;
+        std::vector<pollfd> fds;
+        std::vector<unsigned> ids;
+        fds.push_back({m_WakePipe[0], POLLIN, 0});
+        fds.push_back({m_nListenFd, POLLIN, 0});
+        for (auto& entry : m_Connections) {
+            Connection& c = entry.second;
+            short events = POLLIN;
+            if (!c.out.empty()) {
+                if (c.out.front().due <= now) {
+                    events |= POLLOUT;
+                } else {
+                    const auto wait =
+                        std::chrono::duration_cast<std::chrono::milliseconds>(c.out.front().due - now).count() + 1;
+                    if (nTimeoutMs < 0 || wait < nTimeoutMs) nTimeoutMs = int(wait);
+                }
+            }
+            fds.push_back({c.fd, events, 0});
+            ids.push_back(entry.first);
+        }
+        if (poll(fds.data(), fds.size(), nTimeoutMs) < 0 && errno != EINTR) break;
+
+        if (fds[0].revents) {
+            char buf[64];
+            while (read(m_WakePipe[0], buf, sizeof(buf)) > 0) {
+            }
+        }
+        if (fds[1].revents & POLLIN) Accept();
+        for (size_t k = 0; k < ids.size(); ++k) {
+            auto it = m_Connections.find(ids[k]);
+            if (it == m_Connections.end()) continue;
+            Connection& c = it->second;
+            if (fds[k + 2].revents & (POLLIN | POLLHUP | POLLERR)) Read(c);
+            if (!c.closeNow) Serve(c);
+            if (!c.closeNow) Flush(c);
+        }
+    }
+}
+
+void WebHost::Accept() {
+    for (;;) {
+        const int fd = accept4(m_nListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;
+        unsigned id;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            id = ++m_nAccepted;
+        }
+        Connection c;
+        c.id = id;
+        c.fd = fd;
+        m_Connections[id] = std::move(c);
+    }
+}
+
+void WebHost::Read(Connection& c) {
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = recv(c.fd, buf, sizeof(buf), 0);
+        if (n > 0) {
+            if (!c.stalled) c.in.append(buf, size_t(n));
+            if (c.in.size() > kMaxHead + kMaxBody) c.closeNow = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        c.closeNow = true;  // the client closed or the connection failed
+        return;
+    }
+}
+
+void WebHost::Serve(Connection& c) {
+    while (!c.stalled && !c.closeAfterFlush && !c.closeNow) {
+        const size_t headEnd = c.in.find("\r\n\r\n");
+        if (headEnd == std::string::npos) {
+            if (c.in.size() > kMaxHead) QueueReply(c, {400, Refusal(1, "请求头过长")}, false);
+            return;
+        }
+        const std::string head = c.in.substr(0, headEnd + 2);
+        const size_t lineEnd = head.find("\r\n");
+        const std::string line = head.substr(0, lineEnd);
+        const size_t sp1 = line.find(' ');
+        const size_t sp2 = sp1 == std::string::npos ? std::string::npos : line.find(' ', sp1 + 1);
+        if (sp2 == std::string::npos || headEnd > kMaxHead) {
+            QueueReply(c, {400, Refusal(1, "请求无效")}, false);
+            return;
+        }
+        size_t nLength = 0;
+        bool bKeepAlive = false;
+        bool bBadLength = false;
+        for (size_t pos = lineEnd + 2; pos < head.size();) {
+            const size_t eol = head.find("\r\n", pos);
+            const std::string field = head.substr(pos, eol - pos);
+            pos = eol + 2;
+            const size_t colon = field.find(':');
+            if (colon == std::string::npos) continue;
+            const std::string name = Lower(Trim(field.substr(0, colon)));
+            const std::string value = Trim(field.substr(colon + 1));
+            if (name == "content-length") {
+                bBadLength = value.empty() || value.size() > 9 ||
+                             value.find_first_not_of("0123456789") != std::string::npos;
+                if (!bBadLength) nLength = size_t(std::stoul(value));
+            } else if (name == "connection") {
+                bKeepAlive = Lower(value) == "keep-alive";
+            }
+        }
+        if (bBadLength) {
+            QueueReply(c, {400, Refusal(1, "请求长度无效")}, false);
+            return;
+        }
+        if (nLength > kMaxBody) {
+            QueueReply(c, {413, Refusal(1, "请求过长")}, false);
+            return;
+        }
+        if (c.in.size() < headEnd + 4 + nLength) return;  // the body is still on its way
+
+        RequestRecord record;
+        record.nConnection = c.id;
+        record.strHead = head;
+        record.strMethod = line.substr(0, sp1);
+        record.strTarget = line.substr(sp1 + 1, sp2 - sp1 - 1);
+        record.strBody = c.in.substr(headEnd + 4, nLength);
+        c.in.erase(0, headEnd + 4 + nLength);
+
+        bool bFault = false;
+        Fault eFault = Fault::Stall;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (m_Requests.size() >= kMaxLoggedRequests) m_Requests.erase(m_Requests.begin());
+            m_Requests.push_back(record);
+            if (!m_Faults.empty()) {
+                bFault = true;
+                eFault = m_Faults.front();
+                m_Faults.pop_front();
+            }
+            m_Changed.notify_all();
+        }
+        if (bFault && eFault == Fault::Stall) {
+            c.stalled = true;
+            c.in.clear();
+            return;
+        }
+        if (bFault && eFault == Fault::CloseWithoutReply) {
+            c.closeNow = true;
+            return;
+        }
+
+        const Reply reply = Route(record.strMethod, record.strTarget, record.strBody);
+        if (!bFault) {
+            QueueReply(c, reply, bKeepAlive);
+            continue;
+        }
+        // The faults that still answer.
+        const Clock::time_point now = Clock::now();
+        std::string header = "HTTP/1.0 " + std::to_string(reply.nCode) + " " + Reason(reply.nCode) +
+                             "\r\nContent-Type: application/json; charset=utf-8\r\n";
+        if (eFault != Fault::NoContentLength)
+            header += "Content-Length: " + std::to_string(reply.strBody.size()) + "\r\n";
+        if (eFault == Fault::ConnectionClose) header += "Connection: close\r\n";
+        if (eFault == Fault::SplitHeader && bKeepAlive) header += "Connection: Keep-Alive\r\n";
+        header += "\r\n";
+        if (eFault == Fault::SplitHeader) {
+            // The blank line's CR LF pairs go out in different writes.
+            const size_t half = (header.size() - 2) / 2;
+            c.out.push_back({header.substr(0, half), now});
+            c.out.push_back({header.substr(half, header.size() - 2 - half), now + std::chrono::milliseconds(kSplitDelayMs)});
+            c.out.push_back({"\r\n", now + std::chrono::milliseconds(2 * kSplitDelayMs)});
+            c.out.push_back({reply.strBody, now + std::chrono::milliseconds(3 * kSplitDelayMs)});
+            if (!bKeepAlive) c.closeAfterFlush = true;
+        } else {
+            c.out.push_back({header + reply.strBody, now});
+            c.closeAfterFlush = true;
+        }
+    }
+}
+
+void WebHost::QueueReply(Connection& c, const Reply& reply, bool bKeepAlive) {
+    std::string text = "HTTP/1.0 " + std::to_string(reply.nCode) + " " + Reason(reply.nCode) +
+                       "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                       std::to_string(reply.strBody.size()) + "\r\n";
+    text += bKeepAlive ? "Connection: Keep-Alive\r\n" : "Connection: close\r\n";
+    text += "\r\n";
+    text += reply.strBody;
+    c.out.push_back({std::move(text), Clock::now()});
+    if (!bKeepAlive) {
+        c.closeAfterFlush = true;
+        c.in.clear();
+    }
+}
+
+void WebHost::Flush(Connection& c) {
+    const Clock::time_point now = Clock::now();
+    while (!c.out.empty() && c.out.front().due <= now) {
+        Segment& s = c.out.front();
+        if (c.outSent < s.data.size()) {
+            const ssize_t n = send(c.fd, s.data.data() + c.outSent, s.data.size() - c.outSent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (n <= 0) {
+                c.closeNow = true;
+                return;
+            }
+            c.outSent += size_t(n);
+            if (c.outSent < s.data.size()) return;
+        }
+        c.out.pop_front();
+        c.outSent = 0;
+    }
+}
+
+// ---- requests ------------------------------------------------------------------------
+
+WebHost::Reply WebHost::Route(const std::string& strMethod, const std::string& strTarget,
+                              const std::string& strBody) {
+    const size_t q = strTarget.find('?');
+    const std::string path = strTarget.substr(0, q);
+    const std::string query = q == std::string::npos ? std::string() : strTarget.substr(q + 1);
+    const bool bKnown =
+        path == "/Bill/Create.aspx" || path == "/PayPhone/CreateApple.aspx" || path == "/PayPhone/EnditApple.aspx";
+    if (!bKnown) return {404, Refusal(1, "页面不存在")};
+    if (strMethod != "POST") return {405, Refusal(1, "请求方式无效")};
+    if (path == "/PayPhone/EnditApple.aspx") return DeliverReceipt(strBody);
+    return CreateOrder(path, query);
+}
+
+WebHost::Reply WebHost::CreateOrder(const std::string& strPath, const std::string& strQuery) {
+    const std::map<std::string, std::string> form = ParseForm(strQuery);
+    long long userId = 0, money = 0, score = 0, infullType = 0, platform = 0, kindId = 0;
+    const bool bBase = ParseInt(form, "userId", 0, UINT32_MAX, &userId) && ParseInt(form, "money", INT_MIN, INT_MAX, &money) &&
+                       ParseInt(form, "score", INT_MIN, INT_MAX, &score);
+    const bool bBill = strPath == "/Bill/Create.aspx";
+    bool bParams = bBase;
+    std::string strExpected, strGiven;
+    char szText[256];
+    if (bBill) {
+        bParams = bParams && form.count("version") && ParseInt(form, "infullType", INT_MIN, INT_MAX, &infullType) &&
+                  ParseInt(form, "platform", INT_MIN, INT_MAX, &platform);
+    } else if (form.count("sign")) {
+        bParams = bParams && ParseInt(form, "infullType", INT_MIN, INT_MAX, &infullType) &&
+                  ParseInt(form, "platform", INT_MIN, INT_MAX, &platform) &&
+                  ParseInt(form, "kindId", INT_MIN, INT_MAX, &kindId);
+        std::snprintf(szText, sizeof(szText), "userId=%d&money=%d&score=%d&infullType=%d&kindid=%d&platform=%d&key=%s",
+                      int(uint32_t(userId)), int(money), int(score), int(infullType), int(kindId), int(platform),
+                      kOrderSignKey);
+        strExpected = Md5Hex(szText);
+        strGiven = form.at("sign");
+    } else if (form.count("Sign")) {
+        std::snprintf(szText, sizeof(szText), "%d%d%d%s", int(uint32_t(userId)), int(money), int(score), kShopSignKey);
+        strExpected = Md5Hex(szText);
+        strGiven = form.at("Sign");
+    } else {
+        return {200, Refusal(1, "缺少签名")};
+    }
+    if (!bParams) return {200, Refusal(2, "订单参数错误")};
+    if (strExpected != strGiven) return {200, Refusal(1, "签名错误")};
+    if (money <= 0 || score <= 0) return {200, Refusal(3, "订单金额错误")};
+
+    OrderRecord order;
+    order.strPath = strPath;
+    order.dwUserID = uint32_t(userId);
+    order.nMoney = int(money);
+    order.nScore = int(score);
+    order.nInfullType = int(infullType);
+    order.nPlatform = int(platform);
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        char szNum[32];
+        std::snprintf(szNum, sizeof(szNum), "HW%08u", m_nNextOrder++);
+        order.strOrderNum = szNum;
+        m_Orders.push_back(order);
+    }
+    Json::Value v(Json::objectValue);
+    v["ret"] = 0;
+    v["ordernum"] = order.strOrderNum;
+    v["msg"] = "下单成功";
+    if (bBill) v["responseXML"] = "<order><ordernum>" + order.strOrderNum + "</ordernum></order>";
+    return {200, ToJson(v)};
+}
+
+WebHost::Reply WebHost::DeliverReceipt(const std::string& strBody) {
+    std::string body = strBody;
+    while (!body.empty() && body.back() == '\0') body.pop_back();  // a re-sent receipt carries its NUL
+    const std::map<std::string, std::string> form = ParseForm(body);
+    const auto itOrder = form.find("ordernum");
+    const auto itReceipt = form.find("json");
+    if (itOrder == form.end() || itOrder->second.empty() || itReceipt == form.end())
+        return {200, Refusal(1, "参数错误")};
+
+    ReceiptRecord receipt;
+    receipt.strOrderNum = itOrder->second;
+    receipt.strReceipt = itReceipt->second;
+    std::function<int(const ReceiptRecord&)> handler;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        for (const OrderRecord& order : m_Orders) {
+            if (order.strOrderNum == receipt.strOrderNum) receipt.bKnownOrder = true;
+        }
+        handler = m_ReceiptHandler;
+    }
+    receipt.nStatus = handler ? handler(receipt) : (receipt.bKnownOrder ? 1 : 2);
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Receipts.push_back(receipt);
+    }
+    Json::Value v(Json::objectValue);
+    v["ret"] = 0;
+    v["status"] = receipt.nStatus;
+    v["ordernum"] = receipt.strOrderNum;
+    return {200, ToJson(v)};
+}
+
+}  // namespace hallweb

@@ -1,0 +1,175 @@
+// Our loopback web host: an HTTP/1.0 server for the client's pay orders and store receipts.
+//
+//   POST /Bill/Create.aspx?userId=&money=&score=&version=&infullType=&platform=
+//        an order without a signature
+//   POST /PayPhone/CreateApple.aspx?userId=&money=&score=&infullType=&platform=&kindId=&sign=
+//        an order signed with MD5 of "userId=%d&money=%d&score=%d&infullType=%d&kindid=%d&platform=%d&key=..."
+//   POST /PayPhone/CreateApple.aspx?userId=&money=&score=&Sign=
+//        the shop's order, signed with MD5 of "%d%d%d" (user id, money, score) and the shop's key
+//   POST /PayPhone/EnditApple.aspx with the body "json=<URL-encoded receipt>&ordernum=<order number>"
+//        a store receipt, recorded and answered with a status (1 confirmed, 2 refused)
+//
+// Orders are answered {"ret":0,"ordernum":...,"msg":...} (plus "responseXML" for bill orders),
+// refusals {"ret":<not 0>,"msg":...}, receipts {"ret":0,"status":...,"ordernum":...}.
+//
+// One thread runs a poll() loop over the listening socket, the connections and a wake-up pipe;
+// only that thread touches the connections. Every public operation may be called from any
+// thread while it runs.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace hallweb {
+
+// The signing keys of the client's two order requests.
+extern const char kOrderSignKey[];
+extern const char kShopSignKey[];
+
+// One request as it arrived.
+struct RequestRecord {
+    unsigned nConnection = 0;  // connections are numbered from 1 in the order they were accepted
+    std::string strHead;       // request line and fields, each ending with CR LF, without the blank line
+    std::string strMethod;
+    std::string strTarget;  // path and query
+    std::string strBody;
+};
+
+// An order the host created.
+struct OrderRecord {
+    std::string strOrderNum;
+    std::string strPath;  // "/Bill/Create.aspx" or "/PayPhone/CreateApple.aspx"
+    uint32_t dwUserID = 0;
+    int nMoney = 0;
+    int nScore = 0;
+    int nInfullType = 0;  // 0 for the shop's orders
+    int nPlatform = 0;
+};
+
+// A receipt delivered for an order.
+struct ReceiptRecord {
+    std::string strOrderNum;
+    std::string strReceipt;  // the decoded receipt text
+    bool bKnownOrder = false;
+    int nStatus = 0;  // what the host answered: 1 confirmed, 2 refused
+};
+
+// Misbehaviour for the next requests, in the order set.
+enum class Fault {
+    Stall,              // read the request, never answer (the connection stays open)
+    CloseWithoutReply,  // read the request, close the connection
+    NoContentLength,    // answer without "Content-Length" and close after the body
+    SplitHeader,        // write the reply header in three parts 20 ms apart, then the body
+    ConnectionClose,    // answer with "Connection: close" and close after the body
+};
+
+class WebHost {
+public:
+    WebHost();
+    ~WebHost();
+
+    // Binds to an IPv4 loopback address (127.0.0.0/8) and port (0 picks a free port) and starts
+    // the loop thread. False, with a reason in *pError, when the address is not loopback, the
+    // bind fails or the host already runs.
+    bool Start(const std::string& address = "127.0.0.1", uint16_t wPort = 0, std::string* pError = nullptr);
+    // Ends the loop, joins its thread and closes every connection. Harmless when not running.
+    void Stop();
+    bool IsRunning() const;
+    uint16_t GetPort() const;
+    std::string GetAddress() const;
+    // "http://ADDRESS:PORT", the base address the client puts before the paths.
+    std::string GetBaseUrl() const;
+
+    std::vector<RequestRecord> GetRequests() const;
+    std::vector<OrderRecord> GetOrders() const;
+    std::vector<ReceiptRecord> GetReceipts() const;
+    // Waits until at least nCount requests have arrived; false after the time-out.
+    bool WaitForRequestCount(size_t nCount, int nTimeoutMs) const;
+    // Connections accepted since the start.
+    unsigned GetAcceptedCount() const;
+
+    // Fault injection: the next nTimes requests get the fault (after those set before).
+    void SetFault(Fault eFault, int nTimes = 1);
+    void ClearFaults();
+    // Closes every connection that has no request in progress (the client's kept connections
+    // go stale). Returns once they are closed.
+    void CloseIdleConnections();
+
+    // Decides a receipt: returns the status to answer (1 confirmed, anything else refused).
+    // This is where a confirmed purchase will credit the player's account. Runs on the loop
+    // thread without the host's lock held. Without a handler a receipt for an order this host
+    // created is confirmed and any other is refused.
+    void SetReceiptHandler(std::function<int(const ReceiptRecord&)> handler);
+
+    WebHost(const WebHost&) = delete;
+    WebHost& operator=(const WebHost&) = delete;
+
+private:
+    typedef std::chrono::steady_clock Clock;
+
+    struct Segment {
+        std::string data;
+        Clock::time_point due;
+    };
+    struct Connection {
+        unsigned id = 0;
+        int fd = -1;
+        std::string in;
+        std::deque<Segment> out;
+        size_t outSent = 0;      // bytes of out.front() written
+        bool stalled = false;    // a request waits for an answer that never comes
+        bool closeAfterFlush = false;
+        bool closeNow = false;
+    };
+    struct Reply {
+        int nCode = 200;
+        std::string strBody;
+    };
+
+    void Run();
+    void Wake();
+    void Accept();
+    void Read(Connection& c);
+    void Flush(Connection& c);
+    // Answers every complete request waiting in the connection's input.
+    void Serve(Connection& c);
+    Reply Route(const std::string& strMethod, const std::string& strTarget, const std::string& strBody);
+    Reply CreateOrder(const std::string& strPath, const std::string& strQuery);
+    Reply DeliverReceipt(const std::string& strBody);
+    void QueueReply(Connection& c, const Reply& reply, bool bKeepAlive);
+
+    mutable std::mutex m_Mutex;
+    mutable std::condition_variable m_Changed;
+    std::thread m_Thread;
+    bool m_bRunning = false;
+    std::atomic<bool> m_bStopping{false};
+    bool m_bCloseIdle = false;   // under m_Mutex
+    bool m_bIdleClosed = false;  // under m_Mutex
+    int m_nListenFd = -1;
+    int m_WakePipe[2] = {-1, -1};
+    std::string m_strAddress;
+    uint16_t m_wPort = 0;
+
+    // Loop thread only.
+    std::map<unsigned, Connection> m_Connections;
+
+    // Under m_Mutex.
+    unsigned m_nAccepted = 0;
+    std::deque<Fault> m_Faults;
+    std::vector<RequestRecord> m_Requests;
+    std::vector<OrderRecord> m_Orders;
+    std::vector<ReceiptRecord> m_Receipts;
+    unsigned m_nNextOrder = 1;
+    std::function<int(const ReceiptRecord&)> m_ReceiptHandler;
+};
+
+}  // namespace hallweb
