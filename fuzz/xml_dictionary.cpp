@@ -1,12 +1,13 @@
 // Data files of any content through the XML dictionary reader: each is refused or read
 // without a crash, and what is read has the reader's shape (record name -> record of texts,
 // or array of such records).
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "HXmlParse.h"
 #include "cocos2d.h"

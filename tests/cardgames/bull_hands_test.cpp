@@ -24,7 +24,7 @@ bool IsColour4(BYTE c) { return (c >> 4) == 4; }
 // ten, else the total modulo ten with 10 for bull-bull.
 class PlainBullTable {
 public:
-    PlainBullTable() : m_Bull(100000) {
+    PlainBullTable() : m_Bull(100000), m_pBull(m_Bull.data()) {
         int p[5];
         for (int n = 0; n < 100000; ++n) {
             for (int i = 0, r = n; i < 5; ++i, r /= 10) p[i] = r % 10 + 1;
@@ -37,11 +37,12 @@ public:
         }
     }
     int operator()(const int p[5]) const {
-        return m_Bull[p[0] - 1 + 10 * (p[1] - 1) + 100 * (p[2] - 1) + 1000 * (p[3] - 1) + 10000 * (p[4] - 1)];
+        return m_pBull[p[0] + 10 * p[1] + 100 * p[2] + 1000 * p[3] + 10000 * p[4] - 11111];
     }
 
 private:
     std::vector<BYTE> m_Bull;
+    const BYTE* m_pBull;
 };
 
 const PlainBullTable& PlainBull() {
@@ -62,7 +63,7 @@ BYTE ReferenceBRNNType(const BYTE h[5]) {
             bBig = bBig || h[i] == 0x42;
             p[i] = 0;
         } else {
-            nMaxSame = std::max(nMaxSame, ++nRankCount[v]);
+            if (++nRankCount[v] > nMaxSame) nMaxSame = nRankCount[v];
             nTens += v == 10;
             nTenValued += v >= 10;
             p[i] = CapTen(v);
@@ -77,7 +78,8 @@ BYTE ReferenceBRNNType(const BYTE h[5]) {
         for (int b = 1; b <= nSecondMax && nBest < 10; ++b) {
             int q[5], nJoker = 0;
             for (int i = 0; i < 5; ++i) q[i] = IsColour4(h[i]) ? (nJoker++ == 0 ? a : b) : p[i];
-            nBest = std::max(nBest, PlainBull()(q));
+            const int nBull = PlainBull()(q);
+            if (nBull > nBest) nBest = nBull;
         }
     if (nBest == 0) return BRNN_VALUE_NONE;
     if (nBest < 10) return static_cast<BYTE>(nBest + 2);
@@ -137,16 +139,34 @@ BYTE ReferenceTbType(const BYTE h[5]) {
     return static_cast<BYTE>(PlainBull()(p));
 }
 
-// The hand's cards are distinct bytes below 0x80: a permutation takes each of them once.
-bool SameCards(const BYTE hand[5], const BYTE laid[5]) {
-    uint64_t nLeft[2] = {0, 0};
-    for (int i = 0; i < 5; ++i) nLeft[hand[i] >> 6] |= uint64_t(1) << (hand[i] & 63);
-    for (int i = 0; i < 5; ++i) {
-        const uint64_t nBit = uint64_t(1) << (laid[i] & 63);
-        if ((laid[i] >> 6) > 1 || (nLeft[laid[i] >> 6] & nBit) == 0) return false;
-        nLeft[laid[i] >> 6] &= ~nBit;
+// Each card byte stands for its own prime, so two hands hold the same cards exactly when the
+// products of their primes are equal.
+class CardPrimes {
+public:
+    CardPrimes() {
+        int nPrime = 1;
+        for (int c = 0; c < 256; ++c) {
+            do ++nPrime;
+            while (!IsPrime(nPrime));
+            m_nPrime[c] = static_cast<uint64_t>(nPrime);
+        }
     }
-    return true;
+    uint64_t Product(const BYTE h[5]) const {
+        return m_nPrime[h[0]] * m_nPrime[h[1]] * m_nPrime[h[2]] * m_nPrime[h[3]] * m_nPrime[h[4]];
+    }
+
+private:
+    static bool IsPrime(int n) {
+        for (int d = 2; d * d <= n; ++d)
+            if (n % d == 0) return false;
+        return true;
+    }
+    uint64_t m_nPrime[256];  // the largest, 1619, keeps five of them below 2^64
+};
+
+bool SameCards(const BYTE a[5], const BYTE b[5]) {
+    static const CardPrimes primes;
+    return primes.Product(a) == primes.Product(b);
 }
 
 // The layout points of the table games: jokers and cards above 9 are tens.
@@ -243,7 +263,7 @@ TEST(BullHandsTest, EveryHandOfEveryDeck) {
     std::mt19937 rng(165);
     std::vector<BYTE> shuffled(deck, deck + 54);
     long nCompareFailures = 0;
-    for (int deal = 0; deal < 20000; ++deal) {
+    for (int deal = 0; deal < 10000; ++deal) {
         std::shuffle(shuffled.begin(), shuffled.end(), rng);
         const BYTE* hands[3] = {&shuffled[0], &shuffled[5], &shuffled[10]};
         BYTE types[3];

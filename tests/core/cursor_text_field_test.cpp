@@ -1,8 +1,11 @@
 // The text field of the forms: typing through the input method, the byte filters, the
 // password mask, the cursor, and tapping to open and close the keyboard.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,8 +158,9 @@ TEST_F(TextFieldTest, TapsInsideTheTouchAreaOpenAndElsewhereClose) {
         float dx, dy;
         bool inside;
     };
-    const Case cases[] = {{1, -4, true},          {1, -6, false},       {kWidth - 1, h + 4, true},
-                          {kWidth - 1, h + 6, false}, {kWidth + 1, 10, false}, {-1, 10, false}};
+    const Case cases[] = {
+        {1, -4, true},           {1, -6, false}, {kWidth - 1, h + 4, true}, {kWidth - 1, h + 6, false},
+        {kWidth + 1, 10, false}, {-1, 10, false}};
     for (const Case& c : cases) {
         Open();
         tap(kX + c.dx, kY + c.dy);
@@ -228,6 +232,76 @@ TEST_F(TextFieldTest, CursorIsHiddenUntilOpenedAndThenBlinks) {
     }
     EXPECT_LT(*std::min_element(seen.begin(), seen.end()), 100);
     EXPECT_GT(*std::max_element(seen.begin(), seen.end()), 200);
+}
+
+// The window's input: a click on the field opens the keyboard, and the desktop input
+// method's committed text (UTF-8, Chinese included) and the backspace key reach the field.
+class TextFieldWindowTest : public CoreTest {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        CoreTest::SetUp();
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        CCTextureCache::purgeSharedTextureCache();
+        CCPoolManager::sharedPoolManager()->pop();
+        std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
+        ASSERT_NE(sdl, nullptr);
+        ASSERT_TRUE(sdl->openWindow("text", 1280, 768));
+        sdl->setDesignSize(CCSize(1280, 768));
+        backend::setActiveBackend(std::move(sdl));
+    }
+    void TearDown() override {
+        CoreTest::TearDown();
+        backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+    }
+
+    // A click at a design point (the window is as large as the design space).
+    static void Click(float x, float y) {
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = static_cast<int>(x);
+            e.button.y = static_cast<int>(768 - y);
+            SDL_PushEvent(&e);
+        }
+        tick(0);
+    }
+    static void Text(const char* utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof(e.text.text), "%s", utf8);
+        SDL_PushEvent(&e);
+        tick(0);
+    }
+    static void Key(SDL_Keycode key) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = key;
+        SDL_PushEvent(&e);
+        tick(0);
+    }
+};
+
+TEST_F(TextFieldWindowTest, DesktopTypingReachesTheOpenedField) {
+    CCScene* pScene = runScene();
+    CursorTextField* pField = CursorTextField::create("账号", "Arial", kWidth, 30);
+    pField->setPosition(CCPoint(kX, kY));
+    pScene->addChild(pField);
+
+    Text("x");  // nothing is open: the text goes nowhere
+    EXPECT_EQ(std::string(pField->GetInputText()), "");
+    Click(kX + 10, kY + 10);
+    Text("中文");
+    Text("ab");
+    Key(SDLK_BACKSPACE);
+    Key(SDLK_RETURN);
+    EXPECT_EQ(std::string(pField->GetInputText()), "中文a");
+    EXPECT_EQ(std::string(pField->getString()), "中文a");
+    Click(kX + kWidth + 50, kY + 10);  // elsewhere: closed
+    Text("z");
+    EXPECT_EQ(std::string(pField->GetInputText()), "中文a");
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // The scrolling text: a fitting text shown for 3 s, a wider one scrolled 2 points per frame
 // until it has gone, the listener told once, then the marquee gone.
+#include "Marquee.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "Marquee.h"
 #include "core_test_util.h"
 
 using namespace cocos2d;

@@ -316,13 +316,13 @@ TEST_F(PopupTest, ScrollFractionRunsFromFirstToLastRow) {
         float offsetY, view, content, fraction;
     };
     const Case cases[] = {
-        {-710, 360, 1070, 0.0f},     // at the first row
-        {0, 360, 1070, 1.0f},        // at the last row
-        {-355, 360, 1070, 0.5f},     // half way
-        {-800, 360, 1070, 0.0f},     // pulled past the top
-        {40, 360, 1070, 1.0f},       // pulled past the bottom
-        {0, 360, 360, 0.0f},         // exactly as high as the view: nothing to scroll
-        {105, 360, 255, 0.0f},       // shorter than the view
+        {-710, 360, 1070, 0.0f},  // at the first row
+        {0, 360, 1070, 1.0f},     // at the last row
+        {-355, 360, 1070, 0.5f},  // half way
+        {-800, 360, 1070, 0.0f},  // pulled past the top
+        {40, 360, 1070, 1.0f},    // pulled past the bottom
+        {0, 360, 360, 0.0f},      // exactly as high as the view: nothing to scroll
+        {105, 360, 255, 0.0f},    // shorter than the view
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(ReelUILayer::ScrollFraction(c.offsetY, c.view, c.content), c.fraction)

@@ -2,10 +2,9 @@
 // settings dialog and a framed dialog with a scrolled list. Only when HALL_SCREENSHOT_DIR
 // names a folder; the PNG files are written there. The art is drawn here in plain shapes,
 // since the real pictures are not part of the sources.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
@@ -132,7 +131,7 @@ Picture DialogBack(const char* name) {
 // A dialog with a list of numbered rows.
 class ListDialog : public ReelUILayer {
 public:
-    ListDialog(CCNode* pOwner, unsigned int nRows) : ReelUILayer(pOwner), m_nRows(nRows) { m_nFrameStyle = 2; }
+    ListDialog(CCNode* pOwner, unsigned int nRows) : ReelUILayer(pOwner), m_nRows(nRows) { m_nFrameStyle = 1; }
     static ListDialog* create(CCNode* pOwner, unsigned int nRows) {
         return FinishCreate(new ListDialog(pOwner, nRows));
     }
@@ -143,7 +142,8 @@ public:
     }
     unsigned int numberOfCellsInTableView(CCTableView*) override { return m_nRows; }
     void FillCell(CCTableViewCell* pCell, unsigned int nIdx) override {
-        CCLayerColor* pBack = CreateColorLayer(CCSize(770, 100), nIdx % 2 ? ccc4(236, 228, 206, 255) : ccc4(250, 244, 228, 255));
+        CCLayerColor* pBack =
+            CreateColorLayer(CCSize(770, 100), nIdx % 2 ? ccc4(236, 228, 206, 255) : ccc4(250, 244, 228, 255));
         pCell->addChild(pBack);
         const std::string text = "第" + std::to_string(nIdx + 1) + "条 赠送记录  对方ID 10086  金币 1,000,000";
         pCell->addChild(CreateLabelString(text, CCPoint(30, 35), 30, ccc3(60, 40, 20), false));
@@ -188,7 +188,11 @@ protected:
         WriteSheet(d, "AlertMessageLayer",
                    {Picture("AlertMessageLayerBack.png", 600, 300).Fill(kCream).Frame(10, kGold).Frame(3, kDarkGold),
                     Picture("AlertMessageLayer_Face_0.png", 100, 100).Fill(kClear).Disc(50, 50, 45, kBlue),
-                    Picture("AlertMessageLayer_Face_1.png", 100, 100).Fill(kClear).Disc(50, 50, 45, kRed).Disc(33, 40, 7, kWhite).Disc(67, 40, 7, kWhite),
+                    Picture("AlertMessageLayer_Face_1.png", 100, 100)
+                        .Fill(kClear)
+                        .Disc(50, 50, 45, kRed)
+                        .Disc(33, 40, 7, kWhite)
+                        .Disc(67, 40, 7, kWhite),
                     Picture("AlertMessageLayer_Face_2.png", 100, 100).Fill(kClear).Disc(50, 50, 45, kGreen),
                     Picture("AlertMessageLayerConfirm1.png", 120, 50).Fill(kGreen).Frame(3, kDarkGold),
                     Picture("AlertMessageLayerConfirm2.png", 120, 50).Fill(kGreen),
@@ -197,18 +201,25 @@ protected:
         WriteSheet(d, "dialog",
                    {DialogBack("unified_ui_bg.png"), DialogBack("unified_ui_bg1.png"),
                     Picture("ui_scroll.png", 21, 121).Fill(kClear).Rect(4, 0, 13, 121, kDarkGold),
-                    Picture("bt_task_close_normal.png", 60, 60).Fill(kClear).Disc(30, 30, 28, kRed).Cross(6, kWhite)});
-        WriteSheet(d, "SetLayer",
-                   {Picture("set_title.png", 240, 56).Fill(kClear).Rect(0, 8, 240, 40, kDarkGold).Frame(2, kCream),
-                    Picture("set_line_bg.png", 775, 85).Fill(kCream).Rect(0, 81, 775, 4, kGold),
-                    Picture("sound_start.png", 36, 36).Fill(kClear).Rect(4, 12, 10, 12, kGrey).Rect(14, 6, 8, 24, kGrey),
-                    Picture("sound_end.png", 36, 36).Fill(kClear).Rect(2, 12, 10, 12, kGrey).Rect(12, 6, 8, 24, kGrey).Rect(24, 4, 3, 28, kGrey).Rect(30, 0, 3, 36, kGrey),
-                    Picture("set_sound_empty.png", 340, 18).Fill(kGrey),
-                    Picture("set_sound_full.png", 340, 18).Fill(kGreen),
-                    Picture("set_sound_point.png", 40, 40).Fill(kClear).Disc(20, 20, 18, kWhite).Disc(20, 20, 8, kGold)});
+                    Picture("bt_task_close_normal.png", 60, 60).Fill(kClear).Disc(30, 30, 28, kRed).Cross(6, kWhite),
+                    Picture("list_title.png", 240, 56).Fill(kClear).Rect(0, 8, 240, 40, kBlue).Frame(2, kCream)});
+        WriteSheet(
+            d, "SetLayer",
+            {Picture("set_title.png", 240, 56).Fill(kClear).Rect(0, 8, 240, 40, kDarkGold).Frame(2, kCream),
+             Picture("set_line_bg.png", 775, 85).Fill(kCream).Rect(0, 81, 775, 4, kGold),
+             Picture("sound_start.png", 36, 36).Fill(kClear).Rect(4, 12, 10, 12, kGrey).Rect(14, 6, 8, 24, kGrey),
+             Picture("sound_end.png", 36, 36)
+                 .Fill(kClear)
+                 .Rect(2, 12, 10, 12, kGrey)
+                 .Rect(12, 6, 8, 24, kGrey)
+                 .Rect(24, 4, 3, 28, kGrey)
+                 .Rect(30, 0, 3, 36, kGrey),
+             Picture("set_sound_empty.png", 340, 18).Fill(kGrey), Picture("set_sound_full.png", 340, 18).Fill(kGreen),
+             Picture("set_sound_point.png", 40, 40).Fill(kClear).Disc(20, 20, 18, kWhite).Disc(20, 20, 8, kGold)});
+        // The on and off pictures are as wide as the mask less half the thumb.
         WriteImage(d, Picture("switch-mask.png", 120, 48).Fill(kWhite));
-        WriteImage(d, Picture("switch-on.png", 192, 48).Fill(kGreen));
-        WriteImage(d, Picture("switch-off.png", 192, 48).Fill(kGrey));
+        WriteImage(d, Picture("switch-on.png", 96, 48).Fill(kGreen));
+        WriteImage(d, Picture("switch-off.png", 96, 48).Fill(kGrey));
         WriteImage(d, Picture("switch-thumb.png", 48, 48).Fill(kClear).Disc(24, 24, 22, kWhite));
         CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("dialog.plist");
     }
@@ -255,7 +266,7 @@ TEST_F(ScreenshotTest, MessageBoxSettingsAndListDialog) {
 
     ListDialog* pList = ListDialog::create(Backdrop(), 12);
     pList->onEnter();
-    pList->SetTitle("set_title.png");
+    pList->SetTitle("list_title.png");
     pList->GetTableView()->setContentOffset(CCPoint(0, pList->GetTableView()->minContainerOffset().y * 0.6f));
     Save("popup_list.png");
 }

@@ -138,8 +138,8 @@ TEST_F(SettingsTest, OpensWithThreeRowsShowingTheStoredValuesAndChangesNothing) 
     EXPECT_FLOAT_EQ(pMusic->getValue(), 1.0f);  // 5.0 shows full
     EXPECT_FLOAT_EQ(pSound->getValue(), 0.4f);
     EXPECT_FALSE(pSwitch->isOn());
-    for (CCControl* pControl : {static_cast<CCControl*>(pMusic), static_cast<CCControl*>(pSound),
-                                static_cast<CCControl*>(pSwitch)})
+    for (CCControl* pControl :
+         {static_cast<CCControl*>(pMusic), static_cast<CCControl*>(pSound), static_cast<CCControl*>(pSwitch)})
         EXPECT_EQ(pControl->getTouchPriority(), -513);
 
     // Nothing was applied or persisted by opening.
@@ -189,8 +189,8 @@ TEST_F(SettingsTest, TheSwitchPersistsVibration) {
     SetUILayer* pDialog = Open();
     CCNode* pSwitch = Control(pDialog, 2, kSetVibrateSwitchTag);
     ASSERT_NE(pSwitch, nullptr);
-    const CCPoint centre =
-        pSwitch->convertToWorldSpace(CCPoint(pSwitch->getContentSize().width / 2, pSwitch->getContentSize().height / 2));
+    const CCPoint centre = pSwitch->convertToWorldSpace(
+        CCPoint(pSwitch->getContentSize().width / 2, pSwitch->getContentSize().height / 2));
     for (bool bExpected : {true, false, true}) {
         tap(centre.x, centre.y);
         EXPECT_EQ(g_GlobalUnits.m_bVibrate, bExpected);
@@ -209,8 +209,8 @@ TEST_F(SettingsTest, TheSwitchPersistsVibration) {
 TEST_F(SettingsTest, TouchesStopAtTheDialogUnlessItIsHidden) {
     Below::create(m_scene);
     SetUILayer* pDialog = Open();
-    tap(100, 100);    // outside the frame
-    tap(640, 500);    // on the list
+    tap(100, 100);  // outside the frame
+    tap(640, 500);  // on the list
     EXPECT_EQ(g_belowTouches, 0);
     pDialog->setVisible(false);
     tap(100, 100);

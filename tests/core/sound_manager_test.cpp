@@ -45,13 +45,13 @@ TEST_F(SoundManagerTest, EffectsAreAskedForByFileNameWithTheLoopFlag) {
     EXPECT_EQ(pSound, CSoundManager::getInstance());
     pSound->SetEffectsVolume(0.5f);
     pSound->PreloadEffect("sound/hello");
-    pSound->PlayEffect("sound/hello", true);  // no such file: still asked for by name
+    pSound->PlayEffect("sound/hello", true);   // no such file: still asked for by name
     pSound->PlayEffect("buttonMusic", false);  // present in the resources
     pSound->PlayEffect(nullptr, false);
     pSound->StopAllEffects();
 
     EXPECT_EQ(Kinds(), (std::vector<SoundRecord::Kind>{SoundRecord::Preload, SoundRecord::Effect, SoundRecord::Effect,
-                                                        SoundRecord::StopAllEffects}));
+                                                       SoundRecord::StopAllEffects}));
     EXPECT_EQ(m_null->sounds[0].path, "sound/hello.mp3");
     EXPECT_EQ(m_null->sounds[1].path, "sound/hello.mp3");
     EXPECT_TRUE(m_null->sounds[1].loop);
@@ -91,9 +91,9 @@ TEST_F(SoundManagerTest, AfterTheSharkGameLaterGameMusicKeepsItsSilence) {
     CCScene* pScene = runScene();
     GameLayer* pGame = new GameLayer(pScene);
     pGame->release();
-    pGame->PlayBackMusic("BRNN/sound/BACK_GROUND", true);  // a card game: full volume
+    pGame->PlayBackMusic("BRNN/sound/BACK_GROUND", true);                        // a card game: full volume
     CSoundManager::getInstance()->PlayBackMusic("JSYS/sound/TURN_TABLE", true);  // the shark game
-    pGame->PlayBackMusic("BRNN/sound/BACK_GROUND", true);  // the next card game: silent
+    pGame->PlayBackMusic("BRNN/sound/BACK_GROUND", true);                        // the next card game: silent
 
     ASSERT_EQ(m_null->sounds.size(), 3u);
     EXPECT_EQ(m_null->sounds[0].volume, 1.0f);

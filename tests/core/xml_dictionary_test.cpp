@@ -62,7 +62,8 @@ TEST_F(XmlDictionaryTest, RecordsAreStoredByNameAsOneRecordOrAnArray) {
         {"<data version=\"3\"><a x=\"1\" x2=\"&lt;2&gt;\"/></data>", "a={x=1,x2=<2>}"},
         {"<data></data>", ""},
         {"<data/>", ""},
-        {"<data>\n  <fish>\n    <id>7</id>\n    <MoveSpeed>3</MoveSpeed>\n  </fish>\n</data>\n", "fish={MoveSpeed=3,id=7}"},
+        {"<data>\n  <fish>\n    <id>7</id>\n    <MoveSpeed>3</MoveSpeed>\n  </fish>\n</data>\n",
+         "fish={MoveSpeed=3,id=7}"},
         {"<data>text before <a x=\"1\"/></data>", "a={x=1}"},
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- fish -->\n<data><fish id=\"1\" SprName=\"鱼\"/></data>",
          "fish={SprName=鱼,id=1}"},
@@ -113,10 +114,10 @@ TEST_F(XmlDictionaryTest, BadFilesAreRefused) {
     EXPECT_EQ(HXmlParse::create(nullptr, false), nullptr);
     const char* const bad[] = {
         "",
-        "<data><fish id=\"1\"/>",                // truncated
-        "<data><fish id=\"1></data>",            // broken attribute
-        "<data></fish>",                         // mismatched
-        "<a/><b/>",                              // two roots
+        "<data><fish id=\"1\"/>",      // truncated
+        "<data><fish id=\"1></data>",  // broken attribute
+        "<data></fish>",               // mismatched
+        "<a/><b/>",                    // two roots
         "just text",
         "<data><fish id=\"1\" id=\"2\"/></data>",  // repeated attribute
         "\x89PNG\r\n\x1a\n",

@@ -12,8 +12,8 @@
 #include "NetCommands.h"
 #include "RawTestClient.h"
 #include "RoomServer.h"
-#include "WireReader.h"
 #include "ServerProtocol.h"
+#include "WireReader.h"
 #include "net_sink_support.h"
 
 using namespace nettest;
@@ -83,8 +83,7 @@ protected:
     void EnterRoom() {
         EXPECT_TRUE(LobbySocketSink::GetInstance()->EnterGameRoom("127.0.0.1", room->GetPort(), kTestKind));
         ASSERT_TRUE(TickUntil([&] {
-            return Room()->GetSelfUserItem() != nullptr && room->GetUserCount() > 0 &&
-                   g_GlobalUnits.m_wChairCount == 4;
+            return Room()->GetSelfUserItem() != nullptr && room->GetUserCount() > 0 && g_GlobalUnits.m_wChairCount == 4;
         }));
     }
 
@@ -188,8 +187,8 @@ TEST_F(HallFlowTest, LobbyFailuresShowTheLobbysTexts) {
             ASSERT_TRUE(LobbySocketSink::GetInstance()->ConnectServer());
             CMD_MB_RegisterRequest request;
             BuildRegisterRequest(request, c.pszAccount, c.pszPassword, "", nullptr);
-            ASSERT_TRUE(LobbySocketSink::GetTcpSocket()->SendData(MAINID_MB_LOGON, SUBID_MB_REGISTER_ACCOUNTS,
-                                                                  &request, sizeof(request)));
+            ASSERT_TRUE(LobbySocketSink::GetTcpSocket()->SendData(MAINID_MB_LOGON, SUBID_MB_REGISTER_ACCOUNTS, &request,
+                                                                  sizeof(request)));
         } else {
             SendLogon(c.pszAccount, c.pszPassword);
         }

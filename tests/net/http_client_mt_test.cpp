@@ -93,23 +93,23 @@ TEST_F(HttpClientTest, KeepsTheConnectionForFifteenSecondsPerHost) {
     EXPECT_EQ(Post(m_Client, Url(kOrderPath)).nResult, 0);
     g_nFakeNowMs += 14999;
     EXPECT_EQ(Post(m_Client, Url(kOrderPath)).nResult, 0);
-    EXPECT_EQ(m_Host.GetAcceptedCount(), 1u);
+    EXPECT_EQ(httptest::ConnectionsUsed(m_Host), 1u);
     EXPECT_TRUE(m_Client.IsConnected());
 
     g_nFakeNowMs += 15000;  // judged from the start of the last request
     EXPECT_EQ(Post(m_Client, Url(kOrderPath)).nResult, 0);
-    EXPECT_EQ(m_Host.GetAcceptedCount(), 2u);
+    EXPECT_EQ(httptest::ConnectionsUsed(m_Host), 2u);
 
     EXPECT_EQ(Post(m_Client, other.GetBaseUrl() + kOrderPath).nResult, 0);
     EXPECT_EQ(Post(m_Client, Url(kOrderPath)).nResult, 0);
-    EXPECT_EQ(other.GetAcceptedCount(), 1u);
-    EXPECT_EQ(m_Host.GetAcceptedCount(), 3u);
+    EXPECT_EQ(httptest::ConnectionsUsed(other), 1u);
+    EXPECT_EQ(httptest::ConnectionsUsed(m_Host), 3u);
 
     // Same host, another port: another connection.
     hallweb::WebHost samehost;
     ASSERT_TRUE(samehost.Start("127.0.0.1", 0));
     EXPECT_EQ(Post(m_Client, samehost.GetBaseUrl() + kOrderPath).nResult, 0);
-    EXPECT_EQ(samehost.GetAcceptedCount(), 1u);
+    EXPECT_EQ(httptest::ConnectionsUsed(samehost), 1u);
     EXPECT_EQ(samehost.GetRequests().size(), 1u);
     m_Client.SetClock(nullptr);
 }
@@ -121,14 +121,14 @@ TEST_F(HttpClientTest, KeepAliveZeroClosesAtOnce) {
     EXPECT_FALSE(m_Client.IsConnected());
     EXPECT_EQ(Post(m_Client, Url(kOrderPath)).nResult, 0);
     EXPECT_FALSE(m_Client.IsConnected());
-    EXPECT_EQ(m_Host.GetAcceptedCount(), 2u);
+    EXPECT_EQ(httptest::ConnectionsUsed(m_Host), 2u);
 }
 
 TEST_F(HttpClientTest, AStaleKeptConnectionIsRetriedOnceOnAFreshOne) {
     EXPECT_EQ(Post(m_Client, Url(kOrderPath)).nResult, 0);
     m_Host.CloseIdleConnections();
     EXPECT_EQ(Post(m_Client, Url(kOrderPath)).nResult, 0);
-    EXPECT_EQ(m_Host.GetAcceptedCount(), 2u);
+    EXPECT_EQ(httptest::ConnectionsUsed(m_Host), 2u);
     EXPECT_EQ(m_Host.GetRequests().size(), 2u);
 
     // A host that drops the request unanswered on the kept connection looks the same.
@@ -215,7 +215,8 @@ TEST(HttpClientOddReplies, ReadsWhatScriptedPeersSend) {
          "abc" + std::string(5000, 'd') + "e", false},
         {"NoLengthNoBody", {ok + "\r\n"}, true, HTTP_RESULT_EMPTY_BODY, "", false},
         {"NotFound", {"HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n"}, false, HTTP_RESULT_BAD_STATUS, "", false},
-        {"Found", {"HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1/\r\n\r\n"}, false, HTTP_RESULT_REDIRECT, "", false},
+        {"Found", {"HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1/\r\n\r\n"}, false, HTTP_RESULT_REDIRECT, "",
+         false},
         {"LengthZero", {ok + "Content-Length: 0\r\n\r\n"}, false, HTTP_RESULT_EMPTY_BODY, "", false},
         {"HeaderTooLong", {ok + "X-Pad: " + std::string(600, 'p')}, false, HTTP_RESULT_BAD_HEADER, "", false},
         {"ClosedBeforeReply", {}, true, HTTP_RESULT_BAD_HEADER, "", false},

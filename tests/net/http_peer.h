@@ -9,10 +9,12 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "WebHost.h"
 #include "loopback_peer.h"
 
 namespace httptest {
@@ -34,7 +36,8 @@ inline std::string ReadRequest(int fd) {
         const size_t end = in.find("\r\n\r\n");
         if (end != std::string::npos && need == std::string::npos) {
             const size_t at = in.find("Content-Length:");
-            need = end + 4 + (at != std::string::npos && at < end ? std::strtoul(in.c_str() + at + 15, nullptr, 10) : 0);
+            const bool bLength = at != std::string::npos && at < end;
+            need = end + 4 + (bLength ? std::strtoul(in.c_str() + at + 15, nullptr, 10) : 0);
         }
     }
     return in;
@@ -105,6 +108,14 @@ private:
     bool m_bReleased = true;
     std::string m_strRequest;
 };
+
+// Connections that carried requests to the host (a stray connection from elsewhere that sends
+// nothing does not count).
+inline size_t ConnectionsUsed(const hallweb::WebHost& host) {
+    std::set<unsigned> ids;
+    for (const hallweb::RequestRecord& r : host.GetRequests()) ids.insert(r.nConnection);
+    return ids.size();
+}
 
 // A loopback port where nothing listens: connecting is refused at once.
 inline uint16_t ClosedPort() {

@@ -207,9 +207,8 @@ TEST_F(LobbySinkTest, ServerListFillsTheStore) {
         WORD wSub;
         size_t nSize;
         bool bAccepted;
-    } cases[] = {{100, 37, false}, {100, 39, false}, {100, 76, true}, {100, 38, true},
-                 {101, 83, false}, {101, 164, true}, {103, 87, false}, {103, 85, false},
-                 {105, 3, true},   {104, 1, true}};
+    } cases[] = {{100, 37, false}, {100, 39, false}, {100, 76, true},  {100, 38, true}, {101, 83, false},
+                 {101, 164, true}, {103, 87, false}, {103, 85, false}, {105, 3, true},  {104, 1, true}};
     for (const Case& c : cases)
         EXPECT_EQ(c.bAccepted, FeedLobby(101, c.wSub, std::vector<BYTE>(c.nSize))) << c.wSub << " " << c.nSize;
     EXPECT_EQ(3u, list.m_vecGameServerType.size());  // types are appended

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "GameUILayer.h"
 #include "NetCommands.h"
 #include "ServerProtocol.h"
 #include "TopLayer.h"
@@ -94,29 +95,51 @@ TEST_F(RoomSinkTest, SizeRulesRefuseShortOrMissizedRecords) {
     };
     const std::vector<BYTE> none;
     const Case cases[] = {
-        {1, 101, std::vector<BYTE>(1), false},   {1, 101, std::vector<BYTE>(2), true},
-        {2, 101, std::vector<BYTE>(9), false},   {2, 101, std::vector<BYTE>(10), true},
-        {3, 100, std::vector<BYTE>(56), false},  {3, 100, std::vector<BYTE>(57), true},
-        {3, 101, std::vector<BYTE>(31), false},  {3, 101, std::vector<BYTE>(32), true},
-        {3, 102, std::vector<BYTE>(8), false},   {3, 102, std::vector<BYTE>(9), true},
-        {5, 102, std::vector<BYTE>(1), false},   {5, 102, std::vector<BYTE>(3), false},
-        {5, 102, std::vector<BYTE>(2), true},    {5, 103, std::vector<BYTE>(129), false},
-        {5, 103, std::vector<BYTE>(131), false}, {5, 103, std::vector<BYTE>(130), true},
-        {5, 104, std::vector<BYTE>(131), false}, {5, 104, std::vector<BYTE>(133), false},
-        {5, 104, std::vector<BYTE>(132), true},  {100, 100, std::vector<BYTE>(1), false},
-        {100, 100, std::vector<BYTE>(3), false}, {100, 100, std::vector<BYTE>(2), true},
-        {100, 400, std::vector<BYTE>(50), false}, {100, 400, Chat(0, 0), true},
-        {100, 400, Chat(0, 1), false},           {100, 400, Chat(5, 5), true},
-        {100, 400, Chat(5, 4), false},           {100, 400, Chat(0xFFFF, 10), false},
+        {1, 101, std::vector<BYTE>(1), false},
+        {1, 101, std::vector<BYTE>(2), true},
+        {2, 101, std::vector<BYTE>(9), false},
+        {2, 101, std::vector<BYTE>(10), true},
+        {3, 100, std::vector<BYTE>(56), false},
+        {3, 100, std::vector<BYTE>(57), true},
+        {3, 101, std::vector<BYTE>(31), false},
+        {3, 101, std::vector<BYTE>(32), true},
+        {3, 102, std::vector<BYTE>(8), false},
+        {3, 102, std::vector<BYTE>(9), true},
+        {5, 102, std::vector<BYTE>(1), false},
+        {5, 102, std::vector<BYTE>(3), false},
+        {5, 102, std::vector<BYTE>(2), true},
+        {5, 103, std::vector<BYTE>(129), false},
+        {5, 103, std::vector<BYTE>(131), false},
+        {5, 103, std::vector<BYTE>(130), true},
+        {5, 104, std::vector<BYTE>(131), false},
+        {5, 104, std::vector<BYTE>(133), false},
+        {5, 104, std::vector<BYTE>(132), true},
+        {100, 100, std::vector<BYTE>(1), false},
+        {100, 100, std::vector<BYTE>(3), false},
+        {100, 100, std::vector<BYTE>(2), true},
+        {100, 400, std::vector<BYTE>(50), false},
+        {100, 400, Chat(0, 0), true},
+        {100, 400, Chat(0, 1), false},
+        {100, 400, Chat(5, 5), true},
+        {100, 400, Chat(5, 4), false},
+        {100, 400, Chat(0xFFFF, 10), false},
         // No size rule: short messages are accepted and read no further than they reach.
-        {3, 103, none, true},                    {3, 106, std::vector<BYTE>(3), true},
-        {1000, 1, none, true},                   {1000, 1, std::vector<BYTE>(1), true},
-        {4, 100, none, true},                    {4, 100, std::vector<BYTE>(1), true},
-        {4, 100, std::vector<BYTE>{40, 0, 1}, true}, {4, 101, std::vector<BYTE>(3), true},
-        {100, 200, none, true},                  {100, 300, std::vector<BYTE>(1), true},
-        {100, 101, none, true},                  {100, 103, none, true},
-        {200, 7, none, true},                    {102, 1, none, true},
-        {11, 5, none, true},                     {77, 1, none, true},
+        {3, 103, none, true},
+        {3, 106, std::vector<BYTE>(3), true},
+        {1000, 1, none, true},
+        {1000, 1, std::vector<BYTE>(1), true},
+        {4, 100, none, true},
+        {4, 100, std::vector<BYTE>(1), true},
+        {4, 100, std::vector<BYTE>{40, 0, 1}, true},
+        {4, 101, std::vector<BYTE>(3), true},
+        {100, 200, none, true},
+        {100, 300, std::vector<BYTE>(1), true},
+        {100, 101, none, true},
+        {100, 103, none, true},
+        {200, 7, none, true},
+        {102, 1, none, true},
+        {11, 5, none, true},
+        {77, 1, none, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.bAccepted, FeedRoom(c.wMain, c.wSub, c.data))
@@ -426,8 +449,8 @@ TEST_F(RoomSinkTest, SceneRequestsBackOff) {
     const struct {
         float fAt;
         int nCount;
-    } steps[] = {{0.95f, 0}, {1.05f, 1}, {2.95f, 1}, {3.05f, 2}, {6.95f, 2},
-                 {7.05f, 3}, {14.95f, 3}, {15.05f, 4}, {30.9f, 4}, {31.1f, 5}, {70.0f, 5}};
+    } steps[] = {{0.95f, 0},  {1.05f, 1},  {2.95f, 1}, {3.05f, 2}, {6.95f, 2}, {7.05f, 3},
+                 {14.95f, 3}, {15.05f, 4}, {30.9f, 4}, {31.1f, 5}, {70.0f, 5}};
     float fNow = 0;
     for (const auto& s : steps) {
         testsupport::advance(s.fAt - fNow, 0.01f);
@@ -508,6 +531,46 @@ TEST_F(RoomSinkTest, ChatTextGoesToOneNoticeBar) {
     EXPECT_EQ(pBar, pView->m_pTopLayer);
     EXPECT_EQ(pView, pBar->getParent());
     EXPECT_EQ((std::vector<std::string>{"ab", "abc"}), pBar->m_vecMessage);
+}
+
+TEST_F(RoomSinkTest, AViewWithoutOverridesRunsOnTheDefaults) {
+    IGameView* pView = new IGameView(m_pScene);
+    pView->init();
+    pView->autorelease();
+    Sink()->SetFrameGameView(pView);
+    EXPECT_FALSE(pView->OnFrameEvent());
+    const std::vector<std::pair<WORD, WORD>> commands = {{3, 100},   {3, 100},   {3, 101}, {3, 102},
+                                                         {100, 100}, {100, 101}, {200, 1}, {5, 77}};
+    const std::vector<std::vector<BYTE>> payloads = {UserCome(kSelf, 1, 0, US_SIT),
+                                                     UserCome(kOther, 1, 1, US_PLAYING),
+                                                     Score(kOther, 5),
+                                                     Status(kOther, 1, 1, US_FREE),
+                                                     {9, 0},
+                                                     {1, 2},
+                                                     {3},
+                                                     {4}};
+    for (size_t i = 0; i < commands.size(); ++i)
+        EXPECT_TRUE(FeedRoom(commands[i].first, commands[i].second, payloads[i])) << i;
+    EXPECT_EQ(9, pView->GetGameStatus());
+
+    // The game status is shared by every view.
+    pView->SetGameStatus(4);
+    IGameView* pOther = new IGameView(m_pScene);
+    pOther->init();
+    pOther->autorelease();
+    EXPECT_EQ(4, pOther->GetGameStatus());
+
+    // Popups: entered with the view as listener, opened, and hidden again for reuse.
+    GameUILayer* pPopup = new GameUILayer(m_pScene);
+    pPopup->init();
+    pPopup->autorelease();
+    pView->OnPopupEnter(pPopup);
+    pView->OnPopupOpen(pPopup);
+    EXPECT_FALSE(pPopup->IsHidden());
+    pView->OnPopupClose(pPopup);
+    testsupport::advance(0.5f);
+    EXPECT_TRUE(pPopup->IsHidden());
+    EXPECT_EQ(m_pScene, pPopup->getParent());
 }
 
 }  // namespace

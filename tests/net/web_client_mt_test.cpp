@@ -136,8 +136,8 @@ TEST_F(WebClientTest, OneHostAndPortKeepsOneConnection) {
     Settle();
     ASSERT_EQ(r.responses.size(), 3u);
     EXPECT_EQ(m_Host.GetRequests().size(), 2u);
-    EXPECT_EQ(m_Host.GetAcceptedCount(), 1u);
-    EXPECT_EQ(samehost.GetAcceptedCount(), 1u);
+    EXPECT_EQ(httptest::ConnectionsUsed(m_Host), 1u);
+    EXPECT_EQ(httptest::ConnectionsUsed(samehost), 1u);
 }
 
 TEST_F(WebClientTest, SendsTheBodyAsGiven) {

@@ -270,11 +270,6 @@ bool WebHost::WaitForRequestCount(size_t nCount, int nTimeoutMs) const {
                               [&] { return m_Requests.size() >= nCount; });
 }
 
-unsigned WebHost::GetAcceptedCount() const {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_nAccepted;
-}
-
 void WebHost::SetFault(Fault eFault, int nTimes) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     for (int i = 0; i < nTimes; ++i) m_Faults.push_back(eFault);
@@ -503,7 +498,8 @@ void WebHost::Serve(Connection& c) {
             // The blank line's CR LF pairs go out in different writes.
             const size_t half = (header.size() - 2) / 2;
             c.out.push_back({header.substr(0, half), now});
-            c.out.push_back({header.substr(half, header.size() - 2 - half), now + std::chrono::milliseconds(kSplitDelayMs)});
+            c.out.push_back(
+                {header.substr(half, header.size() - 2 - half), now + std::chrono::milliseconds(kSplitDelayMs)});
             c.out.push_back({"\r\n", now + std::chrono::milliseconds(2 * kSplitDelayMs)});
             c.out.push_back({reply.strBody, now + std::chrono::milliseconds(3 * kSplitDelayMs)});
             if (!bKeepAlive) c.closeAfterFlush = true;
@@ -566,7 +562,8 @@ WebHost::Reply WebHost::Route(const std::string& strMethod, const std::string& s
 WebHost::Reply WebHost::CreateOrder(const std::string& strPath, const std::string& strQuery) {
     const std::map<std::string, std::string> form = ParseForm(strQuery);
     long long userId = 0, money = 0, score = 0, infullType = 0, platform = 0, kindId = 0;
-    const bool bBase = ParseInt(form, "userId", 0, UINT32_MAX, &userId) && ParseInt(form, "money", INT_MIN, INT_MAX, &money) &&
+    const bool bBase = ParseInt(form, "userId", 0, UINT32_MAX, &userId) &&
+                       ParseInt(form, "money", INT_MIN, INT_MAX, &money) &&
                        ParseInt(form, "score", INT_MIN, INT_MAX, &score);
     const bool bBill = strPath == "/Bill/Create.aspx";
     bool bParams = bBase;

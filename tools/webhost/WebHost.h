@@ -94,8 +94,6 @@ public:
     std::vector<ReceiptRecord> GetReceipts() const;
     // Waits until at least nCount requests have arrived; false after the time-out.
     bool WaitForRequestCount(size_t nCount, int nTimeoutMs) const;
-    // Connections accepted since the start.
-    unsigned GetAcceptedCount() const;
 
     // Fault injection: the next nTimes requests get the fault (after those set before).
     void SetFault(Fault eFault, int nTimes = 1);

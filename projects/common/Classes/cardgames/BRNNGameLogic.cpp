@@ -14,7 +14,6 @@ BYTE Point(BYTE c) {
     return v > 10 ? 10 : v;
 }
 bool IsJoker(BYTE c) { return Color(c) == 4; }
-bool IsTenValued(BYTE c) { return Point(c) >= 10; }
 
 BYTE Multiple(BYTE cbType) { return cbType < BRNN_VALUE_OXOX ? static_cast<BYTE>(cbType - 2) : 10; }
 
@@ -57,7 +56,7 @@ public:
         if (bFlower && nTens == 1) return BRNN_FOUR_FLOWER;
 
         int nTenValued = 0;
-        for (int i = 0; i < N; ++i) nTenValued += IsTenValued(m_s[i]) ? 1 : 0;
+        for (int i = 0; i < N; ++i) nTenValued += P[i] >= 10 ? 1 : 0;  // tens, faces and jokers
         const BYTE cbJokerOxOx = m_s[0] == BRNN_BIG_JOKER ? BRNN_BIG_JOKER_OXOX : BRNN_SMALL_JOKER_OXOX;
 
         if (nTenValued >= 3) {

@@ -62,32 +62,27 @@ BYTE OxBullPoints(const BYTE cbPoint[OX_HAND_CARDS]) {
 
 bool OxArrangeCards(BYTE cbCardData[OX_HAND_CARDS], const BYTE cbLogicValue[OX_HAND_CARDS],
                     const BYTE cbCardValue[OX_HAND_CARDS]) {
+    struct Card {
+        BYTE cbCard, cbKey, cbValue;
+    };
+    Card s[OX_HAND_CARDS];
     int nTenCount = 0;
     for (int i = 0; i < OX_HAND_CARDS; ++i) {
-        const BYTE c = cbCardData[i];
-        if (c == 0x41 || c == 0x42 || cbCardValue[i] > 9) ++nTenCount;
+        s[i] = Card{cbCardData[i], cbLogicValue[i], cbCardValue[i]};
+        if (s[i].cbCard == 0x41 || s[i].cbCard == 0x42 || s[i].cbValue > 9) ++nTenCount;
     }
 
     // Selection sort, descending by the logic value; a later card replaces the candidate
     // only when greater.
-    BYTE cbSorted[OX_HAND_CARDS], cbKey[OX_HAND_CARDS], cbValue[OX_HAND_CARDS];
-    for (int i = 0; i < OX_HAND_CARDS; ++i) {
-        cbSorted[i] = cbCardData[i];
-        cbKey[i] = cbLogicValue[i];
-        cbValue[i] = cbCardValue[i];
-    }
     for (int i = 0; i < OX_HAND_CARDS - 1; ++i) {
         int nMax = i;
         for (int j = i + 1; j < OX_HAND_CARDS; ++j) {
-            if (cbKey[j] > cbKey[nMax]) nMax = j;
+            if (s[j].cbKey > s[nMax].cbKey) nMax = j;
         }
         if (nMax == i) continue;
-        BYTE t = cbSorted[i];
-        cbSorted[i] = cbSorted[nMax], cbSorted[nMax] = t;
-        t = cbKey[i];
-        cbKey[i] = cbKey[nMax], cbKey[nMax] = t;
-        t = cbValue[i];
-        cbValue[i] = cbValue[nMax], cbValue[nMax] = t;
+        const Card t = s[i];
+        s[i] = s[nMax];
+        s[nMax] = t;
     }
 
     const BYTE* pOrder = nullptr;
@@ -99,13 +94,13 @@ bool OxArrangeCards(BYTE cbCardData[OX_HAND_CARDS], const BYTE cbLogicValue[OX_H
         const int nEnd = kGroupStart[3 - nTenCount];
         for (int i = kGroupStart[2 - nTenCount]; i < nEnd; ++i) {
             const ArrangeRule& rule = kRules[i];
-            const int nSum = cbValue[rule.a] + cbValue[rule.b] + (rule.c == kNone ? 0 : cbValue[rule.c]);
+            const int nSum = s[rule.a].cbValue + s[rule.b].cbValue + (rule.c == kNone ? 0 : s[rule.c].cbValue);
             if (rule.c == kNone ? nSum == 10 : (nSum == 10 || nSum == 20)) {
                 pOrder = rule.cbOrder;
                 break;
             }
         }
     }
-    for (int i = 0; i < OX_HAND_CARDS; ++i) cbCardData[i] = cbSorted[pOrder ? pOrder[i] : i];
+    for (int i = 0; i < OX_HAND_CARDS; ++i) cbCardData[i] = s[pOrder ? pOrder[i] : i].cbCard;
     return pOrder != nullptr;
 }

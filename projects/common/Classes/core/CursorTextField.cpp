@@ -64,8 +64,8 @@ void CursorTextField::InitCursor(int nHeight) {
     m_cursorPos = CCPoint(0, static_cast<float>(nHeight / 2));
     m_pCursorSprite->setPosition(m_cursorPos);
     addChild(m_pCursorSprite);
-    m_pCursorAction =
-        CCRepeatForever::create(CCSequence::create(CCFadeOut::create(kBlinkTime), CCFadeIn::create(kBlinkTime), nullptr));
+    m_pCursorAction = CCRepeatForever::create(
+        CCSequence::create(CCFadeOut::create(kBlinkTime), CCFadeIn::create(kBlinkTime), nullptr));
     m_pCursorSprite->runAction(m_pCursorAction);
     CloseIME();
 }
@@ -74,7 +74,9 @@ CCRect CursorTextField::GetRect() {
     return CCRect(0, -5, static_cast<float>(m_nWidth), static_cast<float>(m_nLineHeight + 10));
 }
 
-bool CursorTextField::IsInTextField(CCTouch* pTouch) { return GetRect().containsPoint(convertTouchToNodeSpaceAR(pTouch)); }
+bool CursorTextField::IsInTextField(CCTouch* pTouch) {
+    return GetRect().containsPoint(convertTouchToNodeSpaceAR(pTouch));
+}
 
 void CursorTextField::OpenIME() {
     if (m_pCursorSprite != nullptr) m_pCursorSprite->setVisible(true);

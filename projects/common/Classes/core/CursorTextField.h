@@ -14,10 +14,10 @@ class CursorTextField : public cocos2d::CCTextFieldTTF,
 public:
     // What an insertion keeps.
     enum {
-        kInputAny = 0,       // every byte
-        kInputDigits = 1,    // 0-9
-        kInputLetters = 2,   // a-z, A-Z
-        kInputAlnum = 3,     // digits and letters; any other mode keeps nothing
+        kInputAny = 0,      // every byte
+        kInputDigits = 1,   // 0-9
+        kInputLetters = 2,  // a-z, A-Z
+        kInputAlnum = 3,    // digits and letters; any other mode keeps nothing
     };
 
     CursorTextField();

@@ -71,7 +71,9 @@ CCMenu* GameUILayer::CreateButton(const std::string& strName, const CCPoint& pos
 
 void GameUILayer::OnButton(CCObject* pSender) {}
 
-void GameUILayer::ShowButtonByTag(int nTag, const CCPoint& pos, CCNode* pParent) { ShowButton(nTag, nTag, pos, pParent); }
+void GameUILayer::ShowButtonByTag(int nTag, const CCPoint& pos, CCNode* pParent) {
+    ShowButton(nTag, nTag, pos, pParent);
+}
 
 CCMenu* GameUILayer::ShowButton(int nNameIndex, int nTag, const CCPoint& pos, CCNode* pParent) {
     // Looked up where it is added, so a second call never makes a second button.

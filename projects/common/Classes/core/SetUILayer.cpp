@@ -89,7 +89,9 @@ void SetUILayer::OnButton(CCObject* pSender) {
     if (pNode != nullptr && pNode->getTag() == kReelCloseButtonTag) CloseLayer();
 }
 
-CCSize SetUILayer::tableCellSizeForIndex(CCTableView* pTable, unsigned int nIdx) { return CCSize(kRowWidth, kRowHeight); }
+CCSize SetUILayer::tableCellSizeForIndex(CCTableView* pTable, unsigned int nIdx) {
+    return CCSize(kRowWidth, kRowHeight);
+}
 
 CCTableView* SetUILayer::CreateTableView(const CCSize& size) {
     CCTableView* pTable = CCTableView::create(this, CCSize(kListWidth, kListHeight));
@@ -113,10 +115,9 @@ void SetUILayer::FillCell(CCTableViewCell* pCell, unsigned int nIdx) {
 
     if (nIdx < 2) {
         pCell->addChild(FramePicture("sound_start.png", 287, 40));
-        CCControlSlider* pSlider =
-            CCControlSlider::create(CCSprite::createWithSpriteFrameName("set_sound_empty.png"),
-                                    CCSprite::createWithSpriteFrameName("set_sound_full.png"),
-                                    CCSprite::createWithSpriteFrameName("set_sound_point.png"));
+        CCControlSlider* pSlider = CCControlSlider::create(CCSprite::createWithSpriteFrameName("set_sound_empty.png"),
+                                                           CCSprite::createWithSpriteFrameName("set_sound_full.png"),
+                                                           CCSprite::createWithSpriteFrameName("set_sound_point.png"));
         pSlider->setAnchorPoint(CCPoint(0.5f, 0.5f));
         pSlider->setMinimumValue(0);
         pSlider->setMaximumValue(1);
@@ -173,7 +174,6 @@ void SetUILayer::OnSettingChanged(CCObject* pSender, CCControlEvent event) {
                 if (bOn) CSoundManager::getInstance()->Vibrate(100);
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }

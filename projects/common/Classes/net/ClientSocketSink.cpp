@@ -85,8 +85,8 @@ bool ClientSocketSink::ConnectServer(const char* pszAddress, WORD wPort) {
     std::memset(szNumeric, 0, sizeof(szNumeric));
     const char* pszNumeric;
     if (pList->ai_family == AF_INET6)
-        pszNumeric = inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(pList->ai_addr)->sin6_addr,
-                               szNumeric, sizeof(szNumeric));
+        pszNumeric = inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(pList->ai_addr)->sin6_addr, szNumeric,
+                               sizeof(szNumeric));
     else
         pszNumeric = inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(pList->ai_addr)->sin_addr, szNumeric,
                                sizeof(szNumeric));
@@ -123,7 +123,9 @@ void ClientSocketSink::SendLogon() {
     GetClientThread()->SendData(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, &Request, sizeof(Request));
 }
 
-void ClientSocketSink::SendSitDown(WORD wTableID, WORD wChairID) { SendSitDownWithPassword(nullptr, wTableID, wChairID); }
+void ClientSocketSink::SendSitDown(WORD wTableID, WORD wChairID) {
+    SendSitDownWithPassword(nullptr, wTableID, wChairID);
+}
 
 void ClientSocketSink::SendSitDownWithPassword(const char* pszPassword, WORD wTableID, WORD wChairID) {
     CMD_GR_SitDownRequest Request;
@@ -135,7 +137,8 @@ void ClientSocketSink::SendSitDownWithPassword(const char* pszPassword, WORD wTa
 }
 
 bool ClientSocketSink::SendData(WORD wMainCmdID, WORD wSubCmdID, const void* pData, WORD wDataSize) {
-    if (g_GlobalUnits.m_bSingleMode) return SocketEngine::GetInstance()->SendData(wMainCmdID, wSubCmdID, pData, wDataSize);
+    if (g_GlobalUnits.m_bSingleMode)
+        return SocketEngine::GetInstance()->SendData(wMainCmdID, wSubCmdID, pData, wDataSize);
     return GetClientThread()->SendData(wMainCmdID, wSubCmdID, pData, wDataSize);
 }
 
@@ -371,7 +374,8 @@ bool ClientSocketSink::OnSocketSubUserStatus(const void* pData, WORD wDataSize) 
 
     if (m_pSelfUserItem != nullptr && m_pFrameGameView != nullptr) {
         const WORD wSelfTable = m_pSelfUserItem->wTableID;
-        const bool bAround = bSelf || (wSelfTable != INVALID_TABLE && (wSelfTable == Status.wTableID || wSelfTable == wOldTable));
+        const bool bAround =
+            bSelf || (wSelfTable != INVALID_TABLE && (wSelfTable == Status.wTableID || wSelfTable == wOldTable));
         if (bAround) {
             // A user who stands up or leaves the table is reported at the chair he left.
             if (Status.cbUserStatus < US_SIT)

@@ -5,6 +5,7 @@
 #include "AlertMessageLayer.h"
 #include "ClientSocketSink.h"
 #include "CommonFunction.h"
+#include "GameUILayer.h"
 #include "GlobalUnits.h"
 #include "LoadLayer.h"
 #include "LobbySocketSink.h"
@@ -16,10 +17,6 @@
 #include "TopLayer.h"
 #include "UserManager.h"
 #include "WireReader.h"
-#if __has_include("GameUILayer.h")
-#include "GameUILayer.h"
-#define HALL_HAS_GAME_UI_LAYER 1
-#endif
 #if __has_include("CCTransition.h")
 #include "CCTransition.h"
 #define HALL_HAS_TRANSITIONS 1
@@ -128,9 +125,7 @@ bool FrameGameView::OnFrameMessage(WORD wSubCmdID, const void* pData, WORD wData
             if (wDataSize != GF_OPTION_SIZE) return false;
             s_cbGameStatus = Reader.U8(0);
             return true;
-        case SUBID_GF_SCENE:
-            s_nReconnectAttempts = 0;
-            return OnGameSceneMessage(s_cbGameStatus, pData, wDataSize);
+        case SUBID_GF_SCENE: s_nReconnectAttempts = 0; return OnGameSceneMessage(s_cbGameStatus, pData, wDataSize);
         case SUBID_GF_MESSAGE:
             // Flags at 0; a message too short for them is ignored.
             if (Reader.Has(0, 2) && (Reader.U16(0) & FRAME_FLAG_CLOSE_GAME) != 0)
@@ -230,9 +225,9 @@ void FrameGameView::ShowReconnectFailed(float dt) {
     addChild(pLabel, RECONNECT_NOTICE_TAG, RECONNECT_NOTICE_TAG);
     const float c = ContentScale();
     const float x = pLabel->getPosition().x + pLabel->getContentSize().width / 2 + 100.0f;
-    CCMenu* pMenu = CreateMenuButton("bt_connect_again_normal.png", "bt_connect_again_click.png",
-                                     CCPoint(x / c, NOTICE_Y / c), this,
-                                     menu_selector(FrameGameView::ShowReconnecting), RECONNECT_NOTICE_TAG);
+    CCMenu* pMenu =
+        CreateMenuButton("bt_connect_again_normal.png", "bt_connect_again_click.png", CCPoint(x / c, NOTICE_Y / c),
+                         this, menu_selector(FrameGameView::ShowReconnecting), RECONNECT_NOTICE_TAG);
     if (pMenu != nullptr) addChild(pMenu, RECONNECT_NOTICE_TAG, RECONNECT_NOTICE_TAG);
 }
 
@@ -265,7 +260,8 @@ void FrameGameView::EnterGameScene(GameLayer* pLayer, bool bValue) {
 
 // ---- IGameView ----------------------------------------------------------------------------------------
 
-IGameView::IGameView(CCNode* pOwner) : FrameGameView(pOwner), m_nGamePhase(0), m_nSceneRequestCount(0), m_bExiting(false) {}
+IGameView::IGameView(CCNode* pOwner)
+    : FrameGameView(pOwner), m_nGamePhase(0), m_nSceneRequestCount(0), m_bExiting(false) {}
 
 bool IGameView::RequestGameScene() {
     if (g_GlobalUnits.m_bSingleMode) {
@@ -286,23 +282,17 @@ void IGameView::OnSceneRequestTimer(float dt) {
 }
 
 void IGameView::OnPopupEnter(GameUILayer* pLayer) {
-#ifdef HALL_HAS_GAME_UI_LAYER
     if (pLayer == nullptr) return;
     pLayer->SetListener(this);
     pLayer->onEnter();
-#endif
 }
 
 void IGameView::OnPopupOpen(GameUILayer* pLayer) {
-#ifdef HALL_HAS_GAME_UI_LAYER
     if (pLayer != nullptr) pLayer->OpenLayer();
-#endif
 }
 
 void IGameView::OnPopupClose(GameUILayer* pLayer) {
-#ifdef HALL_HAS_GAME_UI_LAYER
     if (pLayer != nullptr) pLayer->CloseLayerAnimated(false);
-#endif
 }
 
 void IGameView::onEnter() { GameLayer::onEnter(); }

@@ -228,7 +228,8 @@ bool LobbySocketSink::OnSocketMainLogon(WORD wSubCmdID, const void* pData, WORD 
         case SUBID_GP_INSURE_PASS: {
             if (wDataSize < INSURE_PASS_MIN_SIZE) return false;
             CWireReader Reader(pData, wDataSize);
-            Reader.CopyText(0, INSURE_PASS_MIN_SIZE, g_GlobalUnits.m_szInsurePass, sizeof(g_GlobalUnits.m_szInsurePass));
+            Reader.CopyText(0, INSURE_PASS_MIN_SIZE, g_GlobalUnits.m_szInsurePass,
+                            sizeof(g_GlobalUnits.m_szInsurePass));
             return true;
         }
         default: return true;

@@ -41,10 +41,10 @@ const WORD SUBID_MB_LIST_FINISH = 105;
 const WORD SUBID_GP_SECURITY_INFO = 508;
 
 // Sizes of the lobby's records that the client reads.
-const size_t LOGON_SUCCESS_MIN_SIZE = 99;   // CMD_MB_LogonSuccess
-const size_t LOGON_ERROR_MIN_SIZE = 4;      // CMD_GP_LogonError: int32 code, text from 4
-const size_t REGISTER_SUCCESS_SIZE = 71;    // CMD_S_GP_RegisterSuccess
-const size_t INSURE_PASS_MIN_SIZE = 33;     // CMD_MB_InsurePass
+const size_t LOGON_SUCCESS_MIN_SIZE = 99;  // CMD_MB_LogonSuccess
+const size_t LOGON_ERROR_MIN_SIZE = 4;     // CMD_GP_LogonError: int32 code, text from 4
+const size_t REGISTER_SUCCESS_SIZE = 71;   // CMD_S_GP_RegisterSuccess
+const size_t INSURE_PASS_MIN_SIZE = 33;    // CMD_MB_InsurePass
 
 // Logon error codes with a meaning of their own.
 const int LOGON_ERROR_EXTRA = 9;
@@ -63,29 +63,29 @@ extern const char* const kLobbyChannelID;
 // SUBID_MB_LOGON_ACCOUNTS.
 struct CMD_MB_LogonRequest {
     WORD wFixedZero;
-    DWORD dwClientVersion;   // 1000002
-    BYTE cbClientKind;       // 64
+    DWORD dwClientVersion;  // 1000002
+    BYTE cbClientKind;      // 64
     char szPasswordMD5[33];
     char szAccount[32];
-    char szDeviceMD5[33];    // zero without a device identifier
+    char szDeviceMD5[33];  // zero without a device identifier
     char szChannel[12];
 };
 
 // SUBID_MB_REGISTER_ACCOUNTS.
 struct CMD_MB_RegisterRequest {
     WORD wFixedZero;
-    DWORD dwClientVersion;   // 101056515
-    BYTE cbClientKind;       // 16
+    DWORD dwClientVersion;  // 101056515
+    BYTE cbClientKind;      // 16
     char szPasswordMD5[33];
     char szSecondPasswordMD5[33];
-    WORD wFaceID;            // 0-11
-    BYTE cbGender;           // 0 or 1
+    WORD wFaceID;   // 0-11
+    BYTE cbGender;  // 0 or 1
     char szAccount[32];
-    char szNickName[32];     // the account again
+    char szNickName[32];  // the account again
     char szDeviceMD5[33];
     char szChannel[12];
-    char szChannel2[19];     // the channel again, zero-filled
-    char szNumber[32];       // "0" when the form's number field is empty
+    char szChannel2[19];  // the channel again, zero-filled
+    char szNumber[32];    // "0" when the form's number field is empty
 };
 
 // SUBID_GP_LOGON_ACK.
@@ -149,12 +149,12 @@ const WORD SUBID_GR_USER_SCORE = 101;
 const WORD SUBID_GR_USER_STATUS = 102;
 const WORD SUBID_GR_SIT_FAILED = 103;
 const WORD SUBID_GR_REQUEST_FAILED = 106;
-const WORD SUBID_GR_TABLE_INFO = 100;     // main 4
+const WORD SUBID_GR_TABLE_INFO = 100;  // main 4
 const WORD SUBID_GR_TABLE_STATUS = 101;
-const WORD SUBID_GR_TASK_SUCCESS = 102;   // main 5
+const WORD SUBID_GR_TASK_SUCCESS = 102;  // main 5
 const WORD SUBID_GR_TASK_ERROR = 103;
 const WORD SUBID_GR_MOBILE_ERROR = 104;
-const WORD SUBID_GR_SYSTEM_MESSAGE = 1;   // main 1000
+const WORD SUBID_GR_SYSTEM_MESSAGE = 1;  // main 1000
 
 // Frame messages (main 100), room to client.
 const WORD SUBID_GF_OPTION = 100;
@@ -183,9 +183,9 @@ const WORD INVALID_TABLE = 0xFFFF;
 const WORD INVALID_CHAIR = 0xFFFF;
 
 // User status values.
-const BYTE US_NULL = 0;     // left the room
-const BYTE US_FREE = 1;     // in the room, no seat
-const BYTE US_SIT = 2;      // seated
+const BYTE US_NULL = 0;  // left the room
+const BYTE US_FREE = 1;  // in the room, no seat
+const BYTE US_SIT = 2;   // seated
 const BYTE US_READY = 3;
 const BYTE US_PLAYING = 4;
 const BYTE US_OFFLINE = 5;  // a change from 1 to 5 at the own seat while playing re-enters the game

@@ -61,7 +61,8 @@ void COrderNum::RequestOrderNum(const char* pszParams) {
                       static_cast<unsigned>(nUserID), nMoney, nScore, 0, 1, 0, 4, nInfullType, nPlatform);
     } else {
         strUrl += "/PayPhone/CreateApple.aspx?";
-        std::snprintf(szQuery, sizeof(szQuery), "userId=%u&money=%d&score=%d&infullType=%d&platform=%d&kindId=%d&sign=%s",
+        std::snprintf(szQuery, sizeof(szQuery),
+                      "userId=%u&money=%d&score=%d&infullType=%d&platform=%d&kindId=%d&sign=%s",
                       static_cast<unsigned>(nUserID), nMoney, nScore, nInfullType, nPlatform, 0, szSign);
     }
     strUrl += szQuery;

@@ -181,8 +181,7 @@ bool CTcpClientThread::DeliverOne() {
         m_vecQueue.pop_front();
     }
     void* pData = Item.cbData.empty() ? static_cast<void*>(s_cbEmpty) : static_cast<void*>(Item.cbData.data());
-    if (!pSink->OnSocketRead(MakeCommandWord(Item.wMainCmdID, Item.wSubCmdID), pData, Item.wDataSize))
-        CloseSocket();
+    if (!pSink->OnSocketRead(MakeCommandWord(Item.wMainCmdID, Item.wSubCmdID), pData, Item.wDataSize)) CloseSocket();
     return true;
 }
 

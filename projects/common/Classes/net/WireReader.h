@@ -30,8 +30,8 @@ public:
     }
     int64 I64(size_t nOffset) const {
         if (!Has(nOffset, 8)) return 0;
-        const std::uint64_t v = static_cast<std::uint64_t>(U32(nOffset)) |
-                                (static_cast<std::uint64_t>(U32(nOffset + 4)) << 32);
+        const std::uint64_t v =
+            static_cast<std::uint64_t>(U32(nOffset)) | (static_cast<std::uint64_t>(U32(nOffset + 4)) << 32);
         return static_cast<int64>(v);
     }
 
