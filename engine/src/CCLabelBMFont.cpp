@@ -7,6 +7,7 @@
 //   kerning first=49 second=49 amount=-2
 // Only page 0 is used. Values are checked; a record that doesn't make sense is skipped.
 #include "CCLabelBMFont.h"
+#include "CCResourceAudit.h"
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -261,6 +262,7 @@ bool CCLabelBMFont::initWithString(const char* str, const char* fntFile, float w
         m_pConfiguration = loadConfiguration(m_sFntFile.c_str());
         if (!m_pConfiguration) {
             CCLogOnce(("fnt:" + m_sFntFile).c_str(), "missing or unreadable bitmap font: %s", m_sFntFile.c_str());
+            noteMissingResource("fnt", m_sFntFile);
         } else {
             m_pTexture = CCTextureCache::sharedTextureCache()->addImage(m_pConfiguration->atlasFile.c_str());
             CC_SAFE_RETAIN(m_pTexture);

@@ -12,6 +12,7 @@
 //   textureFileName: the particle picture, in the folder of the .plist.
 // Blend functions are not used: particles are alpha-blended.
 #include "CCParticleSystemQuad.h"
+#include "CCResourceAudit.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -91,6 +92,7 @@ bool CCParticleSystem::initWithFile(const char* plistFile) {
     plist::Value d;
     if (m_sPlistFile.empty() || !plist::readFile(fullPath, &d) || !d.isDict()) {
         CCLogOnce(("particles:" + m_sPlistFile).c_str(), "missing or unreadable particle file: %s", m_sPlistFile.c_str());
+        noteMissingResource("particles", m_sPlistFile);
         // Emits nothing and counts as finished at once.
         initWithTotalParticles(0);
         m_fDuration = 0;

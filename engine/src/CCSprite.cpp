@@ -1,4 +1,5 @@
 #include "CCSprite.h"
+#include "CCResourceAudit.h"
 #include <algorithm>
 #include <map>
 #include "CCRenderer.h"
@@ -154,6 +155,7 @@ bool CCSprite::initWithSpriteFrameName(const char* frameName) {
     CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name);
     if (frame) return initWithSpriteFrame(frame);
     CCLogOnce((std::string("frame:") + name).c_str(), "missing sprite frame: %s", name);
+    noteMissingResource("frame", name);
     init();
     becomePlaceholder(name, CCSize(kPlaceholderSize, kPlaceholderSize));
     return true;

@@ -28,6 +28,7 @@
 // upright width and height, and it covers height x width pixels of the sheet.
 // The format defaults to 0 when the metadata doesn't say.
 #include "CCSpriteFrameCache.h"
+#include "CCResourceAudit.h"
 #include <cmath>
 #include "CCFileUtils.h"
 #include "CCTextureCache.h"
@@ -117,6 +118,7 @@ bool SpriteSheetReader::readSheet(const char* plistFile, const std::string& full
         if (frames && frames->isDict()) return true;
     }
     CCLogOnce((std::string("sheet:") + plistFile).c_str(), "missing or unreadable sprite sheet: %s", plistFile);
+    noteMissingResource("sheet", plistFile);
     return false;
 }
 

@@ -1,4 +1,5 @@
 #include "CCTextureCache.h"
+#include "CCResourceAudit.h"
 #include "CCFileUtils.h"
 
 NS_CC_BEGIN
@@ -27,6 +28,7 @@ CCTexture2D* CCTextureCache::addImage(const char* path) {
     if (!texture->initWithImageFile(fullPath)) {
         texture->release();
         CCLogOnce((std::string("image:") + path).c_str(), "missing image: %s", path);
+        noteMissingResource("image", path);
         return nullptr;
     }
     m_textures[fullPath] = texture;

@@ -1,4 +1,5 @@
 #include "SimpleAudioEngine.h"
+#include "CCResourceAudit.h"
 #include "CCFileUtils.h"
 #include "EngineBackend.h"
 
@@ -36,6 +37,7 @@ std::string SimpleAudioEngine::resolve(const char* pszFilePath) {
     std::string full = files->fullPathForFilename(pszFilePath);
     if (files->isAbsolutePath(full) && files->isFileExist(full)) return full;
     cocos2d::CCLogOnce((std::string("sound:") + pszFilePath).c_str(), "sound not found: %s", pszFilePath);
+    cocos2d::noteMissingResource("sound", pszFilePath);
     return pszFilePath;
 }
 

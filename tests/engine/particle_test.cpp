@@ -94,7 +94,7 @@ TEST_F(DrawablesTest, MissingOrBrokenParticleFilesEmitNothingAndFinishAtOnce) {
                       "<key>maxParticles</key><real>1e12</real><key>emissionRate</key><string>nan</string>"
                       "<key>emitterType</key><real>1</real>"));
     CCScene* scene = runScene();
-    const char* files[] = {"Common/gold2.plist", broken.c_str(), ""};
+    const char* files[] = {"Common/no_such_particles.plist", broken.c_str(), ""};
     for (const char* file : files) {
         CCParticleSystemQuad* system = CCParticleSystemQuad::create(file);
         ASSERT_NE(system, nullptr) << file;

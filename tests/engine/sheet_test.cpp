@@ -151,7 +151,7 @@ TEST_F(DrawablesTest, SheetTextureNamesAndMissingPictures) {
     EXPECT_GT(quadsLastFrame(), 0u);
 
     // A missing sheet adds nothing.
-    cache->addSpriteFramesWithFile("DaTing/datingui.plist");
+    cache->addSpriteFramesWithFile("DaTing/no_such_sheet.plist");
     EXPECT_EQ(cache->count(), 3u);
 }
 

@@ -2,6 +2,7 @@
 """Draws the program's pictures and synthesises its sounds from the tables in manifest.py.
 
     artgen.py --out DIR [--jobs N] [--stamp FILE] [--no-sounds]
+    artgen.py --list        (every file and sprite-frame name the manifest makes)
 
 Everything is made from code: flat shapes in one palette, text in the CJK font, sounds from
 sine, square and noise voices encoded to MP3 with lame. The output is the same byte for byte on
@@ -407,6 +408,11 @@ def draw_fields(p, h, fields):
 def draw_texts(p, h, texts):
     for t in texts:
         x, y = t["pos"]
+        if t.get("glyph"):
+            col = rgb(t.get("color", "cream"))
+            p.circle(x, h - y, t["size"] / 2, fill=rgba(col))
+            draw_glyph(p, t["glyph"], x, h - y, t["size"] * 0.7, rgb("white"), darker(col, 0.4))
+            continue
         p.text(x, h - y, t["text"], t.get("size", 28), t.get("color", "cream"), anchor=t.get("anchor", "mm"),
                stroke=t.get("stroke", 0), stroke_fill=t.get("stroke_fill", "ink"), max_w=t.get("max_w"))
 
@@ -571,12 +577,13 @@ def draw_suit(p, suit, cx, cy, s, col):
         p.circle(cx - k * 0.45, cy + k * 0.12, k * 0.48, fill=c4)
         p.circle(cx + k * 0.45, cy + k * 0.12, k * 0.48, fill=c4)
         p.polygon([(cx - k * 0.92, cy + k * 0.02), (cx + k * 0.92, cy + k * 0.02), (cx, cy - k * 0.98)], fill=c4)
-        p.polygon([(cx, cy + k * 0.2), (cx + k * 0.35, cy + k * 0.98), (cx - k * 0.35, cy + k * 0.98)], fill=c4)
+        p.polygon([(cx, cy + k * 0.05), (cx + k * 0.38, cy + k * 0.98), (cx - k * 0.38, cy + k * 0.98)], fill=c4)
     elif suit == "♣":
         p.circle(cx, cy - k * 0.48, k * 0.42, fill=c4)
         p.circle(cx - k * 0.5, cy + k * 0.1, k * 0.42, fill=c4)
         p.circle(cx + k * 0.5, cy + k * 0.1, k * 0.42, fill=c4)
-        p.polygon([(cx, cy - k * 0.1), (cx + k * 0.33, cy + k * 0.98), (cx - k * 0.33, cy + k * 0.98)], fill=c4)
+        p.circle(cx, cy + k * 0.02, k * 0.3, fill=c4)
+        p.polygon([(cx, cy - k * 0.2), (cx + k * 0.36, cy + k * 0.98), (cx - k * 0.36, cy + k * 0.98)], fill=c4)
 
 
 SUITS = {0: "♦", 1: "♣", 2: "♥", 3: "♠"}
@@ -617,8 +624,8 @@ def paint_card(it):
     suit = SUITS[color]
     col = M.PALETTE["card_red"] if color in (0, 2) else M.PALETTE["ink"]
     rank = RANKS.get(value, str(value))
-    p.text(w * 0.2, h * 0.14, rank, h * 0.2 if len(rank) == 1 else h * 0.17, col)
-    draw_suit(p, suit, w * 0.2, h * 0.3, w * 0.2, col)
+    p.text(w * 0.19, h * 0.14, rank, h * 0.22 if len(rank) == 1 else h * 0.18, col)
+    draw_suit(p, suit, w * 0.19, h * 0.33, w * 0.2, col)
     if value > 10:
         # a court card: a framed panel with the rank letter and a large suit
         p.rrect(w * 0.36, h * 0.14, w * 0.9, h * 0.9, w * 0.06, fill=rgba(mix("gold", "white", 0.65)),
@@ -690,11 +697,32 @@ def paint_coin(it):
 
 @painter("digit")
 def paint_digit(it):
+    """A digit (or sign) drawn from a picture; "blur" gives a frame of a rolling counter."""
     w, h = it["size"]
     p = Pad(w, h)
     col = it.get("color", "gold")
     p.text(w / 2, h / 2, it["text"], h * 0.95, col, stroke=max(1.5, h / 14), stroke_fill=darker(col, 0.65),
            max_w=w - 2)
+    img = p.result()
+    if it.get("blur"):
+        img = img.filter(ImageFilter.BoxBlur(1)).resize((w, h // 2), Image.BILINEAR).resize((w, h), Image.BILINEAR)
+    return img
+
+
+@painter("clock")
+def paint_clock(it):
+    """A table clock: a round cream face (the code puts the digits on it) with two bells."""
+    w, h = it["size"]
+    p = Pad(w, h)
+    cx, cy = it["face"]
+    cy = h - cy
+    r = min(w, h) * 0.4
+    for sx in (-1, 1):
+        p.circle(cx + sx * r * 0.7, cy - r * 0.85, r * 0.28, fill=rgba("red"), outline=rgba(darker("red", 0.4)),
+                 width=2)
+    p.circle(cx, cy + 2, r + 4, fill=rgba(darker("gold", 0.4)))
+    p.circle(cx, cy, r + 4, fill=rgba("gold"))
+    p.circle(cx, cy, r - 2, fill=rgba("cream"))
     return p.result()
 
 
@@ -736,12 +764,13 @@ def paint_head(it):
             p.ellipse(cx - fr * 1.02, cy - fr * 1.3, cx + fr * 1.02, cy - fr * 0.2, fill=rgba(hair))
             p.ellipse(cx - fr * 0.9, cy - fr * 0.75, cx + fr * 0.9, cy + fr * 0.2, fill=rgba(skin))
         elif style == 1:
-            p.polygon([(cx - fr * 1.02, cy - fr * 0.3), (cx - fr * 0.7, cy - fr * 1.15), (cx + fr * 0.2, cy - fr * 1.35),
-                       (cx + fr * 1.02, cy - fr * 0.9), (cx + fr * 1.0, cy - fr * 0.3), (cx + fr * 0.2, cy - fr * 0.7)],
-                      fill=rgba(hair))
+            p.polygon([(cx - fr * 1.02, cy - fr * 0.3), (cx - fr * 0.7, cy - fr * 1.15),
+                       (cx + fr * 0.2, cy - fr * 1.35), (cx + fr * 1.02, cy - fr * 0.9), (cx + fr * 1.0, cy - fr * 0.3),
+                       (cx + fr * 0.2, cy - fr * 0.7)], fill=rgba(hair))
         else:
             p.ellipse(cx - fr * 1.05, cy - fr * 1.25, cx + fr * 1.05, cy - fr * 0.35, fill=rgba(hair))
-            p.rrect(cx - fr * 1.1, cy - fr * 0.85, cx + fr * 1.1, cy - fr * 0.55, fr * 0.1, fill=rgba(darker(hair, 0.2)))
+            p.rrect(cx - fr * 1.1, cy - fr * 0.85, cx + fr * 1.1, cy - fr * 0.55, fr * 0.1,
+                    fill=rgba(darker(hair, 0.2)))
     # eyes, cheeks, mouth
     ey = cy - fr * 0.05
     for sx in (-1, 1):
@@ -786,18 +815,23 @@ def paint_mascot(it):
 
 @painter("ring")
 def paint_ring(it):
-    """The waiting ring: an arc fading around the circle (the code turns it)."""
+    """The waiting ring: a band fading around the circle to a bright head (the code turns it)."""
     w, h = it["size"]
-    p = Pad(w, h)
+    n = SS * 2
+    yy, xx = np.mgrid[0:h * n, 0:w * n].astype(np.float32)
+    dx, dy = (xx + 0.5) / n - w / 2, (yy + 0.5) / n - h / 2
+    dist = np.sqrt(dx * dx + dy * dy)
     r = min(w, h) / 2 - 4
-    thick = r * it.get("thickness", 0.18)
-    steps = 36
-    for i in range(steps):
-        a0 = i * 360 / steps
-        alpha = int(255 * (i + 1) / steps)
-        col = mix("teal", "gold", i / steps)
-        p.arc(w / 2 - r, h / 2 - r, w / 2 + r, h / 2 + r, a0, a0 + 360 / steps + 1, rgba(col, alpha), thick)
-    return p.result()
+    thick = r * it.get("thickness", 0.24)
+    band = np.clip(1 - np.abs(dist - (r - thick / 2)) / (thick / 2), 0, 1)
+    band = np.clip(band * 3, 0, 1)  # a solid band with soft edges
+    frac = (-np.arctan2(dy, dx) / (2 * np.pi)) % 1.0  # 0..1 counter-clockwise: the head leads the turn
+    tail, head = np.array(rgb("sky"), np.float32), np.array(rgb("gold"), np.float32)
+    arr = np.zeros((h * n, w * n, 4), np.float32)
+    arr[..., 0:3] = tail * (1 - frac[..., None]) + head * frac[..., None]
+    arr[..., 3] = band * (0.12 + 0.88 * frac) * 255
+    img = Image.fromarray(np.round(arr).astype(np.uint8), "RGBA")
+    return img.resize((w, h), Image.LANCZOS)
 
 
 @painter("glow")
@@ -900,6 +934,8 @@ def paint_frame(it):
     width = it.get("width", 4)
     r = it.get("radius", min(w, h) * 0.18)
     if it.get("round"):
+        if it.get("fill"):
+            p.circle(w / 2, h / 2, min(w, h) / 2 - width, fill=rgba(it["fill"], it.get("alpha", 80)))
         p.circle(w / 2, h / 2, min(w, h) / 2 - width, outline=rgba(col), width=width)
         if it.get("dashed"):
             for i in range(12):
@@ -931,23 +967,25 @@ def paint_slider(it):
 
 @painter("switch")
 def paint_switch(it):
+    """The on/off switch: a slim track under a round thumb as tall as the switch. The engine slides
+    the on and off pictures side by side and clips them to a rectangle; a slim track ending at the
+    thumb's edge keeps the far end clean in both positions."""
     w, h = it["size"]
     p = Pad(w, h)
     part = it["part"]
-    r = h / 2 - 1
     if part == "mask":
-        p.rrect(1, 1, w - 1, h - 1, r, fill=rgba("white"))
+        p.rrect(1, 1, w - 1, h - 1, h / 2 - 1, fill=rgba("white"))
     elif part == "thumb":
-        p.circle(w / 2, h / 2 + 1, r - 1, fill=rgba(darker("silver", 0.4)))
-        p.grad_ellipse(2, 2, w - 2, h - 3, "white", "silver")
+        p.circle(w / 2, h / 2 + 1, h / 2 - 1, fill=rgba(darker("silver", 0.45)))
+        p.grad_ellipse(1, 1, w - 1, h - 2, "white", "silver")
     else:
         on = part == "on"
         col = "green" if on else "grey"
-        # the on picture is rounded on the left, the off picture on the right (they meet under the thumb)
-        x0, x1 = (1, w + r) if on else (-r, w - 1)
-        p.grad_rrect(x0, 1, x1, h - 1, r, lighter(col, 0.15), darker(col, 0.1))
-        text_x = (w - h / 2) / 2 + 2 if on else (h / 2 + w) / 2 - 2
-        p.text(text_x, h / 2, "开" if on else "关", h * 0.5, "white")
+        th = h * 0.38
+        top = (h - th) / 2
+        x0, x1 = (1, w - h / 2) if on else (h / 2, w - 1)
+        p.grad_rrect(x0, top, x1, top + th, th / 2, lighter(col, 0.2), darker(col, 0.1))
+        p.rrect(x0, top, x1, top + th, th / 2, outline=rgba(darker(col, 0.35)), width=1)
     return p.result()
 
 
@@ -1016,6 +1054,83 @@ def background_base(w, h, theme):
         p.ellipse(-w * 0.1, h * 0.05, w * 1.1, h * 1.25, fill=(255, 255, 255, 14))
         p.ellipse(w * 0.05, h * 0.16, w * 0.95, h * 1.1, outline=(255, 240, 200, 40), width=3)
     return p
+
+
+@painter("block")
+def paint_block(it):
+    """An opaque cover in the colour of the top bar (things slide under it)."""
+    w, h = it["size"]
+    p = Pad(w, h)
+    p.img = vertical_gradient(w * SS, h * SS, lighter("navy", 0.08), darker("navy", 0.1))
+    p.rrect(0, h - 4, w, h, 0, fill=rgba("gold"))
+    p.rrect(w - 4, 0, w, h, 0, fill=rgba(darker("gold", 0.3)))
+    if it.get("text"):
+        p.text(it.get("text_x", w / 2), h / 2, it["text"], h * 0.34, "gold", stroke=1.5, stroke_fill="ink")
+    return p.result()
+
+
+@painter("trophy")
+def paint_trophy(it):
+    w, h = it["size"]
+    p = Pad(w, h)
+    col = rgb(it.get("color", "gold"))
+    p.arc(w * 0.04, h * 0.1, w * 0.4, h * 0.5, 90, 270, rgba(darker(col, 0.2)), w * 0.07)
+    p.arc(w * 0.6, h * 0.1, w * 0.96, h * 0.5, 270, 90, rgba(darker(col, 0.2)), w * 0.07)
+    p.polygon([(w * 0.2, h * 0.06), (w * 0.8, h * 0.06), (w * 0.72, h * 0.5), (w * 0.5, h * 0.62),
+               (w * 0.28, h * 0.5)], fill=rgba(col))
+    p.rrect(w * 0.44, h * 0.58, w * 0.56, h * 0.8, 2, fill=rgba(darker(col, 0.25)))
+    p.rrect(w * 0.22, h * 0.8, w * 0.78, h * 0.96, 4, fill=rgba(darker(col, 0.35)))
+    p.ellipse(w * 0.3, h * 0.1, w * 0.45, h * 0.3, fill=(255, 255, 255, 90))
+    return p.result()
+
+
+@painter("pack")
+def paint_pack(it):
+    """A price card of the shop: coins, the amount and the price."""
+    w, h = it["size"]
+    p = Pad(w, h)
+    plate(p, 2, 2, w - 2, h - 2, 20, tone("navy"), lip=5)
+    n = it.get("coins", 3)
+    for i in range(n):
+        coin(p, w / 2 + (i - (n - 1) / 2) * 26, h * 0.32 - (i % 2) * 8, 30)
+    p.text(w / 2, h * 0.62, it["amount"], 30, "gold", stroke=1.5, stroke_fill="ink", max_w=w - 24)
+    t = tone("green")
+    p.grad_rrect(w * 0.18, h * 0.73, w * 0.82, h * 0.92, 14, t["light"], t["base"])
+    p.text(w / 2, h * 0.825, it["price"], 30, "white", stroke=1.5, stroke_fill=t["dark"])
+    return p.result()
+
+
+@painter("clockplate")
+def paint_clockplate(it):
+    """The countdown plate: a round clock face on the left for the digits, room for a title."""
+    w, h = it["size"]
+    p = Pad(w, h)
+    p.grad_rrect(2, 8, w - 2, h - 8, (h - 16) / 2, "steel", darker("navy", 0.2))
+    p.rrect(2, 8, w - 2, h - 8, (h - 16) / 2, outline=rgba("gold"), width=2)
+    cx, cy = it["clock"]
+    p.circle(cx, h - cy, 34, fill=rgba(darker("gold", 0.3)))
+    p.circle(cx, h - cy, 30, fill=rgba("cream"))
+    p.circle(cx, h - cy, 30, outline=rgba("gold"), width=3)
+    return p.result()
+
+
+@painter("roadboard")
+def paint_roadboard(it):
+    """The road of results: a board with a faint grid of columns and rows."""
+    w, h = it["size"]
+    p = Pad(w, h)
+    frame_panel(p, w, h, "dark", r=22)
+    gx, gy, gw, gh = it["grid"]
+    top = h - (gy + gh)
+    p.rrect(gx, top, gx + gw, top + gh, 10, fill=rgba("paper"))
+    cols, rows = it["cols"], it["rows"]
+    for c in range(1, cols):
+        x = gx + gw * c / cols
+        p.line([(x, top + 4), (x, top + gh - 4)], rgba("sand"), 1.5)
+    for r in range(1, rows):
+        y = top + gh * r / rows
+        p.line([(gx + 4, y), (gx + gw - 4, y)], rgba("sand"), 1.5)
+    return p.result()
 
 
 @painter("background")
@@ -1225,34 +1340,34 @@ def note(name):
     return NOTE[name[:-1]] * 2 ** (int(name[-1]) - 4)
 
 
-def synth(spec):
-    rnd = np.random.default_rng(seed_of(spec["name"]))
-    kind = spec["sound"]
-    dur = spec.get("dur", 0.5)
+def synth(desc):
+    rnd = np.random.default_rng(seed_of(desc["name"]))
+    kind = desc["sound"]
+    dur = desc.get("dur", 0.5)
     buf = np.zeros(int(dur * RATE) + 1)
     if kind == "click":
         place(buf, tone_wave(1800, 0.03, "sine", 0.8, 0.001), 0)
         place(buf, noise(0.02, rnd, 0.3), 0)
         place(buf, tone_wave(900, 0.05, "sine", 0.5, 0.001), 0.012)
     elif kind == "chip":
-        for i, at in enumerate(spec.get("hits", [0.0, 0.05])):
+        for i, at in enumerate(desc.get("hits", [0.0, 0.05])):
             place(buf, tone_wave(3200 + 500 * i, 0.08, "bell", 0.45, 0.001), at)
             place(buf, noise(0.03, rnd, 0.35), at)
     elif kind == "deal":
         place(buf, noise(0.09, rnd, 0.7, 0.004, 0.08, lowpass=0.35), 0)
         place(buf, tone_wave(700, 0.05, "sine", 0.2, 0.001, bend=-0.5), 0.05)
     elif kind == "coins":
-        for i in range(spec.get("count", 14)):
-            at = 0.05 + i * (dur - 0.3) / spec.get("count", 14) + rnd.uniform(0, 0.04)
+        for i in range(desc.get("count", 14)):
+            at = 0.05 + i * (dur - 0.3) / desc.get("count", 14) + rnd.uniform(0, 0.04)
             place(buf, tone_wave(rnd.uniform(2600, 4200), 0.15, "bell", 0.3, 0.001), at)
     elif kind == "arp":
-        step = spec.get("step", 0.11)
-        for i, n in enumerate(spec["notes"]):
-            place(buf, tone_wave(note(n), step * 2.5, spec.get("voice", "tri"), 0.5, 0.005), i * step)
-        if spec.get("chord"):
-            at = len(spec["notes"]) * step
-            for n in spec["chord"]:
-                place(buf, tone_wave(note(n), dur - at, spec.get("voice", "tri"), 0.28, 0.01), at)
+        step = desc.get("step", 0.11)
+        for i, n in enumerate(desc["notes"]):
+            place(buf, tone_wave(note(n), step * 2.5, desc.get("voice", "tri"), 0.5, 0.005), i * step)
+        if desc.get("chord"):
+            at = len(desc["notes"]) * step
+            for n in desc["chord"]:
+                place(buf, tone_wave(note(n), dur - at, desc.get("voice", "tri"), 0.28, 0.01), at)
     elif kind == "cheer":
         place(buf, noise(dur, rnd, 0.35, 0.2, dur * 0.7, lowpass=0.25), 0)
         for i in range(10):
@@ -1260,18 +1375,18 @@ def synth(spec):
     elif kind == "tick":
         place(buf, tone_wave(1200, 0.04, "square", 0.35, 0.001), 0)
     elif kind == "loop":
-        music_loop(buf, spec, rnd)
+        music_loop(buf, desc, rnd)
     else:
         raise ValueError("unknown sound %s" % kind)
     peak = np.max(np.abs(buf)) or 1.0
-    buf = buf / peak * spec.get("volume", 0.7)
+    buf = buf / peak * desc.get("volume", 0.7)
     return buf
 
 
-def music_loop(buf, spec, rnd):
+def music_loop(buf, desc, rnd):
     """A soft, repeating piece: pad chords, a plucked arpeggio and a light pulse."""
-    beat = 60.0 / spec.get("bpm", 96)
-    chords = spec["chords"]
+    beat = 60.0 / desc.get("bpm", 96)
+    chords = desc["chords"]
     bar = beat * 4
     for ci, chord in enumerate(chords):
         at = ci * bar
@@ -1279,11 +1394,11 @@ def music_loop(buf, spec, rnd):
         for f in notes:
             place(buf, tone_wave(f / 2, bar, "sine", 0.16, 0.3, 0.4), at)
         for k in range(8):
-            f = notes[[0, 1, 2, 1, 0, 2, 1, 2][k]] * (2 if k in spec.get("up", (3, 7)) else 1)
-            place(buf, tone_wave(f, beat * 0.9, spec.get("voice", "tri"), 0.14, 0.004, beat * 0.8), at + k * beat / 2)
+            f = notes[[0, 1, 2, 1, 0, 2, 1, 2][k]] * (2 if k in desc.get("up", (3, 7)) else 1)
+            place(buf, tone_wave(f, beat * 0.9, desc.get("voice", "tri"), 0.14, 0.004, beat * 0.8), at + k * beat / 2)
         for k in range(4):
             place(buf, tone_wave(notes[0] / 4, beat * 0.4, "sine", 0.22 if k % 2 == 0 else 0.12, 0.003), at + k * beat)
-            if spec.get("shaker", True):
+            if desc.get("shaker", True):
                 place(buf, noise(0.04, rnd, 0.03), at + k * beat + beat / 2)
 
 
@@ -1301,9 +1416,9 @@ def mp3_bytes(samples, loop):
     return res.stdout
 
 
-def make_sound(out, spec):
-    rel = spec["name"] + ".mp3"
-    write_bytes(out, rel, mp3_bytes(synth(spec), spec["sound"] == "loop"))
+def make_sound(out, desc):
+    rel = desc["name"] + ".mp3"
+    write_bytes(out, rel, mp3_bytes(synth(desc), desc["sound"] == "loop"))
     return [rel]
 
 
@@ -1332,7 +1447,7 @@ def run_job(out, job):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--out", required=True)
+    ap.add_argument("--out")
     ap.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1))
     ap.add_argument("--stamp")
     ap.add_argument("--no-sounds", action="store_true")
@@ -1342,6 +1457,8 @@ def main():
         for name in M.all_names():
             print(name)
         return 0
+    if not args.out:
+        ap.error("--out is required")
     M.check()
     work = jobs(not args.no_sounds)
     # the biggest jobs first, so the pool ends together
@@ -1357,6 +1474,7 @@ def main():
                 written += files
     listing = "".join(f + "\n" for f in sorted(written)).encode("utf-8")
     write_bytes(args.out, ".artgen-files", listing)
+    os.utime(os.path.join(args.out, ".artgen-files"))  # newer than the generator: the build is up to date
     if args.stamp:
         os.makedirs(os.path.dirname(os.path.abspath(args.stamp)), exist_ok=True)
         with open(args.stamp, "w") as f:

@@ -1,6 +1,7 @@
 #include "AccountStore.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,13 @@ const DemoAccount kDemoAccounts[] = {
 };
 const size_t kDemoAccountCount = sizeof(kDemoAccounts) / sizeof(kDemoAccounts[0]);
 
+const TaskDefinition kTasks[] = {
+    {1, 1, 1000, "每日签到"},
+    {2, 3, 2000, "存入银行三次"},
+    {3, 1, 3000, "赠送好友金豆"},
+};
+const size_t kTaskCount = sizeof(kTasks) / sizeof(kTasks[0]);
+
 namespace {
 
 const size_t kMaxTextBytes = 31;  // texts travel in 32-byte fields
@@ -36,6 +44,137 @@ bool IsAccountName(const std::string& account) {
 }
 
 std::string PathError(const std::string& path, const std::string& what) { return path + ": " + what; }
+
+const int64 kMaxScore = INT64_MAX;
+
+// a + b when it stays within the range of a score.
+bool AddScore(int64 a, int64 b, int64* pSum) {
+    if (b > 0 && a > kMaxScore - b) return false;
+    if (b < 0 && a < INT64_MIN - b) return false;
+    *pSum = a + b;
+    return true;
+}
+
+struct tm LocalTime(std::time_t t) {
+    struct tm parts;
+    std::memset(&parts, 0, sizeof(parts));
+    localtime_r(&t, &parts);
+    return parts;
+}
+
+int DayNumber(const struct tm& parts) { return (parts.tm_year + 1900) * 10000 + (parts.tm_mon + 1) * 100 + parts.tm_mday; }
+
+const TaskDefinition* FindTask(WORD wTaskID) {
+    for (size_t i = 0; i < kTaskCount; ++i)
+        if (kTasks[i].wTaskID == wTaskID) return &kTasks[i];
+    return nullptr;
+}
+
+// Today's state of a task: a state of another day counts as a fresh one.
+TaskState TaskToday(const Account& account, WORD wTaskID, int nDay) {
+    const auto it = account.tasks.find(wTaskID);
+    if (it == account.tasks.end() || it->second.nDay != nDay) {
+        TaskState fresh;
+        fresh.nDay = nDay;
+        return fresh;
+    }
+    return it->second;
+}
+
+bool IsWord(const Json::Value& value) { return value.isUInt() && value.asUInt() <= 0xFFFF; }
+
+// The ledger parts of an account in the file; false with the reason in *pWhat.
+bool ReadLedger(const Json::Value& item, Account& account, std::string* pWhat) {
+    const Json::Value& pass = item["bank_password_md5"];
+    if (!pass.isNull()) {
+        if (!pass.isString() || !IsPasswordDigest(pass.asString())) return *pWhat = "bad bank_password_md5", false;
+        account.strBankPassMD5 = pass.asString();
+    }
+    const Json::Value& gifts = item["gifts"];
+    if (!gifts.isNull() && !gifts.isArray()) return *pWhat = "gifts must be a list", false;
+    for (Json::ArrayIndex i = 0; gifts.isArray() && i < gifts.size(); ++i) {
+        const Json::Value& g = gifts[i];
+        if (!g.isObject() || !g["giver_game_id"].isUInt() || !g["receiver_game_id"].isUInt() ||
+            !g["giver_nickname"].isString() || !g["receiver_nickname"].isString() || !g["amount"].isInt64() ||
+            !g["date"].isArray() || g["date"].size() != 3 || !g["time"].isArray() || g["time"].size() != 3)
+            return *pWhat = "bad gift " + std::to_string(i), false;
+        GiftRecord record;
+        record.dwGiverGameID = g["giver_game_id"].asUInt();
+        record.dwReceiverGameID = g["receiver_game_id"].asUInt();
+        record.strGiverNickName = TruncateUtf8(g["giver_nickname"].asString(), kMaxTextBytes);
+        record.strReceiverNickName = TruncateUtf8(g["receiver_nickname"].asString(), kMaxTextBytes);
+        record.lAmount = g["amount"].asInt64();
+        for (Json::ArrayIndex k = 0; k < 3; ++k) {
+            if (!IsWord(g["date"][k]) || !IsWord(g["time"][k])) return *pWhat = "bad gift " + std::to_string(i), false;
+            record.wDate[k] = static_cast<WORD>(g["date"][k].asUInt());
+            record.wTime[k] = static_cast<WORD>(g["time"][k].asUInt());
+        }
+        account.gifts.push_back(record);
+    }
+    if (account.gifts.size() > AccountStore::kMaxGiftRecords)
+        account.gifts.erase(account.gifts.begin(), account.gifts.end() - AccountStore::kMaxGiftRecords);
+    const Json::Value& days = item["signed_days"];
+    if (!days.isNull() && !days.isArray()) return *pWhat = "signed_days must be a list", false;
+    for (Json::ArrayIndex i = 0; days.isArray() && i < days.size(); ++i) {
+        if (!days[i].isInt()) return *pWhat = "bad signed day", false;
+        account.signedDays.push_back(days[i].asInt());
+    }
+    const Json::Value& praise = item["praise_day"];
+    if (!praise.isNull() && !praise.isInt()) return *pWhat = "bad praise_day", false;
+    account.nPraiseDay = praise.isInt() ? praise.asInt() : 0;
+    const Json::Value& tasks = item["tasks"];
+    if (!tasks.isNull() && !tasks.isObject()) return *pWhat = "tasks must be an object", false;
+    for (const std::string& key : tasks.isObject() ? tasks.getMemberNames() : std::vector<std::string>()) {
+        const Json::Value& t = tasks[key];
+        char* pEnd = nullptr;
+        const unsigned long id = std::strtoul(key.c_str(), &pEnd, 10);
+        if (key.empty() || *pEnd != '\0' || id > 0xFFFF || !t.isObject() || !t["day"].isInt() ||
+            !t["progress"].isInt() || !t["claimed"].isBool())
+            return *pWhat = "bad task \"" + key + "\"", false;
+        TaskState state;
+        state.nDay = t["day"].asInt();
+        state.nProgress = t["progress"].asInt();
+        state.bClaimed = t["claimed"].asBool();
+        account.tasks[static_cast<WORD>(id)] = state;
+    }
+    return true;
+}
+
+Json::Value WriteLedger(const Account& account, Json::Value item) {
+    item["bank_password_md5"] = account.strBankPassMD5;
+    Json::Value gifts(Json::arrayValue);
+    for (const GiftRecord& record : account.gifts) {
+        Json::Value g(Json::objectValue);
+        g["giver_game_id"] = Json::UInt(record.dwGiverGameID);
+        g["receiver_game_id"] = Json::UInt(record.dwReceiverGameID);
+        g["giver_nickname"] = record.strGiverNickName;
+        g["receiver_nickname"] = record.strReceiverNickName;
+        g["amount"] = Json::Int64(record.lAmount);
+        Json::Value date(Json::arrayValue), time(Json::arrayValue);
+        for (int k = 0; k < 3; ++k) {
+            date.append(Json::UInt(record.wDate[k]));
+            time.append(Json::UInt(record.wTime[k]));
+        }
+        g["date"] = date;
+        g["time"] = time;
+        gifts.append(g);
+    }
+    item["gifts"] = gifts;
+    Json::Value days(Json::arrayValue);
+    for (int nDay : account.signedDays) days.append(nDay);
+    item["signed_days"] = days;
+    item["praise_day"] = account.nPraiseDay;
+    Json::Value tasks(Json::objectValue);
+    for (const auto& entry : account.tasks) {
+        Json::Value t(Json::objectValue);
+        t["day"] = entry.second.nDay;
+        t["progress"] = entry.second.nProgress;
+        t["claimed"] = entry.second.bClaimed;
+        tasks[std::to_string(entry.first)] = t;
+    }
+    item["tasks"] = tasks;
+    return item;
+}
 
 }  // namespace
 
@@ -67,7 +206,8 @@ std::string PasswordDigest(const std::string& password) {
     return szDigest;
 }
 
-AccountStore::AccountStore() : m_dwNextUserID(kFirstUserID), m_lStartScore(kDefaultStartScore) {}
+AccountStore::AccountStore()
+    : m_Clock([] { return std::time(nullptr); }), m_dwNextUserID(kFirstUserID), m_lStartScore(kDefaultStartScore) {}
 
 bool AccountStore::Open(const std::string& path, std::string* pError) {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -145,6 +285,12 @@ bool AccountStore::Open(const std::string& path, std::string* pError) {
                 account.gameScores[static_cast<WORD>(kind)] = scores[key].asInt64();
             }
         }
+        std::string strWhat;
+        if (!ReadLedger(item, account, &strWhat)) {
+            if (pError) *pError = PathError(path, where + strWhat);
+            return false;
+        }
+        if (account.strBankPassMD5.empty()) account.strBankPassMD5 = account.strPasswordMD5;
         for (const Account& other : loaded) {
             if (other.dwUserID == account.dwUserID || other.strAccount == account.strAccount) {
                 if (pError) *pError = PathError(path, where + "user id or account given twice");
@@ -197,6 +343,7 @@ RegisterCheck AccountStore::Register(const std::string& account, const std::stri
     created.dwGameID = m_dwNextUserID + kGameIDOffset;
     created.strAccount = account;
     created.strPasswordMD5 = passwordMD5;
+    created.strBankPassMD5 = passwordMD5;
     const std::string nick = TruncateUtf8(nickName, kMaxTextBytes);
     created.strNickName = nick.empty() ? account : nick;
     // The client draws 0-11, and rarely 12 (single-precision rounding): keep it a valid face.
@@ -279,6 +426,265 @@ void AccountStore::SetStartScore(int64 lScore) {
     m_lStartScore = lScore;
 }
 
+// ---- ledger ------------------------------------------------------------------------------------
+
+void AccountStore::SetClock(std::function<std::time_t()> clock) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Clock = clock ? std::move(clock) : std::function<std::time_t()>([] { return std::time(nullptr); });
+}
+
+int AccountStore::TodayLocked() const { return DayNumber(LocalTime(m_Clock())); }
+
+void AccountStore::CountTaskLocked(Account& account, WORD wTaskID, int nDay) {
+    const TaskDefinition* pTask = FindTask(wTaskID);
+    if (!pTask) return;
+    TaskState state = TaskToday(account, wTaskID, nDay);
+    if (state.nProgress < pTask->nGoal) ++state.nProgress;
+    account.tasks[wTaskID] = state;
+}
+
+bool AccountStore::FindGameID(DWORD dwGameID, Account* pOut) const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    for (const Account& account : m_Accounts) {
+        if (account.dwGameID != dwGameID) continue;
+        if (pOut) *pOut = account;
+        return true;
+    }
+    return false;
+}
+
+bool AccountStore::GetTotalGameScore(DWORD dwUserID, int64* pScore) const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const Account* pAccount = FindUserLocked(dwUserID);
+    if (!pAccount) return false;
+    int64 lTotal = 0;
+    for (const auto& entry : pAccount->gameScores)
+        if (!AddScore(lTotal, entry.second, &lTotal)) lTotal = kMaxScore;
+    if (pScore) *pScore = lTotal;
+    return true;
+}
+
+bool AccountStore::CheckBankPassword(DWORD dwUserID, const std::string& passMD5) const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const Account* pAccount = FindUserLocked(dwUserID);
+    return pAccount && !passMD5.empty() && pAccount->strBankPassMD5 == passMD5;
+}
+
+LedgerResult AccountStore::ChangeBankPassword(DWORD dwUserID, const std::string& oldMD5, const std::string& newMD5) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    Account* pAccount = FindUserLocked(dwUserID);
+    if (!pAccount) return LedgerResult::UnknownUser;
+    if (pAccount->strBankPassMD5 != oldMD5) return LedgerResult::WrongPassword;
+    if (!IsPasswordDigest(newMD5)) return LedgerResult::BadPassword;
+    pAccount->strBankPassMD5 = newMD5;
+    SaveOrReportLocked();
+    return LedgerResult::Ok;
+}
+
+LedgerResult AccountStore::SaveToBank(DWORD dwUserID, WORD wKindID, int64 lAmount, Balance* pOut) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    Account* pAccount = FindUserLocked(dwUserID);
+    if (!pAccount) return LedgerResult::UnknownUser;
+    if (lAmount <= 0) return LedgerResult::BadAmount;
+    auto it = pAccount->gameScores.find(wKindID);
+    const int64 lGame = it != pAccount->gameScores.end() ? it->second : m_lStartScore;
+    if (lAmount > lGame) return LedgerResult::NotEnough;
+    int64 lBank = 0;
+    if (!AddScore(pAccount->lBankScore, lAmount, &lBank)) return LedgerResult::TooLarge;
+    pAccount->gameScores[wKindID] = lGame - lAmount;
+    pAccount->lBankScore = lBank;
+    CountTaskLocked(*pAccount, 2, TodayLocked());
+    SaveOrReportLocked();
+    if (pOut) *pOut = {lGame - lAmount, lBank};
+    return LedgerResult::Ok;
+}
+
+LedgerResult AccountStore::TakeFromBank(DWORD dwUserID, WORD wKindID, int64 lAmount, const std::string& passMD5,
+                                        Balance* pOut) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    Account* pAccount = FindUserLocked(dwUserID);
+    if (!pAccount) return LedgerResult::UnknownUser;
+    if (passMD5.empty() || pAccount->strBankPassMD5 != passMD5) return LedgerResult::WrongPassword;
+    if (lAmount <= 0) return LedgerResult::BadAmount;
+    if (lAmount > pAccount->lBankScore) return LedgerResult::NotEnough;
+    auto it = pAccount->gameScores.find(wKindID);
+    const int64 lGame = it != pAccount->gameScores.end() ? it->second : m_lStartScore;
+    int64 lNewGame = 0;
+    if (!AddScore(lGame, lAmount, &lNewGame)) return LedgerResult::TooLarge;
+    pAccount->gameScores[wKindID] = lNewGame;
+    pAccount->lBankScore -= lAmount;
+    SaveOrReportLocked();
+    if (pOut) *pOut = {lNewGame, pAccount->lBankScore};
+    return LedgerResult::Ok;
+}
+
+LedgerResult AccountStore::Gift(DWORD dwUserID, DWORD dwReceiverGameID, int64 lAmount, const std::string& passMD5,
+                                int64* pGiverBank, Account* pReceiver) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    Account* pGiver = FindUserLocked(dwUserID);
+    if (!pGiver) return LedgerResult::UnknownUser;
+    if (passMD5.empty() || pGiver->strBankPassMD5 != passMD5) return LedgerResult::WrongPassword;
+    Account* pTarget = nullptr;
+    for (Account& account : m_Accounts)
+        if (account.dwGameID == dwReceiverGameID) pTarget = &account;
+    if (!pTarget) return LedgerResult::UnknownReceiver;
+    if (pTarget == pGiver) return LedgerResult::SelfReceiver;
+    if (lAmount < kMinGiftScore) return LedgerResult::BadAmount;
+    if (lAmount > pGiver->lBankScore) return LedgerResult::NotEnough;
+    int64 lTargetBank = 0;
+    if (!AddScore(pTarget->lBankScore, lAmount, &lTargetBank)) return LedgerResult::TooLarge;
+    pGiver->lBankScore -= lAmount;
+    pTarget->lBankScore = lTargetBank;
+
+    const std::time_t now = m_Clock();
+    const struct tm parts = LocalTime(now);
+    GiftRecord record;
+    record.dwGiverGameID = pGiver->dwGameID;
+    record.dwReceiverGameID = pTarget->dwGameID;
+    record.strGiverNickName = pGiver->strNickName;
+    record.strReceiverNickName = pTarget->strNickName;
+    record.lAmount = lAmount;
+    record.wDate[0] = static_cast<WORD>(parts.tm_year + 1900);
+    record.wDate[1] = static_cast<WORD>(parts.tm_mon + 1);
+    record.wDate[2] = static_cast<WORD>(parts.tm_mday);
+    record.wTime[0] = static_cast<WORD>(parts.tm_hour);
+    record.wTime[1] = static_cast<WORD>(parts.tm_min);
+    record.wTime[2] = static_cast<WORD>(parts.tm_sec);
+    for (Account* pSide : {pGiver, pTarget}) {
+        pSide->gifts.push_back(record);
+        if (pSide->gifts.size() > kMaxGiftRecords) pSide->gifts.erase(pSide->gifts.begin());
+    }
+    CountTaskLocked(*pGiver, 3, DayNumber(parts));
+    SaveOrReportLocked();
+    if (pGiverBank) *pGiverBank = pGiver->lBankScore;
+    if (pReceiver) *pReceiver = *pTarget;
+    return LedgerResult::Ok;
+}
+
+std::vector<GiftRecord> AccountStore::GetGiftRecords(DWORD dwUserID, size_t nMax) const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::vector<GiftRecord> records;
+    const Account* pAccount = FindUserLocked(dwUserID);
+    if (!pAccount) return records;
+    for (auto it = pAccount->gifts.rbegin(); it != pAccount->gifts.rend() && records.size() < nMax; ++it)
+        records.push_back(*it);
+    return records;
+}
+
+bool AccountStore::GetSignIn(DWORD dwUserID, SignInState* pOut) const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const Account* pAccount = FindUserLocked(dwUserID);
+    if (!pAccount) return false;
+    const int nToday = TodayLocked();
+    SignInState state;
+    state.nToday = nToday % 100;
+    for (int nDay : pAccount->signedDays) {
+        if (nDay / 100 != nToday / 100) continue;  // another month
+        const int nDate = nDay % 100;
+        if (nDate >= 1 && nDate <= 31) state.cbSigned[nDate - 1] = 1;
+        if (nDay == nToday) state.bSignedToday = true;
+    }
+    state.bPraiseTaken = pAccount->nPraiseDay == nToday;
+    if (pOut) *pOut = state;
+    return true;
+}
+
+LedgerResult AccountStore::SignIn(DWORD dwUserID, int64* pBank) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    Account* pAccount = FindUserLocked(dwUserID);
+    if (!pAccount) return LedgerResult::UnknownUser;
+    const int nToday = TodayLocked();
+    for (int nDay : pAccount->signedDays)
+        if (nDay == nToday) return LedgerResult::AlreadyDone;
+    int64 lBank = 0;
+    if (!AddScore(pAccount->lBankScore, kSignInReward, &lBank)) return LedgerResult::TooLarge;
+    pAccount->lBankScore = lBank;
+    // The calendar shows one month: days of earlier months are dropped.
+    std::vector<int> days;
+    for (int nDay : pAccount->signedDays)
+        if (nDay / 100 == nToday / 100) days.push_back(nDay);
+    days.push_back(nToday);
+    pAccount->signedDays.swap(days);
+    CountTaskLocked(*pAccount, 1, nToday);
+    SaveOrReportLocked();
+    if (pBank) *pBank = lBank;
+    return LedgerResult::Ok;
+}
+
+LedgerResult AccountStore::TakePraiseReward(DWORD dwUserID, int64* pBank) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    Account* pAccount = FindUserLocked(dwUserID);
+    if (!pAccount) return LedgerResult::UnknownUser;
+    const int nToday = TodayLocked();
+    if (pAccount->nPraiseDay == nToday) return LedgerResult::AlreadyDone;
+    int64 lBank = 0;
+    if (!AddScore(pAccount->lBankScore, kPraiseReward, &lBank)) return LedgerResult::TooLarge;
+    pAccount->lBankScore = lBank;
+    pAccount->nPraiseDay = nToday;
+    SaveOrReportLocked();
+    if (pBank) *pBank = lBank;
+    return LedgerResult::Ok;
+}
+
+bool AccountStore::GetTasks(DWORD dwUserID, std::vector<TaskView>* pOut) const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const Account* pAccount = FindUserLocked(dwUserID);
+    if (!pAccount) return false;
+    const int nToday = TodayLocked();
+    std::vector<TaskView> views;
+    for (size_t i = 0; i < kTaskCount; ++i) {
+        const TaskState state = TaskToday(*pAccount, kTasks[i].wTaskID, nToday);
+        TaskView view;
+        view.wTaskID = kTasks[i].wTaskID;
+        view.nProgress = state.nProgress;
+        view.nGoal = kTasks[i].nGoal;
+        view.lReward = kTasks[i].lReward;
+        view.strName = kTasks[i].pszName;
+        view.cbStatus = state.bClaimed ? 2 : state.nProgress >= kTasks[i].nGoal ? 1 : 0;
+        views.push_back(view);
+    }
+    if (pOut) pOut->swap(views);
+    return true;
+}
+
+LedgerResult AccountStore::TakeTaskReward(DWORD dwUserID, WORD wTaskID, int64* pBank) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    Account* pAccount = FindUserLocked(dwUserID);
+    if (!pAccount) return LedgerResult::UnknownUser;
+    const TaskDefinition* pTask = FindTask(wTaskID);
+    if (!pTask) return LedgerResult::UnknownTask;
+    TaskState state = TaskToday(*pAccount, wTaskID, TodayLocked());
+    if (state.bClaimed) return LedgerResult::AlreadyDone;
+    if (state.nProgress < pTask->nGoal) return LedgerResult::NotFinished;
+    int64 lBank = 0;
+    if (!AddScore(pAccount->lBankScore, pTask->lReward, &lBank)) return LedgerResult::TooLarge;
+    pAccount->lBankScore = lBank;
+    state.bClaimed = true;
+    pAccount->tasks[wTaskID] = state;
+    SaveOrReportLocked();
+    if (pBank) *pBank = lBank;
+    return LedgerResult::Ok;
+}
+
+std::vector<RankEntry> AccountStore::GetRankEntries() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::vector<RankEntry> entries;
+    for (const Account& account : m_Accounts) {
+        RankEntry entry;
+        entry.dwGameID = account.dwGameID;
+        entry.wFaceID = account.wFaceID;
+        entry.cbGender = account.cbGender;
+        entry.strNickName = account.strNickName;
+        entry.strSignature = account.strSignature;
+        entry.lBankScore = account.lBankScore;
+        entry.lTotalScore = account.lBankScore;
+        for (const auto& score : account.gameScores)
+            if (!AddScore(entry.lTotalScore, score.second, &entry.lTotalScore)) entry.lTotalScore = kMaxScore;
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
 Account* AccountStore::FindUserLocked(DWORD dwUserID) {
     for (Account& account : m_Accounts)
         if (account.dwUserID == dwUserID) return &account;
@@ -306,6 +712,7 @@ bool AccountStore::AddDemoAccountsLocked() {
         account.dwGameID = m_dwNextUserID + kGameIDOffset;
         account.strAccount = kDemoAccounts[i].pszAccount;
         account.strPasswordMD5 = PasswordDigest(kDemoAccounts[i].pszPassword);
+        account.strBankPassMD5 = account.strPasswordMD5;
         account.strNickName = kDemoAccounts[i].pszNickName;
         account.wFaceID = static_cast<WORD>(i);
         account.lBankScore = kDemoBankScore;
@@ -342,7 +749,7 @@ bool AccountStore::SaveLocked(std::string* pError) const {
         Json::Value scores(Json::objectValue);
         for (const auto& entry : account.gameScores) scores[std::to_string(entry.first)] = Json::Int64(entry.second);
         item["scores"] = scores;
-        list.append(item);
+        list.append(WriteLedger(account, item));
     }
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "  ";

@@ -5,6 +5,8 @@
 // Every operation takes the store's own mutex; the store never calls out while holding it.
 #pragma once
 
+#include <ctime>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -14,6 +16,24 @@
 #include "BaseTypes.h"
 
 namespace hallserver {
+
+// One gift of bank score, kept by both the giver and the receiver.
+struct GiftRecord {
+    DWORD dwGiverGameID = 0;
+    DWORD dwReceiverGameID = 0;
+    std::string strGiverNickName;
+    std::string strReceiverNickName;
+    int64 lAmount = 0;
+    WORD wDate[3] = {0, 0, 0};  // year, month, day
+    WORD wTime[3] = {0, 0, 0};  // hour, minute, second
+};
+
+// Progress of one daily task on the day it was last counted.
+struct TaskState {
+    int nDay = 0;  // YYYYMMDD
+    std::int32_t nProgress = 0;
+    bool bClaimed = false;
+};
 
 struct Account {
     DWORD dwUserID = 0;
@@ -27,6 +47,73 @@ struct Account {
     BYTE cbUserClass = 0;          // 6: nickname drawn in the special style
     int64 lBankScore = 0;
     std::map<WORD, int64> gameScores;  // score per game kind
+    std::string strBankPassMD5;        // the bank's own password digest; the logon digest at first
+    std::vector<GiftRecord> gifts;     // oldest first, the newest kMaxGiftRecords kept
+    std::vector<int> signedDays;       // YYYYMMDD of the sign-ins of the newest month
+    int nPraiseDay = 0;                // YYYYMMDD of the last praise reward
+    std::map<WORD, TaskState> tasks;
+};
+
+// The daily tasks: a task is finished when its count reaches the goal, and its reward can then be
+// taken once that day. Counted by the ledger: 1 sign-ins, 2 deposits, 3 gifts.
+struct TaskDefinition {
+    WORD wTaskID;
+    std::int32_t nGoal;
+    int64 lReward;
+    const char* pszName;
+};
+extern const TaskDefinition kTasks[];
+extern const size_t kTaskCount;
+
+// A task as the player sees it today. Status: 0 in progress, 1 finished (reward available),
+// 2 reward taken.
+struct TaskView {
+    WORD wTaskID = 0;
+    BYTE cbStatus = 0;
+    std::int32_t nProgress = 0;
+    std::int32_t nGoal = 0;
+    int64 lReward = 0;
+    std::string strName;
+};
+
+// One player of the rank lists.
+struct RankEntry {
+    DWORD dwGameID = 0;
+    WORD wFaceID = 0;
+    BYTE cbGender = 0;
+    std::string strNickName;
+    std::string strSignature;
+    int64 lBankScore = 0;
+    int64 lTotalScore = 0;  // bank and every game
+};
+
+// Sign-in calendar of the month of a day.
+struct SignInState {
+    BYTE cbSigned[31] = {};  // day 1 first
+    int nToday = 0;          // day of the month, 1-based
+    bool bSignedToday = false;
+    bool bPraiseTaken = false;  // the praise reward of that day was taken
+};
+
+enum class LedgerResult {
+    Ok,
+    UnknownUser,
+    BadAmount,        // zero, negative, or a gift below the least gift
+    NotEnough,        // more than the game score or the bank balance
+    TooLarge,         // the balance would pass the largest score
+    WrongPassword,    // bank password
+    BadPassword,      // a new bank password that is not a digest
+    UnknownReceiver,
+    SelfReceiver,
+    AlreadyDone,      // today's sign-in, praise reward or task reward was taken
+    NotFinished,      // a task not finished yet
+    UnknownTask,
+};
+
+// Balances after a bank operation: the score in the game kind concerned and the bank.
+struct Balance {
+    int64 lGameScore = 0;
+    int64 lBankScore = 0;
 };
 
 // A demo account that a new store starts with.
@@ -46,6 +133,10 @@ public:
     // Game score a user gets in a kind he has never played.
     static constexpr int64 kDefaultStartScore = 10000;
     static constexpr DWORD kFirstUserID = 10001;
+    static constexpr int64 kMinGiftScore = 100000;
+    static constexpr int64 kSignInReward = 5000;
+    static constexpr int64 kPraiseReward = 3000;
+    static constexpr size_t kMaxGiftRecords = 50;
 
     AccountStore();
 
@@ -82,6 +173,34 @@ public:
     bool SetBankScore(DWORD dwUserID, int64 lScore);
     void SetStartScore(int64 lScore);
 
+    // ---- the ledger: every operation is one step under the store's lock, saved at once ----
+    // The clock of the ledger (days of sign-ins and tasks, times of gifts); local time.
+    void SetClock(std::function<std::time_t()> clock);
+    bool FindGameID(DWORD dwGameID, Account* pOut) const;
+    // Total of the user's game scores.
+    bool GetTotalGameScore(DWORD dwUserID, int64* pScore) const;
+
+    bool CheckBankPassword(DWORD dwUserID, const std::string& passMD5) const;
+    LedgerResult ChangeBankPassword(DWORD dwUserID, const std::string& oldMD5, const std::string& newMD5);
+    // Game score of a kind into the bank, and back (the bank password must match).
+    LedgerResult SaveToBank(DWORD dwUserID, WORD wKindID, int64 lAmount, Balance* pOut);
+    LedgerResult TakeFromBank(DWORD dwUserID, WORD wKindID, int64 lAmount, const std::string& passMD5,
+                              Balance* pOut);
+    // Bank score to the user with that game id; both keep the gift record. *pGiverBank is the
+    // giver's new balance; *pReceiver the receiver after the gift.
+    LedgerResult Gift(DWORD dwUserID, DWORD dwReceiverGameID, int64 lAmount, const std::string& passMD5,
+                      int64* pGiverBank, Account* pReceiver);
+    // The newest gift records of the user, newest first.
+    std::vector<GiftRecord> GetGiftRecords(DWORD dwUserID, size_t nMax) const;
+
+    bool GetSignIn(DWORD dwUserID, SignInState* pOut) const;
+    LedgerResult SignIn(DWORD dwUserID, int64* pBank);
+    LedgerResult TakePraiseReward(DWORD dwUserID, int64* pBank);
+    bool GetTasks(DWORD dwUserID, std::vector<TaskView>* pOut) const;
+    LedgerResult TakeTaskReward(DWORD dwUserID, WORD wTaskID, int64* pBank);
+
+    std::vector<RankEntry> GetRankEntries() const;
+
     AccountStore(const AccountStore&) = delete;
     AccountStore& operator=(const AccountStore&) = delete;
 
@@ -93,8 +212,11 @@ private:
     bool AddLocked(const Account& account);
     bool SaveLocked(std::string* pError) const;
     void SaveOrReportLocked() const;
+    int TodayLocked() const;  // YYYYMMDD
+    void CountTaskLocked(Account& account, WORD wTaskID, int nDay);
 
     mutable std::mutex m_Mutex;
+    std::function<std::time_t()> m_Clock;
     std::string m_strPath;
     DWORD m_dwNextUserID;
     int64 m_lStartScore;

@@ -1,11 +1,84 @@
 #include "LobbyServer.h"
 
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "RoomServer.h"
 #include "ServerProtocol.h"
 
 namespace hallserver {
+
+const char* const kTextUnknownUser = "用户不存在，请重新登录！";
+const char* const kTextBankPassWrong = "银行密码错误，请重新输入！";
+const char* const kTextBankPassChanged = "银行密码修改成功，请牢记新密码！";
+const char* const kTextOldBankPassWrong = "原银行密码错误，修改失败！";
+const char* const kTextNewBankPassBad = "新银行密码格式不正确，修改失败！";
+const char* const kTextAmountNotPositive = "操作金额必须大于零！";
+const char* const kTextGameScoreShort = "游戏中的金豆不足，存入失败！";
+const char* const kTextBankScoreShort = "银行余额不足！";
+const char* const kTextScoreTooLarge = "金额超出上限，操作失败！";
+const char* const kTextGiftTooSmall = "赠送数额不能低于100000";
+const char* const kTextNoReceiver = "此用户不存在";
+const char* const kTextGiftToSelf = "不能赠送给自己！";
+const char* const kTextSignInDone = "签到成功，获得%lld金豆！";
+const char* const kTextSignedAlready = "今天已经签到过了，明天再来吧！";
+const char* const kTextPraiseDone = "领取成功，获得%lld金豆！";
+const char* const kTextPraiseTaken = "今天的点赞奖励已经领取过了！";
+const char* const kTextTaskNotFinished = "任务还没有完成，继续加油！";
+const char* const kTextTaskTaken = "任务奖励已经领取过了！";
+const char* const kTextUnknownTask = "任务不存在！";
+const char* const kDefaultNotices[] = {
+    "欢迎来到游戏大厅，祝您游戏愉快！",
+    "每日签到可领取免费金豆，别忘了哦！",
+    "文明游戏，理性娱乐，谨防上当受骗。",
+};
+const size_t kDefaultNoticeCount = sizeof(kDefaultNotices) / sizeof(kDefaultNotices[0]);
+
+namespace {
+
+std::string FormatAmount(const char* pszFormat, int64 lAmount) {
+    char szText[256];
+    std::snprintf(szText, sizeof(szText), pszFormat, static_cast<long long>(lAmount));
+    return szText;
+}
+
+// The text a failed bank move or gift is answered with.
+const char* LedgerText(LedgerResult eResult, bool bIntoBank) {
+    switch (eResult) {
+    case LedgerResult::UnknownUser: return kTextUnknownUser;
+    case LedgerResult::WrongPassword: return kTextBankPassWrong;
+    case LedgerResult::BadAmount: return kTextAmountNotPositive;
+    case LedgerResult::NotEnough: return bIntoBank ? kTextGameScoreShort : kTextBankScoreShort;
+    case LedgerResult::TooLarge: return kTextScoreTooLarge;
+    case LedgerResult::UnknownReceiver: return kTextNoReceiver;
+    case LedgerResult::SelfReceiver: return kTextGiftToSelf;
+    default: return kTextUnknownUser;
+    }
+}
+
+// The receiver id as typed: decimal digits only, within 32 bits; 0 otherwise.
+DWORD ParseGameID(const std::string& text) {
+    if (text.empty() || text.size() > 10) return 0;
+    for (char ch : text)
+        if (ch < '0' || ch > '9') return 0;
+    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    return value <= 0xFFFFFFFFull ? static_cast<DWORD>(value) : 0;
+}
+
+void WriteRankItem(RecordWriter& record, size_t off, const RankEntry& entry, WORD wListType, int64 lValue) {
+    record.U16(off, entry.wFaceID)
+        .U16(off + 2, entry.cbGender)
+        .U16(off + 4, wListType)
+        .Text(off + 6, 32, entry.strNickName)
+        .I64(off + 38, lValue)
+        .I64(off + 46, static_cast<int64>(entry.dwGameID))
+        .Text(off + 66, 128, entry.strSignature);
+}
+
+}  // namespace
 
 std::string KindName(WORD wKindID) {
     switch (wKindID) {
@@ -34,6 +107,7 @@ LobbyServer::LobbyServer(AccountStore& store) : m_Store(store) {
     m_Types.push_back({1, 1, "棋牌游戏"});
     m_Types.push_back({2, 2, "捕鱼游戏"});
     m_Types.push_back({3, 3, "休闲游戏"});
+    m_Notices.assign(kDefaultNotices, kDefaultNotices + kDefaultNoticeCount);
 }
 
 LobbyServer::~LobbyServer() { Stop(); }
@@ -129,11 +203,420 @@ bool LobbyServer::OnMessage(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const 
     }
     if (wMainCmdID == MAINID_GP_MOBILE && wSubCmdID == SUBID_GP_SECURITY_INFO) {
         if (wDataSize != 4) return false;
+        NoteUserLocked(conn, ReadDwordLE(pData));
         RecordWriter record(SECURITY_INFO_SIZE);  // no security information stored
         SendLocked(conn, MAINID_GP_MOBILE, SUBID_GP_SECURITY_INFO, record.Bytes(), record.Size());
+        const BYTE cbShow = 1;
+        SendLocked(conn, MAINID_GP_MOBILE, SUBID_GP_FUNCTION_SWITCH, &cbShow, 1);
+        SendNotices(conn);
         return true;
     }
+    if (wMainCmdID == MAINID_GP_USER_SERVICE) return OnUserService(conn, wSubCmdID, pData, wDataSize);
+    if (wMainCmdID == MAINID_GP_MOBILE) return OnMobile(conn, wSubCmdID, pData, wDataSize);
     return true;  // logged, not served
+}
+
+void LobbyServer::OnConnectionClosed(ConnId conn) {
+    for (auto it = m_UserConns.begin(); it != m_UserConns.end();) {
+        if (it->second == conn)
+            it = m_UserConns.erase(it);
+        else
+            ++it;
+    }
+}
+
+void LobbyServer::NoteUserLocked(ConnId conn, DWORD dwUserID) {
+    if (dwUserID == 0 || !m_Store.FindUser(dwUserID, nullptr)) return;
+    const DWORD dwBound = GetBoundUserLocked(conn);
+    if (dwBound == 0) BindUserLocked(conn, dwUserID);
+    if (dwBound == 0 || dwBound == dwUserID) m_UserConns[dwUserID] = conn;
+}
+
+void LobbyServer::SetNotices(const std::vector<std::string>& notices) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Notices = notices;
+}
+
+void LobbyServer::SendNotices(ConnId conn) {
+    const size_t nCount = std::min(m_Notices.size(), (TCP_MAX_PAYLOAD - 4) / NOTICE_TEXT_SIZE);
+    RecordWriter record(4 + nCount * NOTICE_TEXT_SIZE);
+    record.U32(0, static_cast<DWORD>(nCount));
+    for (size_t i = 0; i < nCount; ++i) record.Text(4 + i * NOTICE_TEXT_SIZE, NOTICE_TEXT_SIZE, m_Notices[i]);
+    SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_NOTICE_LIST, record.Bytes(), record.Size());
+}
+
+void LobbyServer::SendText(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, size_t nHead, const std::string& text) {
+    RecordWriter record(nHead + text.size() + 1);
+    record.Text(nHead, text.size() + 1, text);
+    SendLocked(conn, wMainCmdID, wSubCmdID, record.Bytes(), record.Size());
+}
+
+// Rank list 0: the largest bank balances; rank list 1 (the one the ranking dialog shows): the
+// largest fortunes, bank and games together.
+std::vector<BYTE> LobbyServer::BuildRankPayload() const {
+    std::vector<RankEntry> entries = m_Store.GetRankEntries();
+    std::vector<RankEntry> byBank = entries;
+    std::stable_sort(byBank.begin(), byBank.end(),
+                     [](const RankEntry& a, const RankEntry& b) { return a.lBankScore > b.lBankScore; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const RankEntry& a, const RankEntry& b) { return a.lTotalScore > b.lTotalScore; });
+    const size_t nBank = std::min(byBank.size(), kMaxRankPerList);
+    const size_t nTotal = std::min(entries.size(), kMaxRankPerList);
+    RecordWriter record(2 + (nBank + nTotal) * RANK_ITEM_SIZE);
+    record.U16(0, static_cast<WORD>(nBank + nTotal));
+    size_t off = 2;
+    for (size_t i = 0; i < nBank; ++i, off += RANK_ITEM_SIZE) WriteRankItem(record, off, byBank[i], 0, byBank[i].lBankScore);
+    for (size_t i = 0; i < nTotal; ++i, off += RANK_ITEM_SIZE)
+        WriteRankItem(record, off, entries[i], 1, entries[i].lTotalScore);
+    return record.Data();
+}
+
+void LobbyServer::SendTransferFailure(ConnId conn, LedgerResult eResult) {
+    SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_TRANSFER_FAILURE, 4, LedgerText(eResult, false));
+}
+
+bool LobbyServer::OnUserService(ConnId conn, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
+    switch (wSubCmdID) {
+    case SUBID_GP_REFRESH_SCORE: {
+        if (wDataSize != USER_ID_REQUEST_SIZE) return false;
+        Account account;
+        if (!m_Store.FindGameID(ReadDwordLE(pData), &account)) return true;
+        NoteUserLocked(conn, account.dwUserID);
+        RecordWriter record(8);
+        record.I64(0, account.lBankScore);
+        SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_CHANGED, record.Bytes(), record.Size());
+        return true;
+    }
+    case SUBID_GP_FREEGOLD_QUERY:
+        if (wDataSize != USER_ID_REQUEST_SIZE) return false;
+        OnFreeGold(conn, wSubCmdID, ReadDwordLE(pData));
+        return true;
+    case SUBID_GP_FREEGOLD_INFO_QUERY:
+    case SUBID_GP_SIGNIN:
+    case SUBID_GP_FREEGOLD_TASK:
+        if (wDataSize != FREEGOLD_REQUEST_SIZE) return false;
+        OnFreeGold(conn, wSubCmdID, ReadDwordLE(pData + 33));
+        return true;
+    case SUBID_GP_QUERY_BANK:
+    case SUBID_GP_GAME_SCORE_QUERY: {
+        if (wDataSize != SCORE_QUERY_REQUEST_SIZE) return false;
+        const DWORD dwUserID = ReadDwordLE(pData);
+        Account account;
+        if (!m_Store.FindUser(dwUserID, &account)) {
+            SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SERVICE_MESSAGE, 8, kTextUnknownUser);
+            return true;
+        }
+        NoteUserLocked(conn, dwUserID);
+        int64 lGameScore = 0;  // the bank alone: no game is concerned
+        if (wSubCmdID == SUBID_GP_GAME_SCORE_QUERY) m_Store.GetGameScore(dwUserID, ReadWordLE(pData + 4), &lGameScore);
+        m_Store.FindUser(dwUserID, &account);
+        RecordWriter record(16);
+        record.I64(0, lGameScore).I64(8, account.lBankScore);
+        SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_GAME_SCORE, record.Bytes(), record.Size());
+        return true;
+    }
+    case SUBID_GP_SCORE_TO_BANK:
+        if (wDataSize != SAVE_SCORE_REQUEST_SIZE) return false;
+        OnSaveScore(conn, pData);
+        return true;
+    case SUBID_GP_SCORE_TO_GAME:
+        if (wDataSize != TAKE_SCORE_REQUEST_SIZE) return false;
+        OnTakeScore(conn, pData);
+        return true;
+    case SUBID_GP_GIFT_SCORE:
+        if (wDataSize != GIFT_REQUEST_SIZE) return false;
+        OnGift(conn, pData);
+        return true;
+    case SUBID_GP_LOOKUP_USER:
+        if (wDataSize != USER_ID_REQUEST_SIZE) return false;
+        OnLookupUser(conn, pData);
+        return true;
+    case SUBID_GP_QUERY_GIFT_RECORDS:
+        if (wDataSize != USER_ID_REQUEST_SIZE) return false;
+        OnGiftRecordQuery(conn, ReadDwordLE(pData));
+        return true;
+    case SUBID_GP_CHECK_BANK_PASS: {
+        if (wDataSize != BANK_PASS_REQUEST_SIZE) return false;
+        const DWORD dwUserID = ReadDwordLE(pData);
+        NoteUserLocked(conn, dwUserID);
+        if (m_Store.CheckBankPassword(dwUserID, ReadFixedText(pData + 4, 33)))
+            SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_BANK_PASS_OK, nullptr, 0);
+        else
+            SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_BANK_PASS_ERROR, 4, kTextBankPassWrong);
+        return true;
+    }
+    case SUBID_GP_CHANGE_BANK_PASS:
+        if (wDataSize != BANK_PASS_REQUEST_SIZE) return false;
+        OnChangeBankPass(conn, pData);
+        return true;
+    case SUBID_GP_QUERY_RANK: {
+        const std::vector<BYTE> payload = BuildRankPayload();
+        SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_RANK, payload.data(), payload.size());
+        return true;
+    }
+    default: return true;  // logged, not served
+    }
+}
+
+void LobbyServer::OnSaveScore(ConnId conn, const BYTE* pData) {
+    const DWORD dwUserID = ReadDwordLE(pData);
+    NoteUserLocked(conn, dwUserID);
+    Balance balance;
+    const LedgerResult eResult = m_Store.SaveToBank(dwUserID, ReadWordLE(pData + 4), ReadInt64LE(pData + 6), &balance);
+    if (eResult != LedgerResult::Ok) {
+        SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_TRANSFER_FAILURE, 4, LedgerText(eResult, true));
+        return;
+    }
+    RecordWriter record(20);
+    record.I64(4, balance.lGameScore).I64(12, balance.lBankScore);
+    SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_TRANSFER_SUCCESS, record.Bytes(), record.Size());
+}
+
+void LobbyServer::OnTakeScore(ConnId conn, const BYTE* pData) {
+    const DWORD dwUserID = ReadDwordLE(pData);
+    NoteUserLocked(conn, dwUserID);
+    Balance balance;
+    const LedgerResult eResult = m_Store.TakeFromBank(dwUserID, ReadWordLE(pData + 4), ReadInt64LE(pData + 6),
+                                                      ReadFixedText(pData + 14, 66), &balance);
+    if (eResult != LedgerResult::Ok) {
+        SendTransferFailure(conn, eResult);
+        return;
+    }
+    RecordWriter record(20);
+    record.I64(4, balance.lGameScore).I64(12, balance.lBankScore);
+    SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_TRANSFER_SUCCESS, record.Bytes(), record.Size());
+}
+
+void LobbyServer::OnGift(ConnId conn, const BYTE* pData) {
+    const DWORD dwUserID = ReadDwordLE(pData);
+    NoteUserLocked(conn, dwUserID);
+    const DWORD dwReceiverGameID = ParseGameID(ReadFixedText(pData + 46, 65));
+    int64 lGiverBank = 0;
+    Account receiver;
+    const LedgerResult eResult = m_Store.Gift(dwUserID, dwReceiverGameID, ReadInt64LE(pData + 5),
+                                              ReadFixedText(pData + 13, 33), &lGiverBank, &receiver);
+    if (eResult != LedgerResult::Ok) {
+        const char* pszText = eResult == LedgerResult::BadAmount ? kTextGiftTooSmall : LedgerText(eResult, false);
+        SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SERVICE_MESSAGE, 8, pszText);
+        return;
+    }
+    RecordWriter done(16);
+    done.I64(8, lGiverBank);
+    SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_GIFT_SUCCESS, done.Bytes(), done.Size());
+    // The receiver's open lobby link learns the new balance at once.
+    const auto it = m_UserConns.find(receiver.dwUserID);
+    if (it != m_UserConns.end() && IsOpenLocked(it->second)) {
+        RecordWriter changed(8);
+        changed.I64(0, receiver.lBankScore);
+        SendLocked(it->second, MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_CHANGED, changed.Bytes(), changed.Size());
+    }
+}
+
+void LobbyServer::OnLookupUser(ConnId conn, const BYTE* pData) {
+    Account found;
+    const DWORD dwGameID = ReadDwordLE(pData);
+    const DWORD dwAsker = GetBoundUserLocked(conn);
+    if (dwAsker != 0 && m_Store.FindGameID(dwGameID, &found) && found.dwUserID == dwAsker) {
+        SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_LOOKUP_FAILURE, 4, kTextGiftToSelf);
+        return;
+    }
+    if (!m_Store.FindGameID(dwGameID, &found)) {
+        const BYTE cbNotFound = 0;
+        SendLocked(conn, MAINID_GP_MOBILE, SUBID_GP_RECEIVER_RESULT, &cbNotFound, 1);
+        return;
+    }
+    RecordWriter record(1 + 32);
+    record.U8(0, 1).Text(1, 32, found.strNickName);
+    SendLocked(conn, MAINID_GP_MOBILE, SUBID_GP_RECEIVER_RESULT, record.Bytes(), record.Size());
+}
+
+// One wire record per gift (newest first), then the end.
+void LobbyServer::OnGiftRecordQuery(ConnId conn, DWORD dwUserID) {
+    NoteUserLocked(conn, dwUserID);
+    for (const GiftRecord& gift : m_Store.GetGiftRecords(dwUserID, kMaxListedGifts)) {
+        RecordWriter record(GIFT_RECORD_WIRE_SIZE);
+        record.U32(4, gift.dwGiverGameID)
+            .U32(8, gift.dwReceiverGameID)
+            .Text(12, 32, gift.strGiverNickName)
+            .Text(44, 32, gift.strReceiverNickName)
+            .I64(76, gift.lAmount);
+        for (size_t k = 0; k < 3; ++k) record.U16(84 + 2 * k, gift.wDate[k]).U16(90 + 2 * k, gift.wTime[k]);
+        SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_GIFT_RECORD, record.Bytes(), record.Size());
+    }
+    SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_GIFT_RECORD_END, nullptr, 0);
+}
+
+// The whole list in one message: records as the client keeps them, from the asker's side.
+void LobbyServer::SendGiftRecords(ConnId conn, DWORD dwUserID) {
+    Account asker;
+    m_Store.FindUser(dwUserID, &asker);
+    const std::vector<GiftRecord> gifts = m_Store.GetGiftRecords(dwUserID, kMaxListedGifts);
+    RecordWriter record(2 + gifts.size() * SEND_RECORD_SIZE);
+    record.U16(0, static_cast<WORD>(gifts.size()));
+    size_t off = 2;
+    for (const GiftRecord& gift : gifts) {
+        const bool bGiven = gift.dwGiverGameID == asker.dwGameID;
+        char szDate[32], szTime[32];
+        std::snprintf(szDate, sizeof(szDate), "%d-%d-%d", gift.wDate[0], gift.wDate[1], gift.wDate[2]);
+        std::snprintf(szTime, sizeof(szTime), "%d:%d:%d", gift.wTime[0], gift.wTime[1], gift.wTime[2]);
+        record.U32(off, gift.dwGiverGameID)
+            .Text(off + 4, 48, bGiven ? gift.strReceiverNickName : gift.strGiverNickName)
+            .I64(off + 52, gift.lAmount)
+            .Text(off + 60, 32, szDate)
+            .Text(off + 92, 32, szTime)
+            .U16(off + 124, bGiven ? 3 : 4);
+        off += SEND_RECORD_SIZE;
+    }
+    SendLocked(conn, MAINID_GP_MOBILE, SUBID_GP_GIFT_RECORDS, record.Bytes(), record.Size());
+}
+
+void LobbyServer::OnChangeBankPass(ConnId conn, const BYTE* pData) {
+    const DWORD dwUserID = ReadDwordLE(pData);
+    NoteUserLocked(conn, dwUserID);
+    const LedgerResult eResult =
+        m_Store.ChangeBankPassword(dwUserID, ReadFixedText(pData + 37, 33), ReadFixedText(pData + 4, 33));
+    if (eResult == LedgerResult::Ok) {
+        SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_CHANGE_PASS_OK, 4, kTextBankPassChanged);
+        return;
+    }
+    const char* pszText = eResult == LedgerResult::BadPassword   ? kTextNewBankPassBad
+                          : eResult == LedgerResult::UnknownUser ? kTextUnknownUser
+                                                                 : kTextOldBankPassWrong;
+    SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_CHANGE_PASS_ERROR, 4, pszText);
+}
+
+// The free-coins conversation: calendar, its state, the sign-in and the praise reward.
+void LobbyServer::OnFreeGold(ConnId conn, WORD wSubCmdID, DWORD dwUserID) {
+    NoteUserLocked(conn, dwUserID);
+    SignInState state;
+    if (!m_Store.GetSignIn(dwUserID, &state)) {
+        SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SERVICE_MESSAGE, 8, kTextUnknownUser);
+        return;
+    }
+    switch (wSubCmdID) {
+    case SUBID_GP_FREEGOLD_QUERY: {
+        RecordWriter record(SIGNIN_INFO_SIZE);
+        for (size_t i = 0; i < 31; ++i) record.U8(i, state.cbSigned[i]);
+        record.U32(31, static_cast<DWORD>(state.nToday));
+        SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SIGNIN_INFO, record.Bytes(), record.Size());
+        return;
+    }
+    case SUBID_GP_FREEGOLD_INFO_QUERY: {
+        RecordWriter record(8);
+        record.U32(0, state.bSignedToday ? 1 : 0).U32(4, state.bPraiseTaken ? 1 : 0);
+        SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_FREEGOLD_INFO, record.Bytes(), record.Size());
+        return;
+    }
+    case SUBID_GP_SIGNIN: {
+        int64 lBank = 0;
+        const LedgerResult eResult = m_Store.SignIn(dwUserID, &lBank);
+        RecordWriter record(SIGNIN_RESULT_SIZE);
+        const std::string text = eResult == LedgerResult::Ok ? FormatAmount(kTextSignInDone, AccountStore::kSignInReward)
+                                 : eResult == LedgerResult::AlreadyDone ? kTextSignedAlready
+                                                                        : LedgerText(eResult, false);
+        record.Text(0, 256, text).U32(256, eResult == LedgerResult::Ok ? 0 : 1).I64(260, lBank);
+        SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SIGNIN_RESULT, record.Bytes(), record.Size());
+        return;
+    }
+    default: {
+        int64 lBank = 0;
+        const LedgerResult eResult = m_Store.TakePraiseReward(dwUserID, &lBank);
+        RecordWriter record(FREEGOLD_TASK_RESULT_SIZE);
+        const std::string text = eResult == LedgerResult::Ok ? FormatAmount(kTextPraiseDone, AccountStore::kPraiseReward)
+                                 : eResult == LedgerResult::AlreadyDone ? kTextPraiseTaken
+                                                                        : LedgerText(eResult, false);
+        record.Text(0, 128, text).U32(128, eResult == LedgerResult::Ok ? 0 : 1).I64(132, lBank);
+        SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_FREEGOLD_TASK_RESULT, record.Bytes(), record.Size());
+        return;
+    }
+    }
+}
+
+bool LobbyServer::OnMobile(ConnId conn, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
+    switch (wSubCmdID) {
+    case SUBID_GP_TASK_LIST:
+        if (wDataSize != USER_ID_REQUEST_SIZE) return false;
+        OnTaskQuery(conn, ReadDwordLE(pData));
+        return true;
+    case SUBID_GP_TASK_PROGRESS:
+        if (wDataSize != TASK_REWARD_REQUEST_SIZE) return false;
+        OnTaskReward(conn, ReadDwordLE(pData), ReadWordLE(pData + 4));
+        return true;
+    case SUBID_GP_RANK_LIST: {
+        const std::vector<BYTE> payload = BuildRankPayload();
+        SendLocked(conn, MAINID_GP_MOBILE, SUBID_GP_RANK_LIST, payload.data(), payload.size());
+        return true;
+    }
+    case SUBID_GP_QUERY_SCORE: {
+        if (wDataSize != MOBILE_QUERY_REQUEST_SIZE) return false;
+        const DWORD dwUserID = ReadDwordLE(pData);
+        Account account;
+        int64 lGameTotal = 0;
+        if (!m_Store.FindUser(dwUserID, &account) || !m_Store.GetTotalGameScore(dwUserID, &lGameTotal)) {
+            SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SERVICE_MESSAGE, 8, kTextUnknownUser);
+            return true;
+        }
+        NoteUserLocked(conn, dwUserID);
+        RecordWriter record(20);
+        record.I64(4, lGameTotal).I64(12, account.lBankScore);
+        SendLocked(conn, MAINID_GP_MOBILE, SUBID_GP_QUERY_SCORE, record.Bytes(), record.Size());
+        return true;
+    }
+    case SUBID_GP_GIFT_RECORDS: {
+        if (wDataSize != MOBILE_QUERY_REQUEST_SIZE) return false;
+        const DWORD dwUserID = ReadDwordLE(pData);
+        NoteUserLocked(conn, dwUserID);
+        SendGiftRecords(conn, dwUserID);
+        return true;
+    }
+    default: return true;  // logged, not served
+    }
+}
+
+// Our task list (not read by the client) and today's progress.
+void LobbyServer::OnTaskQuery(ConnId conn, DWORD dwUserID) {
+    std::vector<TaskView> tasks;
+    if (!m_Store.GetTasks(dwUserID, &tasks)) {
+        SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SERVICE_MESSAGE, 8, kTextUnknownUser);
+        return;
+    }
+    NoteUserLocked(conn, dwUserID);
+    RecordWriter list(2 + tasks.size() * TASK_ITEM_SIZE);
+    RecordWriter progress(2 + tasks.size() * TASK_PROGRESS_ITEM_SIZE);
+    list.U16(0, static_cast<WORD>(tasks.size()));
+    progress.U16(0, static_cast<WORD>(tasks.size()));
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        const TaskView& task = tasks[i];
+        const size_t at = 2 + i * TASK_ITEM_SIZE;
+        list.U16(at, task.wTaskID).U32(at + 2, static_cast<DWORD>(task.nGoal)).I64(at + 6, task.lReward);
+        list.Text(at + 14, 64, task.strName);
+        const size_t p = 2 + i * TASK_PROGRESS_ITEM_SIZE;
+        progress.U16(p, task.wTaskID).U8(p + 2, task.cbStatus).U32(p + 3, static_cast<DWORD>(task.nProgress));
+    }
+    SendLocked(conn, MAINID_GP_MOBILE, SUBID_GP_TASK_LIST, list.Bytes(), list.Size());
+    SendLocked(conn, MAINID_GP_MOBILE, SUBID_GP_TASK_PROGRESS, progress.Bytes(), progress.Size());
+}
+
+void LobbyServer::OnTaskReward(ConnId conn, DWORD dwUserID, WORD wTaskID) {
+    NoteUserLocked(conn, dwUserID);
+    int64 lBank = 0;
+    const LedgerResult eResult = m_Store.TakeTaskReward(dwUserID, wTaskID, &lBank);
+    if (eResult != LedgerResult::Ok) {
+        const char* pszText = eResult == LedgerResult::NotFinished   ? kTextTaskNotFinished
+                              : eResult == LedgerResult::AlreadyDone ? kTextTaskTaken
+                              : eResult == LedgerResult::UnknownTask ? kTextUnknownTask
+                                                                     : LedgerText(eResult, false);
+        RecordWriter error(TASK_ERROR_SIZE);
+        error.U16(0, wTaskID).Text(2, 128, pszText);
+        SendLocked(conn, MAINID_GP_MOBILE, SUBID_GP_TASK_ERROR, error.Bytes(), error.Size());
+        return;
+    }
+    RecordWriter done(2);
+    done.U16(0, wTaskID);
+    SendLocked(conn, MAINID_GP_MOBILE, SUBID_GP_TASK_SUCCESS, done.Bytes(), done.Size());
+    RecordWriter changed(8);
+    changed.I64(0, lBank);
+    SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_CHANGED, changed.Bytes(), changed.Size());
 }
 
 bool LobbyServer::OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize) {
@@ -194,6 +677,7 @@ void LobbyServer::SendLogonError(ConnId conn, DWORD dwCode, const char* pszText)
 
 void LobbyServer::SendLogonSequence(ConnId conn, const Account& account) {
     BindUserLocked(conn, account.dwUserID);
+    m_UserConns[account.dwUserID] = conn;
     m_Store.MarkLobbyLogon(account.dwUserID);
 
     RecordWriter success(LOGON_SUCCESS_SIZE);

@@ -1,13 +1,44 @@
-// Our loopback lobby server: registration, logon, the server list and the room hand-over.
+// Our loopback lobby server: registration, logon, the server list, the room hand-over, and the
+// user services of a real ledger per account (kept by the AccountStore).
 //
 // Conversation of a logon (or of a registration, which first sends the registration success):
 //   client (100,2) logon  ->  (100,100) logon success, (101,100) types, (101,101) kinds,
 //                             (101,103) rooms, (100,102) logon finish
 //   client (1,5) ack      ->  (100,103) enter hall
-//   client (5,508)        ->  (5,508) security information (none)
+//   client (5,508)        ->  (5,508) security information (none), (5,507) functions shown,
+//                             (3,510) announcements
 // A refused logon or registration is answered with (100,101): code and text.
+//
+// User services (main 3). The client's link is short: requests come on fresh connections, so
+// each carries its user id; bank moves out of the bank need the bank password's digest.
+//   (3,304) {u32 game id}                -> (3,902) bank balance
+//   (3,305) {u32 user}                   -> (3,306) sign-in calendar of this month, today's day
+//   (3,307) {char[33], u32 user}         -> (3,308) {signed today, praise state 1 = reward taken}
+//   (3,309) {char[33], u32 user} sign in -> (3,310) {text, result 0 = done, new bank}
+//   (3,311) same, praise reward          -> (3,312) {text, result, new bank}
+//   (3,404) {u32 user, u16}              -> (3,416) {0, bank}
+//   (3,415) {u32 user, u16 kind}         -> (3,416) {game score of the kind, bank}
+//   (3,500) deposit {user, kind, amount} -> (3,405) {0, game score, bank} or (3,406) {0, text}
+//   (3,501) withdraw {.., bank pass}     -> (3,405) or (3,406)
+//   (3,502) gift {user, 0, amount, bank pass, receiver game id text}
+//                                        -> (3,417) {0, bank} to the giver and (3,902) to the
+//                                           receiver's open lobby link, or (3,206) {0, text}
+//   (3,507) {u32 receiver game id}       -> (5,501) {found, nickname}, or (3,408) {0, text} for
+//                                           the own id
+//   (3,509) {u32 user}                   -> (3,410) per gift record, newest first, then (3,411)
+//   (3,512) {user, bank pass, 33}        -> (3,413) or (3,414) {0, text}
+//   (3,513) {user, new pass, old pass}   -> (3,900) or (3,901) {0, text}
+//   (3,514) no data                      -> (3,514) rank lists
+// Mobile services (main 5):
+//   (5,100) {u32 user}                   -> (5,100) task list, (5,101) today's progress
+//   (5,101) {u32 user, u16 task}         -> (5,102) {task} and (3,902), or (5,103) {task, text}
+//   (5,200) no data                      -> (5,200) rank lists
+//   (5,502) {u32 user, char[33]}         -> (5,502) {0, total game score, bank}
+//   (5,503) {u32 user, char[33]}         -> (5,503) gift records
+// A request of the wrong size drops the connection; an unknown user gets the failure text.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +49,97 @@
 namespace hallserver {
 
 class RoomServer;
+
+// User services (main 3) and mobile services (main 5) beyond the logon's.
+const WORD SUBID_GP_SERVICE_MESSAGE = 206;
+const WORD SUBID_GP_REFRESH_SCORE = 304;
+const WORD SUBID_GP_FREEGOLD_QUERY = 305;
+const WORD SUBID_GP_SIGNIN_INFO = 306;
+const WORD SUBID_GP_FREEGOLD_INFO_QUERY = 307;
+const WORD SUBID_GP_FREEGOLD_INFO = 308;
+const WORD SUBID_GP_SIGNIN = 309;
+const WORD SUBID_GP_SIGNIN_RESULT = 310;
+const WORD SUBID_GP_FREEGOLD_TASK = 311;
+const WORD SUBID_GP_FREEGOLD_TASK_RESULT = 312;
+const WORD SUBID_GP_QUERY_BANK = 404;
+const WORD SUBID_GP_TRANSFER_SUCCESS = 405;
+const WORD SUBID_GP_TRANSFER_FAILURE = 406;
+const WORD SUBID_GP_LOOKUP_FAILURE = 408;
+const WORD SUBID_GP_GIFT_RECORD = 410;
+const WORD SUBID_GP_GIFT_RECORD_END = 411;
+const WORD SUBID_GP_BANK_PASS_OK = 413;
+const WORD SUBID_GP_BANK_PASS_ERROR = 414;
+const WORD SUBID_GP_GAME_SCORE_QUERY = 415;
+const WORD SUBID_GP_GAME_SCORE = 416;
+const WORD SUBID_GP_GIFT_SUCCESS = 417;
+const WORD SUBID_GP_SCORE_TO_BANK = 500;
+const WORD SUBID_GP_SCORE_TO_GAME = 501;
+const WORD SUBID_GP_GIFT_SCORE = 502;
+const WORD SUBID_GP_LOOKUP_USER = 507;
+const WORD SUBID_GP_QUERY_GIFT_RECORDS = 509;
+const WORD SUBID_GP_NOTICE_LIST = 510;
+const WORD SUBID_GP_CHECK_BANK_PASS = 512;
+const WORD SUBID_GP_CHANGE_BANK_PASS = 513;
+const WORD SUBID_GP_QUERY_RANK = 514;
+const WORD SUBID_GP_CHANGE_PASS_OK = 900;
+const WORD SUBID_GP_CHANGE_PASS_ERROR = 901;
+const WORD SUBID_GP_SCORE_CHANGED = 902;
+const WORD SUBID_GP_TASK_LIST = 100;         // main 5
+const WORD SUBID_GP_TASK_PROGRESS = 101;
+const WORD SUBID_GP_TASK_SUCCESS = 102;
+const WORD SUBID_GP_TASK_ERROR = 103;
+const WORD SUBID_GP_RANK_LIST = 200;
+const WORD SUBID_GP_RECEIVER_RESULT = 501;
+const WORD SUBID_GP_QUERY_SCORE = 502;
+const WORD SUBID_GP_GIFT_RECORDS = 503;
+const WORD SUBID_GP_FUNCTION_SWITCH = 507;
+
+// Sizes of the requests (exact) and of our answers.
+const size_t USER_ID_REQUEST_SIZE = 4;       // 304, 305, 507, 509, 5/100
+const size_t FREEGOLD_REQUEST_SIZE = 37;     // 307, 309, 311
+const size_t SCORE_QUERY_REQUEST_SIZE = 6;   // 404, 415
+const size_t SAVE_SCORE_REQUEST_SIZE = 47;
+const size_t TAKE_SCORE_REQUEST_SIZE = 80;
+const size_t GIFT_REQUEST_SIZE = 111;
+const size_t BANK_PASS_REQUEST_SIZE = 70;    // 512, 513
+const size_t TASK_REWARD_REQUEST_SIZE = 6;   // 5/101
+const size_t MOBILE_QUERY_REQUEST_SIZE = 37; // 5/502, 5/503
+const size_t RANK_ITEM_SIZE = 194;
+const size_t SEND_RECORD_SIZE = 126;
+const size_t GIFT_RECORD_WIRE_SIZE = 96;
+const size_t NOTICE_TEXT_SIZE = 250;
+const size_t TASK_ITEM_SIZE = 78;            // our task-list record: u16 id, i32 goal, i64 reward, char[64]
+const size_t TASK_PROGRESS_ITEM_SIZE = 7;
+const size_t TASK_ERROR_SIZE = 130;
+const size_t SIGNIN_INFO_SIZE = 35;
+const size_t SIGNIN_RESULT_SIZE = 268;
+const size_t FREEGOLD_TASK_RESULT_SIZE = 140;
+// Largest list of each kind in one answer.
+const size_t kMaxRankPerList = 20;
+const size_t kMaxListedGifts = 20;
+
+// The lobby's texts of the user services.
+extern const char* const kTextUnknownUser;
+extern const char* const kTextBankPassWrong;
+extern const char* const kTextBankPassChanged;
+extern const char* const kTextOldBankPassWrong;
+extern const char* const kTextNewBankPassBad;
+extern const char* const kTextAmountNotPositive;
+extern const char* const kTextGameScoreShort;
+extern const char* const kTextBankScoreShort;
+extern const char* const kTextScoreTooLarge;
+extern const char* const kTextGiftTooSmall;
+extern const char* const kTextNoReceiver;
+extern const char* const kTextGiftToSelf;
+extern const char* const kTextSignInDone;      // "%lld": the reward
+extern const char* const kTextSignedAlready;
+extern const char* const kTextPraiseDone;      // "%lld": the reward
+extern const char* const kTextPraiseTaken;
+extern const char* const kTextTaskNotFinished;
+extern const char* const kTextTaskTaken;
+extern const char* const kTextUnknownTask;
+extern const char* const kDefaultNotices[];
+extern const size_t kDefaultNoticeCount;
 
 struct TypeListing {
     WORD wTypeID = 0;
@@ -77,10 +199,36 @@ public:
     // Tells the client to enter a room (result 1) or not (any other result).
     bool SendEnterRoom(ConnId conn, WORD wKindID, WORD wResult, const std::string& address, WORD wPort);
 
+    // The announcements sent on entering the hall (our Chinese defaults at first); texts longer
+    // than a slot are cut.
+    void SetNotices(const std::vector<std::string>& notices);
+    // The answer to a rank request as it would go out now: u16 count, then the records.
+    std::vector<BYTE> BuildRankPayload() const;
+
 protected:
     bool OnMessage(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
+    void OnConnectionClosed(ConnId conn) override;
 
 private:
+    bool OnUserService(ConnId conn, WORD wSubCmdID, const BYTE* pData, WORD wDataSize);
+    bool OnMobile(ConnId conn, WORD wSubCmdID, const BYTE* pData, WORD wDataSize);
+    void OnSaveScore(ConnId conn, const BYTE* pData);
+    void OnTakeScore(ConnId conn, const BYTE* pData);
+    void OnGift(ConnId conn, const BYTE* pData);
+    void OnLookupUser(ConnId conn, const BYTE* pData);
+    void OnGiftRecordQuery(ConnId conn, DWORD dwUserID);
+    void OnChangeBankPass(ConnId conn, const BYTE* pData);
+    void OnFreeGold(ConnId conn, WORD wSubCmdID, DWORD dwUserID);
+    void OnTaskQuery(ConnId conn, DWORD dwUserID);
+    void OnTaskReward(ConnId conn, DWORD dwUserID, WORD wTaskID);
+    void SendGiftRecords(ConnId conn, DWORD dwUserID);
+    void SendTransferFailure(ConnId conn, LedgerResult eResult);
+    // A reply of a 4- or 8-byte head and a text.
+    void SendText(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, size_t nHead, const std::string& text);
+    void SendNotices(ConnId conn);
+    // Notes the user of a request on its connection, for the answers pushed to him later.
+    void NoteUserLocked(ConnId conn, DWORD dwUserID);
+
     bool OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize);
     bool OnRegister(ConnId conn, const BYTE* pData, WORD wDataSize);
     void SendLogonError(ConnId conn, DWORD dwCode, const char* pszText);
@@ -93,6 +241,8 @@ private:
     std::vector<TypeListing> m_Types;
     std::vector<KindListing> m_Kinds;
     std::vector<RoomListing> m_Rooms;
+    std::vector<std::string> m_Notices;
+    std::map<DWORD, ConnId> m_UserConns;  // the newest connection of each user
 };
 
 }  // namespace hallserver

@@ -15,11 +15,36 @@ bool IsSeated(const RoomUser& user) { return user.wTableID != INVALID_TABLE && u
 
 }  // namespace
 
-RoomServer::RoomServer(AccountStore& store, const RoomConfig& config) : m_Store(store), m_Config(config) {
+RoomServer::RoomServer(AccountStore& store, const RoomConfig& config)
+    : m_Store(store), m_Config(config), m_BotRandom(config.dwBotSeed) {
     m_Tables.resize(m_Config.wTableCount);
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        CreateBotsLocked();
+    }
+    m_pGame = CreateRoomGame(m_Config.wKindID, m_Config.wChairCount, m_Config.gameOptions, *this);
+    if (m_pGame && !m_Config.gameOptions.bManualClock) m_GameClock.Start(100, [this](int nMs) { AdvanceGameClock(nMs); });
+    // Last: the bots' timer thread sees a finished room.
+    if (m_Config.nBotIntervalMs > 0 && !m_Users.empty()) m_BotThread = std::thread(&RoomServer::RunBotTimer, this);
 }
 
-RoomServer::~RoomServer() { Stop(); }
+RoomServer::~RoomServer() {
+    if (m_BotThread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_BotTimerMutex);
+            m_bBotTimerStop = true;
+        }
+        m_BotTimerWake.notify_all();
+        m_BotThread.join();
+    }
+    m_GameClock.Stop();
+    Stop();
+}
+
+void RoomServer::AdvanceGameClock(int nMs) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_pGame) m_pGame->Advance(nMs);
+}
 
 bool RoomServer::CheckConfig(const RoomConfig& config, std::string* pError) {
     if (config.wTableCount == 0 || config.wTableCount > kMaxTables) {
@@ -34,6 +59,19 @@ bool RoomServer::CheckConfig(const RoomConfig& config, std::string* pError) {
     if (config.sceneData.size() > TCP_MAX_PAYLOAD) {
         if (pError) *pError = "scene too large";
         return false;
+    }
+    if (config.wBotCount > kMaxBots) {
+        if (pError) *pError = "too many bots";
+        return false;
+    }
+    std::vector<bool> locked(config.wTableCount, false);
+    for (const RoomConfig::LockedTable& table : config.lockedTables) {
+        if (table.wTableID >= config.wTableCount || locked[table.wTableID] || table.strPassword.empty() ||
+            table.strPassword.size() > 32) {
+            if (pError) *pError = "locked tables must exist, once each, with a password of 1-32 bytes";
+            return false;
+        }
+        locked[table.wTableID] = true;
     }
     return true;
 }
@@ -131,6 +169,7 @@ bool RoomServer::OnMessage(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const B
     if (!pUser || pUser->conn != conn) return false;  // nothing but the logon before the logon
     if (wMainCmdID == MAINID_GR_USER && wSubCmdID == SUBID_GR_USER_SIT_REQ) return OnSitDown(*pUser, pData, wDataSize);
     if (wMainCmdID == MAINID_GF_FRAME) return OnFrame(*pUser, wSubCmdID, pData, wDataSize);
+    if (wMainCmdID == MAINID_GF_GAME && m_pGame) return m_pGame->OnGameMessage(dwUserID, wSubCmdID, pData, wDataSize);
     return true;  // game messages and the rest: logged for the tests
 }
 
@@ -301,6 +340,10 @@ void RoomServer::SendSitFailed(const RoomUser& user, const char* pszText) {
 }
 
 void RoomServer::SendScene(const RoomUser& user) {
+    if (m_pGame) {
+        m_pGame->SendScene(user.dwUserID);
+        return;
+    }
     const BYTE option[2] = {m_Config.cbGameStatus, 0};
     SendLocked(user.conn, MAINID_GF_FRAME, SUBID_GF_OPTION, option, sizeof(option));
     SendLocked(user.conn, MAINID_GF_FRAME, SUBID_GF_SCENE, m_Config.sceneData.data(), m_Config.sceneData.size());
@@ -353,6 +396,7 @@ size_t RoomServer::SendToRoomLocked(WORD wMainCmdID, WORD wSubCmdID, const void*
 }
 
 void RoomServer::StandUpLocked(RoomUser& user) {
+    if (m_pGame) m_pGame->OnUserLeaving(user.dwUserID);
     const WORD wOldTable = user.wTableID;
     user.wTableID = INVALID_TABLE;
     user.wChairID = INVALID_CHAIR;
@@ -373,6 +417,7 @@ void RoomServer::ReleaseTableLocked(WORD wTableID) {
 void RoomServer::RemoveUserLocked(DWORD dwUserID) {
     for (size_t i = 0; i < m_Users.size(); ++i) {
         if (m_Users[i].dwUserID != dwUserID) continue;
+        if (m_pGame && IsSeated(m_Users[i])) m_pGame->OnUserLeaving(dwUserID);
         RoomUser gone = m_Users[i];
         m_Users.erase(m_Users.begin() + static_cast<std::ptrdiff_t>(i));
         const WORD wOldTable = gone.wTableID;
@@ -409,6 +454,91 @@ bool RoomServer::IsTableEmptyLocked(WORD wTableID, DWORD dwExcept) const {
     for (const RoomUser& user : m_Users)
         if (user.wTableID == wTableID && user.dwUserID != dwExcept) return false;
     return true;
+}
+
+// ---- the room's game (m_Mutex held) -------------------------------------------------------------
+
+namespace {
+
+GameUserInfo ToGameUser(const RoomUser& user) {
+    GameUserInfo info;
+    info.dwUserID = user.dwUserID;
+    info.wTableID = user.wTableID;
+    info.wChairID = user.wChairID;
+    info.lScore = user.lScore;
+    info.bBot = user.bBot;
+    info.strNickName = user.strNickName;
+    return info;
+}
+
+}  // namespace
+
+bool RoomServer::FindGameUser(DWORD dwUserID, GameUserInfo* pOut) const {
+    const RoomUser* pUser = FindUserLocked(dwUserID);
+    if (pUser && pOut) *pOut = ToGameUser(*pUser);
+    return pUser != nullptr;
+}
+
+std::vector<GameUserInfo> RoomServer::GetTableUsers(WORD wTableID) const {
+    std::vector<GameUserInfo> users;
+    for (const RoomUser& user : m_Users)
+        if (user.wTableID == wTableID && user.wChairID != INVALID_CHAIR) users.push_back(ToGameUser(user));
+    return users;
+}
+
+bool RoomServer::SendToGameUser(DWORD dwUserID, WORD wMainCmdID, WORD wSubCmdID, const void* pData,
+                                size_t nDataSize) {
+    const RoomUser* pUser = FindUserLocked(dwUserID);
+    return pUser && !pUser->bBot && SendLocked(pUser->conn, wMainCmdID, wSubCmdID, pData, nDataSize);
+}
+
+bool RoomServer::ApplyGameScore(DWORD dwUserID, int64 lDelta, int64* pNewScore) {
+    RoomUser* pUser = FindUserLocked(dwUserID);
+    int64 lScore = 0;
+    // The ledger holds a player's score (also once he has left); a bot has only the room's copy.
+    const bool bLedger = (!pUser || !pUser->bBot) && m_Store.GetGameScore(dwUserID, m_Config.wKindID, &lScore);
+    if (!bLedger) {
+        if (!pUser) return false;
+        lScore = pUser->lScore;
+    }
+    lScore = static_cast<int64>(static_cast<std::uint64_t>(lScore) + static_cast<std::uint64_t>(lDelta));
+    if (bLedger) m_Store.SetGameScore(dwUserID, m_Config.wKindID, lScore);
+    if (pNewScore) *pNewScore = lScore;
+    if (!pUser) return true;
+    pUser->lScore = lScore;
+    RecordWriter record(USER_SCORE_SIZE);
+    record.U32(0, dwUserID).I64(4, lScore).I64(12, pUser->lBankScore);
+    SendToRoomLocked(MAINID_GR_USER, SUBID_GR_USER_SCORE, record.Bytes(), record.Size(), 0);
+    return true;
+}
+
+bool RoomServer::SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) {
+    RoomUser* pUser = FindUserLocked(dwUserID);
+    if (!pUser || !IsSeated(*pUser) || cbUserStatus < US_SIT || pUser->cbUserStatus == cbUserStatus) return false;
+    pUser->cbUserStatus = cbUserStatus;
+    BroadcastStatusLocked(*pUser);
+    return true;
+}
+
+// The game's bots keep their seats: the room's own bot moves leave them alone (pinned).
+DWORD RoomServer::AddBotUser(const std::string& strNickName, int64 lScore, WORD wTableID, WORD wChairID) {
+    if (wTableID >= m_Tables.size() || wChairID >= m_Config.wChairCount || UserAtLocked(wTableID, wChairID))
+        return 0;
+    RoomUser bot;
+    bot.bBot = true;
+    bot.bPinned = true;
+    bot.dwUserID = m_dwNextGameBotID++;
+    bot.dwGameID = bot.dwUserID;
+    bot.strNickName = strNickName;
+    bot.wFaceID = static_cast<WORD>(bot.dwUserID % 10);
+    bot.lScore = lScore;
+    bot.wTableID = wTableID;
+    bot.wChairID = wChairID;
+    bot.cbUserStatus = US_SIT;
+    m_Users.push_back(bot);
+    const std::vector<BYTE> record = UserComeRecord(bot);
+    SendToRoomLocked(MAINID_GR_USER, SUBID_GR_USER_COME, record.data(), record.size(), bot.dwUserID);
+    return bot.dwUserID;
 }
 
 }  // namespace hallserver

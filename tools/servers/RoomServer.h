@@ -7,14 +7,26 @@
 // (3,14) is answered with the user's (3,102) status to the whole room, or (3,103) with a text.
 // The client information (100,1) and the scene request (100,6) are answered with the option
 // (100,100) and the scene (100,101). Ready (100,2) and leave (100,4) change the status. Game
-// messages (main 200) are only logged: a test reads them and scripts the answers.
+// messages (main 200) are only logged: a test reads them and scripts the answers; in a room whose
+// kind has a game of its own (RoomGame), the game answers them, sends the scene and runs its
+// rounds on its clock.
+//
+// Bots (RoomBots.cpp) are room users without a connection: they come and go, sit down at tables
+// without real players, get ready, play and stand up again, one move at a time. The moves follow
+// a seeded random sequence, so the same seed and the same calls give the same room; they are
+// made every nBotIntervalMs or only when StepBots is called.
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AccountStore.h"
 #include "PacketServer.h"
+#include "RoomGame.h"
 
 namespace hallserver {
 
@@ -26,6 +38,17 @@ struct RoomConfig {
     std::int32_t lMinEnterScore = 0;
     BYTE cbGameStatus = 0;          // sent in the option message
     std::vector<BYTE> sceneData;    // sent as the scene
+    RoomGameOptions gameOptions;    // for a kind with a game of its own
+
+    // A table that a bot holds locked with a password from the start (the bot never leaves).
+    struct LockedTable {
+        WORD wTableID = 0;
+        std::string strPassword;
+    };
+    WORD wBotCount = 0;             // bots besides those holding locked tables; at most kMaxBots
+    DWORD dwBotSeed = 1;            // the same seed gives the same bots and the same moves
+    int nBotIntervalMs = 0;         // a bot move this often; 0: only StepBots moves them
+    std::vector<LockedTable> lockedTables;
 };
 
 // One user in the room.
@@ -42,6 +65,8 @@ struct RoomUser {
     WORD wChairID = 0xFFFF;
     BYTE cbUserStatus = 1;
     ConnId conn = 0;
+    bool bBot = false;   // a bot has no connection
+    bool bPinned = false;  // a bot that holds a locked table and never moves
 };
 
 struct TableState {
@@ -50,15 +75,25 @@ struct TableState {
     std::string strPassword;
 };
 
-class RoomServer : public PacketServer {
+class RoomServer : public PacketServer, private RoomGameHost {
 public:
     // The store must outlive the server.
     RoomServer(AccountStore& store, const RoomConfig& config);
     ~RoomServer() override;
 
     // False, with a reason, for a configuration the client cannot show: tables 1-50, chairs
-    // 2, 4, 6, 8 or 100.
+    // 2, 4, 6, 8 or 100; at most kMaxBots bots; locked tables that exist, once each, with a
+    // password of 1 to 32 bytes.
     static bool CheckConfig(const RoomConfig& config, std::string* pError = nullptr);
+    static constexpr WORD kMaxBots = 200;
+    // User ids of the bots: kFirstBotUserID and up.
+    static constexpr DWORD kFirstBotUserID = 900001;
+
+    // Makes up to nSteps bot moves now (whatever SetBotsActive says); returns how many were made
+    // (fewer when no bot can move).
+    size_t StepBots(size_t nSteps = 1);
+    // Pauses (false) or resumes the timed moves.
+    void SetBotsActive(bool bActive);
 
     RoomConfig GetConfig() const;
     // What the option and scene messages carry from now on.
@@ -82,6 +117,15 @@ public:
     bool SetUserStatus(DWORD dwUserID, BYTE cbUserStatus);
     // Sets a table's play status and tells the room.
     bool SetTablePlayStatus(WORD wTableID, BYTE cbPlayStatus);
+
+    // The room's game, when its kind has one: runs f(game or null) under the room's lock.
+    template <class F>
+    void WithGame(F f) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        f(m_pGame.get());
+    }
+    // Moves the game's clock on (a game on a manual clock moves only so).
+    void AdvanceGameClock(int nMs);
 
 protected:
     bool OnMessage(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
@@ -107,10 +151,44 @@ private:
     RoomUser* UserAtLocked(WORD wTableID, WORD wChairID);
     bool IsTableEmptyLocked(WORD wTableID, DWORD dwExcept) const;
 
+    // RoomGameHost (called by the game with m_Mutex held).
+    bool FindGameUser(DWORD dwUserID, GameUserInfo* pOut) const override;
+    std::vector<GameUserInfo> GetTableUsers(WORD wTableID) const override;
+    bool SendToGameUser(DWORD dwUserID, WORD wMainCmdID, WORD wSubCmdID, const void* pData,
+                        size_t nDataSize) override;
+    bool ApplyGameScore(DWORD dwUserID, int64 lDelta, int64* pNewScore) override;
+    bool SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) override;
+    DWORD AddBotUser(const std::string& strNickName, int64 lScore, WORD wTableID, WORD wChairID) override;
+
+    // Bots (RoomBots.cpp), m_Mutex held.
+    void CreateBotsLocked();
+    bool StepBotLocked();
+    bool IsBotTableLocked(WORD wTableID) const;
+    void BotComeLocked(size_t nAway);
+    void BotSitLocked(RoomUser& bot);
+    void BotLeaveLocked(DWORD dwUserID);
+    void StartBotGameLocked(WORD wTableID);
+    void EndBotGameLocked(WORD wTableID);
+    void RunBotTimer();
+    size_t BotRandom(size_t n);
+
     AccountStore& m_Store;
     RoomConfig m_Config;
     std::vector<RoomUser> m_Users;  // in the order they came
     std::vector<TableState> m_Tables;
+    std::vector<RoomUser> m_AwayBots;  // bots that have left the room for now
+    std::mt19937 m_BotRandom;
+    bool m_bBotsActive = true;
+
+    // The timer of the bots' moves.
+    std::thread m_BotThread;
+    std::mutex m_BotTimerMutex;
+    std::condition_variable m_BotTimerWake;
+    bool m_bBotTimerStop = false;
+
+    std::unique_ptr<RoomGame> m_pGame;
+    GameClockThread m_GameClock;
+    DWORD m_dwNextGameBotID = 0xB0000001;  // the game's bots; other users have smaller ids
 };
 
 }  // namespace hallserver

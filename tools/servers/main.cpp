@@ -2,12 +2,14 @@
 // client by hand. Runs until SIGINT or SIGTERM.
 //
 //   hallserverd [--host 127.0.0.1] [--lobby-port 8300] [--state FILE] [--keepalive SECONDS]
-//               [--room KIND[:PORT[:MINSCORE]]]...
+//               [--bots SECONDS] [--room KIND[:PORT[:MINSCORE]]]...
 //
 // Without --room a room of every game kind is started (two of kind 165). Ports 0 are chosen by
 // the system. --keepalive sets the rooms' keep-alive interval (default 10 s, 0 = none); a room
 // connection silent for three intervals is dropped. The lobby sends none: the client stops reading
-// its lobby link while it plays, and a dropped lobby link would swallow its next request. Without --state the accounts (the demo accounts and new registrations) live in
+// its lobby link while it plays, and a dropped lobby link would swallow its next request. The
+// rooms of tables with 2 to 8 chairs have bots that make a move every --bots seconds (default 3,
+// 0 = no bots). Without --state the accounts (the demo accounts and new registrations) live in
 // memory only. Prints "lobby ADDRESS:PORT", one "room KIND ADDRESS:PORT NAME" per room, then
 // "ready".
 #include <csignal>
@@ -36,6 +38,7 @@ struct RoomOption {
 void Usage() {
     std::fprintf(stderr,
                  "usage: hallserverd [--host 127.0.0.1] [--lobby-port 8300] [--state FILE] [--keepalive SECONDS]\n"
+                 "                   [--bots SECONDS]\n"
                  "                   [--room KIND[:PORT[:MINSCORE]]]...\n");
 }
 
@@ -107,6 +110,7 @@ int main(int argc, char** argv) {
     std::string host = "127.0.0.1";
     long lobbyPort = 8300;
     long keepAliveSeconds = 10;
+    long botSeconds = 3;
     std::string statePath;
     std::vector<RoomOption> roomOptions;
     for (int i = 1; i < argc; ++i) {
@@ -120,6 +124,8 @@ int main(int argc, char** argv) {
             statePath = argv[++i];
         } else if (arg == "--keepalive" && bHasValue) {
             if (!ParseNumber(argv[++i], 0, 3600, &keepAliveSeconds)) return Usage(), 2;
+        } else if (arg == "--bots" && bHasValue) {
+            if (!ParseNumber(argv[++i], 0, 3600, &botSeconds)) return Usage(), 2;
         } else if (arg == "--room" && bHasValue) {
             RoomOption room;
             if (!ParseRoom(argv[++i], &room)) return Usage(), 2;
@@ -155,6 +161,11 @@ int main(int argc, char** argv) {
     std::vector<int> kindCounts(0x10000, 0);
     for (const RoomOption& option : roomOptions) {
         RoomConfig config = DefaultRoomConfig(option.wKindID);
+        if (botSeconds > 0 && config.wChairCount <= 8) {
+            config.wBotCount = static_cast<WORD>(config.wTableCount * config.wChairCount / 3);
+            config.dwBotSeed = option.wKindID + 1;
+            config.nBotIntervalMs = static_cast<int>(botSeconds * 1000);
+        }
         config.lMinEnterScore = option.lMinEnterScore;
         const int n = ++kindCounts[option.wKindID];
         config.strName = KindName(option.wKindID) + (n > 1 ? " " + std::to_string(n) + "号房" : "");

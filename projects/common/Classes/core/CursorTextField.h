@@ -29,6 +29,8 @@ public:
 
     void SetInputMode(int nMode) { m_nInputMode = nMode; }
     void SetPasswordMode(bool bOn) { m_bPassword = bOn; }
+    // Typing stops accepting text once the field holds this many characters.
+    void SetMaxLength(int nMaxLength) { m_nMaxLength = nMaxLength; }
     void SetTouchInput(bool bOn) { m_bTouchInput = bOn; }
 
     // The touch area in the field's own coordinates: (0, -5, width, line height + 10).

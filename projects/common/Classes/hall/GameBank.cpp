@@ -84,6 +84,8 @@ void GameBank::SendNextGameScoreQuery() {}
 
 void GameBank::SelectGame(int nKindID) {}
 
+void GameBank::ReloadRecord() {}
+
 CCTableViewCell* GameBank::tableCellAtIndex(CCTableView* pTable, unsigned int nIndex) {
     if (CCTableViewCell* pShown = pTable->cellAtIndex(nIndex)) return pShown;
     CCTableViewCell* pCell = new CCTableViewCell();

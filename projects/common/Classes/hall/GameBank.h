@@ -32,6 +32,8 @@ public:
     void SetReceiverName(const char* pszText, cocos2d::ccColor3B color);
     void SendNextGameScoreQuery();
     void SelectGame(int nKindID);
+    // Reloads the gift-record list from the global state (after the lobby's records arrived).
+    void ReloadRecord();
 
     cocos2d::extension::CCTableViewCell* tableCellAtIndex(cocos2d::extension::CCTableView* pTable,
                                                           unsigned int nIndex) override;

@@ -1,40 +1,107 @@
 #include "LobbyLayer.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "AlertMessageLayer.h"
+#include "ClientSocketSink.h"
 #include "CommonFunction.h"
+#include "GameBank.h"
+#include "GameKind.h"
+#include "GameRank.h"
+#include "GameRoom.h"
+#include "GameTable.h"
+#include "GameUILayer.h"
+#include "GameUserInfo.h"
 #include "GlobalUnits.h"
+#include "LiZiLayer.h"
 #include "LoadLayer.h"
+#include "LobbySocketSink.h"
 #include "LobbyViewManager.h"
 #include "LoginLayer.h"
+#include "MD5.h"
+#include "NetCommands.h"
+#include "OrderNum.h"
+#include "SetUILayer.h"
+#include "SoundManager.h"
+#include "TcpClientThread.h"
+#include "WireReader.h"
 
 USING_NS_CC;
 
 namespace {
 
-// Tags of the hall layer's children.
-const int kInfoBarTag = 1;
-const int kShopButtonTag = 2;
-const int kRankButtonTag = 3;
-const int kBankButtonTag = 4;
-const int kFreeGoldButtonTag = 8;
-const int kServiceButtonTag = 9;
-const int kAgentButtonTag = 17;
-const int kCircleTag = 1000;
-const int kGoldLabelTag = 2003;
+// The hall's waits (room connection, seat, lobby requests) end after this long.
+const float kTimeoutSeconds = 10.0f;
+const float kButtonY = 62;
+const int kShopLayerID = 9;
+const WORD kBankPreselectedKind = 2010;
+// Byte offset of a kind's name in its server-list record.
+const size_t kKindNameOffset = 18;
 
-// The page the version-too-low box opens.
-const char* const kDownloadUrl = "http://127.0.0.1/download";
+const char* const kTextConnectRoomFailed = "连接房间失败，请检查您的网络或重新连接。";
+const char* const kTextEnterGameFailed = "进入游戏失败，请检查您的网络或重新连接。";
+const char* const kTextSecurityInfoSaved = "提交成功，安全资料是找回密码的重要依据，请牢记！";
+const char* const kTextSecurityInfoFailed = "安全资料提交失败，请检查您的网络并重新提交，请联系客服！";
+const char* const kTextVersionTooLow = "您的版本太低，请重新下载！";
+
+// Web pages opened in the browser. They are served by the platform's web host; the chat page
+// belongs to the customer-service chat, reached with its access key.
+const char* const kChatPagePath = "/cgi/wpa.php?ln=1&key=";
+const char* const kChatAccessKey = "TmV3U2FtcGxlQ2hhdExpbmtWYWx1ZV9BQkNERUZH";
+const char* const kAgentPagePath = "/gameweb/AgentCenter.aspx?u=%u&k=%s";
+const char* const kAgentSigningKey = "Hn2Tz6Wq9LmRb3Xv8K";
+const char* const kDownloadPagePath = "/download";
+
+CCNode* RunningScene() { return CCDirector::sharedDirector()->getRunningScene(); }
+
+void RemoveLoading() {
+    if (CCNode* pScene = RunningScene()) LoadLayer::Remove(pScene);
+}
+
+void OpenPage(const std::string& strUrl) {
+    if (CCApplication* pApp = CCApplication::sharedApplication()) pApp->OpenURL(strUrl.c_str());
+}
+
+CCPoint Scaled(float x, float y) {
+    const float c = CCDirector::sharedDirector()->getContentScaleFactor();
+    return CCPoint(x / c, y / c);
+}
+
+template <std::size_t N>
+std::string FieldText(const char (&szField)[N]) {
+    return std::string(szField, strnlen(szField, N));
+}
+
+CCLabelTTF* InfoLabel(CCNode* pBar, const std::string& strText, float fSize, const CCPoint& pos, int nTag) {
+    CCLabelTTF* pLabel = CCLabelTTF::create(strText.c_str(), "Arial", fSize);
+    pLabel->setAnchorPoint(CCPoint(0, 0.5f));
+    pLabel->setPosition(pos);
+    pBar->addChild(pLabel, 0, nTag);
+    return pLabel;
+}
 
 }  // namespace
 
 LobbyLayer::LobbyLayer(CCNode* pOwner)
-    : GameLayer(pOwner), m_pGameBank(nullptr), m_pGoldLabel(nullptr), m_nCircleTag(kCircleTag) {}
+    : GameLayer(pOwner),
+      m_pGameRank(nullptr),
+      m_pGameBank(nullptr),
+      m_pGameFreeGold(nullptr),
+      m_pGoldLabel(nullptr),
+      m_pGameKind(nullptr),
+      m_pGameRoom(nullptr),
+      m_pGameTable(nullptr),
+      m_pBankPass(nullptr),
+      m_nCircleTag(kHallCircleTag) {}
 
 LobbyLayer::~LobbyLayer() {
-    // The navigation controller must not keep a hall that is gone.
-    if (CLobbyViewManager::getInstance()->GetLobbyLayer() == this) CLobbyViewManager::getInstance()->SetLobbyLayer(nullptr);
+    // Nobody may keep a hall that is gone.
+    CLobbyViewManager* pViews = CLobbyViewManager::getInstance();
+    if (pViews->GetLobbyLayer() == this) pViews->SetLobbyLayer(nullptr);
+    LobbySocketSink* pLobby = LobbySocketSink::GetInstance();
+    if (pLobby->GetLobbyLayer() == this) pLobby->SetLobbyLayer(nullptr);
 }
 
 LobbyLayer* LobbyLayer::create(CCNode* pOwner) { return FinishCreate(new LobbyLayer(pOwner)); }
@@ -47,15 +114,25 @@ bool LobbyLayer::init() {
     LoadSpriteSheet("DaTing/datingui2.plist", kCCTexture2DPixelFormat_RGBA8888);
     LoadSpriteSheet("ui_view.plist", kCCTexture2DPixelFormat_RGBA8888);
 
-    CCSprite* pInfoBar = CCSprite::create("DaTing/DaTingTop.jpg");
-    pInfoBar->setAnchorPoint(CCPoint(0, 0));
-    pInfoBar->setPosition(CCPoint(0, 0));
-    addChild(pInfoBar, 0, kInfoBarTag);
+    if (CCSprite* pInfoBar = CCSprite::create("DaTing/DaTingTop.jpg")) {
+        pInfoBar->setAnchorPoint(CCPoint(0, 0));
+        pInfoBar->setPosition(CCPoint(0, 0));
+        addChild(pInfoBar, 0, kHallInfoBarTag);
+    }
 
-    m_nCircleTag = kCircleTag;
+    m_nCircleTag = kHallCircleTag;
     setTouchEnabled(true);
     BuildTopBar();
-    CLobbyViewManager::getInstance()->SetLobbyLayer(this);
+
+    CLobbyViewManager* pViews = CLobbyViewManager::getInstance();
+    pViews->SetLobbyLayer(this);
+    m_pGameKind = GameKind::create(m_pOwner);
+    m_pGameRoom = GameRoom::create(m_pOwner);
+    m_pGameTable = GameTable::create(m_pOwner);
+    pViews->SetGameKind(m_pGameKind);
+    pViews->SetGameRoom(m_pGameRoom);
+    pViews->SetGameTable(m_pGameTable);
+    LobbySocketSink::GetInstance()->SetLobbyLayer(this);
 
     // Created last, so it lies above the hall and takes every touch until the logon.
     LoginLayer::create(m_pOwner);
@@ -69,7 +146,14 @@ void LobbyLayer::onExit() {
     UnloadSpriteSheet("DaTing/datingui2.plist");
 }
 
-bool LobbyLayer::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) { return true; }
+bool LobbyLayer::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) {
+    CCNode* pPicture = getChildByTag(kHallPictureTag);
+    if (pPicture != nullptr && pPicture->boundingBox().containsPoint(convertTouchToNodeSpace(pTouch))) {
+        PlayEffect("buttonMusic");
+        GameUserInfo::create(m_pOwner);
+    }
+    return true;
+}
 
 void LobbyLayer::OnAlertConfirm(CCObject* pSender) {
     CloseAlertMessage();
@@ -81,6 +165,8 @@ void LobbyLayer::OnAlertCancel(CCObject* pSender) {
     SetTouchEnabledAll(true);
 }
 
+// ---- info bar and buttons ----------------------------------------------------------------------
+
 CCMenu* LobbyLayer::MakeButton(const char* pszName, const CCPoint& pos, int nTag) {
     const std::string strNormal = std::string(pszName) + "_normal.png";
     const std::string strClick = std::string(pszName) + "_click.png";
@@ -91,49 +177,80 @@ CCMenu* LobbyLayer::MakeButton(const char* pszName, const CCPoint& pos, int nTag
 }
 
 void LobbyLayer::BuildTopBar() {
-    MakeButton("addSend", CCPoint(510, 62), kBankButtonTag);
-    MakeButton("addMoney", CCPoint(650, 62), kShopButtonTag);
-    MakeButton("AddRank", CCPoint(790, 62), kRankButtonTag);
-    MakeButton("freecoin", CCPoint(930, 62), kFreeGoldButtonTag);
-    MakeButton("CopyID", CCPoint(1070, 62), kAgentButtonTag);
-    MakeButton("function_service", CCPoint(1210, 62), kServiceButtonTag);
+    // CreateMenuButton divides the design point by the content scale factor itself.
+    MakeButton("addSend", CCPoint(510, kButtonY), kHallBankButtonTag);
+    MakeButton("addMoney", CCPoint(650, kButtonY), kHallShopButtonTag);
+    MakeButton("AddRank", CCPoint(790, kButtonY), kHallRankButtonTag);
+    MakeButton("freecoin", CCPoint(930, kButtonY), kHallFreeGoldButtonTag);
+    RunCircleAnimation(Scaled(930, kButtonY));
+    MakeButton("CopyID", CCPoint(1070, kButtonY), kHallAgentButtonTag);
+    MakeButton("function_service", CCPoint(1210, kButtonY), kHallServiceButtonTag);
+    // The settings, between the player's picture and the labels of the info bar.
+    MakeButton("function_setting", CCPoint(153, 65), kHallSettingsButtonTag);
 }
 
-void LobbyLayer::OnButtonClick(CCObject* pSender) {
-    CCNode* pNode = dynamic_cast<CCNode*>(pSender);
-    if (pNode == nullptr || !pNode->isVisible()) return;
-    switch (pNode->getTag()) {
-        case kShopButtonTag: ShowShop(); break;
-        case kRankButtonTag: ShowRank(); break;
-        case kBankButtonTag:
-            if (g_GlobalUnits.m_bBankUnlocked) ShowBank();
-            break;
-        default: break;
+void LobbyLayer::RunCircleAnimation(const CCPoint& pos) {
+    // Five frames of half a unit each, 0.2 s per unit: 0.1 s per frame, for ever.
+    CCSpriteFrameCache* pFrameCache = CCSpriteFrameCache::sharedSpriteFrameCache();
+    CCArray* pFrames = CCArray::create();
+    for (int i = 1; i <= 5; ++i) {
+        char szName[64];
+        std::snprintf(szName, sizeof(szName), "function_circle_%d.png", i);
+        CCSpriteFrame* pSpriteFrame = pFrameCache->spriteFrameByName(szName);
+        if (pSpriteFrame == nullptr) continue;
+        CCAnimationFrame* pFrame = new CCAnimationFrame();
+        pFrame->initWithSpriteFrame(pSpriteFrame, 0.5f, nullptr);
+        pFrames->addObject(pFrame);
+        pFrame->release();
+    }
+    RemoveChildrenByTag(m_nCircleTag);
+    CCSprite* pCircle = CCSprite::create();
+    pCircle->setPosition(pos);
+    addChild(pCircle, 0, m_nCircleTag);
+    if (pFrames->count() == 0) return;
+    CCAnimation* pAnimation = CCAnimation::create(pFrames, 0.2f);
+    pCircle->runAction(CCRepeatForever::create(CCAnimate::create(pAnimation)));
+}
+
+void LobbyLayer::UpdateUserInfo(CCNode* pBar) {
+    if (pBar == nullptr) return;
+    for (const int nTag : {kHallNickLabelTag, kHallGameIDLabelTag, kHallGoldLabelTag}) {
+        while (pBar->getChildByTag(nTag) != nullptr) pBar->removeChildByTag(nTag, true);
+    }
+    RemoveChildrenByTag(kHallPictureTag);
+    m_pGoldLabel = nullptr;
+
+    const tagSelfUserData& user = g_GlobalUnits.GetGlobalUserData();
+    char szText[64];
+    std::snprintf(szText, sizeof(szText), "Dating_head%d.png", user.wGender == 1 ? 24 : 12);
+    if (CCSprite* pPicture = CCSprite::createWithSpriteFrameName(szText)) {
+        pPicture->setPosition(CCPoint(67, 65));
+        pPicture->setScale(0.7f);
+        addChild(pPicture, 0, kHallPictureTag);
+    }
+    InfoLabel(pBar, FieldText(user.szNickName), 28, CCPoint(200, 101), kHallNickLabelTag);
+    std::snprintf(szText, sizeof(szText), "%u", static_cast<unsigned>(user.dwGameID));
+    InfoLabel(pBar, szText, 26, CCPoint(200, 65), kHallGameIDLabelTag);
+    std::snprintf(szText, sizeof(szText), "%lld", static_cast<long long>(user.lBankScore));
+    m_pGoldLabel = InfoLabel(pBar, szText, 26, CCPoint(200, 30), kHallGoldLabelTag);
+}
+
+void LobbyLayer::OnLogonSuccess() {
+    OnUserInfoChanged();
+    if (g_GlobalUnits.m_fSoundVolume != 0) {
+        CSoundManager::getInstance()->StopAllEffects();
+        CSoundManager::getInstance()->PlayEffect("sound/hello", true);
     }
 }
 
-// ---- Operations for the rest of the system ---------------------------------------------------
-
-void LobbyLayer::OnLogonSuccess() { OnUserInfoChanged(); }
-
-void LobbyLayer::OnLogonExtra1() {}
-
-void LobbyLayer::OnLogonExtra2(bool bValue) {}
-
-void LobbyLayer::ShowVersionTooLow(int nCode) {
-    AlertMessageLayer::ShowConfirm(this, "您的版本太低，请重新下载！", menu_selector(LobbyLayer::OnDownloadConfirm), 1);
+void LobbyLayer::OnUserInfoChanged() {
+    if (m_pGameKind != nullptr) m_pGameKind->ReloadKindList();
+    UpdateUserInfo(getChildByTag(kHallInfoBarTag));
 }
 
-void LobbyLayer::OnDownloadConfirm(CCObject* pSender) { CCApplication::sharedApplication()->OpenURL(kDownloadUrl); }
-
-void LobbyLayer::SetFunctionVisible(bool bVisible) {
-    g_GlobalUnits.m_bFunctionVisible = bVisible;
-    for (const int nTag : {kRankButtonTag, kFreeGoldButtonTag, kAgentButtonTag, kServiceButtonTag}) {
-        if (CCNode* pNode = getChildByTag(nTag)) pNode->setVisible(bVisible);
-    }
-    if (getChildByTag(kFreeGoldButtonTag) != nullptr) {
-        if (CCNode* pCircle = getChildByTag(m_nCircleTag)) pCircle->setVisible(bVisible);
-    }
+void LobbyLayer::OnUserInfoChangedWithEffect() {
+    OnUserInfoChanged();
+    LiZiLayer::Show(m_pOwner);
 }
 
 void LobbyLayer::UpdateGoldText(bool bValue) {
@@ -143,83 +260,323 @@ void LobbyLayer::UpdateGoldText(bool bValue) {
     m_pGoldLabel->setString(szGold);
 }
 
-void LobbyLayer::OnUserInfoChanged() {
-    // The info bar: nickname, game id and bank balance.
-    CCNode* pBar = getChildByTag(kInfoBarTag);
-    if (pBar == nullptr) return;
-    for (const int nTag : {2001, 2002, kGoldLabelTag}) pBar->removeChildByTag(nTag, true);
-    const tagSelfUserData& user = g_GlobalUnits.GetGlobalUserData();
-    char szText[64];
-
-    char szNick[sizeof(user.szNickName) + 1] = {};
-    std::snprintf(szNick, sizeof(szNick), "%.*s", static_cast<int>(sizeof(user.szNickName)), user.szNickName);
-    CCLabelTTF* pNick = CCLabelTTF::create(szNick, "Arial", 28);
-    pNick->setAnchorPoint(CCPoint(0, 0.5f));
-    pNick->setPosition(CCPoint(200, 101));
-    pBar->addChild(pNick, 0, 2001);
-
-    std::snprintf(szText, sizeof(szText), "%u", static_cast<unsigned>(user.dwGameID));
-    CCLabelTTF* pGameID = CCLabelTTF::create(szText, "Arial", 26);
-    pGameID->setAnchorPoint(CCPoint(0, 0.5f));
-    pGameID->setPosition(CCPoint(200, 65));
-    pBar->addChild(pGameID, 0, 2002);
-
-    std::snprintf(szText, sizeof(szText), "%lld", static_cast<long long>(user.lBankScore));
-    m_pGoldLabel = CCLabelTTF::create(szText, "Arial", 26);
-    m_pGoldLabel->setAnchorPoint(CCPoint(0, 0.5f));
-    m_pGoldLabel->setPosition(CCPoint(200, 30));
-    pBar->addChild(m_pGoldLabel, 0, kGoldLabelTag);
+void LobbyLayer::SetFunctionVisible(bool bVisible) {
+    g_GlobalUnits.m_bFunctionVisible = bVisible;
+    if (CCNode* pRank = getChildByTag(kHallRankButtonTag)) pRank->setVisible(bVisible);
+    if (CCNode* pFreeGold = getChildByTag(kHallFreeGoldButtonTag)) {
+        pFreeGold->setVisible(bVisible);
+        if (CCNode* pCircle = getChildByTag(m_nCircleTag)) pCircle->setVisible(bVisible);
+    }
+    if (CCNode* pAgent = getChildByTag(kHallAgentButtonTag)) pAgent->setVisible(bVisible);
+    if (CCNode* pService = getChildByTag(kHallServiceButtonTag)) pService->setVisible(bVisible);
 }
 
-void LobbyLayer::OnUserInfoChangedWithEffect() { OnUserInfoChanged(); }
+void LobbyLayer::OnButtonClick(CCObject* pSender) {
+    CCNode* pNode = dynamic_cast<CCNode*>(pSender);
+    if (pNode == nullptr || !pNode->isVisible()) return;
+    const int nTag = pNode->getTag();
+    switch (nTag) {
+        case kHallShopButtonTag:
+        case kHallRankButtonTag:
+        case kHallBankButtonTag:
+        case kHallSettingsButtonTag:
+        case kHallServiceButtonTag:
+        case kHallAgentButtonTag: CSoundManager::getInstance()->PlayEffect("sound/buttonMusic", false); break;
+        case kHallFreeGoldButtonTag: break;
+        default: return;
+    }
+    switch (nTag) {
+        case kHallShopButtonTag: ShowShop(); break;
+        case kHallRankButtonTag: ShowRank(); break;
+        case kHallBankButtonTag:
+            // Once the bank password was accepted in this login it is not asked again.
+            if (g_GlobalUnits.m_bBankUnlocked) ShowBank();
+            break;
+        case kHallSettingsButtonTag: ShowSettings(); break;
+        case kHallFreeGoldButtonTag:
+            SendFreeGoldQuery();
+            CSoundManager::getInstance()->PlayEffect("sound/buttonMusic", false);
+            break;
+        case kHallServiceButtonTag: OpenServicePage(); break;
+        case kHallAgentButtonTag: OpenAgentPage(); break;
+        default: break;
+    }
+}
+
+// ---- dialogs -----------------------------------------------------------------------------------
+
+GameUILayer* LobbyLayer::FindDialog(int nLayerID) {
+    CCArray* pChildren = m_pOwner->getChildren();
+    if (pChildren == nullptr) return nullptr;
+    for (unsigned int i = 0; i < pChildren->count(); ++i) {
+        GameUILayer* pDialog = dynamic_cast<GameUILayer*>(pChildren->objectAtIndex(i));
+        if (pDialog != nullptr && pDialog->GetLayerID() == nLayerID) return pDialog;
+    }
+    return nullptr;
+}
+
+void LobbyLayer::ShowDialogLayer(GameUILayer* pDialog) {
+    if (pDialog != nullptr) pDialog->onEnter();
+}
+
+void LobbyLayer::ShowDialog(GameUILayer* pDialog) {
+    if (pDialog != nullptr) pDialog->OpenLayer();
+}
+
+void LobbyLayer::ShowShop() {
+    // An open shop is shown again rather than a second one made.
+    if (GameUILayer* pShop = FindDialog(kShopLayerID)) ShowDialog(pShop);
+}
+
+void LobbyLayer::ShowSettings() { SetUILayer::Show(m_pOwner); }
+
+void LobbyLayer::ShowRank() {
+    LobbySocketSink* pLobby = LobbySocketSink::GetInstance();
+    if (!pLobby->ConnectServer()) return;
+    LobbySocketSink::GetTcpSocket()->SendCommand(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_RANK);
+    m_pGameRank = GameRank::create(m_pOwner);
+    pLobby->SetRankLayer(m_pGameRank);
+}
+
+void LobbyLayer::ShowBank() {
+    g_GlobalUnits.m_bBankUnlocked = true;
+    m_pGameBank = GameBank::create(m_pOwner);
+    LobbySocketSink* pLobby = LobbySocketSink::GetInstance();
+    pLobby->SetBankLayer(m_pGameBank);
+    pLobby->SetLobbyLayer(this);
+
+    const DWORD dwUserID = g_GlobalUnits.GetUserID();
+    for (const tagGameKind& kind : g_GlobalUnits.m_ServerListManager.m_vecGameKind) {
+        if (kind.wKindID != kBankPreselectedKind) continue;
+        const BYTE* pRecord = reinterpret_cast<const BYTE*>(&kind);
+        const char* pszName = reinterpret_cast<const char*>(pRecord + kKindNameOffset);
+        const std::string strName(pszName, strnlen(pszName, sizeof(tagGameKind) - kKindNameOffset));
+        pLobby->SelectBankGame(strName.c_str(), kBankPreselectedKind);
+        CMD_GP_QueryGameScore Query;
+        std::memset(&Query, 0, sizeof(Query));
+        Query.dwUserID = dwUserID;
+        Query.wKindID = kBankPreselectedKind;
+        SendLobbyData(MAINID_GP_USER_SERVICE, SUBID_GP_GAME_SCORE_QUERY, &Query, sizeof(Query), false);
+        return;
+    }
+    CMD_GP_QueryBank Query;
+    std::memset(&Query, 0, sizeof(Query));
+    Query.dwUserID = dwUserID;
+    SendLobbyData(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_BANK, &Query, sizeof(Query), false);
+}
+
+void LobbyLayer::ShowFreeGold() {}
 
 void LobbyLayer::OnSignInSuccess() {}
 
 void LobbyLayer::OnFreeGoldTaskDone() {}
 
-void LobbyLayer::OnSecurityInfoResult(bool bSuccess) {
-    g_GlobalUnits.m_bSecurityInfoSet = bSuccess;
-    AlertMessageLayer::ShowMessage(this,
-                                   bSuccess ? "提交成功，安全资料是找回密码的重要依据，请牢记！"
-                                            : "安全资料提交失败，请检查您的网络并重新提交，请联系客服！",
-                                   1);
+void LobbyLayer::StartKindMarquee() {
+    if (m_pGameKind != nullptr) m_pGameKind->StartMarquee();
 }
 
-void LobbyLayer::SetSecurityInfoFlag(bool bSet) { g_GlobalUnits.m_bSecurityInfoSet = bSet; }
+// ---- requests ----------------------------------------------------------------------------------
 
-void LobbyLayer::StartKindMarquee() {}
+bool LobbyLayer::SendLobbyData(WORD wMainCmdID, WORD wSubCmdID, const void* pData, WORD wDataSize, bool bAlways) {
+    const bool bConnected = LobbySocketSink::GetInstance()->ConnectServer();
+    if (!bConnected && !bAlways) return false;
+    LobbySocketSink::GetTcpSocket()->SendData(wMainCmdID, wSubCmdID, pData, wDataSize);
+    return true;
+}
 
-void LobbyLayer::SendNextGameScoreQuery() {}
+void LobbyLayer::SendFreeGoldQuery() {
+    CMD_GP_UserRequest Request;
+    std::memset(&Request, 0, sizeof(Request));
+    Request.dwUserID = g_GlobalUnits.GetUserID();
+    SendLobbyData(MAINID_GP_USER_SERVICE, SUBID_GP_FREEGOLD_QUERY, &Request, sizeof(Request), true);
+}
 
-void LobbyLayer::TransferAllGameScore() {}
+void LobbyLayer::SendScoreRefresh() {
+    CMD_GP_RefreshScore Request;
+    std::memset(&Request, 0, sizeof(Request));
+    Request.dwGameID = g_GlobalUnits.GetGlobalUserData().dwGameID;
+    SendLobbyData(MAINID_GP_USER_SERVICE, SUBID_GP_REFRESH_SCORE, &Request, sizeof(Request), true);
+}
 
-void LobbyLayer::SendScoreToGame() {}
+void LobbyLayer::SendQueryScore() {
+    LobbySocketSink::GetInstance()->SetLobbyLayer(this);
+    const tagSelfUserData& user = g_GlobalUnits.GetGlobalUserData();
+    CMD_GP_QueryScore Request;
+    BuildQueryScore(Request, user.dwUserID, FieldText(user.szServiceKey).c_str());
+    SendLobbyData(MAINID_GP_MOBILE, SUBID_GP_QUERY_SCORE, &Request, sizeof(Request), true);
+}
 
-void LobbyLayer::ShowFreeGold() {}
+void LobbyLayer::OpenServicePage() {
+    OpenPage(COrderNum::GetWebHostBase() + kChatPagePath + kChatAccessKey);
+}
 
-void LobbyLayer::ShowRank() {}
-
-void LobbyLayer::ShowBank() { g_GlobalUnits.m_bBankUnlocked = true; }
-
-void LobbyLayer::ShowShop() {}
-
-void LobbyLayer::SendQueryScore() {}
-
-void LobbyLayer::SendScoreRefresh() {}
+void LobbyLayer::OpenAgentPage() {
+    const unsigned int nUserID = g_GlobalUnits.GetUserID();
+    char szSigned[64];
+    std::snprintf(szSigned, sizeof(szSigned), "%u%s", nUserID, kAgentSigningKey);
+    char szDigest[33];
+    MD5String(szSigned, szDigest);
+    char szPath[128];
+    std::snprintf(szPath, sizeof(szPath), kAgentPagePath, nUserID, szDigest);
+    OpenPage(COrderNum::GetWebHostBase() + szPath);
+}
 
 void LobbyLayer::AddRechargeNotice() {
-    tagNoticeItem item = {};
-    char szNick[sizeof(g_GlobalUnits.m_UserData.szNickName) + 1] = {};
-    std::snprintf(szNick, sizeof(szNick), "%.*s", static_cast<int>(sizeof(g_GlobalUnits.m_UserData.szNickName)),
-                  g_GlobalUnits.m_UserData.szNickName);
-    std::snprintf(item.szText, sizeof(item.szText), "恭喜玩家： %s 在手机平台充值成功！", szNick);
+    tagNoticeItem item;
+    std::memset(&item, 0, sizeof(item));
+    std::snprintf(item.szText, sizeof(item.szText), "恭喜玩家： %s 在手机平台充值成功！",
+                  FieldText(g_GlobalUnits.m_UserData.szNickName).c_str());
     item.nShowOnce = 1;
     g_GlobalUnits.m_vecNotice.push_back(item);
 }
 
+// ---- time-outs ---------------------------------------------------------------------------------
+// Each runs once: the callback unschedules itself first. Arming again starts a full 10 s.
+
+void LobbyLayer::StartConnectRoomTimer() {
+    unschedule(schedule_selector(LobbyLayer::OnConnectRoomTimeout));
+    schedule(schedule_selector(LobbyLayer::OnConnectRoomTimeout), kTimeoutSeconds);
+}
+
+void LobbyLayer::StopConnectRoomTimer() {
+    unschedule(schedule_selector(LobbyLayer::OnConnectRoomTimeout));
+    RemoveLoading();
+}
+
+void LobbyLayer::OnConnectRoomTimeout(float dt) {
+    unschedule(schedule_selector(LobbyLayer::OnConnectRoomTimeout));
+    ClientSocketSink::GetClientThread()->CloseSocket();
+    RemoveLoading();
+    AlertMessageLayer::ShowMessage(this, kTextConnectRoomFailed, 1);
+}
+
+void LobbyLayer::StartEnterGameTimer() {
+    unschedule(schedule_selector(LobbyLayer::OnEnterGameTimeout));
+    schedule(schedule_selector(LobbyLayer::OnEnterGameTimeout), kTimeoutSeconds);
+}
+
+void LobbyLayer::StopEnterGameTimer() {
+    unschedule(schedule_selector(LobbyLayer::OnEnterGameTimeout));
+    RemoveLoading();
+}
+
 void LobbyLayer::OnEnterGameTimeout(float dt) {
     unschedule(schedule_selector(LobbyLayer::OnEnterGameTimeout));
-    CCNode* pScene = CCDirector::sharedDirector()->getRunningScene();
-    if (pScene != nullptr) LoadLayer::Remove(pScene);
-    AlertMessageLayer::ShowOnRunningScene("进入游戏失败，请检查您的网络或重新连接。", 1);
+    RemoveLoading();
+    AlertMessageLayer::ShowMessage(this, kTextEnterGameFailed, 1);
 }
+
+void LobbyLayer::StartWaitTimer() {
+    unschedule(schedule_selector(LobbyLayer::OnWaitTimeout));
+    schedule(schedule_selector(LobbyLayer::OnWaitTimeout), kTimeoutSeconds);
+}
+
+void LobbyLayer::OnWaitTimeout(float dt) {
+    unschedule(schedule_selector(LobbyLayer::OnWaitTimeout));
+    RemoveLoading();
+}
+
+// ---- score collection --------------------------------------------------------------------------
+
+void LobbyLayer::OnQueryGameScore(float dt) {
+    unschedule(schedule_selector(LobbyLayer::OnQueryGameScore));
+    if (g_GlobalUnits.m_ServerListManager.m_vecGameKind.empty()) return;
+    g_GlobalUnits.m_vecKindScore.clear();
+    g_GlobalUnits.m_nQueryKindIndex = 0;
+    g_GlobalUnits.m_bQueryingScore = true;
+    SendNextGameScoreQuery();
+}
+
+void LobbyLayer::SendNextGameScoreQuery() {
+    const std::vector<tagGameKind>& kinds = g_GlobalUnits.m_ServerListManager.m_vecGameKind;
+    const int nIndex = g_GlobalUnits.m_nQueryKindIndex;
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= kinds.size()) {
+        g_GlobalUnits.m_bQueryingScore = false;
+        if (m_pGameRoom != nullptr) m_pGameRoom->CheckEnterGold();
+        return;
+    }
+    g_GlobalUnits.m_nQueryKindIndex = nIndex + 1;
+    CMD_GP_QueryGameScore Query;
+    std::memset(&Query, 0, sizeof(Query));
+    Query.dwUserID = g_GlobalUnits.GetUserID();
+    Query.wKindID = kinds[static_cast<size_t>(nIndex)].wKindID;
+    // Without a lobby link nothing is sent; the room-connection time-out ends the wait.
+    SendLobbyData(MAINID_GP_USER_SERVICE, SUBID_GP_GAME_SCORE_QUERY, &Query, sizeof(Query), false);
+}
+
+void LobbyLayer::TransferAllGameScore() {
+    const std::vector<tagGameKind>& kinds = g_GlobalUnits.m_ServerListManager.m_vecGameKind;
+    const std::vector<int64>& scores = g_GlobalUnits.m_vecKindScore;
+    if (scores.size() != kinds.size()) return;
+    g_GlobalUnits.m_bTransferring = true;
+    g_GlobalUnits.m_nPendingTransfer = 0;
+    const DWORD dwUserID = g_GlobalUnits.GetUserID();
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        if (scores[i] <= 0) continue;
+        ++g_GlobalUnits.m_nPendingTransfer;
+        CMD_GP_SaveScore Request;
+        BuildSaveScore(Request, dwUserID, kinds[i].wKindID, scores[i]);
+        SendLobbyData(MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_TO_BANK, &Request, sizeof(Request), false);
+    }
+    if (g_GlobalUnits.m_nPendingTransfer > 0) return;
+    g_GlobalUnits.m_nPendingTransfer = 0;
+    if (g_GlobalUnits.GetGlobalUserData().lBankScore > 0) {
+        SendScoreToGame();
+        return;
+    }
+    // Nothing to move: the wait ends without a room entry.
+    RemoveLoading();
+    CLobbyViewManager::getInstance()->StopWaitTimer();
+    g_GlobalUnits.m_bTransferring = false;
+}
+
+void LobbyLayer::SendScoreToGame() {
+    if (m_pGameRoom == nullptr) return;
+    CMD_GP_TakeScore Request;
+    BuildTakeScore(Request, g_GlobalUnits.GetUserID(), static_cast<WORD>(m_pGameRoom->GetSelectedKindID()),
+                   g_GlobalUnits.GetGlobalUserData().lBankScore, FieldText(g_GlobalUnits.m_szInsurePass).c_str());
+    SendLobbyData(MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_TO_GAME, &Request, sizeof(Request), false);
+}
+
+// ---- return to login ---------------------------------------------------------------------------
+
+void LobbyLayer::OnReturnLoginConfirm(CCObject* pAsker) {
+    GameLayer* pScreen = dynamic_cast<GameLayer*>(pAsker);
+    if (pScreen == nullptr) pScreen = this;
+    g_GlobalUnits.m_ServerListManager.ClearServerList();
+    // The new login screen reads the remembered accounts again.
+    g_GlobalUnits.m_vecAccount.clear();
+    ClientSocketSink* pRoom = ClientSocketSink::GetInstance();
+    pRoom->ResetUserItems();
+    pRoom->CloseRoom();
+    LobbySocketSink::GetInstance()->CloseSocket();
+    if (m_pGameRoom != nullptr) m_pGameRoom->SetSoundButtons(true);
+    if (m_pGameKind != nullptr) m_pGameKind->SetSoundButtons(true);
+    LoginLayer::create(pScreen->m_pOwner);
+    g_GlobalUnits.m_bBankUnlocked = false;
+    pScreen->CloseAlertMessage();
+    pScreen->SetTouchEnabledAll(true);
+}
+
+// ---- lobby answers -----------------------------------------------------------------------------
+
+void LobbyLayer::SetSecurityInfoFlag(bool bSet) { g_GlobalUnits.m_bSecurityInfoSet = bSet; }
+
+void LobbyLayer::OnSecurityInfoResult(bool bSuccess) {
+    g_GlobalUnits.m_bSecurityInfoSet = bSuccess;
+    if (bSuccess)
+        AlertMessageLayer::ShowConfirm(this, kTextSecurityInfoSaved, menu_selector(LobbyLayer::OnSecurityInfoClose), 1);
+    else
+        AlertMessageLayer::ShowMessage(this, kTextSecurityInfoFailed, 1);
+}
+
+void LobbyLayer::OnSecurityInfoClose(CCObject* pSender) {
+    CloseAlertMessage();
+    SetTouchEnabledAll(true);
+}
+
+void LobbyLayer::ShowVersionTooLow(int nCode) {
+    AlertMessageLayer::ShowConfirm(this, kTextVersionTooLow, menu_selector(LobbyLayer::OnDownloadConfirm), 1);
+}
+
+void LobbyLayer::OnDownloadConfirm(CCObject* pSender) { OpenPage(COrderNum::GetWebHostBase() + kDownloadPagePath); }

@@ -417,10 +417,10 @@ bool ClientSocketSink::OnSocketMainStatus(WORD wSubCmdID, const void* pData, WOR
         // The table screen reads a count and that many pairs of bytes (it applies at most 50).
         const size_t nCount = Reader.U16(0);
         if (!Reader.Has(0, 2) || (nCount <= 50 && !Reader.Has(2, nCount * 2))) return true;
-        CLobbyViewManager::getInstance()->OnTableInfo(pData);
+        CLobbyViewManager::getInstance()->OnTableInfo(pData, wDataSize);
     } else if (wSubCmdID == SUBID_GR_TABLE_STATUS) {
         if (!Reader.Has(0, 4)) return true;
-        CLobbyViewManager::getInstance()->OnTableStatus(pData);
+        CLobbyViewManager::getInstance()->OnTableStatus(pData, wDataSize);
     }
     return true;
 }

@@ -89,6 +89,17 @@ private:
     // User service, bank, tasks and rank (mains 3 and 5).
     bool OnSocketMainUserService(WORD wSubCmdID, const void* pData, WORD wDataSize);
     bool OnSocketMainMobile(WORD wSubCmdID, const void* pData, WORD wDataSize);
+    void OnSignInInfo(const void* pData, WORD wDataSize);
+    void OnTransferSuccess(const void* pData, WORD wDataSize);
+    void OnGiftRecord(const void* pData, WORD wDataSize);
+    void OnGameScore(const void* pData, WORD wDataSize);
+    void OnNoticeList(const void* pData, WORD wDataSize);
+    void OnRankList(const void* pData, WORD wDataSize);
+    void OnTaskProgress(const void* pData, WORD wDataSize);
+    void OnGiftRecords(const void* pData, WORD wDataSize);
+    void OnBankResult(const void* pData, WORD wDataSize, bool bUpdateHall);
+    // A server's text in the hall's message box (on the running scene without a hall).
+    void ShowServiceText(const std::string& strText, int nFace);
     // Remembers the login in progress and saves the remembered accounts.
     void RememberLoginAccount();
 

@@ -1,5 +1,6 @@
 #include "NetCommands.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,4 +54,60 @@ void BuildRegisterRequest(CMD_MB_RegisterRequest& Request, const char* pszAccoun
     CopyFieldText(Request.szChannel, kLobbyChannelID);
     CopyFieldText(Request.szChannel2, kLobbyChannelID);
     CopyFieldText(Request.szNumber, pszNumber != nullptr && pszNumber[0] != '\0' ? pszNumber : "0");
+}
+
+void BuildFreeGoldInfoQuery(CMD_GP_FreeGoldInfoQuery& Request, DWORD dwUserID, unsigned int nNumber) {
+    std::memset(&Request, 0, sizeof(Request));
+    std::snprintf(Request.szMachineID, sizeof(Request.szMachineID), "111111111111%u", nNumber);
+    Request.dwUserID = dwUserID;
+}
+
+void BuildFreeGoldRequest(CMD_GP_FreeGoldRequest& Request, DWORD dwUserID, const char* pszDeviceID) {
+    std::memset(&Request, 0, sizeof(Request));
+    DigestDeviceID(Request.szDeviceMD5, pszDeviceID);
+    Request.dwUserID = dwUserID;
+}
+
+void BuildSaveScore(CMD_GP_SaveScore& Request, DWORD dwUserID, WORD wKindID, int64 lScore) {
+    std::memset(&Request, 0, sizeof(Request));
+    Request.dwUserID = dwUserID;
+    Request.wKindID = wKindID;
+    Request.lScore = lScore;
+}
+
+void BuildTakeScore(CMD_GP_TakeScore& Request, DWORD dwUserID, WORD wKindID, int64 lScore, const char* pszInsurePass) {
+    std::memset(&Request, 0, sizeof(Request));
+    Request.dwUserID = dwUserID;
+    Request.wKindID = wKindID;
+    Request.lScore = lScore;
+    CopyFieldText(Request.szInsurePass, pszInsurePass);
+}
+
+void BuildTransferScore(CMD_GP_TransferScore& Request, DWORD dwUserID, int64 lScore, const char* pszInsurePass,
+                        const char* pszTargetID) {
+    std::memset(&Request, 0, sizeof(Request));
+    Request.dwUserID = dwUserID;
+    Request.lScore = lScore;
+    CopyFieldText(Request.szInsurePass, pszInsurePass);
+    CopyFieldText(Request.szTargetID, pszTargetID);
+}
+
+void BuildVerifyInsurePass(CMD_GP_VerifyInsurePass& Request, DWORD dwUserID, const char* pszPassword) {
+    std::memset(&Request, 0, sizeof(Request));
+    Request.dwUserID = dwUserID;
+    MD5String(pszPassword != nullptr ? pszPassword : "", Request.szPassMD5);
+}
+
+void BuildModifyInsurePass(CMD_GP_ModifyInsurePass& Request, DWORD dwUserID, const char* pszNewPassword,
+                           const char* pszOldPassword) {
+    std::memset(&Request, 0, sizeof(Request));
+    Request.dwUserID = dwUserID;
+    MD5String(pszNewPassword != nullptr ? pszNewPassword : "", Request.szNewPass);
+    MD5String(pszOldPassword != nullptr ? pszOldPassword : "", Request.szOldPass);
+}
+
+void BuildQueryScore(CMD_GP_QueryScore& Request, DWORD dwUserID, const char* pszServiceKey) {
+    std::memset(&Request, 0, sizeof(Request));
+    Request.dwUserID = dwUserID;
+    CopyFieldText(Request.szServiceKey, pszServiceKey);
 }

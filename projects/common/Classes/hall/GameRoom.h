@@ -1,0 +1,87 @@
+// The room-list screen: the rooms (game servers) of one game kind with their entry minimum
+// and load, each with an enter button that connects to the room. When the room refuses the
+// player for lack of score, the hall collects the player's scores and this screen asks whether
+// to move them all into the chosen game, or to open the shop when they are not enough.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "GameLayer.h"
+#include "ServerListManager.h"
+#include "cocos-ext.h"
+
+class GameRoom : public GameLayer,
+                 public cocos2d::extension::CCTableViewDataSource,
+                 public cocos2d::extension::CCTableViewDelegate {
+public:
+    explicit GameRoom(cocos2d::CCNode* pOwner);
+    ~GameRoom() override;
+    // The screen on pOwner, parked at x = 1280; null when init fails.
+    static GameRoom* create(cocos2d::CCNode* pOwner);
+    bool init() override;
+    void onExit() override;
+
+    // Builds the list of the kind's rooms, sorted by their room sort key.
+    void ShowRoomList(int nKindID);
+    // Connects to the selected room; nothing while none is selected.
+    void EnterRoom();
+    // After the score collection: the shop question or the withdraw-everything question.
+    void CheckEnterGold();
+    // Kind id of the selected room, 0 when none is selected.
+    int GetSelectedKindID() const;
+    void OnWithdrawConfirm(cocos2d::CCObject* pSender);
+    void OnRechargeConfirm(cocos2d::CCObject* pSender);
+    void SetSoundButtons(bool bOn);
+    void StartMarquee();
+    void StopMarquee();
+
+    // Table view: one 1200 x 100 cell per room.
+    cocos2d::CCSize tableCellSizeForIndex(cocos2d::extension::CCTableView* table, unsigned int idx) override;
+    cocos2d::extension::CCTableViewCell* tableCellAtIndex(cocos2d::extension::CCTableView* table,
+                                                          unsigned int idx) override;
+    unsigned int numberOfCellsInTableView(cocos2d::extension::CCTableView* table) override;
+    void tableCellTouched(cocos2d::extension::CCTableView* table,
+                          cocos2d::extension::CCTableViewCell* cell) override {}
+
+    bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override { return true; }
+    bool onTextFieldAttachWithIME(cocos2d::CCTextFieldTTF* pSender) override { return false; }
+    bool onTextFieldDetachWithIME(cocos2d::CCTextFieldTTF* pSender) override { return false; }
+    bool onTextFieldInsertText(cocos2d::CCTextFieldTTF* pSender, const char* text, int nLen) override { return true; }
+    bool onTextFieldDeleteBackward(cocos2d::CCTextFieldTTF* pSender, const char* delText, int nLen) override {
+        return true;
+    }
+
+    // Horns (21 sound off, 22 sound on), back (3) and the rooms' enter buttons (1000 + i).
+    virtual void OnMenuClick(cocos2d::CCObject* pSender);
+    void OnMarqueeTick(float dt);
+
+    // The load text and colour of an online count.
+    static const char* LoadText(int nOnlineCount, cocos2d::ccColor3B* pColor);
+
+    std::map<int, std::string> m_mapRoomIcon;
+    std::map<int, std::string> m_mapGameImage;
+    cocos2d::CCMenu* m_pSoundOnButton;
+    cocos2d::CCMenu* m_pSoundOffButton;
+    cocos2d::CCSprite* m_pAnnounceBack;
+    cocos2d::CCLabelTTF* m_pMarqueeLabel;
+    cocos2d::extension::CCTableView* m_pTableView;
+    cocos2d::CCArray* m_pCellArray;
+    cocos2d::CCSprite* m_pBackground;
+    std::vector<tagGameServer> m_vecRoomList;
+    int m_nBackgroundTag;
+    int m_nTitleTag;
+    int m_nRoomButtonTag;
+    int m_nBackButtonTag;
+    int m_nUnusedTag;
+    int m_nSelectedRoom;
+
+private:
+    void RebuildRoomList(int nKindID);
+    static void SortRoomList(std::vector<tagGameServer>& vecRooms);
+    void MakeRoomCell(cocos2d::extension::CCTableViewCell* pCell, const tagGameServer& room, int nIndex);
+    cocos2d::CCMenu* MakeButton(const char* pszName, const cocos2d::CCPoint& pos, int nTag);
+    // The selected room, or null (also when the list has changed under the selection).
+    const tagGameServer* SelectedRoom() const;
+};

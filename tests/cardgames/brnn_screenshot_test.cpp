@@ -1,0 +1,138 @@
+// Pictures of the hundred-player game drawn off-screen by the window's renderer with our
+// generated art: the betting phase with chips on every area, and the opening half-way through
+// the deal and at its end. Only when HALL_SCREENSHOT_DIR names a folder; the PNG files are
+// written there.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "brnn_view_support.h"
+
+using namespace brnntest;
+using namespace cocos2d;
+using testsupport::advance;
+using testsupport::tick;
+
+namespace {
+
+std::string Resources() {
+    std::string path = __FILE__;
+    for (int i = 0; i < 3; ++i) path = path.substr(0, path.rfind('/'));
+    return path + "/Resources/";
+}
+
+class BRNNScreenshotTest : public testsupport::EngineTest {
+protected:
+    void SetUp() override {
+        const char* dir = std::getenv("HALL_SCREENSHOT_DIR");
+        if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "HALL_SCREENSHOT_DIR is not set";
+        m_dir = dir;
+        if (m_dir.back() != '/') m_dir += '/';
+        const char* old = std::getenv("HALL_RESOURCES");
+        m_hadResources = old != nullptr;
+        if (old) m_oldResources = old;
+        setenv("HALL_RESOURCES", Resources().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        CCFileUtils::purgeFileUtils();
+        testsupport::EngineTest::SetUp();
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        CCTextureCache::purgeSharedTextureCache();
+        std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
+        ASSERT_NE(sdl, nullptr);
+        ASSERT_TRUE(sdl->openWindow("brnn", 1280, 768));
+        sdl->setDesignSize(CCSize(1280, 768));
+        backend::setActiveBackend(std::move(sdl));
+        m_pScene = runScene();
+        ClearRoom();
+    }
+    void TearDown() override {
+        if (m_dir.empty()) return;
+        ClearRoom();
+        testsupport::EngineTest::TearDown();
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        CCTextureCache::purgeSharedTextureCache();
+        backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+        if (m_hadResources)
+            setenv("HALL_RESOURCES", m_oldResources.c_str(), 1);
+        else
+            unsetenv("HALL_RESOURCES");
+        CCFileUtils::purgeFileUtils();
+    }
+    void Shot(const char* name) {
+        const std::string path = m_dir + name;
+        EXPECT_TRUE(backend::activeBackend()->saveScreenshot(path)) << path;
+        SDL_Surface* pShot = IMG_Load(path.c_str());
+        ASSERT_NE(pShot, nullptr) << path;
+        EXPECT_EQ(pShot->w, 1280);
+        EXPECT_EQ(pShot->h, 768);
+        SDL_FreeSurface(pShot);
+    }
+
+    std::string m_dir;
+    CCScene* m_pScene = nullptr;
+
+private:
+    bool m_hadResources = false;
+    std::string m_oldResources;
+};
+
+TEST_F(BRNNScreenshotTest, BettingAndTheDeal) {
+    g_GlobalUnits.m_UserData.dwUserID = 1;
+    tagRoomUserData* pSelf = AddRoomUser(1, "演示玩家一", 5, 4986000);
+    pSelf->wFaceID = 2;
+    ClientSocketSink::GetInstance()->m_pSelfUserItem = pSelf;
+    AddRoomUser(2, "牛气冲天", 99, 48750000);
+    AddRoomUser(3, "好运来", 98, 52000000);
+    AddRoomUser(4, "财神到", 97, 50000000);
+    RecordingBRNNView* pView = RecordingBRNNView::create(m_pScene);
+    ASSERT_NE(pView, nullptr);
+
+    FreeScene scene;
+    scene.lUsable = 4986000;
+    scene.wBanker = 99;
+    scene.lBankerScore = 48750000;
+    scene.lCondition = 1000000;
+    scene.lLimit = 10000000;
+    ASSERT_TRUE(pView->Scene(0, scene.Data()));
+    ASSERT_TRUE(pView->Feed(BRNN_SUB_S_APPLY_BANKER, Chair(98)));
+    ASSERT_TRUE(pView->Feed(BRNN_SUB_S_APPLY_BANKER, Chair(97)));
+    ASSERT_TRUE(pView->Feed(BRNN_SUB_S_SEND_RECORD,
+                            Records({{1, 0, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 0}, {0, 1, 0, 1}, {1, 0, 1, 0}})));
+    ASSERT_TRUE(pView->Feed(BRNN_SUB_S_GAME_START, GameStart(99, 48750000, 4986000, 15)));
+    std::srand(5);
+    const int64 amounts[] = {100, 1000, 10000, 100000, 1000000, 1000, 100};
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(pView->Feed(BRNN_SUB_S_PLACE_JETTON, PlaceJetton(WORD(97 + i % 3), BYTE(1 + i % 4), amounts[i % 7])));
+    ASSERT_TRUE(pView->Feed(BRNN_SUB_S_PLACE_JETTON, PlaceJetton(5, 1, 1000)));
+    ASSERT_TRUE(pView->Feed(BRNN_SUB_S_PLACE_JETTON, PlaceJetton(5, 3, 10000)));
+    pView->SelectChip(1000);
+    pView->ShowBankerList();
+    advance(1.0f);
+    Shot("brnn_betting.png");
+
+    // The opening: the third circuit under way, then every hand typed.
+    const BYTE cards[25] = {0x0A, 0x14, 0x16, 0x23, 0x25, 0x3D, 0x3C, 0x3B, 0x25, 0x35, 0x03, 0x17, 0x0D,
+                            0x22, 0x25, 0x09, 0x19, 0x29, 0x39, 0x01, 0x11, 0x12, 0x24, 0x26, 0x39};
+    pView->HideBankerList();
+    ASSERT_TRUE(pView->Feed(BRNN_SUB_S_GAME_END, GameEnd(15, cards, 9000, 11000, -9000, 4995000, -9000, 1)));
+    advance(3.9f);
+    Shot("brnn_dealing.png");
+    advance(4.0f);
+    EXPECT_EQ(5u, ChildrenWithTag(pView, BRNNGameViewLayer::TAG_CARD_TYPE).size());
+    Shot("brnn_dealt.png");
+    // The road panel, slid down, lies over the areas' hands: a look at them without it.
+    pView->m_pRoadBack->setVisible(false);
+    tick(1.0f / 33);
+    Shot("brnn_dealt_hands.png");
+    pView->m_pRoadBack->setVisible(true);
+    ASSERT_TRUE(pView->Feed(BRNN_SUB_S_GAME_FREE, GameFree(5)));
+    advance(0.5f);
+    Shot("brnn_settlement.png");
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+// Shared pieces of the hundred-player view tests: wire records written byte by byte, a view
+// that records its requests instead of sending them, a room of users at table 0, and readers
+// of the view's node groups (sprite frame names, label texts, menu states).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BRNNGameViewLayer.h"
+#include "ClientSocketSink.h"
+#include "EngineTestSupport.h"
+#include "GlobalUnits.h"
+#include "UserManager.h"
+
+namespace brnntest {
+
+typedef std::vector<BYTE> Bytes;
+
+// A zero-filled record written at fixed offsets, little-endian.
+class Rec {
+public:
+    explicit Rec(size_t nSize) : m_Data(nSize, 0) {}
+    Rec& U8(size_t off, BYTE v) { return Put(off, &v, 1); }
+    Rec& U16(size_t off, WORD v) { return Put(off, &v, 2); }
+    Rec& I32(size_t off, std::int32_t v) { return Put(off, &v, 4); }
+    Rec& I64(size_t off, int64 v) { return Put(off, &v, 8); }
+    Rec& Raw(size_t off, const BYTE* p, size_t n) { return Put(off, p, n); }
+    const Bytes& Data() const { return m_Data; }
+    operator const Bytes&() const { return m_Data; }
+
+private:
+    Rec& Put(size_t off, const void* p, size_t n) {
+        EXPECT_LE(off + n, m_Data.size());
+        if (off + n <= m_Data.size()) std::memcpy(&m_Data[off], p, n);  // little-endian host
+        return *this;
+    }
+    Bytes m_Data;
+};
+
+// The server's records.
+inline Bytes GameFree(BYTE cbTime) { return Rec(17).U8(0, cbTime); }
+inline Bytes GameStart(WORD wBanker, int64 lBankerScore, int64 lUsable, BYTE cbTime) {
+    return Rec(24).U16(0, wBanker).I64(2, lBankerScore).I64(10, lUsable).U8(18, cbTime);
+}
+inline Bytes PlaceJetton(WORD wChair, BYTE cbArea, int64 lScore) {
+    return Rec(13).U16(0, wChair).U8(2, cbArea).I64(3, lScore);
+}
+inline Bytes GameEnd(BYTE cbTime, const BYTE cards[25], int64 lSelf, int64 lLowerLeft = 0, int64 lUpperRight = 0,
+                     int64 lLowerRight = 0, int64 lBankerTotal = 0, std::int32_t nRounds = 0) {
+    return Rec(72)
+        .U8(0, cbTime)
+        .Raw(1, cards, 25)
+        .I64(28, lLowerLeft)
+        .I64(36, lBankerTotal)
+        .I32(44, nRounds)
+        .I64(48, lSelf)
+        .I64(56, lUpperRight)
+        .I64(64, lLowerRight);
+}
+inline Bytes Chair(WORD wChair) { return Rec(2).U16(0, wChair); }
+inline Bytes ChangeBanker(WORD wChair, int64 lScore) { return Rec(10).U16(0, wChair).I64(2, lScore); }
+inline Bytes Records(const std::vector<std::vector<BYTE>>& rounds) {
+    Bytes out;
+    for (const auto& r : rounds) out.insert(out.end(), r.begin(), r.end());
+    return out;
+}
+struct FreeScene {
+    BYTE cbTime = 10;
+    int64 lUsable = 0;
+    WORD wBanker = 0xFFFF;
+    WORD wRounds = 0;
+    int64 lBankerTotal = 0;
+    int64 lBankerScore = 0;
+    int64 lGrabExtra = 0;
+    int64 lCondition = 0;
+    int64 lLimit = 0;
+    Bytes Data() const {
+        return Rec(354)
+            .U8(0, cbTime)
+            .I64(1, lUsable)
+            .U16(9, wBanker)
+            .U16(11, wRounds)
+            .I64(13, lBankerTotal)
+            .I64(21, lBankerScore)
+            .I64(30, lGrabExtra)
+            .I64(38, lCondition)
+            .I64(46, lLimit);
+    }
+};
+struct PlayScene {
+    int64 lTotals[4] = {0, 0, 0, 0};
+    int64 lUsable = 0;
+    int64 lCondition = 0;
+    int64 lLimit = 0;
+    BYTE cards[25] = {};
+    WORD wBanker = 0xFFFF;
+    WORD wRounds = 0;
+    int64 lBankerTotal = 0;
+    int64 lBankerScore = 0;
+    int64 lGrabExtra = 0;
+    BYTE cbTime = 10;
+    BYTE cbStatus = 100;
+    Bytes Data() const {
+        Rec r(200);
+        for (int a = 0; a < 4; ++a) r.I64(8 + 8 * a, lTotals[a]);
+        r.I64(80, lUsable).I64(88, lCondition).I64(96, lLimit).Raw(104, cards, 25);
+        r.U16(129, wBanker).U16(131, wRounds).I64(133, lBankerTotal).I64(141, lBankerScore).I64(150, lGrabExtra);
+        r.U8(198, cbTime).U8(199, cbStatus);
+        return r;
+    }
+};
+
+struct SentRequest {
+    WORD wSubCmdID;
+    Bytes data;
+};
+
+// The view with its requests kept instead of sent.
+class RecordingBRNNView : public BRNNGameViewLayer {
+public:
+    explicit RecordingBRNNView(cocos2d::CCNode* pOwner) : BRNNGameViewLayer(pOwner) {}
+    static RecordingBRNNView* create(cocos2d::CCNode* pOwner) { return FinishCreate(new RecordingBRNNView(pOwner)); }
+    bool SendGameData(WORD wSubCmdID, const void* pData, WORD wDataSize) override {
+        const BYTE* p = static_cast<const BYTE*>(pData);
+        sent.push_back({wSubCmdID, Bytes(p, p + (p != nullptr ? wDataSize : 0))});
+        return true;
+    }
+    bool Feed(WORD wSub, const Bytes& data) {
+        Bytes copy(data);  // exactly its size, so a read past it is caught
+        return OnGameMessage(wSub, copy.empty() ? nullptr : copy.data(), static_cast<WORD>(copy.size()));
+    }
+    bool Scene(BYTE cbStatus, const Bytes& data) {
+        Bytes copy(data);
+        return OnGameSceneMessage(cbStatus, copy.empty() ? nullptr : copy.data(), static_cast<WORD>(copy.size()));
+    }
+    std::vector<SentRequest> sent;
+};
+
+// Room users at table 0.
+inline tagRoomUserData* AddRoomUser(DWORD dwUserID, const char* pszNick, WORD wChair, int64 lScore,
+                                    WORD wTable = 0) {
+    tagRoomUserData user;
+    std::memset(&user, 0, sizeof(user));
+    user.dwUserID = dwUserID;
+    std::strncpy(user.szNickName, pszNick, sizeof(user.szNickName) - 1);
+    user.lScore = lScore;
+    user.wTableID = wTable;
+    user.wChairID = wChair;
+    user.cbUserStatus = 2;
+    return ClientSocketSink::GetInstance()->GetUserManager().AddUserItem(user);
+}
+
+inline void ClearRoom() {
+    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
+    pSink->SetFrameGameView(nullptr);
+    pSink->ResetUserItems();
+    std::memset(&g_GlobalUnits.m_UserData, 0, sizeof(g_GlobalUnits.m_UserData));
+    g_GlobalUnits.m_bSingleMode = false;
+    FrameGameView::s_cbGameStatus = 0;
+}
+
+// Readers of the scene graph.
+inline std::vector<cocos2d::CCNode*> ChildrenWithTag(cocos2d::CCNode* pNode, int nTag) {
+    std::vector<cocos2d::CCNode*> out;
+    if (pNode == nullptr || pNode->getChildren() == nullptr) return out;
+    cocos2d::CCArray* pChildren = pNode->getChildren();
+    for (unsigned int i = 0; i < pChildren->count(); ++i) {
+        auto* pChild = static_cast<cocos2d::CCNode*>(pChildren->objectAtIndex(i));
+        if (pChild->getTag() == nTag) out.push_back(pChild);
+    }
+    return out;
+}
+
+// Every sprite frame name the view uses.
+inline const std::vector<std::string>& ViewFrameNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v = {"jiesuan.png",     "agoldselect.png", "agoldselect1.png", "free time.png",
+                                      "bet time.png",    "opening time.png", "backCard.png",    "Ox2backCard.png",
+                                      "gou.png",         "cha.png",         "nn.png",           "wuniu.png",
+                                      "BRNN_TimeBack.png", "bank_Back.png", "lz_Back.png",      "xiaowang.png",
+                                      "dawang.png"};
+        for (int i = 0; i <= 9; ++i) {
+            v.push_back("bet_" + std::to_string(i) + ".png");
+            v.push_back("m" + std::to_string(i) + ".png");
+            if (i >= 1) v.push_back("n" + std::to_string(i) + ".png");
+            if (i <= 6) v.push_back("TableGold" + std::to_string(i) + ".png");
+        }
+        for (int b = 0; b < 256; ++b) v.push_back(BRNNGameViewLayer::CardSpriteName(static_cast<BYTE>(b)));
+        return v;
+    }();
+    return names;
+}
+
+// The name of the frame a sprite shows (of those the view uses), or of the missing picture it
+// stands in for.
+inline std::string FrameName(cocos2d::CCNode* pNode) {
+    auto* pSprite = dynamic_cast<cocos2d::CCSprite*>(pNode);
+    if (pSprite == nullptr) return "";
+    if (pSprite->isPlaceholder()) return pSprite->getPlaceholderName();
+    cocos2d::CCSpriteFrameCache* pCache = cocos2d::CCSpriteFrameCache::sharedSpriteFrameCache();
+    for (const std::string& name : ViewFrameNames()) {
+        cocos2d::CCSpriteFrame* pFrame = pCache->spriteFrameByName(name.c_str());
+        if (pFrame != nullptr && pSprite->isFrameDisplayed(pFrame)) return name;
+    }
+    return "?";
+}
+
+inline std::vector<std::string> FrameNames(cocos2d::CCNode* pNode, int nTag) {
+    std::vector<std::string> out;
+    for (cocos2d::CCNode* p : ChildrenWithTag(pNode, nTag)) out.push_back(FrameName(p));
+    return out;
+}
+
+inline std::vector<std::string> Texts(cocos2d::CCNode* pNode, int nTag) {
+    std::vector<std::string> out;
+    for (cocos2d::CCNode* p : ChildrenWithTag(pNode, nTag))
+        if (auto* pLabel = dynamic_cast<cocos2d::CCLabelTTF*>(p)) out.push_back(pLabel->getString());
+    return out;
+}
+
+inline std::string Text(cocos2d::CCNode* pNode, int nTag) {
+    const std::vector<std::string> texts = Texts(pNode, nTag);
+    return texts.size() == 1 ? texts[0] : "<" + std::to_string(texts.size()) + " labels>";
+}
+
+// The sound files played since the records were cleared, without the resource folder.
+inline std::vector<std::string> EffectsPlayed() {
+    std::vector<std::string> out;
+    for (const auto& s : testsupport::nullBackend()->sounds) {
+        if (s.kind != cocos2d::backend::SoundRecord::Effect) continue;
+        std::string path = s.path;
+        const size_t at = path.find("Resources/");
+        if (at != std::string::npos) path = path.substr(at + 10);
+        out.push_back(path);
+    }
+    return out;
+}
+
+inline bool Played(const std::string& strSound) {
+    for (const std::string& s : EffectsPlayed())
+        if (s == strSound + ".mp3") return true;
+    return false;
+}
+
+// A chip menu's state: enabled and its tint.
+struct MenuState {
+    bool bEnabled;
+    int r, g, b;
+    bool operator==(const MenuState& o) const { return bEnabled == o.bEnabled && r == o.r && g == o.g && b == o.b; }
+};
+inline MenuState StateOf(cocos2d::CCMenu* pMenu) {
+    const cocos2d::ccColor3B c = pMenu->getColor();
+    return {pMenu->isEnabled(), c.r, c.g, c.b};
+}
+const MenuState kOn = {true, 255, 255, 255};
+const MenuState kOff = {false, 100, 100, 100};
+
+// A point as a comparable pair.
+inline std::pair<float, float> XY(float x, float y) { return {x, y}; }
+inline std::pair<float, float> XY(const cocos2d::CCPoint& p) { return {p.x, p.y}; }
+
+// Cards: colour in the high nibble.
+inline BYTE Card(int nColour, int nValue) { return static_cast<BYTE>(nColour << 4 | nValue); }
+
+}  // namespace brnntest

@@ -1,0 +1,207 @@
+// The hall navigation controller: slides of the three list screens and the hall state, the game
+// view of a kind (the plain view while the game's own view is not built), leaving it through its
+// handler on the next frame, the hall's looping sounds, and the racetrack path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ClientSocketSink.h"
+#include "GameKind.h"
+#include "GameRoom.h"
+#include "GameTable.h"
+#include "LoadLayer.h"
+#include "LobbyLayer.h"
+#include "LobbyViewManager.h"
+#include "PlainGameView.h"
+#include "hall_test_support.h"
+#include "screens_test_support.h"
+
+using namespace cocos2d;
+using namespace screentest;
+using testsupport::advance;
+using testsupport::tick;
+
+namespace {
+
+class ViewManagerTest : public halltest::HallTest {
+protected:
+    void SetUp() override {
+        HallTest::SetUp();
+        g_GlobalUnits.m_fSoundVolume = 5;
+        m_pHall = LobbyLayer::create(m_pScene);
+        ASSERT_NE(g_pLoginLayer, nullptr);
+        g_pLoginLayer->CloseLogin();
+        advance(0.3f);
+        m = CLobbyViewManager::getInstance();
+        testsupport::nullBackend()->clearRecords();
+    }
+    void TearDown() override {
+        ClientSocketSink::GetInstance()->m_bInGame = false;
+        HallTest::TearDown();
+    }
+
+    static float X(CCNode* pNode) { return pNode->getPositionX(); }
+    static bool RefreshScheduled(GameTable* pTable) {
+        return CCDirector::sharedDirector()->getScheduler()->isScheduledForTarget(
+            schedule_selector(GameTable::OnRefreshTables4), pTable);
+    }
+
+    LobbyLayer* m_pHall = nullptr;
+    CLobbyViewManager* m = nullptr;
+};
+
+TEST_F(ViewManagerTest, ScreensSlideAndTheStateFollowsTheRoom) {
+    GameKind* pKind = m->GetGameKind();
+    GameRoom* pRoom = m->GetGameRoom();
+    GameTable* pTable = m->GetGameTable();
+    ASSERT_TRUE(pKind && pRoom && pTable);
+    EXPECT_EQ(X(pKind), 0);
+    EXPECT_EQ(X(pRoom), 1280);
+    EXPECT_EQ(X(pTable), 1280);
+    EXPECT_EQ(m->GetLobbyState(), unsigned(LOBBY_STATE_HALL));
+
+    m->ShowGameRoom(163);
+    advance(0.25f);
+    EXPECT_GT(X(pRoom), 0);
+    EXPECT_LT(X(pRoom), 1280);
+    // Back while the slide runs: both moves start again from where the screens are.
+    m->ShowGameKind();
+    EXPECT_EQ(pRoom->numberOfRunningActions(), 1u);
+    EXPECT_EQ(pKind->numberOfRunningActions(), 1u);
+    advance(0.55f);
+    EXPECT_EQ(X(pKind), 0);
+    EXPECT_EQ(X(pRoom), 1280);
+
+    m->ShowGameRoom(163);
+    advance(0.55f);
+    m->ShowGameTable();
+    advance(0.55f);
+    EXPECT_EQ(X(pTable), 0);
+    EXPECT_EQ(X(pRoom), -1280);
+    EXPECT_EQ(m->GetLobbyState(), unsigned(LOBBY_STATE_ROOM));
+
+    m->BackToGameRoom();
+    EXPECT_EQ(EffectCount("sound/hello.mp3", true), 1);
+    advance(0.55f);
+    EXPECT_EQ(X(pRoom), 0);
+    EXPECT_EQ(X(pTable), 1280);
+    EXPECT_EQ(m->GetLobbyState(), unsigned(LOBBY_STATE_HALL));
+
+    // With the sound off the hall stays silent.
+    g_GlobalUnits.m_fSoundVolume = 0;
+    testsupport::nullBackend()->clearRecords();
+    m->ShowGameTable();
+    m->BackToGameRoom();
+    EXPECT_EQ(EffectCount("sound/hello.mp3", true), 0);
+}
+
+TEST_F(ViewManagerTest, SeatOpensTheViewOfTheKindAndLeavingReturnsToTheTables) {
+    GameTable* pTable = m->GetGameTable();
+    g_GlobalUnits.m_wChairCount = 4;
+    g_GlobalUnits.m_wTableCount = 3;
+    m->SetKindID(163);
+    EXPECT_EQ(pTable->m_nKindID, 163);
+    m->OnRoomLogonFinish();
+    m->ShowGameTable();
+    advance(0.55f);
+    EXPECT_TRUE(RefreshScheduled(pTable));
+
+    m->CreateGameView();
+    auto* pView = dynamic_cast<PlainGameView*>(m->GetGameView());
+    ASSERT_NE(pView, nullptr);
+    EXPECT_EQ(pView->getParent(), m_pScene);
+    EXPECT_EQ(pView->GetGameName(), "通比牛牛");
+    EXPECT_EQ(pView->m_wKindID, 163);
+    EXPECT_EQ(ClientSocketSink::GetInstance()->GetFrameGameView(), pView);
+    EXPECT_TRUE(pView->isVisible());
+    EXPECT_FALSE(pTable->isVisible());
+    EXPECT_FALSE(m_pHall->isVisible());
+    EXPECT_FALSE(RefreshScheduled(pTable));
+
+    // The leave button asks the frame's question; yes leaves.
+    ASSERT_TRUE(TapItem(pView, PlainGameView::kLeaveButtonTag));
+    ASSERT_EQ(halltest::Boxes(m_pScene).size(), 1u);
+    EXPECT_EQ(halltest::Boxes(m_pScene)[0].text, "您确定要退出游戏吗？");
+    ClientSocketSink::GetInstance()->m_bInGame = true;
+    testsupport::nullBackend()->clearRecords();
+    pView->OnExitGame(nullptr);
+    // At once: back at the tables, the view hidden but still there until its handler runs.
+    EXPECT_FALSE(ClientSocketSink::GetInstance()->m_bInGame);
+    EXPECT_FALSE(pView->isVisible());
+    EXPECT_TRUE(pTable->isVisible());
+    EXPECT_TRUE(m_pHall->isVisible());
+    EXPECT_EQ(pView->getParent(), m_pScene);
+    EXPECT_EQ(ClientSocketSink::GetInstance()->GetFrameGameView(), nullptr);
+    EXPECT_EQ(EffectCount("sound/room.mp3", true), 1);
+    tick(1.0f / 33);
+    EXPECT_EQ(m->GetGameView(), nullptr);
+    EXPECT_TRUE(RefreshScheduled(pTable));
+    EXPECT_EQ(m->GetLobbyState(), unsigned(LOBBY_STATE_ROOM));
+
+    // A second game: a new view; one still open is replaced.
+    m->CreateGameView();
+    FrameGameView* pFirst = m->GetGameView();
+    ASSERT_NE(pFirst, nullptr);
+    pFirst->retain();
+    m->CreateGameView();
+    EXPECT_NE(m->GetGameView(), nullptr);
+    EXPECT_EQ(pFirst->getParent(), nullptr);
+    pFirst->release();
+}
+
+TEST_F(ViewManagerTest, KindsWithoutAViewOpenNothing) {
+    for (int nKind : {0, 9, 159, 160, 165, 166, 2003, 2010, 2011, 2012}) {
+        m->SetKindID(nKind);
+        m->CreateGameView();
+        ASSERT_NE(m->GetGameView(), nullptr) << nKind;
+        EXPECT_EQ(m->GetGameView()->m_wKindID, nKind);
+    }
+    m->GetGameView()->removeFromParentAndCleanup(true);
+    m->GetGameTable()->setVisible(true);
+    ClientSocketSink::GetInstance()->SetFrameGameView(nullptr);
+    m->SetKindID(7777);
+    m->CreateGameView();
+    EXPECT_EQ(m->GetGameView(), nullptr);
+    EXPECT_EQ(ClientSocketSink::GetInstance()->GetFrameGameView(), nullptr);
+    EXPECT_TRUE(m->GetGameTable()->isVisible());
+    // Leaving without a view only puts the hall back.
+    m->ExitGameView();
+    EXPECT_TRUE(m->GetGameTable()->isVisible());
+}
+
+TEST_F(ViewManagerTest, RacetrackGoesRoundAndStartsAgain) {
+    CCNode* pNode = CCNode::create();
+    m_pScene->addChild(pNode);
+    pNode->setPosition(CCPoint(100, 100));
+    pNode->runAction(m->MakeRacetrackAction(10, 20, 30));
+    tick(0);  // an action's first step only starts its clock
+    const char* const expected[] = {"(100, 120)", "(130, 120)", "(130, 100)", "(100, 100)", "(100, 120)"};
+    for (const char* pszPos : expected) {
+        for (int i = 0; i < 10; ++i) tick(0.05f);
+        CCPoint p = pNode->getPosition();
+        p.x = std::round(p.x);
+        p.y = std::round(p.y);
+        EXPECT_EQ(Pos(p), pszPos);
+    }
+}
+
+TEST_F(ViewManagerTest, TimeOutsNeedTheHallLayer) {
+    m->SetLobbyLayer(nullptr);
+    m->StartEnterGameTimer();
+    m->StartWaitTimer();
+    m->StartConnectRoomTimer();
+    m->StopConnectRoomTimer();
+    m->StopWaitTimer();
+    m->StopEnterGameTimer();
+    advance(11);
+    EXPECT_TRUE(halltest::Boxes(m_pScene).empty());
+    m->SetLobbyLayer(m_pHall);
+    LoadLayer::Show(m_pScene);
+    m->StartEnterGameTimer();
+    advance(10.1f);
+    EXPECT_FALSE(nettest::HasLoadLayer(m_pScene));
+    ASSERT_EQ(halltest::Boxes(m_pScene).size(), 1u);
+    EXPECT_EQ(halltest::Boxes(m_pScene)[0].text, "进入游戏失败，请检查您的网络或重新连接。");
+}
+
+}  // namespace

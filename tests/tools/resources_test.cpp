@@ -1,0 +1,292 @@
+// Our generated art and sounds (tools/artgen): a walk through the screens and dialogs that can be
+// opened finds every picture, sprite frame, sheet, particle file and sound they name, so a name
+// added without art fails here; and the generator makes the same bytes on every run.
+// With HALL_SCREENSHOT_DIR set, the walk is drawn by the window's renderer off-screen and a
+// picture of every step is written there.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AlertMessageLayer.h"
+#include "AppDelegate.h"
+#include "CCResourceAudit.h"
+#include "ClientSocketSink.h"
+#include "EngineTestSupport.h"
+#include "GlobalUnits.h"
+#include "LiZiLayer.h"
+#include "LoadLayer.h"
+#include "LobbyLayer.h"
+#include "LobbyViewManager.h"
+#include "LoginLayer.h"
+#include "ReelUILayer.h"
+#include "SetUILayer.h"
+#include "SimpleAudioEngine.h"
+#include "cocos2d.h"
+
+using namespace cocos2d;
+using namespace cocos2d::extension;
+using testsupport::advance;
+using testsupport::tick;
+
+namespace {
+
+// The repository's root, from this file's place in it (tests/tools/).
+std::string RepoRoot() {
+    std::string path = __FILE__;
+    for (int i = 0; i < 3; ++i) path = path.substr(0, path.rfind('/'));
+    return path + "/";
+}
+
+std::string Resources() { return RepoRoot() + "Resources/"; }
+
+std::string ReadFile(const std::string& path, bool* ok = nullptr) {
+    std::string data;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (ok) *ok = f != nullptr;
+    if (f == nullptr) return data;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+    std::fclose(f);
+    return data;
+}
+
+std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+
+// A tap handed straight to the director: works with the window's renderer as well.
+void Tap(float x, float y) {
+    for (backend::InputKind kind : {backend::InputKind::TouchBegan, backend::InputKind::TouchEnded}) {
+        backend::InputEvent e;
+        e.kind = kind;
+        e.x = x;
+        e.y = y;
+        e.id = 1;
+        CCDirector::sharedDirector()->dispatchInput(e);
+    }
+    tick(0);
+}
+
+std::string Join(const std::set<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += "\n  " + n;
+    return text;
+}
+
+// A framed dialog of the given frame style with a few rows and the scroll bar.
+class RowsDialog : public ReelUILayer {
+public:
+    RowsDialog(CCNode* pOwner, int nStyle) : ReelUILayer(pOwner) { m_nFrameStyle = nStyle; }
+    static RowsDialog* create(CCNode* pOwner, int nStyle) { return FinishCreate(new RowsDialog(pOwner, nStyle)); }
+    void onEnter() override {
+        CreateScrollBar();
+        ReelUILayer::onEnter();
+    }
+    unsigned int numberOfCellsInTableView(CCTableView*) override { return 6; }
+    void FillCell(CCTableViewCell* pCell, unsigned int nIdx) override {
+        const ccColor4B colour = nIdx % 2 ? ccc4(236, 228, 206, 255) : ccc4(250, 244, 228, 255);
+        pCell->addChild(CreateColorLayer(CCSize(770, 100), colour));
+        pCell->addChild(CreateLabelString("第" + std::to_string(nIdx + 1) + "条记录", CCPoint(30, 35), 30,
+                                          ccc3(60, 40, 20), false));
+    }
+};
+
+class ResourcesTest : public testsupport::EngineTest {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("HALL_RESOURCES");
+        m_hadResources = old != nullptr;
+        if (old) m_oldResources = old;
+        setenv("HALL_RESOURCES", Resources().c_str(), 1);
+        CCFileUtils::purgeFileUtils();
+        CCUserDefault::purgeSharedUserDefault();
+        testsupport::EngineTest::SetUp();
+
+        const char* dir = std::getenv("HALL_SCREENSHOT_DIR");
+        if (dir != nullptr && *dir != '\0') {
+            m_dir = dir;
+            if (m_dir.back() != '/') m_dir += '/';
+            setenv("SDL_VIDEODRIVER", "offscreen", 0);
+            setenv("SDL_AUDIODRIVER", "dummy", 0);
+            // The null backend's textures go before the window's renderer comes in.
+            CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+            CCTextureCache::purgeSharedTextureCache();
+            std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
+            ASSERT_NE(sdl, nullptr);
+            ASSERT_TRUE(sdl->openWindow("resources", 1280, 768));
+            sdl->setDesignSize(CCSize(1280, 768));
+            backend::setActiveBackend(std::move(sdl));
+        }
+        clearMissingResourceNames();
+    }
+
+    void TearDown() override {
+        ClientSocketSink::GetInstance()->m_bInGame = false;
+        testsupport::EngineTest::TearDown();
+        CocosDenshion::SimpleAudioEngine::end();
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        CCTextureCache::purgeSharedTextureCache();
+        CCUserDefault::purgeSharedUserDefault();
+        if (!m_dir.empty()) backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+        if (m_hadResources)
+            setenv("HALL_RESOURCES", m_oldResources.c_str(), 1);
+        else
+            unsetenv("HALL_RESOURCES");
+        CCFileUtils::purgeFileUtils();
+    }
+
+    // A picture of the screen, when asked for.
+    void Shot(const char* name) {
+        if (m_dir.empty()) return;
+        tick(1.0f / 33, 3);
+        EXPECT_TRUE(backend::activeBackend()->saveScreenshot(m_dir + name)) << name;
+    }
+
+    // Removes what a step added to the scene (dialogs, boxes, overlays).
+    static void RemoveAddedSince(CCNode* scene, const std::set<CCNode*>& before) {
+        std::vector<CCNode*> added;
+        if (CCArray* children = scene->getChildren())
+            for (unsigned int i = 0; i < children->count(); ++i) {
+                CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
+                if (!before.count(child)) added.push_back(child);
+            }
+        for (CCNode* child : added) scene->removeChild(child, true);
+        tick(1.0f / 33);
+    }
+
+    static std::set<CCNode*> ChildrenOf(CCNode* scene) {
+        std::set<CCNode*> out;
+        if (CCArray* children = scene->getChildren())
+            for (unsigned int i = 0; i < children->count(); ++i)
+                out.insert(static_cast<CCNode*>(children->objectAtIndex(i)));
+        return out;
+    }
+
+    std::string m_dir;
+
+private:
+    bool m_hadResources = false;
+    std::string m_oldResources;
+};
+
+TEST_F(ResourcesTest, EveryScreenAndDialogFindsItsArtAndSounds) {
+    ASSERT_EQ(access((Resources() + ".artgen-files").c_str(), R_OK), 0)
+        << "the build makes " << Resources() << " (target artgen)";
+    AppDelegate app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    tick(1.0f / 33, 5);
+    CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
+    ASSERT_NE(scene, nullptr);
+    LobbyLayer* hall = CLobbyViewManager::getInstance()->GetLobbyLayer();
+    ASSERT_NE(hall, nullptr);
+    Shot("login.png");
+    const std::set<CCNode*> base = ChildrenOf(scene);
+
+    // Message boxes: every face, one and two buttons, and the rolling layout.
+    for (int face = 0; face <= 3; ++face) {
+        AlertMessageLayer::ShowMessage(hall, "网络连接失败，请检查您的网络设置。", face);
+        tick(1.0f / 33);
+    }
+    AlertMessageLayer::ShowQuestion(hall, "是否返回登陆界面！", menu_selector(GameLayer::OnAlertConfirm), 1, true);
+    Shot("message_box.png");
+    AlertMessageLayer::ShowOnRunningScene("正在进入房间…", 2);
+    advance(1.2f);
+    RemoveAddedSince(scene, base);
+
+    // Waiting overlays.
+    LoadLayer::Show(scene);
+    tick(1.0f / 33, 5);
+    Shot("waiting.png");
+    LoadLayer::Remove(scene);
+    LoadPayLayer::Show(scene);
+    tick(1.0f / 33, 5);
+    LoadPayLayer::Remove(scene);
+    RemoveAddedSince(scene, base);
+
+    // The coin rain: particles, then its sound after a second.
+    LiZiLayer::Show(scene);
+    advance(1.5f);
+    Shot("coin_rain.png");
+    advance(5.0f);
+    RemoveAddedSince(scene, base);
+
+    // The hall without the login screen.
+    ASSERT_NE(g_pLoginLayer, nullptr);
+    g_pLoginLayer->CloseLogin();
+    advance(0.5f);
+    hall->SetFunctionVisible(true);
+    tick(1.0f / 33);
+    Shot("hall.png");
+    const std::set<CCNode*> hallOnly = ChildrenOf(scene);
+
+    // The settings dialog and the framed dialog's other two frames.
+    SetUILayer::Show(scene);
+    advance(0.5f);
+    Shot("settings.png");
+    RemoveAddedSince(scene, hallOnly);
+    for (int style : {0, 2}) {
+        RowsDialog* dialog = RowsDialog::create(scene, style);
+        ASSERT_NE(dialog, nullptr);
+        dialog->onEnter();
+        tick(1.0f / 33, 3);
+        if (style == 2) Shot("list_dialog.png");
+        RemoveAddedSince(scene, hallOnly);
+    }
+
+    // Every dialog the hall's buttons open (the bank asks for its password first).
+    struct Button {
+        float x;
+        bool bankUnlocked;
+        const char* shot;
+    };
+    const Button buttons[] = {{510, false, "bank_password.png"}, {510, true, "bank.png"},  {650, true, "shop.png"},
+                              {790, true, "rank.png"},           {930, true, "free_coins.png"},
+                              {1070, true, nullptr},             {1210, true, nullptr}};
+    for (const Button& b : buttons) {
+        g_GlobalUnits.m_bBankUnlocked = b.bankUnlocked;
+        Tap(b.x, 62);
+        advance(0.5f);
+        if (b.shot) Shot(b.shot);
+        RemoveAddedSince(scene, hallOnly);
+    }
+    g_GlobalUnits.m_bBankUnlocked = false;
+
+    const std::set<std::string> missing = missingResourceNames();
+    EXPECT_TRUE(missing.empty()) << "resources named by the program and not generated (add them to "
+                                    "tools/artgen/manifest.py):"
+                                 << Join(missing);
+}
+
+// The generator makes the same bytes on every run: a fresh run matches what the build made.
+TEST(ArtGeneratorTest, MakesTheSameBytesOnEveryRun) {
+    char tmpl[] = "/tmp/hall-artgen-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string out = std::string(tmpl) + "/";
+    const std::string cmd = Python() + " '" + RepoRoot() + "tools/artgen/artgen.py' --out '" + out + "' --jobs 4";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+
+    bool ok = false;
+    const std::string listing = ReadFile(out + ".artgen-files", &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(listing, ReadFile(Resources() + ".artgen-files"));
+    size_t files = 0, start = 0;
+    for (size_t end; (end = listing.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string name = listing.substr(start, end - start);
+        bool mine = false, built = false;
+        const std::string fresh = ReadFile(out + name, &mine);
+        const std::string made = ReadFile(Resources() + name, &built);
+        ASSERT_TRUE(mine && built) << name;
+        EXPECT_FALSE(fresh.empty()) << name;
+        EXPECT_TRUE(fresh == made) << name << " differs between two runs";
+        ++files;
+    }
+    EXPECT_GT(files, 50u);
+    ASSERT_EQ(std::system(("rm -rf '" + out + "'").c_str()), 0);
+}
+
+}  // namespace

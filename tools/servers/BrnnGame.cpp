@@ -1,0 +1,526 @@
+#include "BrnnGame.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "ServerProtocol.h"
+
+namespace hallserver {
+
+namespace {
+
+typedef __int128 Wide;
+
+const BYTE GS_FREE = 0;
+const BYTE GS_PLAYING = 100;
+const BYTE GS_PLAYING_2 = 101;
+
+const char* const kBotNames[] = {"财神到", "好运来", "牛气冲天", "一路发", "金多多", "福满堂", "大赢家", "旺旺来"};
+const size_t kBotNameCount = sizeof(kBotNames) / sizeof(kBotNames[0]);
+
+int64 Clamp64(Wide v) {
+    if (v > INT64_MAX) return INT64_MAX;
+    if (v < INT64_MIN) return INT64_MIN;
+    return static_cast<int64>(v);
+}
+
+}  // namespace
+
+const int64 BrnnGame::kChipValues[7] = {100, 1000, 10000, 100000, 1000000, 5000000, 10000000};
+
+BrnnGame::BrnnGame(WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host)
+    : m_wChairCount(wChairCount), m_Options(options), m_Host(host) {
+    m_Options.nFreeMs = std::max(1, m_Options.nFreeMs);
+    m_Options.nBetMs = std::max(1, m_Options.nBetMs);
+    m_Options.nOpenMs = std::max(1, m_Options.nOpenMs);
+    m_Options.nBotCount = std::max(0, std::min<int>(m_Options.nBotCount, wChairCount / 2));
+    m_Random.seed(m_Options.nSeed != 0 ? m_Options.nSeed : std::random_device()());
+}
+
+int64 BrnnGame::MaxJetton(int64 lUsable, int64 lLimit, const int64 lOwnBets[BRNN_AREA_COUNT + 1],
+                          const int64 lAreaTotals[BRNN_AREA_COUNT + 1], int64 lBankerScore) {
+    Wide ownPart = 0, tablePart = 0;
+    for (int a = 1; a <= BRNN_AREA_COUNT; ++a) {
+        ownPart += Wide(lOwnBets[a]) * 10;
+        tablePart += Wide(lAreaTotals[a]) * 10;
+    }
+    const Wide bankerRoom = Wide(lBankerScore) - tablePart;
+    Wide userRoom = Wide(lUsable) - ownPart;
+    if (userRoom / 10 > Wide(lLimit)) userRoom = Wide(lLimit) * 10;
+    const Wide result = std::min(userRoom, bankerRoom) / 10;
+    return result <= 0 ? 0 : Clamp64(result);
+}
+
+// ---- clock and phases ---------------------------------------------------------------------------
+
+void BrnnGame::Advance(int nMs) {
+    if (!m_bStarted) Start();
+    int nLeft = std::max(0, nMs);
+    for (;;) {
+        const int nStep = std::min(nLeft, m_nPhaseMs - m_nPhaseElapsed);
+        m_nPhaseElapsed += nStep;
+        nLeft -= nStep;
+        if (m_ePhase == PHASE_BET) FireBotBets();
+        if (m_nPhaseElapsed < m_nPhaseMs) break;
+        NextPhase();
+        if (nLeft == 0) break;
+    }
+}
+
+void BrnnGame::Start() {
+    m_bStarted = true;
+    for (int i = 0; i < m_Options.nBotCount; ++i) {
+        std::string strName = kBotNames[i % kBotNameCount];
+        if (i >= static_cast<int>(kBotNameCount)) strName += std::to_string(i / kBotNameCount + 1);
+        const DWORD dwUserID =
+            m_Host.AddBotUser(strName, m_Options.lBotScore, kTableID, static_cast<WORD>(m_wChairCount - 1 - i));
+        if (dwUserID != 0) m_Bots.push_back(dwUserID);
+    }
+    EnterFree();
+}
+
+void BrnnGame::NextPhase() {
+    switch (m_ePhase) {
+        case PHASE_FREE: EnterBet(); break;
+        case PHASE_BET: EnterOpen(); break;
+        default: EnterFree(); break;
+    }
+}
+
+void BrnnGame::EnterFree() {
+    const bool bAfterRound = m_ePhase == PHASE_OPEN;
+    m_ePhase = PHASE_FREE;
+    m_nPhaseMs = m_Options.nFreeMs;
+    m_nPhaseElapsed = 0;
+
+    // Players back from "playing": their panels show the settled score.
+    for (DWORD dwUserID : m_Playing)
+        if (AtTable(dwUserID)) m_Host.SetGameUserStatus(dwUserID, US_SIT);
+    m_Playing.clear();
+    m_Bets.clear();
+    m_Usable.clear();
+    std::fill(m_lAreaTotal, m_lAreaTotal + BRNN_AREA_COUNT + 1, 0);
+    m_BotBets.clear();
+    m_nNextBotBet = 0;
+
+    if (bAfterRound) {
+        for (DWORD dwBot : m_Bots) {
+            const int64 lScore = ScoreOf(dwBot);
+            if (lScore < m_Options.lBotScore / 5) m_Host.ApplyGameScore(dwBot, m_Options.lBotScore - lScore, nullptr);
+        }
+    }
+    BotsApply(1);
+    RotateBanker();
+    BotsApply(2);
+
+    BRNN_CMD_S_GameFree Free;
+    std::memset(&Free, 0, sizeof(Free));
+    Free.cbTimeLeft = TimeLeftSeconds();
+    Broadcast(BRNN_SUB_S_GAME_FREE, &Free, sizeof(Free));
+}
+
+void BrnnGame::EnterBet() {
+    m_ePhase = PHASE_BET;
+    m_nPhaseMs = m_Options.nBetMs;
+    m_nPhaseElapsed = 0;
+    m_lBankerScore = m_dwBanker != 0 ? ScoreOf(m_dwBanker) : 0;
+    for (DWORD dwBot : m_Bots) m_Usable[dwBot] = ScoreOf(dwBot);
+
+    BRNN_CMD_S_GameStart Start;
+    std::memset(&Start, 0, sizeof(Start));
+    Start.wBankerUser = m_dwBanker != 0 ? ChairOf(m_dwBanker) : BRNN_NO_CHAIR;
+    Start.lBankerScore = m_lBankerScore;
+    Start.cbTimeLeft = TimeLeftSeconds();
+    for (DWORD dwUserID : m_Watchers) {
+        const int64 lScore = ScoreOf(dwUserID);
+        m_Usable[dwUserID] = lScore;
+        Start.lSelfUsableScore = lScore;
+        SendGame(dwUserID, BRNN_SUB_S_GAME_START, &Start, sizeof(Start));
+    }
+    for (DWORD dwUserID : m_Watchers) {
+        if (m_Host.SetGameUserStatus(dwUserID, US_PLAYING)) m_Playing.insert(dwUserID);
+    }
+    PlanBotBets();
+}
+
+void BrnnGame::EnterOpen() {
+    m_ePhase = PHASE_OPEN;
+    m_nPhaseMs = m_Options.nOpenMs;
+    m_nPhaseElapsed = 0;
+    ++m_nRounds;
+
+    DealCards(m_cbTableCards);
+    RoundResult result;
+    std::memcpy(result.cbTableCards, m_cbTableCards, sizeof(m_cbTableCards));
+    result.dwBankerUserID = m_dwBanker;
+    tagServerGameRecord record;
+    for (int a = 1; a <= BRNN_AREA_COUNT; ++a) {
+        BYTE cbMultiple = 1;
+        result.bAreaWin[a] = m_Logic.CompareCard(m_cbTableCards[0], BRNN_CARDS_PER_HAND, m_cbTableCards[a],
+                                                 BRNN_CARDS_PER_HAND, &cbMultiple) == 1;
+        result.cbMultiple[a] = cbMultiple;
+        record.cbAreaWin[a - 1] = result.bAreaWin[a] ? 1 : 0;
+    }
+    m_Records.push_back(record);
+    while (m_Records.size() > kMaxRecords) m_Records.pop_front();
+
+    Wide bankerDelta = 0;
+    for (const auto& entry : m_Bets) {
+        Wide delta = 0;
+        for (int a = 1; a <= BRNN_AREA_COUNT; ++a) {
+            const Wide won = Wide(entry.second[a]) * result.cbMultiple[a];
+            delta += result.bAreaWin[a] ? won : -won;
+        }
+        result.deltas[entry.first] = Clamp64(delta);
+        bankerDelta -= delta;
+    }
+    result.lBankerDelta = Clamp64(bankerDelta);
+    for (const auto& entry : result.deltas)
+        if (entry.second != 0) m_Host.ApplyGameScore(entry.first, entry.second, nullptr);
+    if (m_dwBanker != 0) {
+        if (result.lBankerDelta != 0) m_Host.ApplyGameScore(m_dwBanker, result.lBankerDelta, nullptr);
+        m_lBankerTotal = Clamp64(Wide(m_lBankerTotal) + result.lBankerDelta);
+        ++m_nBankerRounds;
+    }
+    m_LastResult = result;
+
+    BRNN_CMD_S_GameEnd End;
+    std::memset(&End, 0, sizeof(End));
+    End.cbTimeLeft = TimeLeftSeconds();
+    std::memcpy(End.cbTableCards, m_cbTableCards, sizeof(m_cbTableCards));
+    End.lBankerTotalScore = m_lBankerTotal;
+    End.nBankerRounds = m_nBankerRounds;
+    End.lSettleUpperRight = result.lBankerDelta;
+    for (DWORD dwUserID : m_Watchers) {
+        int64 lOwnBet = 0, lOwnResult = 0;
+        auto bets = m_Bets.find(dwUserID);
+        if (bets != m_Bets.end())
+            for (int a = 1; a <= BRNN_AREA_COUNT; ++a) lOwnBet += bets->second[a];
+        auto delta = result.deltas.find(dwUserID);
+        if (delta != result.deltas.end()) lOwnResult = delta->second;
+        if (dwUserID == m_dwBanker) lOwnResult = result.lBankerDelta;
+        End.lSettleLowerLeft = lOwnBet;
+        End.lSelfScore = lOwnResult;
+        End.lSettleLowerRight = ScoreOf(dwUserID);
+        SendGame(dwUserID, BRNN_SUB_S_GAME_END, &End, sizeof(End));
+    }
+}
+
+void BrnnGame::DealCards(BYTE cbCards[BRNN_TABLE_HANDS][BRNN_CARDS_PER_HAND]) {
+    if (m_bPresetCards) {
+        std::memcpy(cbCards, m_cbPresetCards, sizeof(m_cbPresetCards));
+        m_bPresetCards = false;
+        return;
+    }
+    std::vector<BYTE> deck;
+    for (BYTE colour = 0; colour < 4; ++colour)
+        for (BYTE value = 1; value <= 13; ++value) deck.push_back(static_cast<BYTE>(colour << 4 | value));
+    deck.push_back(BRNN_SMALL_JOKER);
+    deck.push_back(BRNN_BIG_JOKER);
+    std::shuffle(deck.begin(), deck.end(), m_Random);
+    for (int h = 0; h < BRNN_TABLE_HANDS; ++h)
+        for (int k = 0; k < BRNN_CARDS_PER_HAND; ++k) cbCards[h][k] = deck[h * BRNN_CARDS_PER_HAND + k];
+}
+
+void BrnnGame::SetNextCards(const BYTE cbCards[BRNN_TABLE_HANDS][BRNN_CARDS_PER_HAND]) {
+    std::memcpy(m_cbPresetCards, cbCards, sizeof(m_cbPresetCards));
+    m_bPresetCards = true;
+}
+
+// ---- banker seat ---------------------------------------------------------------------------------
+
+void BrnnGame::RotateBanker() {
+    if (m_dwBanker != 0) {
+        GameUserInfo banker;
+        const bool bStays = !m_bBankerLeaving && m_nBankerRounds < m_Options.nBankerMaxRounds &&
+                            AtTable(m_dwBanker, &banker) && banker.lScore >= m_Options.lApplyBankerCondition;
+        if (bStays) return;
+    }
+    DWORD dwNext = 0;
+    while (!m_Queue.empty() && dwNext == 0) {
+        const DWORD dwUserID = m_Queue.front().dwUserID;
+        m_Queue.erase(m_Queue.begin());
+        GameUserInfo user;
+        if (AtTable(dwUserID, &user) && user.lScore >= m_Options.lApplyBankerCondition)
+            dwNext = dwUserID;
+        else if (AtTable(dwUserID))
+            BroadcastChair(BRNN_SUB_S_CANCEL_BANKER, dwUserID);
+    }
+    const bool bHadBanker = m_dwBanker != 0;
+    m_dwBanker = dwNext;
+    m_nBankerRounds = 0;
+    m_lBankerTotal = 0;
+    m_bBankerLeaving = false;
+    if (dwNext == 0 && !bHadBanker) return;
+
+    BRNN_CMD_S_ChangeBanker Change;
+    Change.wBankerUser = dwNext != 0 ? ChairOf(dwNext) : BRNN_NO_CHAIR;
+    Change.lBankerScore = dwNext != 0 ? ScoreOf(dwNext) : 0;
+    Broadcast(BRNN_SUB_S_CHANGE_BANKER, &Change, sizeof(Change));
+}
+
+void BrnnGame::BotsApply(size_t nQueueWanted) {
+    std::vector<DWORD> candidates;
+    for (DWORD dwBot : m_Bots)
+        if (dwBot != m_dwBanker && QueueIndex(dwBot) < 0 && ScoreOf(dwBot) >= m_Options.lApplyBankerCondition)
+            candidates.push_back(dwBot);
+    std::shuffle(candidates.begin(), candidates.end(), m_Random);
+    for (size_t i = 0; i < candidates.size() && m_Queue.size() < nQueueWanted; ++i) Apply(candidates[i]);
+}
+
+void BrnnGame::Apply(DWORD dwUserID) {
+    if (dwUserID == m_dwBanker || QueueIndex(dwUserID) >= 0) return;
+    if (ScoreOf(dwUserID) < m_Options.lApplyBankerCondition) return;
+    m_Queue.push_back({dwUserID, false});
+    BroadcastChair(BRNN_SUB_S_APPLY_BANKER, dwUserID);
+}
+
+void BrnnGame::Cancel(DWORD dwUserID) {
+    const int nIndex = QueueIndex(dwUserID);
+    if (nIndex >= 0) {
+        m_Queue.erase(m_Queue.begin() + nIndex);
+        BroadcastChair(BRNN_SUB_S_CANCEL_BANKER, dwUserID);
+        return;
+    }
+    if (dwUserID != m_dwBanker) return;
+    // The banker leaves the seat in the free phase, otherwise when the round is over.
+    m_bBankerLeaving = true;
+    if (m_ePhase == PHASE_FREE) RotateBanker();
+}
+
+void BrnnGame::Grab(DWORD dwUserID) {
+    if (dwUserID == m_dwBanker) return;
+    if (Wide(ScoreOf(dwUserID)) < Wide(m_Options.lApplyBankerCondition) + m_Options.lGrabExtraScore) return;
+    const int nIndex = QueueIndex(dwUserID);
+    if (nIndex >= 0) m_Queue.erase(m_Queue.begin() + nIndex);
+    // Behind entry 0 and behind those who grabbed before.
+    size_t nAt = m_Queue.size();
+    for (size_t i = 1; i < m_Queue.size(); ++i) {
+        if (!m_Queue[i].bPriority) {
+            nAt = i;
+            break;
+        }
+    }
+    m_Queue.insert(m_Queue.begin() + static_cast<std::ptrdiff_t>(nAt), QueueEntry{dwUserID, true});
+    BroadcastChair(BRNN_SUB_S_COMPETE_BANKER, dwUserID);
+}
+
+// ---- bets ----------------------------------------------------------------------------------------------
+
+int64 BrnnGame::GetAreaTotal(int nArea) const {
+    return nArea >= 1 && nArea <= BRNN_AREA_COUNT ? m_lAreaTotal[nArea] : 0;
+}
+
+int64 BrnnGame::GetUserBet(DWORD dwUserID, int nArea) const {
+    auto it = m_Bets.find(dwUserID);
+    return it != m_Bets.end() && nArea >= 1 && nArea <= BRNN_AREA_COUNT ? it->second[nArea] : 0;
+}
+
+int64 BrnnGame::GetMaxBet(DWORD dwUserID) const {
+    if (m_ePhase != PHASE_BET || m_dwBanker == 0 || dwUserID == m_dwBanker) return 0;
+    const Bets none = {};
+    auto it = m_Bets.find(dwUserID);
+    const Bets& own = it != m_Bets.end() ? it->second : none;
+    return MaxJetton(UsableOf(dwUserID), m_Options.lUserLimitScore, own.data(), m_lAreaTotal, m_lBankerScore);
+}
+
+bool BrnnGame::PlaceBet(DWORD dwUserID, BYTE cbArea, int64 lAmount) {
+    if (cbArea < 1 || cbArea > BRNN_AREA_COUNT) return false;
+    if (std::find(std::begin(kChipValues), std::end(kChipValues), lAmount) == std::end(kChipValues)) return false;
+    if (lAmount > GetMaxBet(dwUserID)) return false;
+    m_Bets[dwUserID][cbArea] += lAmount;
+    m_lAreaTotal[cbArea] += lAmount;
+
+    BRNN_CMD_S_PlaceJetton Bet;
+    std::memset(&Bet, 0, sizeof(Bet));
+    Bet.wChairID = ChairOf(dwUserID);
+    Bet.cbJettonArea = cbArea;
+    Bet.lJettonScore = lAmount;
+    Broadcast(BRNN_SUB_S_PLACE_JETTON, &Bet, sizeof(Bet));
+    return true;
+}
+
+void BrnnGame::PlanBotBets() {
+    m_BotBets.clear();
+    m_nNextBotBet = 0;
+    const int64 kBotChips[] = {100, 1000, 1000, 10000, 10000, 100000, 1000000};
+    const int nWindow = std::max(1, m_Options.nBetMs * 4 / 5);
+    for (DWORD dwBot : m_Bots) {
+        if (dwBot == m_dwBanker) continue;
+        const int nBets = static_cast<int>(m_Random() % 4);
+        for (int i = 0; i < nBets; ++i) {
+            BotBet bet;
+            bet.nAtMs = static_cast<int>(m_Random() % static_cast<unsigned>(nWindow));
+            bet.dwUserID = dwBot;
+            bet.cbArea = static_cast<BYTE>(1 + m_Random() % BRNN_AREA_COUNT);
+            bet.lAmount = kBotChips[m_Random() % (sizeof(kBotChips) / sizeof(kBotChips[0]))];
+            m_BotBets.push_back(bet);
+        }
+    }
+    std::stable_sort(m_BotBets.begin(), m_BotBets.end(),
+                     [](const BotBet& a, const BotBet& b) { return a.nAtMs < b.nAtMs; });
+}
+
+void BrnnGame::FireBotBets() {
+    while (m_nNextBotBet < m_BotBets.size() && m_BotBets[m_nNextBotBet].nAtMs <= m_nPhaseElapsed) {
+        const BotBet& bet = m_BotBets[m_nNextBotBet++];
+        if (AtTable(bet.dwUserID)) PlaceBet(bet.dwUserID, bet.cbArea, bet.lAmount);
+    }
+}
+
+// ---- the room's calls -------------------------------------------------------------------------------
+
+bool BrnnGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
+    if (!BRNNRequestSizeOk(wSubCmdID, wDataSize)) return false;
+    if (m_Watchers.count(dwUserID) == 0 || !AtTable(dwUserID)) return true;  // not at the game
+    switch (wSubCmdID) {
+        case BRNN_SUB_C_PLACE_JETTON: {
+            BRNN_CMD_C_PlaceJetton Request;
+            if (!BRNNReadRecord(pData, wDataSize, Request)) return false;
+            if (m_ePhase == PHASE_BET) PlaceBet(dwUserID, Request.cbJettonArea, Request.lJettonScore);
+            return true;
+        }
+        case BRNN_SUB_C_APPLY_BANKER: Apply(dwUserID); return true;
+        case BRNN_SUB_C_CANCEL_BANKER: Cancel(dwUserID); return true;
+        case BRNN_SUB_C_GRAB_BANKER: Grab(dwUserID); return true;
+        default: return true;
+    }
+}
+
+void BrnnGame::OnUserLeaving(DWORD dwUserID) {
+    // Told while the user still sits, so that clients can still name him.
+    const int nIndex = QueueIndex(dwUserID);
+    if (nIndex >= 0) {
+        BroadcastChair(BRNN_SUB_S_CANCEL_BANKER, dwUserID);
+        m_Queue.erase(m_Queue.begin() + nIndex);
+    }
+    m_Watchers.erase(dwUserID);
+    m_Playing.erase(dwUserID);
+    if (dwUserID == m_dwBanker) {
+        m_bBankerLeaving = true;
+        if (m_ePhase == PHASE_FREE) RotateBanker();
+    }
+    // Bets already placed stay on the table and are settled.
+}
+
+void BrnnGame::SendScene(DWORD dwUserID) {
+    GameUserInfo user;
+    if (!m_bStarted || !AtTable(dwUserID, &user)) {
+        // Not this game's table: an empty free scene.
+        const BYTE option[2] = {GS_FREE, 0};
+        m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_OPTION, option, sizeof(option));
+        const std::vector<BYTE> scene(sizeof(BRNN_CMD_S_StatusFree), 0);
+        m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_SCENE, scene.data(), scene.size());
+        return;
+    }
+    m_Watchers.insert(dwUserID);
+    if (m_ePhase == PHASE_BET && m_Usable.count(dwUserID) == 0) m_Usable[dwUserID] = user.lScore;
+
+    const BYTE option[2] = {StatusByte(), 0};
+    m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_OPTION, option, sizeof(option));
+    const WORD wBankerChair = m_dwBanker != 0 ? ChairOf(m_dwBanker) : BRNN_NO_CHAIR;
+    const int64 lBankerScore = m_ePhase == PHASE_FREE ? (m_dwBanker != 0 ? ScoreOf(m_dwBanker) : 0) : m_lBankerScore;
+    if (m_ePhase == PHASE_FREE) {
+        BRNN_CMD_S_StatusFree Scene;
+        std::memset(&Scene, 0, sizeof(Scene));
+        Scene.cbTimeLeft = TimeLeftSeconds();
+        Scene.lSelfUsableScore = user.lScore;
+        Scene.wBankerUser = wBankerChair;
+        Scene.wBankerRounds = static_cast<WORD>(m_nBankerRounds);
+        Scene.lBankerTotalScore = m_lBankerTotal;
+        Scene.lBankerScore = lBankerScore;
+        Scene.lGrabExtraScore = m_Options.lGrabExtraScore;
+        Scene.lApplyBankerCondition = m_Options.lApplyBankerCondition;
+        Scene.lSelfLimitScore = m_Options.lUserLimitScore;
+        m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_SCENE, &Scene, sizeof(Scene));
+    } else {
+        BRNN_CMD_S_StatusPlay Scene;
+        std::memset(&Scene, 0, sizeof(Scene));
+        for (int a = 1; a <= BRNN_AREA_COUNT; ++a) Scene.lAreaTotalScore[a - 1] = m_lAreaTotal[a];
+        Scene.lSelfUsableScore = UsableOf(dwUserID);
+        Scene.lApplyBankerCondition = m_Options.lApplyBankerCondition;
+        Scene.lSelfLimitScore = m_Options.lUserLimitScore;
+        if (m_ePhase == PHASE_OPEN) std::memcpy(Scene.cbTableCards, m_cbTableCards, sizeof(m_cbTableCards));
+        Scene.wBankerUser = wBankerChair;
+        Scene.wBankerRounds = static_cast<WORD>(m_nBankerRounds);
+        Scene.lBankerTotalScore = m_lBankerTotal;
+        Scene.lBankerScore = lBankerScore;
+        Scene.lGrabExtraScore = m_Options.lGrabExtraScore;
+        Scene.cbTimeLeft = TimeLeftSeconds();
+        Scene.cbGameStatus = StatusByte();
+        m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_SCENE, &Scene, sizeof(Scene));
+    }
+
+    // The road and the queue as the table knows them.
+    std::vector<BYTE> road;
+    for (const tagServerGameRecord& record : m_Records)
+        road.insert(road.end(), record.cbAreaWin, record.cbAreaWin + BRNN_AREA_COUNT);
+    SendGame(dwUserID, BRNN_SUB_S_SEND_RECORD, road.data(), road.size());
+    for (const QueueEntry& entry : m_Queue) {
+        BRNN_CMD_S_ApplyBanker Apply;
+        Apply.wApplyUser = ChairOf(entry.dwUserID);
+        SendGame(dwUserID, entry.bPriority ? BRNN_SUB_S_COMPETE_BANKER : BRNN_SUB_S_APPLY_BANKER, &Apply,
+                 sizeof(Apply));
+    }
+}
+
+// ---- helpers -------------------------------------------------------------------------------------------
+
+void BrnnGame::Broadcast(WORD wSubCmdID, const void* pData, size_t nSize) {
+    for (DWORD dwUserID : m_Watchers) SendGame(dwUserID, wSubCmdID, pData, nSize);
+}
+
+void BrnnGame::SendGame(DWORD dwUserID, WORD wSubCmdID, const void* pData, size_t nSize) {
+    m_Host.SendToGameUser(dwUserID, MAINID_GF_GAME, wSubCmdID, pData, nSize);
+}
+
+void BrnnGame::BroadcastChair(WORD wSubCmdID, DWORD dwUserID) {
+    BRNN_CMD_S_ApplyBanker Record;
+    Record.wApplyUser = ChairOf(dwUserID);
+    Broadcast(wSubCmdID, &Record, sizeof(Record));
+}
+
+bool BrnnGame::AtTable(DWORD dwUserID, GameUserInfo* pOut) const {
+    GameUserInfo user;
+    if (!m_Host.FindGameUser(dwUserID, &user) || user.wTableID != kTableID || user.wChairID >= m_wChairCount)
+        return false;
+    if (pOut) *pOut = user;
+    return true;
+}
+
+WORD BrnnGame::ChairOf(DWORD dwUserID) const {
+    GameUserInfo user;
+    return AtTable(dwUserID, &user) ? user.wChairID : BRNN_NO_CHAIR;
+}
+
+int64 BrnnGame::ScoreOf(DWORD dwUserID) const {
+    GameUserInfo user;
+    return m_Host.FindGameUser(dwUserID, &user) ? user.lScore : 0;
+}
+
+int64 BrnnGame::UsableOf(DWORD dwUserID) const {
+    auto it = m_Usable.find(dwUserID);
+    return it != m_Usable.end() ? it->second : ScoreOf(dwUserID);
+}
+
+int BrnnGame::QueueIndex(DWORD dwUserID) const {
+    for (size_t i = 0; i < m_Queue.size(); ++i)
+        if (m_Queue[i].dwUserID == dwUserID) return static_cast<int>(i);
+    return -1;
+}
+
+BYTE BrnnGame::TimeLeftSeconds() const {
+    const int nLeftMs = std::max(0, m_nPhaseMs - m_nPhaseElapsed);
+    return static_cast<BYTE>(std::min(255, (nLeftMs + 999) / 1000));
+}
+
+BYTE BrnnGame::StatusByte() const {
+    switch (m_ePhase) {
+        case PHASE_BET: return GS_PLAYING;
+        case PHASE_OPEN: return GS_PLAYING_2;
+        default: return GS_FREE;
+    }
+}
+
+}  // namespace hallserver

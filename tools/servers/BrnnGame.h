@@ -1,0 +1,154 @@
+// The hundred-player banker bull-bull game of our room server (kind 165), on table 0.
+//
+// Rounds run through a free phase, a betting phase and an opening phase. At the start of the
+// free phase the banker seat may change hands (after nBankerMaxRounds rounds, when the banker
+// asked to leave, left the table or no longer meets the apply condition): the first player of
+// the queue who still sits at the table and meets the condition becomes banker. Bots sit at the
+// highest chairs; they keep the queue filled and bet during the betting phase. A bet must be a
+// chip value on an area 1..4, by a player other than the banker while there is a banker, and
+// within the same limit the client works out (the player's cover of ten times his bets, the
+// banker's cover of ten times the table, the per-player limit). At the opening each area's hand
+// is compared with the banker's (BRNNGameLogic); every bettor wins or loses his bet times the
+// winning hand's multiple, the banker the opposite, and the scores go to the ledger at once.
+//
+// Records the client does not read are filled as follows: in the game end, the lower-left
+// settlement value is the player's own total bet of the round, the upper-right one the banker's
+// result of the round and the lower-right one the player's score after the round.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "BRNNGameLogic.h"
+#include "BRNNMessages.h"
+#include "RoomGame.h"
+
+namespace hallserver {
+
+class BrnnGame : public RoomGame {
+public:
+    enum Phase { PHASE_NONE, PHASE_FREE, PHASE_BET, PHASE_OPEN };
+    static const WORD kTableID = 0;
+    static const size_t kMaxRecords = 100;
+    static const int64 kChipValues[7];
+
+    struct QueueEntry {
+        DWORD dwUserID;
+        bool bPriority;  // came in through a grab
+    };
+
+    // The outcome of the last opening.
+    struct RoundResult {
+        BYTE cbTableCards[BRNN_TABLE_HANDS][BRNN_CARDS_PER_HAND] = {};
+        bool bAreaWin[BRNN_AREA_COUNT + 1] = {};
+        BYTE cbMultiple[BRNN_AREA_COUNT + 1] = {};
+        DWORD dwBankerUserID = 0;
+        int64 lBankerDelta = 0;
+        std::map<DWORD, int64> deltas;  // every bettor's result
+    };
+
+    BrnnGame(WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host);
+
+    void Advance(int nMs) override;
+    void SendScene(DWORD dwUserID) override;
+    bool OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
+    void OnUserLeaving(DWORD dwUserID) override;
+
+    // ---- state, for tests and for the room's operator ----
+    Phase GetPhase() const { return m_ePhase; }
+    int GetPhaseLeftMs() const { return m_nPhaseMs - m_nPhaseElapsed; }
+    int GetRoundCount() const { return m_nRounds; }
+    DWORD GetBankerUserID() const { return m_dwBanker; }
+    const std::vector<QueueEntry>& GetBankerQueue() const { return m_Queue; }
+    const std::vector<DWORD>& GetBots() const { return m_Bots; }
+    int64 GetAreaTotal(int nArea) const;
+    int64 GetUserBet(DWORD dwUserID, int nArea) const;
+    // What the user may still bet this round (0 when he may not bet at all).
+    int64 GetMaxBet(DWORD dwUserID) const;
+    const RoundResult& GetLastResult() const { return m_LastResult; }
+    const std::deque<tagServerGameRecord>& GetRecords() const { return m_Records; }
+    // The cards of the next opening instead of a shuffled deck (hand 0 the banker's).
+    void SetNextCards(const BYTE cbCards[BRNN_TABLE_HANDS][BRNN_CARDS_PER_HAND]);
+
+    // The limit rule shared with the client: the most a player may add with the given usable
+    // score, own bets, table totals and banker cover (areas 1..4 of both arrays).
+    static int64 MaxJetton(int64 lUsable, int64 lLimit, const int64 lOwnBets[BRNN_AREA_COUNT + 1],
+                           const int64 lAreaTotals[BRNN_AREA_COUNT + 1], int64 lBankerScore);
+
+private:
+    struct BotBet {
+        int nAtMs;
+        DWORD dwUserID;
+        BYTE cbArea;
+        int64 lAmount;
+    };
+    typedef std::array<int64, BRNN_AREA_COUNT + 1> Bets;
+
+    void Start();
+    void NextPhase();
+    void EnterFree();
+    void EnterBet();
+    void EnterOpen();
+    void RotateBanker();
+    void BotsApply(size_t nQueueWanted);
+    void PlanBotBets();
+    void FireBotBets();
+    bool PlaceBet(DWORD dwUserID, BYTE cbArea, int64 lAmount);
+    void DealCards(BYTE cbCards[BRNN_TABLE_HANDS][BRNN_CARDS_PER_HAND]);
+
+    void Apply(DWORD dwUserID);
+    void Cancel(DWORD dwUserID);
+    void Grab(DWORD dwUserID);
+
+    // Sends a game message to every user who has the scene.
+    void Broadcast(WORD wSubCmdID, const void* pData, size_t nSize);
+    void SendGame(DWORD dwUserID, WORD wSubCmdID, const void* pData, size_t nSize);
+    void BroadcastChair(WORD wSubCmdID, DWORD dwUserID);
+    bool AtTable(DWORD dwUserID, GameUserInfo* pOut = nullptr) const;
+    WORD ChairOf(DWORD dwUserID) const;
+    int64 ScoreOf(DWORD dwUserID) const;
+    int64 UsableOf(DWORD dwUserID) const;
+    int QueueIndex(DWORD dwUserID) const;
+    BYTE TimeLeftSeconds() const;
+    BYTE StatusByte() const;
+
+    WORD m_wChairCount;
+    RoomGameOptions m_Options;
+    RoomGameHost& m_Host;
+    BRNNGameLogic m_Logic;
+    std::mt19937 m_Random;
+
+    bool m_bStarted = false;
+    Phase m_ePhase = PHASE_NONE;
+    int m_nPhaseMs = 0;
+    int m_nPhaseElapsed = 0;
+    int m_nRounds = 0;
+
+    std::vector<DWORD> m_Bots;
+    std::set<DWORD> m_Watchers;          // seated at the table with the scene sent
+    std::set<DWORD> m_Playing;           // players set to "playing" for this round
+    std::map<DWORD, int64> m_Usable;     // usable score of the round
+    std::map<DWORD, Bets> m_Bets;
+    int64 m_lAreaTotal[BRNN_AREA_COUNT + 1] = {};
+    std::vector<BotBet> m_BotBets;       // by time
+    size_t m_nNextBotBet = 0;
+
+    DWORD m_dwBanker = 0;
+    int64 m_lBankerScore = 0;            // the banker's score when betting opened
+    int64 m_lBankerTotal = 0;
+    int m_nBankerRounds = 0;
+    bool m_bBankerLeaving = false;
+    std::vector<QueueEntry> m_Queue;
+
+    BYTE m_cbTableCards[BRNN_TABLE_HANDS][BRNN_CARDS_PER_HAND] = {};
+    bool m_bPresetCards = false;
+    BYTE m_cbPresetCards[BRNN_TABLE_HANDS][BRNN_CARDS_PER_HAND] = {};
+    RoundResult m_LastResult;
+    std::deque<tagServerGameRecord> m_Records;
+};
+
+}  // namespace hallserver

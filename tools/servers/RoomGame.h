@@ -1,0 +1,95 @@
+// The game a room runs on its tables, behind a small interface: the room hands it the game
+// requests (main 200), asks it for a user's scene, tells it when a user leaves a table, and
+// moves its clock on; the game talks back through the room (RoomGameHost). Every call in
+// either direction happens with the room's lock held, so a game needs no lock of its own.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BaseTypes.h"
+
+namespace hallserver {
+
+// Settings of a room's game. Times are milliseconds of the game clock.
+struct RoomGameOptions {
+    std::uint32_t nSeed = 0;      // 0: a random seed
+    bool bManualClock = false;    // true: only AdvanceGameClock moves the clock (tests)
+    int nFreeMs = 5000;
+    int nBetMs = 15000;
+    int nOpenMs = 15000;          // the client deals for about 7 s of it
+    int nBotCount = 8;
+    int64 lBotScore = 50000000;
+    int64 lApplyBankerCondition = 1000000;
+    int64 lGrabExtraScore = 500000;
+    int64 lUserLimitScore = 10000000;
+    int nBankerMaxRounds = 5;
+};
+
+// A room user as the game sees him.
+struct GameUserInfo {
+    DWORD dwUserID = 0;
+    WORD wTableID = 0xFFFF;
+    WORD wChairID = 0xFFFF;
+    int64 lScore = 0;
+    bool bBot = false;
+    std::string strNickName;
+};
+
+class RoomGameHost {
+public:
+    virtual ~RoomGameHost() {}
+    virtual bool FindGameUser(DWORD dwUserID, GameUserInfo* pOut) const = 0;
+    virtual std::vector<GameUserInfo> GetTableUsers(WORD wTableID) const = 0;
+    // False when the user has no open connection.
+    virtual bool SendToGameUser(DWORD dwUserID, WORD wMainCmdID, WORD wSubCmdID, const void* pData,
+                                size_t nDataSize) = 0;
+    // Adds lDelta to the user's score in the room's kind: the ledger first (also for a user who
+    // has left the room), then the room's copy, and the room is told. *pNewScore gets the result.
+    virtual bool ApplyGameScore(DWORD dwUserID, int64 lDelta, int64* pNewScore) = 0;
+    // A seated user's status (sit, playing), told to the room.
+    virtual bool SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) = 0;
+    // A player without a connection, seated at the table and chair; 0 when the seat is taken.
+    virtual DWORD AddBotUser(const std::string& strNickName, int64 lScore, WORD wTableID, WORD wChairID) = 0;
+};
+
+class RoomGame {
+public:
+    virtual ~RoomGame() {}
+    // The game clock moved on by nMs (0 starts a game that has not started yet).
+    virtual void Advance(int nMs) = 0;
+    // Sends the option and scene messages (and whatever the game adds to them) to a seated user,
+    // who receives the table's game messages from then on.
+    virtual void SendScene(DWORD dwUserID) = 0;
+    // A game request; false drops the connection.
+    virtual bool OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) = 0;
+    // The user is about to leave his table (stand up, or leave the room).
+    virtual void OnUserLeaving(DWORD dwUserID) = 0;
+};
+
+// The game of a kind; null for kinds the rooms only seat.
+std::unique_ptr<RoomGame> CreateRoomGame(WORD wKindID, WORD wChairCount, const RoomGameOptions& options,
+                                         RoomGameHost& host);
+
+// A thread that calls tick(elapsed milliseconds) about every nPeriodMs until stopped.
+class GameClockThread {
+public:
+    ~GameClockThread() { Stop(); }
+    void Start(int nPeriodMs, std::function<void(int)> tick);
+    void Stop();
+
+private:
+    std::thread m_Thread;
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    bool m_bStop = false;
+};
+
+}  // namespace hallserver
