@@ -1,6 +1,7 @@
 // The audio module: background music and sound effects, played by the active backend.
-// File names are resolved through CCFileUtils; a file that isn't there plays nothing (and
-// is logged once) and is not handed to the backend. Volumes are clamped to 0..1.
+// File names are resolved through CCFileUtils; a file that isn't there is logged once and
+// handed to the backend under its own name: the window's backend cannot load it and plays
+// nothing, the null backend records the request. Volumes are clamped to 0..1.
 #pragma once
 #include <string>
 

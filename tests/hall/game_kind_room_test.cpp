@@ -10,6 +10,7 @@
 #include "../net/net_sink_support.h"
 #include "GameKind.h"
 #include "GameRoom.h"
+#include "GameTable.h"
 #include "GlobalUnits.h"
 #include "LobbyViewManager.h"
 #include "screens_test_support.h"
@@ -184,6 +185,10 @@ TEST_F(KindRoomTest, TappedIconSlidesInTheRoomsOfItsKind) {
     testsupport::tap(p.x, p.y);
     EXPECT_EQ(EffectCount("/buttonMusic.mp3"), 1);
     EXPECT_EQ(RoomNames(), (std::vector<std::string>{"三公一号", "三公二号"}));
+    // San Gong rooms have their own icon and title, on the table list as well.
+    EXPECT_EQ(SpritesOf(RoomCell(0), "RoomIcon_SG.png").size(), 1u);
+    EXPECT_EQ(SpritesOf(m_pRoom, "game_sg.png").size(), 1u);
+    EXPECT_STREQ(GameTable::GetKindImage(9), "game_sg.png");
     advance(0.55f);
     EXPECT_EQ(m_pRoom->getPositionX(), 0);
     EXPECT_EQ(m_pKind->getPositionX(), -1280);

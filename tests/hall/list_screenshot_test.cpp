@@ -16,8 +16,10 @@
 #include "GlobalUnits.h"
 #include "LobbyLayer.h"
 #include "LobbyViewManager.h"
+#include "LockPassWord.h"
 #include "LoginLayer.h"
 #include "NetCommands.h"
+#include "TableLock.h"
 #include "screens_test_support.h"
 
 using namespace cocos2d;
@@ -135,6 +137,25 @@ TEST_F(ListScreenshotTest, RoomListAndTableList) {
     m->ShowGameTable();
     advance(0.6f);
     Save("table_list.png");
+
+    // The table dialogs over the list: the lock setting and a locked table's password.
+    TableLock* pLock = TableLock::create(pScene);
+    ASSERT_NE(pLock, nullptr);
+    tick(0);
+    Save("table_lock.png");
+    pScene->removeChild(pLock, true);
+    LockPassWord* pPassword = LockPassWord::create(pScene);
+    ASSERT_NE(pPassword, nullptr);
+    tick(0);
+    Save("table_password.png");
+    pScene->removeChild(pPassword, true);
+
+    // A hundred-player room: its page in place of the tables.
+    g_GlobalUnits.m_wChairCount = 100;
+    m->SetKindID(165);
+    m->OnRoomLogonFinish();
+    tick(0);
+    Save("table_list_brnn.png");
     g_GlobalUnits.m_wChairCount = 0;
     g_GlobalUnits.m_wTableCount = 0;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -153,7 +154,7 @@ TEST_F(HallScreenshotTest, LoginScreenAndHall) {
     user.dwGameID = 210001;
     user.lBankScore = 1234567;
     CopyFieldText(user.szNickName, "演示玩家一");
-    for (WORD wKind : {2010, 0, 159, 165, 160, 2003}) {
+    for (WORD wKind : {2010, 0, 159, 165, 160, 2003, 9}) {
         tagGameKind kind = {};
         kind.wKindID = wKind;
         g_GlobalUnits.m_ServerListManager.m_vecGameKind.push_back(kind);
@@ -168,7 +169,25 @@ TEST_F(HallScreenshotTest, LoginScreenAndHall) {
     pHall->SetFunctionVisible(true);
     pHall->StartKindMarquee();
     advance(1.0f);
+    for (int i = 0; i < 250; ++i) tick(0.01f);  // the announcement runs in
     Shot("hall.png");
+
+    // The San Gong rooms: their icon and title.
+    tagGameServer rooms[2];
+    std::memset(rooms, 0, sizeof(rooms));
+    for (int i = 0; i < 2; ++i) {
+        rooms[i].wKindID = 9;
+        rooms[i].wRoomSortID = static_cast<WORD>(i);
+        rooms[i].nOnLineCount = 12 + 40 * i;
+        rooms[i].lMinEnterScore = i == 0 ? 1000 : 50000;
+        CopyFieldText(rooms[i].szServerName, i == 0 ? "三公初级房" : "三公高级房");
+    }
+    g_GlobalUnits.m_ServerListManager.InsertGameServer(rooms, 2);
+    CLobbyViewManager::getInstance()->ShowGameRoom(9);
+    advance(0.6f);
+    Shot("room_list_sg.png");
+    CLobbyViewManager::getInstance()->ShowGameKind();
+    advance(0.6f);
 
     // The hall layer alone: its info bar and buttons, below the list screens.
     for (CCNode* pScreen : {static_cast<CCNode*>(pHall->m_pGameKind), static_cast<CCNode*>(pHall->m_pGameRoom),

@@ -298,11 +298,14 @@ TEST_F(UserServiceTest, ScoreRepliesFeedTheQueryLoopOfWhoeverAsked) {
     g_GlobalUnits.m_bQueryingScore = true;
     ASSERT_TRUE(FeedLobby(3, 416, score(301, 401)));
     EXPECT_TRUE(g_GlobalUnits.m_vecKindScore.empty());
-    // Querying for the bank: each game's score is collected in order.
+    // Querying for the bank: the score is collected and the bank's loop goes on; with no
+    // game kinds left to query it ends, so a later reply is not collected.
     OpenBank();
     ASSERT_TRUE(FeedLobby(3, 416, score(-5, 401)));
+    EXPECT_EQ(std::vector<int64>({-5}), g_GlobalUnits.m_vecKindScore);
+    EXPECT_FALSE(g_GlobalUnits.m_bQueryingScore);
     ASSERT_TRUE(FeedLobby(3, 416, score(7000, 401)));
-    EXPECT_EQ(std::vector<int64>({-5, 7000}), g_GlobalUnits.m_vecKindScore);
+    EXPECT_EQ(std::vector<int64>({-5}), g_GlobalUnits.m_vecKindScore);
     Sink()->SetBankLayer(nullptr);
 }
 

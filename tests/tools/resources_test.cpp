@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,10 +16,19 @@
 
 #include "AlertMessageLayer.h"
 #include "AppDelegate.h"
+#include "BuyUILayer.h"
 #include "CCResourceAudit.h"
 #include "ClientSocketSink.h"
 #include "EngineTestSupport.h"
+#include "FrameGameView.h"
+#include "GameBank.h"
+#include "GameFreeGold.h"
+#include "GameRank.h"
+#include "GameUserInfo.h"
 #include "GlobalUnits.h"
+#include "IAP.h"
+#include "IAPManager.h"
+#include "InviteFriendLayer.h"
 #include "LiZiLayer.h"
 #include "LoadLayer.h"
 #include "LobbyLayer.h"
@@ -27,6 +37,7 @@
 #include "ReelUILayer.h"
 #include "SetUILayer.h"
 #include "SimpleAudioEngine.h"
+#include "TopLayer.h"
 #include "cocos2d.h"
 
 using namespace cocos2d;
@@ -70,6 +81,22 @@ void Tap(float x, float y) {
         CCDirector::sharedDirector()->dispatchInput(e);
     }
     tick(0);
+}
+
+// Taps the middle of the first menu item with the tag below the node; false when there is none.
+bool TapItem(CCNode* root, int tag) {
+    CCArray* children = root != nullptr ? root->getChildren() : nullptr;
+    for (unsigned int i = 0; children != nullptr && i < children->count(); ++i) {
+        CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
+        if (dynamic_cast<CCMenuItem*>(child) != nullptr && child->getTag() == tag) {
+            const CCSize size = child->getContentSize();
+            const CCPoint p = child->convertToWorldSpace(CCPoint(size.width / 2, size.height / 2));
+            Tap(p.x, p.y);
+            return true;
+        }
+        if (TapItem(child, tag)) return true;
+    }
+    return false;
 }
 
 std::string Join(const std::set<std::string>& names) {
@@ -232,6 +259,7 @@ TEST_F(ResourcesTest, EveryScreenAndDialogFindsItsArtAndSounds) {
     for (int style : {0, 2}) {
         RowsDialog* dialog = RowsDialog::create(scene, style);
         ASSERT_NE(dialog, nullptr);
+        dialog->setZOrder(10);  // above the hall's screens, as the hall's own dialogs stand
         dialog->onEnter();
         tick(1.0f / 33, 3);
         if (style == 2) Shot("list_dialog.png");
@@ -255,6 +283,146 @@ TEST_F(ResourcesTest, EveryScreenAndDialogFindsItsArtAndSounds) {
         RemoveAddedSince(scene, hallOnly);
     }
     g_GlobalUnits.m_bBankUnlocked = false;
+
+    // The bank's four pages, with an icon for every game the bank knows and a few records.
+    const WORD bankKinds[] = {159, 163, 166, 160, 165, 2010, 164, 1003, 2003, 2004, 2007, 2008, 2009, 2011, 2012, 1002};
+    std::vector<tagGameKind> kinds(sizeof(bankKinds) / sizeof(bankKinds[0]));
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        std::memset(&kinds[i], 0, sizeof(kinds[i]));
+        kinds[i].wKindID = bankKinds[i];
+    }
+    g_GlobalUnits.m_ServerListManager.InsertGameKind(kinds.data(), static_cast<WORD>(kinds.size()));
+    g_GlobalUnits.m_bBankUnlocked = true;
+    Tap(510, 62);
+    advance(0.5f);
+    ASSERT_NE(hall->m_pGameBank, nullptr);
+    for (float x : {431.0f, 706.0f, 981.0f, 154.0f}) {
+        Tap(x, 708);
+        if (x == 706.0f) {
+            tagSendRecord record;
+            std::memset(&record, 0, sizeof(record));
+            for (WORD kind : {3, 4}) {
+                record.wKind = kind;
+                record.lAmount = 150000;
+                g_GlobalUnits.m_vecSendRecord.push_back(record);
+            }
+            hall->m_pGameBank->ReloadRecord();
+        }
+        tick(1.0f / 33, 2);
+    }
+    RemoveAddedSince(scene, hallOnly);
+    g_GlobalUnits.m_bBankUnlocked = false;
+    g_GlobalUnits.m_vecSendRecord.clear();
+    g_GlobalUnits.m_ServerListManager.ClearServerList();
+
+    // The ranking with its trophies and places, a ranked player's page from a praise, and the
+    // player's own page from the hall's picture.
+    for (int i = 0; i < 5; ++i) {
+        tagRankItem item;
+        std::memset(&item, 0, sizeof(item));
+        item.wListType = 1;
+        item.wFaceID = static_cast<WORD>(i * 5);
+        item.wGender = static_cast<WORD>(i % 2);
+        std::snprintf(item.szNickName, sizeof(item.szNickName), "玩家%d", i + 1);
+        std::snprintf(item.szSignature, sizeof(item.szSignature), "%s", i == 1 ? "今天手气不错" : "");
+        item.lRankValue = 1000000 / (i + 1);
+        item.lRankGameID = 510001 + i;
+        g_GlobalUnits.AddRankItem(&item);
+    }
+    GameRank* rank = GameRank::create(scene);
+    ASSERT_NE(rank, nullptr);
+    rank->ReloadRank();
+    tick(1.0f / 33);
+    Shot("rank_list.png");
+    ASSERT_TRUE(TapItem(rank, 201));
+    advance(1.5f);
+    Shot("user_info_detail.png");
+    RemoveAddedSince(scene, hallOnly);
+    g_GlobalUnits.ClearRankList();
+    g_GlobalUnits.m_nPraiseCount = 0;
+    g_GlobalUnits.m_nPraiseTaskState = 0;
+    hall->OnUserInfoChanged();
+    Tap(67, 65);
+    advance(0.3f);
+    Shot("user_info_own.png");
+    RemoveAddedSince(scene, hallOnly);
+
+    // Free coins: the calendar with today's cell, every page, the sign-in and the claimed
+    // reward with their coin rain and its sound.
+    g_GlobalUnits.m_nSignInDay[0] = 1;
+    g_GlobalUnits.m_nSignInDayIndex = 2;
+    g_GlobalUnits.m_bSignedToday = 0;
+    g_GlobalUnits.m_nPraiseTaskState = 2;
+    hall->ShowFreeGold();
+    ASSERT_NE(hall->m_pGameFreeGold, nullptr);
+    advance(0.5f);
+    Shot("free_coins.png");
+    for (int tab : {GameFreeGold::kPraiseTabTag, GameFreeGold::kShareTabTag, GameFreeGold::kTicketTag}) {
+        ASSERT_TRUE(TapItem(hall->m_pGameFreeGold, tab));
+        tick(1.0f / 33);
+    }
+    g_GlobalUnits.m_bSignedToday = 1;
+    g_GlobalUnits.m_nSignInDay[1] = 1;
+    hall->OnSignInSuccess();
+    g_GlobalUnits.m_nPraiseTaskState = 1;
+    hall->OnFreeGoldTaskDone();
+    advance(1.5f);
+    RemoveAddedSince(scene, hallOnly);
+    g_GlobalUnits.m_bSignedToday = 0;
+    g_GlobalUnits.m_nSignInDayIndex = 0;
+    std::memset(g_GlobalUnits.m_nSignInDay, 0, sizeof(g_GlobalUnits.m_nSignInDay));
+    g_GlobalUnits.m_nPraiseTaskState = 0;
+
+    // The notice bar over a game, with a text running.
+    IGameView* view = new IGameView(scene);
+    view->init();
+    view->autorelease();
+    view->setZOrder(2);  // above the hall's screens, as a game stands
+    view->ShowTopMessage("欢迎来到游戏大厅，祝您游戏愉快！");
+    advance(5.2f);
+    Shot("notice_bar.png");
+    RemoveAddedSince(scene, hallOnly);
+
+    // The shop's other faces: the store's sheet, the record page (a purchase to send again), the
+    // invitation list, and the success and invitation dialogs.
+    Tap(650, 62);
+    advance(0.5f);
+    BuyUILayer* shop = nullptr;
+    for (CCNode* child : ChildrenOf(scene))
+        if (shop == nullptr) shop = dynamic_cast<BuyUILayer*>(child);
+    ASSERT_NE(shop, nullptr);
+    CIAPManager::getInstance()->SetBuyCallBack(nullptr);
+    CIAPManager::getInstance()->Buy(14);
+    tick(1.0f / 33, 3);
+    Shot("store_sheet.png");
+    IAP::ResetStore();
+    g_GlobalUnits.AddBuyRecord(0, 5, 1, "HW0001", 2304000, 128);
+    g_GlobalUnits.UpdateBuyRecord("HW0001", "json=x&ordernum=HW0001");
+    g_GlobalUnits.AddBuyRecord(0, 1, 1, "HW0002", 108000, 6);
+    Tap(350, 665);
+    tick(1.0f / 33, 2);
+    Shot("shop_records.png");
+    tagInviteItem friendItem = {};
+    std::snprintf(friendItem.szName, sizeof(friendItem.szName), "%s", "小明");
+    g_GlobalUnits.m_vecInviteItem = {friendItem};
+    shop->ClearPage();
+    shop->addChild(CCNode::create(), 0, BuyUILayer::kInvitePageTag);
+    shop->ShowInviteList();
+    tick(1.0f / 33, 2);
+    InviteFriendLayer* invite = InviteFriendLayer::create(scene);
+    invite->SetInviteItem(&g_GlobalUnits.m_vecInviteItem[0]);
+    invite->onEnter();
+    invite->OpenLayer();
+    advance(0.5f);
+    Shot("invite_friend.png");
+    invite->removeFromParentAndCleanup(true);
+    shop->OnPaySuccess("HW0001");
+    advance(0.5f);
+    Shot("buy_success.png");
+    RemoveAddedSince(scene, hallOnly);
+    g_GlobalUnits.m_vecInviteItem.clear();
+    g_GlobalUnits.ClearBuyRecords();
+    std::remove((CCFileUtils::sharedFileUtils()->getWritablePath() + BuyRecordFileName(0)).c_str());
 
     const std::set<std::string> missing = missingResourceNames();
     EXPECT_TRUE(missing.empty()) << "resources named by the program and not generated (add them to "

@@ -1,5 +1,5 @@
 // Our web host: orders signed the two ways the client signs them, refusals, receipts and the
-// receipt hook, and requests it will not serve.
+// receipt hook, requests it will not serve, and the ledger that a receipt credits.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <cctype>
 #include <string>
 #include <vector>
 
+#include "AccountStore.h"
+#include "CommonFunction.h"
 #include "HttpClient.h"
 #include "MD5.h"
 #include "WebHost.h"
@@ -199,4 +202,78 @@ TEST(WebHostStart, TakesOnlyLoopbackAddresses) {
     EXPECT_EQ(host.GetBaseUrl(), "http://127.0.0.3:" + std::to_string(host.GetPort()));
     host.Stop();
     host.Stop();
+}
+
+// With the lobby's account store as its ledger: orders are the ledger's, a receipt for the
+// order's pack credits the bank once, and a host started again still knows the orders.
+TEST(WebHostLedger, ReceiptsCreditTheBankOnce) {
+    hallserver::AccountStore store;
+    store.AddDemoAccounts();
+    hallserver::Account before;
+    ASSERT_TRUE(store.FindUser(10001, &before));
+    std::unique_ptr<hallweb::WebHost> host(new hallweb::WebHost());
+    host->SetLedger(&store);
+    ASSERT_TRUE(host->Start("127.0.0.1", 0));
+    GCHttpClient client;
+    auto post = [&](const std::string& target, const std::string& body) {
+        char out[4096];
+        int nLen = 0;
+        Json::Value json;
+        if (client.Request((host->GetBaseUrl() + target).c_str(), out, &nLen, body.data(), int(body.size()),
+                           sizeof(out) - 1) == 0)
+            Json::Reader().parse(out, out + nLen, json);
+        return json;
+    };
+    auto order = [&](unsigned userId, int money, int score) {
+        const std::string sign = Md5(std::to_string(userId) + std::to_string(money) + std::to_string(score) +
+                                     hallweb::kShopSignKey);
+        return post("/PayPhone/CreateApple.aspx?userId=" + std::to_string(userId) + "&money=" +
+                        std::to_string(money) + "&score=" + std::to_string(score) + "&Sign=" + sign,
+                    "");
+    };
+    auto receipt = [&](const std::string& num, const char* product) {
+        return post("/PayPhone/EnditApple.aspx",
+                    "json=" + UrlEncode(("{\"product_id\":\"" + std::string(product) + "\"}").c_str()) +
+                        "&ordernum=" + num)["status"]
+            .asInt();
+    };
+    auto bank = [&] {
+        hallserver::Account a;
+        store.FindUser(10001, &a);
+        return a.lBankScore;
+    };
+
+    EXPECT_EQ(order(4242, 6, 108000)["ret"].asInt(), 4) << "no such user";
+    const std::string num = order(10001, 128, 2304000)["ordernum"].asString();
+    ASSERT_FALSE(num.empty());
+    ASSERT_EQ(host->GetOrders().size(), 1u);
+    EXPECT_TRUE(host->GetOrders()[0].bInLedger);
+
+    EXPECT_EQ(receipt(num, "b.x1"), 2) << "paid for another pack";
+    EXPECT_EQ(receipt(num, "com.qv.6w.coins"), 2);
+    EXPECT_EQ(bank(), before.lBankScore);
+    EXPECT_EQ(receipt(num, "b.x5"), 1);
+    EXPECT_EQ(bank(), before.lBankScore + 2304000);
+    // Delivered again (the answer was lost): confirmed, not credited twice.
+    EXPECT_EQ(receipt(num, "b.x5"), 1);
+    EXPECT_EQ(bank(), before.lBankScore + 2304000);
+
+    // A host started again knows the ledger's orders; user 0 (single-player coins) has none.
+    const std::string later = order(10001, 6, 108000)["ordernum"].asString();
+    const std::string coins = order(0, 5, 90000)["ordernum"].asString();
+    host.reset(new hallweb::WebHost());
+    host->SetLedger(&store);
+    ASSERT_TRUE(host->Start("127.0.0.1", 0));
+    EXPECT_EQ(receipt(later, "b.x1"), 1);
+    EXPECT_EQ(bank(), before.lBankScore + 2304000 + 108000);
+    EXPECT_EQ(receipt(coins, "com.qv.6w.coins"), 2) << "an order of user 0 lives with the host that made it";
+    EXPECT_EQ(receipt("NOSUCH", "b.x1"), 2);
+}
+
+TEST(WebHostLedger, ReceiptGoldReadsTheProduct) {
+    EXPECT_EQ(hallweb::WebHost::ReceiptGold(R"({"product_id":"b.x8","quantity":"1"})"), 11124000);
+    EXPECT_EQ(hallweb::WebHost::ReceiptGold(R"({"product_id":"b.x9"})"), 0);
+    EXPECT_EQ(hallweb::WebHost::ReceiptGold(R"({"product_id":5})"), 0);
+    EXPECT_EQ(hallweb::WebHost::ReceiptGold("b.x1"), 0);
+    EXPECT_EQ(hallweb::WebHost::ReceiptGold(""), 0);
 }

@@ -513,7 +513,8 @@ def paint_tile(it):
     p.grad_rrect(4, 4, w - 4, h - 6, r, t["light"], t["dark"])
     p.rrect(4, 4, w - 4, h - 6, r, outline=rgba("gold"), width=max(2, w / 70))
     emblem = it.get("emblem", "cards")
-    ex, ey, es = w / 2, h * 0.4, min(w, h) * 0.42
+    # without a name (a small room icon) the emblem fills the tile
+    ex, ey, es = (w / 2, h * 0.4, min(w, h) * 0.42) if it["text"] else (w / 2, h * 0.47, min(w, h) * 0.7)
     p.circle(ex, ey, es * 0.78, fill=(255, 255, 255, 36))
     draw_emblem(p, emblem, ex, ey, es, seed_of(it["name"]))
     p.text(w / 2, h * 0.8, it["text"], h * 0.15, "cream", stroke=max(1.5, h / 90), stroke_fill=darker(t["dark"], 0.4),
@@ -1105,12 +1106,15 @@ def paint_clockplate(it):
     """The countdown plate: a round clock face on the left for the digits, room for a title."""
     w, h = it["size"]
     p = Pad(w, h)
-    p.grad_rrect(2, 8, w - 2, h - 8, (h - 16) / 2, "steel", darker("navy", 0.2))
-    p.rrect(2, 8, w - 2, h - 8, (h - 16) / 2, outline=rgba("gold"), width=2)
+    y0, y1 = it.get("band", (8, h - 8))  # the plate's foot and top, from the bottom
+    top, bottom = h - y1, h - y0
+    p.grad_rrect(2, top, w - 2, bottom, (bottom - top) / 2, "steel", darker("navy", 0.2))
+    p.rrect(2, top, w - 2, bottom, (bottom - top) / 2, outline=rgba("gold"), width=2)
     cx, cy = it["clock"]
-    p.circle(cx, h - cy, 34, fill=rgba(darker("gold", 0.3)))
-    p.circle(cx, h - cy, 30, fill=rgba("cream"))
-    p.circle(cx, h - cy, 30, outline=rgba("gold"), width=3)
+    r = it.get("radius", 30)
+    p.circle(cx, h - cy, r + 4, fill=rgba(darker("gold", 0.3)))
+    p.circle(cx, h - cy, r, fill=rgba("cream"))
+    p.circle(cx, h - cy, r, outline=rgba("gold"), width=3)
     return p.result()
 
 
@@ -1182,8 +1186,17 @@ def paint_dot(it):
 
 
 def render(it):
+    """Paints an item; "pad" = (left, top, right, bottom) leaves a clear margin around the painting
+    (positions inside the item are then those of the painted part)."""
+    pad = it.get("pad")
+    w, h = it["size"]
+    if pad:
+        inner = render(dict(it, size=(w - pad[0] - pad[2], h - pad[1] - pad[3]), pad=None))
+        img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+        img.paste(inner, (pad[0], pad[1]))
+        return img
     img = PAINTERS[it["kind"]](it)
-    if img.size != tuple(it["size"]):
+    if img.size != (w, h):
         raise ValueError("%s: painted %s, wanted %s" % (it["name"], img.size, it["size"]))
     return img
 

@@ -96,13 +96,14 @@ GAMES = {
     "lkpy": ("欢乐捕鱼", "fish", "blue"),
     "wknh": ("深海捕鱼", "fish", "teal"),
     "yqs": ("财神捕鱼", "fish", "orange"),
-    "jsys": ("金鲨银鲨", "shark", "purple"),
+    "jsys": ("金鲨银鲨", "shark", "gold"),
 }
 
 # ---- message box, settings, waiting overlays, dialog frames -------------------------------------
 
 ALERT = [
-    item("AlertMessageLayerBack.png", "panel", (660, 340), style="light", title="提 示"),
+    # centred on the screen; the buttons stand low in it, so its clear foot balances the frame
+    item("AlertMessageLayerBack.png", "panel", (660, 340), style="light", title="提 示", pad=(0, 0, 0, 40)),
     item("AlertMessageLayer_Face_0.png", "mascot", (104, 104), mood=0),
     item("AlertMessageLayer_Face_1.png", "mascot", (104, 104), mood=1),
     item("AlertMessageLayer_Face_2.png", "mascot", (104, 104), mood=2),
@@ -141,17 +142,21 @@ COMMON_UI = [
     item("Bank_Set_Exit_Rock_bg.png", "panel", (740, 500)),
     ribbon("BankEnterTitle.png", "银行密码", (300, 66)),
     item("BankEnterBack.png", "inset", (600, 200),
-         texts=[{"pos": (300, 170), "text": "请输入银行密码", "size": 26, "color": "sand"}]),
+         fields=[{"rect": (75, 48, 450, 60)}],
+         texts=[{"pos": (300, 155), "text": "为了您的资金安全，请先验证银行密码", "size": 24, "color": "sand"}]),
     btn("bt_confrim", "确定", (170, 66), "gold"),
     btn("bt_cancel", "取消", (170, 66), "blue"),
     ribbon("TableLockTitle.png", "桌子加锁", (300, 66)),
     item("TableLockBack.png", "inset", (600, 240),
-         texts=[{"pos": (300, 205), "text": "加锁后，其他玩家需输入密码才能入座", "size": 24, "color": "sand"}]),
+         fields=[{"rect": (255, 50, 300, 56), "label": "密码"}],
+         texts=[{"pos": (300, 215), "text": "加锁后，其他玩家需输入密码才能入座", "size": 22, "color": "sand"},
+                {"pos": (228, 170), "text": "锁定桌子", "size": 28, "anchor": "lm"}]),
     item("TableLock_normal.png", "checkbox", (56, 56), on=True),
     item("TableLock1_normal.png", "checkbox", (56, 56), on=False),
     item("TableLockBg.png", "panel", (700, 440), title="桌子密码"),
     item("TableLockBack1.png", "inset", (600, 200),
-         texts=[{"pos": (300, 165), "text": "这张桌子已加锁，请输入密码", "size": 24, "color": "sand"}]),
+         fields=[{"rect": (255, 70, 300, 56), "label": "密码"}],
+         texts=[{"pos": (300, 160), "text": "这张桌子已加锁，请输入密码", "size": 24, "color": "sand"}]),
 ]
 
 # ---- hall --------------------------------------------------------------------------------------
@@ -177,34 +182,37 @@ HALL = heads() + [
     glyph_btn("horn", "horn", (64, 64), "blue"),
     glyph_btn("horn1", "horn_off", (64, 64), "grey"),
     btn("GameRoomEnter", "进入", (150, 66), "green"),
-    item("game_announce_bg.png", "strip", (1040, 60)),
+    # the marquee text stands 30 above the strip's foot: the band is drawn round it, clear below
+    item("game_announce_bg.png", "strip", (1040, 84), pad=(0, 4, 0, 12)),
     item("game_announce_hide_bg.png", "block", (250, 100), text="公告", text_x=80),
-    item("playgame_announce_bg.png", "strip", (760, 56)),
+    item("playgame_announce_bg.png", "strip", (924, 72), pad=(0, 4, 0, 24)),  # on to the right edge
     item("playgame_announce_hide_bg.png", "block", (380, 100)),
     item("GameRoomBackLine.png", "strip", (1120, 92)),
 ] + [
-    item(stem + "_normal.png", "tile", (290, 300), text=name, emblem=emblem, tone=tone)
+    item(stem + "_normal.png", "tile", (290, 480), text=name, emblem=emblem, tone=tone, pad=(0, 0, 0, 120))
     for stem, (name, emblem, tone) in sorted(GAMES.items())
 ] + [
-    item("RoomIcon_%s.png" % stem, "tile", (76, 70), text="", emblem=GAMES[key][1], tone=GAMES[key][2])
+    item("RoomIcon_%s.png" % stem, "tile", (56, 64), text="", emblem=GAMES[key][1], tone=GAMES[key][2])
     for stem, key in [("Showhand", "showhand"), ("Ox2", "ox2"), ("Ox4", "ox4"), ("ox4tb", "ox4Tb"), ("ox6", "ox6"),
-                      ("BRNN", "BRNN"), ("lkpy", "lkpy"), ("wknh", "wknh"), ("jsys", "jsys"), ("yqs", "yqs")]
+                      ("BRNN", "BRNN"), ("lkpy", "lkpy"), ("wknh", "wknh"), ("jsys", "jsys"), ("yqs", "yqs"),
+                      ("SG", "SG")]
 ] + [
     ribbon("game_%s.png" % stem, name, (280, 62))
     for stem, name in [("hlwz", "欢乐五张"), ("ernn", "二人牛牛"), ("snn", "四人牛牛"), ("lrnn", "六人牛牛"),
                        ("brnn", "百人牛牛"), ("lkpy", "欢乐捕鱼"), ("wknh", "深海捕鱼"), ("jsys", "金鲨银鲨"),
-                       ("yqs", "财神捕鱼")]
+                       ("yqs", "财神捕鱼"), ("sg", "三公")]
 ]
 
 TABLES = [
-    item("playgame_bg.png", "background", (1280, 768), theme="room", bars=[(0, 100, "navy", 235)]),
+    # the room and table lists: above the hall's info bar; the list fills all but the top 98
+    item("playgame_bg.png", "background", (1280, 638), theme="room", bars=[(0, 96, "navy", 235)]),
     btn("roomseting", "房间设置", (170, 62), "blue"),
     btn("quickEnter", "快速加入", (170, 62), "green"),
     btn("BRGame_Enter", "进入游戏", (250, 84), "gold"),
     item("ox2_table.png", "table", (230, 200)),
     item("ox6_table.png", "table", (300, 210)),
     item("ox8_table.png", "table", (560, 270), shape="rect"),
-    item("gameing.png", "badge", (100, 38), text="游戏中", tone="red"),
+    item("gameing.png", "badge", (88, 36), text="游戏中", tone="red"),
     item("lock.png", "badge", (46, 46), glyph="lock", tone="orange"),
     item("handup.png", "badge", (66, 34), text="准备", tone="green"),
 ] + [
@@ -218,7 +226,7 @@ LOGIN = [
     item("register_bg.png", "panel", (540, 480), title="注册账号",
          fields=[{"rect": (160, 360, 340, 56), "label": "账号"}, {"rect": (160, 290, 340, 56), "label": "密码"},
                  {"rect": (160, 215, 340, 56), "label": "推荐人", "label_size": 26}]),
-    btn("quitBtn", "退出", (150, 64), "red"),
+    btn("quitBtn", "退出", (132, 64), "red"),  # centred 70 from the right edge
     btn("bt_login", "登录", (180, 70), "gold"),
     btn("bt_register", "注册", (180, 70), "blue"),
     btn("bt_Login_cancel", "取消", (180, 70), "grey"),
@@ -235,7 +243,10 @@ USER_INFO = [
          texts=[{"pos": (416, 225), "text": "男", "size": 28}, {"pos": (590, 225), "text": "女", "size": 28}]),
     item("GameUserInfoBack2.png", "inset", (800, 400),
          boxes=[{"rect": (20, 190, 170, 170), "fill": (0, 0, 0, 50), "outline": "gold"},
-                {"rect": (250, 20, 520, 150), "fill": (0, 0, 0, 45)}]),
+                {"rect": (250, 20, 520, 150), "fill": (0, 0, 0, 45)},
+                {"rect": (446, 205, 40, 40), "fill": "paper", "r": 6},
+                {"rect": (620, 205, 40, 40), "fill": "paper", "r": 6}],
+         texts=[{"pos": (416, 225), "text": "男", "size": 28}, {"pos": (590, 225), "text": "女", "size": 28}]),
     ribbon("person_tiltle11.png", "个人信息", (300, 64)),
     ribbon("person_tiltle.png", "玩家信息", (300, 64)),
     item("person_ tick.png", "glyph", (40, 40), glyph="check", color="green"),
@@ -243,12 +254,13 @@ USER_INFO = [
     btn("bt_person_recharge", "充值", (180, 66), "gold"),
 ]
 
+# The rows are 1000 wide from x 140; the title above them names the row's columns.
 RANK = [
-    item("RankBack.png", "panel", (1160, 660)),
-    item("rank_list_title.png", "strip", (1080, 48), style="header",
-         columns=[(90, "排名"), (340, "昵称"), (640, "金币"), (940, "点赞")]),
+    item("RankBack.png", "panel", (1160, 736)),
+    item("rank_list_title.png", "strip", (1000, 48), style="header",
+         columns=[(60, "排名"), (220, "ID"), (475, "昵称"), (755, "金币"), (925, "点赞")]),
     ribbon("RankTitle.png", "排行榜", (340, 72)),
-    item("Ranktable_line.png", "strip", (1080, 80), style="light"),
+    item("Ranktable_line.png", "strip", (1000, 80), style="light"),
     item("RankTrophy_1.png", "trophy", (56, 64), color="gold"),
     item("RankTrophy_2.png", "trophy", (56, 64), color="silver"),
     item("RankTrophy_3.png", "trophy", (56, 64), color="orange"),
@@ -269,15 +281,24 @@ BANK = [
     item("Bank_Back.png", "panel", (1280, 768), radius=30,
          boxes=[{"rect": (14, 668, 1252, 82), "fill": (0, 0, 0, 70), "r": 18}]),
     item("keepBtn.png", "frame", (88, 88), round=True, width=4, fill="navy", alpha=255),
+    # the bank's pages: the amounts and fields stand in the boxes, the labels to their left
     item("SaveBack.png", "inset", (1220, 600),
          boxes=[{"rect": (590, 16, 614, 544), "fill": (0, 0, 0, 45)}],
+         fields=[{"rect": (285, 505, 300, 60), "label": "银行存款"}, {"rect": (285, 410, 300, 60), "label": "游戏金豆"},
+                 {"rect": (285, 325, 300, 60), "label": "存取金额"}],
          texts=[{"pos": (897, 578), "text": "选择游戏", "size": 24, "color": "sand"}]),
-    item("SendBack.png", "inset", (1100, 560)),
+    item("SendBack.png", "inset", (1100, 560),
+         fields=[{"rect": (420, 420, 300, 60), "label": "银行余额"}, {"rect": (420, 335, 440, 60), "label": "对方ID"},
+                 {"rect": (420, 245, 300, 60), "label": "对方昵称"},
+                 {"rect": (420, 164, 440, 60), "label": "赠送金额"}]),
     item("BankPswBank.png", "inset", (1100, 560),
          fields=[{"rect": (460, 305, 400, 56), "label": "旧密码"}, {"rect": (460, 210, 400, 56), "label": "新密码"},
                  {"rect": (460, 107, 400, 56), "label": "确认密码"}]),
-    item("BankRecordTitle.png", "strip", (1200, 50), style="header",
-         columns=[(150, "赠送人"), (450, "接收人"), (750, "金额"), (1040, "时间")]),
+    # the record page's frame: column titles over a window through which the list shows
+    item("BankRecordTitle.png", "panel", (1250, 650), window=(15, 74, 1220, 565),
+         boxes=[{"rect": (15, 582, 1220, 50), "fill": (0, 0, 0, 70), "r": 12}],
+         texts=[{"pos": (x, 607), "text": t, "size": 28, "color": "gold"}
+                for x, t in [(150, "时间"), (470, "类型"), (765, "金额"), (1080, "对方昵称")]]),
     item("Banktable_line.png", "strip", (1200, 96)),
     item("game_select.png", "frame", (124, 134), width=5, fill="gold", alpha=60),
 ] + [
@@ -315,9 +336,11 @@ def money(i):
 SHOP = [
     item("shop_bg.png", "panel", (1240, 720), title="商 城"),
     glyph_btn("shop_bgClose", "close"),
-    tag("bt_buy_record_disable.png", "购买记录", (180, 64), "grey"),
-    item("pay_record_plain.png", "strip", (900, 48), style="header",
-         columns=[(120, "订单号"), (390, "金额"), (620, "时间"), (820, "状态")]),
+    # the record page's tab as the page shows it: the tab button greyed
+    item("bt_buy_record_disable.png", "button", (180, 64), text="购买记录", tone="grey"),
+    # column titles over the record rows (placed at x 187; the rows start at x 64)
+    item("pay_record_plain.png", "strip", (950, 48), style="header",
+         columns=[(107, "订单号"), (409, "金额"), (685, "时间"), (901, "状态")]),
     item("pay_record_bg.png", "strip", (1135, 72), style="light"),
     item("invite_friend_bg.png", "inset", (520, 170), style="light"),
     item("ui_scroll.png", "scrollbar", (21, 121)),
@@ -331,9 +354,10 @@ SHOP = [
 ]
 
 BUY_SUCCESS = [
-    item("PaySuccess.png", "inset", (600, 250),
-         texts=[{"pos": (300, 160), "glyph": "check", "size": 90, "color": "green"},
-                {"pos": (300, 60), "text": "购买成功", "size": 44, "color": "gold", "stroke": 2}]),
+    # centred at y 329 above the OK button at y 204: kept clear of it
+    item("PaySuccess.png", "inset", (540, 180),
+         texts=[{"pos": (270, 112), "glyph": "check", "size": 72, "color": "green"},
+                {"pos": (270, 36), "text": "购买成功", "size": 40, "color": "gold", "stroke": 2}]),
     btn("pay_ok", "确定", (170, 66), "gold"),
 ]
 
@@ -349,7 +373,7 @@ def page(name, lines):
 
 
 FREE_COINS = [
-    item("RankBack.png", "panel", (1160, 660)),
+    item("RankBack.png", "panel", (1160, 690)),
     ribbon("ShareTitle.png", "免费金币", (340, 72)),
     page("ShareDaySign_content.png", []),
     page("ShareDayPraise_content.png", [(300, "每日在排行榜中为其他玩家点赞5次"), (250, "即可领取金币奖励")]),
@@ -398,10 +422,16 @@ CHIPS = [("a100", "100", "grey"), ("a1000", "1千", "blue"), ("a1w", "1万", "gr
 BULL_NAMES = ["无牛", "牛一", "牛二", "牛三", "牛四", "牛五", "牛六", "牛七", "牛八", "牛九", "牛牛"]
 
 BRNN = [
-    item("BRNN_TimeBack.png", "clockplate", (200, 96), clock=(38, 52)),
-    item("bank_Back.png", "panel", (340, 370), title="上庄列表",
-         boxes=[{"rect": (60, 62, 260, 236), "fill": (0, 0, 0, 60)}]),
-    item("lz_Back.png", "roadboard", (1030, 270), grid=(80, 30, 870, 210), cols=11, rows=4),
+    # the seconds stand at (29, 60) and (48, 60), the phase title at (120, 52)
+    item("BRNN_TimeBack.png", "clockplate", (200, 100), clock=(38, 59), radius=27, band=(20, 92)),
+    # the queue drawer: slid out to x 1452 only its tab ("bankBtn" at x 35) stays on screen; the
+    # rows stand at x 100 (names) and 280 (scores), y 267 to 90
+    item("bank_Back.png", "panel", (500, 370), pad=(40, 0, 50, 0), radius=24,
+         boxes=[{"rect": (45, 58, 345, 240), "fill": (0, 0, 0, 70)}] +
+               [{"rect": (60, y, 315, 2), "fill": (255, 255, 255, 40), "r": 1} for y in (237, 178, 119)]),
+    # the road: slid down (centre y 242) the board is below the screen, slid up (526) it stands at
+    # the foot of the screen; the marks are at (184 + 74c, 235 - 65r)
+    item("lz_Back.png", "roadboard", (1030, 1064), pad=(0, 774, 0, 0), grid=(147, 7, 814, 261), cols=11, rows=4),
     btn("BRNNReturnback", "返回", (104, 62), "blue"),
     btn("BRNNseting", "设置", (104, 62), "blue"),
     btn("BtnCallBank", "申请上庄", (160, 62), "gold"),
@@ -415,14 +445,16 @@ BRNN = [
     glyph_btn("lz_right", "right", (52, 70), "blue", shape="round"),
     item("agoldselect.png", "frame", (122, 122), round=True, width=5),
     item("agoldselect1.png", "frame", (132, 132), round=True, width=3, dashed=True, color="cream"),
-    tag("free time.png", "空闲时间", (140, 40), "green"),
-    tag("bet time.png", "下注时间", (140, 40), "orange"),
-    tag("opening time.png", "开牌时间", (140, 40), "red"),
+    tag("free time.png", "空闲时间", (104, 36), "green"),  # beside the clock of the countdown plate
+    tag("bet time.png", "下注时间", (104, 36), "orange"),
+    tag("opening time.png", "开牌时间", (104, 36), "red"),
     item("Ox2backCard.png", "card", CARD_SIZE, back=True, tone="red"),
     item("backCard.png", "card", CARD_SIZE, back=True, tone="blue"),
     item("gou.png", "badge", (38, 38), glyph="check", tone="green"),
     item("cha.png", "badge", (38, 38), glyph="close", tone="red"),
     item("jiesuan.png", "panel", (600, 320), style="light", title="本局结算",
+         boxes=[{"rect": (x - 100, y - 28, 200, 56), "fill": (120, 90, 40, 30), "r": 10}
+                for x in (228, 441) for y in (127, 50)],
          texts=[{"pos": (228, 190), "text": "本家", "size": 28, "color": "ink"},
                 {"pos": (441, 190), "text": "庄家", "size": 28, "color": "ink"}]),
 ] + [
@@ -557,18 +589,22 @@ def images():
              logo=[(250, 470, "游戏大厅", 92)],
              texts=[{"pos": (250, 385), "text": "牛牛 · 三公 · 五张 · 捕鱼", "size": 30, "color": "sky"}],
              emblems=[("cards", 250, 600, 150)]),
-        item("DaTing/DaTingBack.jpg", "background", FULL, theme="hall", bars=[(0, 115, "navy", 230)]),
+        # above the hall's info bar (130 high at the bottom): the kind screen leaves it in view
+        item("DaTing/DaTingBack.jpg", "background", (1280, 638), theme="hall", bars=[(0, 115, "navy", 230)]),
         item("DaTing/DaTingTop.jpg", "background", (1280, 130), theme="bar",
              boxes=[{"rect": (17, 15, 100, 100), "fill": (0, 0, 0, 70), "outline": "gold", "r": 16},
-                    {"rect": (190, 12, 240, 106), "fill": (0, 0, 0, 50), "r": 14}]),
+                    {"rect": (190, 12, 240, 106), "fill": (0, 0, 0, 50), "r": 14},
+                    {"rect": (0, 127, 1280, 3), "fill": "gold", "r": 0}]),  # the seam under the lists
         item("DaTing/BRNN_Back.jpg", "background", (900, 460), theme="promo",
              logo=[(450, 150, "百人牛牛", 84)],
              texts=[{"pos": (450, 75), "text": "百人同桌 · 轮流坐庄 · 天地玄黄", "size": 30, "color": "cream"}],
-             emblems=[("chips", 450, 320, 210)]),
+             emblems=[("chips", 450, 320, 210)],
+             boxes=[{"rect": (3, 3, 894, 454), "fill": (0, 0, 0, 0), "outline": "gold", "width": 5, "r": 4}]),
         item("DaTing/jsys_Back.jpg", "background", (900, 460), theme="sea",
              logo=[(450, 150, "金鲨银鲨", 84)],
              texts=[{"pos": (450, 75), "text": "飞禽走兽 · 金鲨银鲨 · 押注转盘", "size": 30, "color": "cream"}],
-             emblems=[("shark", 450, 320, 240)]),
+             emblems=[("shark", 450, 320, 240)],
+             boxes=[{"rect": (3, 3, 894, 454), "fill": (0, 0, 0, 0), "outline": "gold", "width": 5, "r": 4}]),
         item("BRNN/BRNN_Back.jpg", "background", FULL, theme="felt",
              bars=[(0, 96, "navy", 200)],
              boxes=[{"rect": (130, 606, 400, 150), "fill": (0, 0, 0, 90), "r": 16},  # banker's corner
@@ -576,7 +612,10 @@ def images():
                    [{"rect": r, "fill": (255, 255, 255, 26), "outline": "gold", "r": 22, "text": t, "size": 96,
                      "color": (255, 255, 255, 60)}
                     for r, t in [((125, 363, 224, 207), "天"), ((396, 321, 224, 207), "地"),
-                                 ((666, 321, 224, 207), "玄"), ((938, 363, 224, 207), "黄")]],
+                                 ((666, 321, 224, 207), "玄"), ((938, 363, 224, 207), "黄")]] +
+                   # plates for the areas' totals, whose digits run from about x - 12n to x + 8n
+                   [{"rect": (x - 104, y - 18, 180, 36), "fill": (0, 0, 0, 80), "r": 18}
+                    for x, y in [(241, 569), (505, 528), (781, 528), (1049, 569)]],
              texts=[{"pos": (245, 732), "text": "庄家：", "size": 24, "color": "gold", "anchor": "rm"},
                     {"pos": (245, 698), "text": "金币：", "size": 22, "color": "sand", "anchor": "rm"},
                     {"pos": (245, 660), "text": "成绩：", "size": 22, "color": "sand", "anchor": "rm"},

@@ -1,5 +1,6 @@
 #include "AccountStore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -83,6 +84,14 @@ TaskState TaskToday(const Account& account, WORD wTaskID, int nDay) {
 
 bool IsWord(const Json::Value& value) { return value.isUInt() && value.asUInt() <= 0xFFFF; }
 
+// At most kMaxPayOrders: credited orders go first, the oldest first.
+void TrimPayOrders(std::vector<PayOrder>& orders) {
+    while (orders.size() > AccountStore::kMaxPayOrders) {
+        auto it = std::find_if(orders.begin(), orders.end(), [](const PayOrder& o) { return o.bCredited; });
+        orders.erase(it != orders.end() ? it : orders.begin());
+    }
+}
+
 // The ledger parts of an account in the file; false with the reason in *pWhat.
 bool ReadLedger(const Json::Value& item, Account& account, std::string* pWhat) {
     const Json::Value& pass = item["bank_password_md5"];
@@ -137,6 +146,20 @@ bool ReadLedger(const Json::Value& item, Account& account, std::string* pWhat) {
         state.bClaimed = t["claimed"].asBool();
         account.tasks[static_cast<WORD>(id)] = state;
     }
+    const Json::Value& orders = item["pay_orders"];
+    if (!orders.isNull() && !orders.isArray()) return *pWhat = "pay_orders must be a list", false;
+    for (Json::ArrayIndex i = 0; orders.isArray() && i < orders.size(); ++i) {
+        const Json::Value& o = orders[i];
+        if (!o.isObject() || !o["order"].isString() || o["order"].asString().empty() || !o["amount"].isInt64() ||
+            !o["credited"].isBool())
+            return *pWhat = "bad pay order " + std::to_string(i), false;
+        PayOrder order;
+        order.strOrderNum = o["order"].asString();
+        order.lAmount = o["amount"].asInt64();
+        order.bCredited = o["credited"].asBool();
+        account.payOrders.push_back(order);
+    }
+    TrimPayOrders(account.payOrders);
     return true;
 }
 
@@ -173,8 +196,18 @@ Json::Value WriteLedger(const Account& account, Json::Value item) {
         tasks[std::to_string(entry.first)] = t;
     }
     item["tasks"] = tasks;
+    Json::Value orders(Json::arrayValue);
+    for (const PayOrder& order : account.payOrders) {
+        Json::Value o(Json::objectValue);
+        o["order"] = order.strOrderNum;
+        o["amount"] = Json::Int64(order.lAmount);
+        o["credited"] = order.bCredited;
+        orders.append(o);
+    }
+    item["pay_orders"] = orders;
     return item;
 }
+
 
 }  // namespace
 
@@ -207,7 +240,13 @@ std::string PasswordDigest(const std::string& password) {
 }
 
 AccountStore::AccountStore()
-    : m_Clock([] { return std::time(nullptr); }), m_dwNextUserID(kFirstUserID), m_lStartScore(kDefaultStartScore) {}
+    : m_Clock([] { return std::time(nullptr); }), m_dwNextUserID(kFirstUserID), m_lStartScore(kDefaultStartScore) {
+    // Order numbers of different runs differ: a receipt kept from an earlier run never meets
+    // another purchase's order.
+    char szPrefix[16];
+    std::snprintf(szPrefix, sizeof(szPrefix), "HW%08X", static_cast<unsigned>(std::time(nullptr)));
+    m_strOrderPrefix = szPrefix;
+}
 
 bool AccountStore::Open(const std::string& path, std::string* pError) {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -683,6 +722,50 @@ std::vector<RankEntry> AccountStore::GetRankEntries() const {
         entries.push_back(entry);
     }
     return entries;
+}
+
+std::string AccountStore::AddPayOrder(DWORD dwUserID, int64 lAmount) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    Account* pAccount = FindUserLocked(dwUserID);
+    if (!pAccount || lAmount <= 0) return std::string();
+    std::string number;
+    for (;;) {
+        char szNumber[32];
+        std::snprintf(szNumber, sizeof(szNumber), "%s%06u", m_strOrderPrefix.c_str(), m_nNextPayOrder++);
+        number = szNumber;
+        bool bTaken = false;
+        for (const Account& account : m_Accounts)
+            for (const PayOrder& order : account.payOrders) bTaken = bTaken || order.strOrderNum == number;
+        if (!bTaken) break;
+    }
+    PayOrder order;
+    order.strOrderNum = number;
+    order.lAmount = lAmount;
+    pAccount->payOrders.push_back(order);
+    TrimPayOrders(pAccount->payOrders);
+    SaveOrReportLocked();
+    return number;
+}
+
+LedgerResult AccountStore::CreditPayOrder(const std::string& orderNum, int64 lAmount, DWORD* pUserID, int64* pBank) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    for (Account& account : m_Accounts) {
+        for (PayOrder& order : account.payOrders) {
+            if (order.strOrderNum != orderNum) continue;
+            if (pUserID) *pUserID = account.dwUserID;
+            if (pBank) *pBank = account.lBankScore;
+            if (order.bCredited) return LedgerResult::AlreadyDone;
+            if (order.lAmount != lAmount) return LedgerResult::BadAmount;
+            int64 lBank = 0;
+            if (!AddScore(account.lBankScore, order.lAmount, &lBank)) return LedgerResult::TooLarge;
+            account.lBankScore = lBank;
+            order.bCredited = true;
+            SaveOrReportLocked();
+            if (pBank) *pBank = lBank;
+            return LedgerResult::Ok;
+        }
+    }
+    return LedgerResult::UnknownOrder;
 }
 
 Account* AccountStore::FindUserLocked(DWORD dwUserID) {

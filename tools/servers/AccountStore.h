@@ -35,6 +35,14 @@ struct TaskState {
     bool bClaimed = false;
 };
 
+// An order of the web host for a user: its amount of gold goes to the bank once, when the
+// store's receipt for it arrives.
+struct PayOrder {
+    std::string strOrderNum;
+    int64 lAmount = 0;
+    bool bCredited = false;
+};
+
 struct Account {
     DWORD dwUserID = 0;
     DWORD dwGameID = 0;            // the number shown to players
@@ -52,6 +60,7 @@ struct Account {
     std::vector<int> signedDays;       // YYYYMMDD of the sign-ins of the newest month
     int nPraiseDay = 0;                // YYYYMMDD of the last praise reward
     std::map<WORD, TaskState> tasks;
+    std::vector<PayOrder> payOrders;   // oldest first, at most kMaxPayOrders
 };
 
 // The daily tasks: a task is finished when its count reaches the goal, and its reward can then be
@@ -108,6 +117,7 @@ enum class LedgerResult {
     AlreadyDone,      // today's sign-in, praise reward or task reward was taken
     NotFinished,      // a task not finished yet
     UnknownTask,
+    UnknownOrder,     // no pay order of that number
 };
 
 // Balances after a bank operation: the score in the game kind concerned and the bank.
@@ -137,6 +147,7 @@ public:
     static constexpr int64 kSignInReward = 5000;
     static constexpr int64 kPraiseReward = 3000;
     static constexpr size_t kMaxGiftRecords = 50;
+    static constexpr size_t kMaxPayOrders = 100;
 
     AccountStore();
 
@@ -201,6 +212,14 @@ public:
 
     std::vector<RankEntry> GetRankEntries() const;
 
+    // Pay orders of the web host. A new order of the amount for the user: its number, unique
+    // within the store; the empty text for an unknown user or an amount that is not positive.
+    std::string AddPayOrder(DWORD dwUserID, int64 lAmount);
+    // Credits the order's amount, which must equal lAmount (what the receipt paid for), to its
+    // user's bank. Ok: credited now; AlreadyDone: credited before, nothing changes; UnknownOrder;
+    // BadAmount: the amounts differ; TooLarge. *pUserID and *pBank: the order's user and his bank.
+    LedgerResult CreditPayOrder(const std::string& orderNum, int64 lAmount, DWORD* pUserID, int64* pBank);
+
     AccountStore(const AccountStore&) = delete;
     AccountStore& operator=(const AccountStore&) = delete;
 
@@ -222,6 +241,8 @@ private:
     int64 m_lStartScore;
     std::vector<Account> m_Accounts;
     std::set<DWORD> m_LobbyLogons;
+    std::string m_strOrderPrefix;  // of this run's order numbers
+    unsigned m_nNextPayOrder = 1;
 };
 
 // Text helpers shared by the servers.

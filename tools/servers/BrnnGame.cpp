@@ -373,6 +373,7 @@ void BrnnGame::FireBotBets() {
 
 bool BrnnGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
     if (!BRNNRequestSizeOk(wSubCmdID, wDataSize)) return false;
+    if (!m_bStarted) Start();
     if (m_Watchers.count(dwUserID) == 0 || !AtTable(dwUserID)) return true;  // not at the game
     switch (wSubCmdID) {
         case BRNN_SUB_C_PLACE_JETTON: {
@@ -405,8 +406,9 @@ void BrnnGame::OnUserLeaving(DWORD dwUserID) {
 }
 
 void BrnnGame::SendScene(DWORD dwUserID) {
+    if (!m_bStarted) Start();
     GameUserInfo user;
-    if (!m_bStarted || !AtTable(dwUserID, &user)) {
+    if (!AtTable(dwUserID, &user)) {
         // Not this game's table: an empty free scene.
         const BYTE option[2] = {GS_FREE, 0};
         m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_OPTION, option, sizeof(option));

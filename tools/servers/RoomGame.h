@@ -63,7 +63,7 @@ public:
 class RoomGame {
 public:
     virtual ~RoomGame() {}
-    // The game clock moved on by nMs (0 starts a game that has not started yet).
+    // The game clock moved on by nMs. A game starts at the first of this, a scene or a request.
     virtual void Advance(int nMs) = 0;
     // Sends the option and scene messages (and whatever the game adds to them) to a seated user,
     // who receives the table's game messages from then on.

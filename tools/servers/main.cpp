@@ -1,8 +1,8 @@
 // hallserverd: one lobby and a number of game rooms on a loopback address, for playing the
 // client by hand. Runs until SIGINT or SIGTERM.
 //
-//   hallserverd [--host 127.0.0.1] [--lobby-port 8300] [--state FILE] [--keepalive SECONDS]
-//               [--bots SECONDS] [--room KIND[:PORT[:MINSCORE]]]...
+//   hallserverd [--host 127.0.0.1] [--lobby-port 8300] [--web-port PORT] [--state FILE]
+//               [--keepalive SECONDS] [--bots SECONDS] [--room KIND[:PORT[:MINSCORE]]]...
 //
 // Without --room a room of every game kind is started (two of kind 165). Ports 0 are chosen by
 // the system. --keepalive sets the rooms' keep-alive interval (default 10 s, 0 = none); a room
@@ -10,8 +10,10 @@
 // its lobby link while it plays, and a dropped lobby link would swallow its next request. The
 // rooms of tables with 2 to 8 chairs have bots that make a move every --bots seconds (default 3,
 // 0 = no bots). Without --state the accounts (the demo accounts and new registrations) live in
-// memory only. Prints "lobby ADDRESS:PORT", one "room KIND ADDRESS:PORT NAME" per room, then
-// "ready".
+// memory only. With --web-port the web host for pay orders and store receipts runs too, with the
+// accounts as its ledger: a confirmed purchase credits the player's bank. Prints "lobby
+// ADDRESS:PORT", one "room KIND ADDRESS:PORT NAME" per room, "web ADDRESS:PORT" with the web
+// host, then "ready".
 #include <csignal>
 #include <pthread.h>
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include "AccountStore.h"
 #include "LobbyServer.h"
 #include "RoomServer.h"
+#include "WebHost.h"
 
 using namespace hallserver;
 
@@ -37,8 +40,8 @@ struct RoomOption {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: hallserverd [--host 127.0.0.1] [--lobby-port 8300] [--state FILE] [--keepalive SECONDS]\n"
-                 "                   [--bots SECONDS]\n"
+                 "usage: hallserverd [--host 127.0.0.1] [--lobby-port 8300] [--web-port PORT] [--state FILE]\n"
+                 "                   [--keepalive SECONDS] [--bots SECONDS]\n"
                  "                   [--room KIND[:PORT[:MINSCORE]]]...\n");
 }
 
@@ -109,6 +112,7 @@ RoomConfig DefaultRoomConfig(WORD wKindID) {
 int main(int argc, char** argv) {
     std::string host = "127.0.0.1";
     long lobbyPort = 8300;
+    long webPort = -1;  // no web host
     long keepAliveSeconds = 10;
     long botSeconds = 3;
     std::string statePath;
@@ -120,6 +124,8 @@ int main(int argc, char** argv) {
             host = argv[++i];
         } else if (arg == "--lobby-port" && bHasValue) {
             if (!ParseNumber(argv[++i], 0, 0xFFFF, &lobbyPort)) return Usage(), 2;
+        } else if (arg == "--web-port" && bHasValue) {
+            if (!ParseNumber(argv[++i], 0, 0xFFFF, &webPort)) return Usage(), 2;
         } else if (arg == "--state" && bHasValue) {
             statePath = argv[++i];
         } else if (arg == "--keepalive" && bHasValue) {
@@ -185,17 +191,30 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    hallweb::WebHost web;
+    if (webPort >= 0) {
+        web.SetLedger(&store);
+        if (!web.Start(host, static_cast<uint16_t>(webPort), &error)) {
+            std::fprintf(stderr, "hallserverd: web: %s\n", error.c_str());
+            lobby.Stop();
+            for (auto& room : rooms) room->Stop();
+            return 1;
+        }
+    }
+
     std::printf("lobby %s:%u\n", host.c_str(), lobby.GetPort());
     for (const auto& room : rooms) {
         const RoomConfig config = room->GetConfig();
         std::printf("room %u %s:%u %s\n", config.wKindID, host.c_str(), room->GetPort(), config.strName.c_str());
     }
+    if (webPort >= 0) std::printf("web %s:%u\n", web.GetAddress().c_str(), unsigned(web.GetPort()));
     std::printf("accounts: %zu%s%s\nready\n", store.GetAccountCount(), statePath.empty() ? "" : " in ",
                 statePath.c_str());
     std::fflush(stdout);
 
     int signal = 0;
     sigwait(&signals, &signal);
+    web.Stop();
     lobby.Stop();
     for (auto& room : rooms) room->Stop();
     if (!store.Save(&error)) {

@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 
 #include <json/json.h>
 
+#include "AccountStore.h"
 #include "MD5.h"
 
 namespace hallweb {
@@ -138,6 +140,14 @@ std::string Refusal(int nRet, const char* pszMsg) {
     v["msg"] = pszMsg;
     return ToJson(v);
 }
+
+// The store's gold packs: product identifier and gold.
+struct GoldPack {
+    const char* pszProductID;
+    int64_t lGold;
+};
+const GoldPack kGoldPacks[] = {{"b.x1", 108000},   {"b.x2", 216000},   {"b.x3", 324000},  {"b.x4", 1224000},
+                               {"b.x5", 2304000},  {"b.x6", 3924000},  {"b.x7", 5724000}, {"b.x8", 11124000}};
 
 const char* Reason(int nCode) {
     switch (nCode) {
@@ -292,6 +302,25 @@ void WebHost::CloseIdleConnections() {
 void WebHost::SetReceiptHandler(std::function<int(const ReceiptRecord&)> handler) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_ReceiptHandler = std::move(handler);
+}
+
+void WebHost::SetLedger(hallserver::AccountStore* pStore) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_pLedger = pStore;
+}
+
+int64_t WebHost::ReceiptGold(const std::string& strReceipt) {
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string strErrors;
+    if (!reader->parse(strReceipt.data(), strReceipt.data() + strReceipt.size(), &root, &strErrors) ||
+        !root.isObject() || !root["product_id"].isString())
+        return 0;
+    const std::string product = root["product_id"].asString();
+    for (const GoldPack& pack : kGoldPacks)
+        if (product == pack.pszProductID) return pack.lGold;
+    return 0;
 }
 
 void WebHost::Wake() {
@@ -599,11 +628,24 @@ WebHost::Reply WebHost::CreateOrder(const std::string& strPath, const std::strin
     order.nScore = int(score);
     order.nInfullType = int(infullType);
     order.nPlatform = int(platform);
+    hallserver::AccountStore* pLedger = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        char szNum[32];
-        std::snprintf(szNum, sizeof(szNum), "HW%08u", m_nNextOrder++);
-        order.strOrderNum = szNum;
+        pLedger = m_pLedger;
+    }
+    // User 0 (the single-player coin packs) has no account: such orders stay with the host.
+    if (pLedger != nullptr && order.dwUserID != 0) {
+        order.strOrderNum = pLedger->AddPayOrder(order.dwUserID, order.nScore);
+        if (order.strOrderNum.empty()) return {200, Refusal(4, "用户不存在")};
+        order.bInLedger = true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (order.strOrderNum.empty()) {
+            char szNum[32];
+            std::snprintf(szNum, sizeof(szNum), "HW%08u", m_nNextOrder++);
+            order.strOrderNum = szNum;
+        }
         m_Orders.push_back(order);
     }
     Json::Value v(Json::objectValue);
@@ -627,14 +669,19 @@ WebHost::Reply WebHost::DeliverReceipt(const std::string& strBody) {
     receipt.strOrderNum = itOrder->second;
     receipt.strReceipt = itReceipt->second;
     std::function<int(const ReceiptRecord&)> handler;
+    hallserver::AccountStore* pLedger = nullptr;
+    bool bLedgerOrder = false;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         for (const OrderRecord& order : m_Orders) {
-            if (order.strOrderNum == receipt.strOrderNum) receipt.bKnownOrder = true;
+            if (order.strOrderNum != receipt.strOrderNum) continue;
+            receipt.bKnownOrder = true;
+            bLedgerOrder = order.bInLedger;
         }
         handler = m_ReceiptHandler;
+        pLedger = m_pLedger;
     }
-    receipt.nStatus = handler ? handler(receipt) : (receipt.bKnownOrder ? 1 : 2);
+    receipt.nStatus = handler ? handler(receipt) : DecideReceipt(receipt, bLedgerOrder, pLedger);
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Receipts.push_back(receipt);
@@ -644,6 +691,17 @@ WebHost::Reply WebHost::DeliverReceipt(const std::string& strBody) {
     v["status"] = receipt.nStatus;
     v["ordernum"] = receipt.strOrderNum;
     return {200, ToJson(v)};
+}
+
+int WebHost::DecideReceipt(const ReceiptRecord& receipt, bool bLedgerOrder, hallserver::AccountStore* pLedger) {
+    if (pLedger == nullptr) return receipt.bKnownOrder ? 1 : 2;
+    // The ledger knows the orders of earlier runs too; the receipt must pay for the order's pack.
+    const hallserver::LedgerResult eResult =
+        pLedger->CreditPayOrder(receipt.strOrderNum, ReceiptGold(receipt.strReceipt), nullptr, nullptr);
+    if (eResult == hallserver::LedgerResult::Ok || eResult == hallserver::LedgerResult::AlreadyDone) return 1;
+    // An order of user 0: nothing to credit.
+    if (eResult == hallserver::LedgerResult::UnknownOrder && receipt.bKnownOrder && !bLedgerOrder) return 1;
+    return 2;
 }
 
 }  // namespace hallweb

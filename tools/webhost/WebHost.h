@@ -9,6 +9,11 @@
 //   POST /PayPhone/EnditApple.aspx with the body "json=<URL-encoded receipt>&ordernum=<order number>"
 //        a store receipt, recorded and answered with a status (1 confirmed, 2 refused)
 //
+// With a ledger (the lobby server's account store) the orders of users are kept in it, and a
+// receipt whose product is the order's pack credits the order's gold to the user's bank, once;
+// a receipt delivered again is confirmed again without a second credit. Without one, the host
+// keeps its orders in memory and confirms a receipt of any order it created.
+//
 // Orders are answered {"ret":0,"ordernum":...,"msg":...} (plus "responseXML" for bill orders),
 // refusals {"ret":<not 0>,"msg":...}, receipts {"ret":0,"status":...,"ordernum":...}.
 //
@@ -28,6 +33,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace hallserver {
+class AccountStore;
+}
 
 namespace hallweb {
 
@@ -53,6 +62,7 @@ struct OrderRecord {
     int nScore = 0;
     int nInfullType = 0;  // 0 for the shop's orders
     int nPlatform = 0;
+    bool bInLedger = false;  // kept in the ledger (which gave its number)
 };
 
 // A receipt delivered for an order.
@@ -102,11 +112,14 @@ public:
     // go stale). Returns once they are closed.
     void CloseIdleConnections();
 
-    // Decides a receipt: returns the status to answer (1 confirmed, anything else refused).
-    // This is where a confirmed purchase will credit the player's account. Runs on the loop
-    // thread without the host's lock held. Without a handler a receipt for an order this host
-    // created is confirmed and any other is refused.
+    // Decides a receipt in place of the ledger or the host: returns the status to answer (1
+    // confirmed, anything else refused). Runs on the loop thread without the host's lock held.
     void SetReceiptHandler(std::function<int(const ReceiptRecord&)> handler);
+    // The ledger of the orders and credits (null: none). Set before Start; the store outlives
+    // the host's loop.
+    void SetLedger(hallserver::AccountStore* pStore);
+    // The gold of the pack a receipt pays for; 0 when it names no gold pack.
+    static int64_t ReceiptGold(const std::string& strReceipt);
 
     WebHost(const WebHost&) = delete;
     WebHost& operator=(const WebHost&) = delete;
@@ -143,6 +156,7 @@ private:
     Reply Route(const std::string& strMethod, const std::string& strTarget, const std::string& strBody);
     Reply CreateOrder(const std::string& strPath, const std::string& strQuery);
     Reply DeliverReceipt(const std::string& strBody);
+    int DecideReceipt(const ReceiptRecord& receipt, bool bLedgerOrder, hallserver::AccountStore* pLedger);
     void QueueReply(Connection& c, const Reply& reply, bool bKeepAlive);
 
     mutable std::mutex m_Mutex;
@@ -168,6 +182,7 @@ private:
     std::vector<ReceiptRecord> m_Receipts;
     unsigned m_nNextOrder = 1;
     std::function<int(const ReceiptRecord&)> m_ReceiptHandler;
+    hallserver::AccountStore* m_pLedger = nullptr;
 };
 
 }  // namespace hallweb

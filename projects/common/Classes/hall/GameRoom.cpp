@@ -60,6 +60,7 @@ GameRoom::GameRoom(CCNode* pOwner)
     m_mapRoomIcon[2011] = "RoomIcon_wknh.png";
     m_mapRoomIcon[2003] = "RoomIcon_jsys.png";
     m_mapRoomIcon[2012] = "RoomIcon_yqs.png";
+    m_mapRoomIcon[9] = "RoomIcon_SG.png";
     m_mapGameImage[160] = "game_hlwz.png";
     m_mapGameImage[159] = "game_ernn.png";
     m_mapGameImage[0] = "game_snn.png";
@@ -70,6 +71,7 @@ GameRoom::GameRoom(CCNode* pOwner)
     m_mapGameImage[2011] = "game_wknh.png";
     m_mapGameImage[2003] = "game_jsys.png";
     m_mapGameImage[2012] = "game_yqs.png";
+    m_mapGameImage[9] = "game_sg.png";
 }
 
 GameRoom::~GameRoom() {

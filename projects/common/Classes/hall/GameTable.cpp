@@ -170,6 +170,7 @@ const char* GameTable::GetKindImage(int nKindID) {
         case 2010: return "game_lkpy.png";
         case 2011: return "game_wknh.png";
         case 2012: return "game_yqs.png";
+        case 9: return "game_sg.png";
         default: return "";
     }
 }

@@ -12,8 +12,10 @@ class CIAPManager {
 public:
     static CIAPManager* getInstance();
 
-    // Starts the purchase of the product; the outcome arrives through NotifyBuyResult.
+    // Starts the purchase of the product (index 10 to 22) with the platform store; the outcome
+    // arrives later, on the main thread, through NotifyBuyResult.
     void Buy(int nProductIndex);
+    // The receiver of the following results (null: none), until replaced.
     void SetBuyCallBack(CppBuyCallBack* pCallBack) { m_pBuyCallBack = pCallBack; }
     // Hands a result to the registered callback, if any.
     void NotifyBuyResult(bool bSuccess, const char* pszText);

@@ -5,9 +5,12 @@
 #include <string>
 
 #include "AlertMessageLayer.h"
+#include "BuyUILayer.h"
 #include "ClientSocketSink.h"
 #include "CommonFunction.h"
 #include "GameBank.h"
+#include "GameBankPass.h"
+#include "GameFreeGold.h"
 #include "GameKind.h"
 #include "GameRank.h"
 #include "GameRoom.h"
@@ -150,7 +153,14 @@ bool LobbyLayer::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) {
     CCNode* pPicture = getChildByTag(kHallPictureTag);
     if (pPicture != nullptr && pPicture->boundingBox().containsPoint(convertTouchToNodeSpace(pTouch))) {
         PlayEffect("buttonMusic");
-        GameUserInfo::create(m_pOwner);
+        if (GameUserInfo* pInfo = GameUserInfo::create(m_pOwner)) {
+            const tagSelfUserData& user = g_GlobalUnits.GetGlobalUserData();
+            pInfo->SetLobbyLayer(this);
+            // The shop is offered only while no game is open.
+            pInfo->ShowInfoPage(FieldText(user.szNickName).c_str(), user.dwGameID, user.wGender,
+                                FieldText(user.szSignature).c_str(), user.wFaceID,
+                                ClientSocketSink::GetInstance()->GetFrameGameView() == nullptr);
+        }
     }
     return true;
 }
@@ -290,7 +300,10 @@ void LobbyLayer::OnButtonClick(CCObject* pSender) {
         case kHallRankButtonTag: ShowRank(); break;
         case kHallBankButtonTag:
             // Once the bank password was accepted in this login it is not asked again.
-            if (g_GlobalUnits.m_bBankUnlocked) ShowBank();
+            if (g_GlobalUnits.m_bBankUnlocked)
+                ShowBank();
+            else
+                m_pBankPass = GameBankPass::create(m_pOwner);
             break;
         case kHallSettingsButtonTag: ShowSettings(); break;
         case kHallFreeGoldButtonTag:
@@ -324,8 +337,17 @@ void LobbyLayer::ShowDialog(GameUILayer* pDialog) {
 }
 
 void LobbyLayer::ShowShop() {
-    // An open shop is shown again rather than a second one made.
-    if (GameUILayer* pShop = FindDialog(kShopLayerID)) ShowDialog(pShop);
+    // An open (or hidden) shop is shown again rather than a second one made.
+    GameUILayer* pShop = FindDialog(kShopLayerID);
+    if (pShop == nullptr) {
+        BuyUILayer* pNewShop = BuyUILayer::create(m_pOwner);
+        if (pNewShop == nullptr) return;
+        // It joined a running owner before its own onEnter existed.
+        if (m_pOwner->isRunning()) pNewShop->onEnter();
+        pShop = pNewShop;
+    }
+    if (BuyUILayer* pBuy = dynamic_cast<BuyUILayer*>(pShop)) pBuy->SetLobbyLayer(this);
+    ShowDialog(pShop);
 }
 
 void LobbyLayer::ShowSettings() { SetUILayer::Show(m_pOwner); }
@@ -365,11 +387,15 @@ void LobbyLayer::ShowBank() {
     SendLobbyData(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_BANK, &Query, sizeof(Query), false);
 }
 
-void LobbyLayer::ShowFreeGold() {}
+void LobbyLayer::ShowFreeGold() { m_pGameFreeGold = GameFreeGold::create(m_pOwner); }
 
-void LobbyLayer::OnSignInSuccess() {}
+void LobbyLayer::OnSignInSuccess() {
+    if (m_pGameFreeGold != nullptr) m_pGameFreeGold->OnSignInSuccess(0);
+}
 
-void LobbyLayer::OnFreeGoldTaskDone() {}
+void LobbyLayer::OnFreeGoldTaskDone() {
+    if (m_pGameFreeGold != nullptr) m_pGameFreeGold->OnTaskDone();
+}
 
 void LobbyLayer::StartKindMarquee() {
     if (m_pGameKind != nullptr) m_pGameKind->StartMarquee();

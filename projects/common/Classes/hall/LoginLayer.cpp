@@ -115,8 +115,9 @@ bool LoginLayer::init() {
     // A lobby link left from an earlier login is closed.
     LobbySocketSink::GetInstance()->CloseSocket();
 
-    // The screen swallows touches from the moment it is built.
-    GameLayer::onEnter();
+    // The screen swallows touches from the moment it is built. At start-up the owner is not
+    // running yet and enters it with the scene, so it must not be entered twice.
+    if (getParent() && getParent()->isRunning()) GameLayer::onEnter();
     setTouchEnabled(true);
     setKeypadEnabled(true);
 

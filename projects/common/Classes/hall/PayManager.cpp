@@ -3,7 +3,10 @@
 #include <cstdio>
 
 #include "GlobalUnits.h"
+#include "LoadLayer.h"
+#include "OrderNum.h"
 #include "PlatformBridge.h"
+#include "cocos2d.h"
 
 namespace {
 
@@ -23,11 +26,11 @@ void CPayManager::StartPay(DWORD dwUserID, WORD wGoodsID, int nMoney, int nScore
     m_wGoodsID = wGoodsID;
     m_cbCurrency = dwUserID != 0 ? 1 : 2;
     m_nMoney = nMoney;
-    m_nScore = nInfullType == 2 ? static_cast<int>(static_cast<long long>(nScore) * 105 / 100) : nScore;
+    // The 5 % bonus of recharge type 2, in 64 bits: a large score does not overflow.
+    m_lScore = nInfullType == 2 ? nScore + static_cast<int64>(nScore) * 5 / 100 : nScore;
     m_nInfullType = nInfullType;
     m_nPlatform = nPlatform;
-    if (pszExtra != nullptr) m_strExtra = pszExtra;
-    CreateOrder(m_dwUserID, m_nMoney, m_nScore, m_strExtra.c_str(), m_nInfullType, m_nPlatform);
+    CreateOrder(m_dwUserID, m_nMoney, static_cast<int>(m_lScore), pszExtra, m_nInfullType, m_nPlatform);
 }
 
 void CPayManager::CreateOrder(DWORD dwUserID, int nMoney, int nScore, const char* pszExtra, int nInfullType,
@@ -36,16 +39,18 @@ void CPayManager::CreateOrder(DWORD dwUserID, int nMoney, int nScore, const char
     std::snprintf(szOrder, sizeof(szOrder), "%d,%d,%d,%d.%d.%d.%d,%d,%d", static_cast<int>(dwUserID), nMoney, nScore,
                   kVersion[0], kVersion[1], kVersion[2], kVersion[3], nInfullType, nPlatform);
     CPlatformCommand::getInstance()->Execute(100, szOrder);
+    LoadPayLayer::Show(cocos2d::CCDirector::sharedDirector()->getRunningScene());
+    COrderNum::GetInstance()->RequestOrderNum(szOrder);
 }
 
 void CPayManager::OnOrderNum(const char* pszOrderNum) {
     const char* pszOrder = pszOrderNum ? pszOrderNum : "";
-    g_GlobalUnits.AddBuyRecord(m_dwUserID, m_wGoodsID, m_cbCurrency, pszOrder, m_nScore, m_nMoney);
+    g_GlobalUnits.AddBuyRecord(m_dwUserID, m_wGoodsID, m_cbCurrency, pszOrder, m_lScore, m_nMoney);
     if (m_pJniCallback != nullptr) m_pJniCallback->OnOrderNum(pszOrder);
 
     char szPay[256];
     std::snprintf(szPay, sizeof(szPay), "%s,%d,%d,%d,%d.%d.%d.%d,%d,%d", pszOrder, static_cast<int>(m_dwUserID),
-                  m_nMoney, m_nScore, kVersion[0], kVersion[1], kVersion[2], kVersion[3], m_nInfullType, m_nPlatform);
+                  m_nMoney, static_cast<int>(m_lScore), kVersion[0], kVersion[1], kVersion[2], kVersion[3], m_nInfullType, m_nPlatform);
     std::string strPay = szPay;
     if (m_nInfullType == 1) strPay += "," + m_strExtra;
     CPlatformCommand::getInstance()->Execute(100, strPay.c_str());

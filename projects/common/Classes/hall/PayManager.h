@@ -31,9 +31,12 @@ public:
     void SetCurLayer(cocos2d::CCLayer* pLayer) { m_pCurLayer = pLayer; }
     void SetJniCallback(JniCallback* pCallback) { m_pJniCallback = pCallback; }
 
-    // Keeps the order's parameters, then creates the order.
+    // Keeps the order's parameters (currency 2 for user id 0, else 1; recharge type 2 adds 5 %
+    // to the score), then creates the order. The extra text is not kept.
     void StartPay(DWORD dwUserID, WORD wGoodsID, int nMoney, int nScore, const char* pszExtra, int nInfullType,
                   int nPlatform);
+    // Hands the pay string to the platform, shows the pay-waiting overlay on the running scene
+    // and asks the web host for the order number (COrderNum).
     void CreateOrder(DWORD dwUserID, int nMoney, int nScore, const char* pszExtra, int nInfullType, int nPlatform);
     void SetOrderExtra(const std::string& strText) { m_strExtra = strText; }
     // The order number arrived: records the purchase and tells the platform.
@@ -50,7 +53,7 @@ private:
     WORD m_wGoodsID = 0;
     BYTE m_cbCurrency = 0;
     int m_nMoney = 0;
-    int m_nScore = 0;
+    int64 m_lScore = 0;
     int m_nInfullType = 0;
     int m_nPlatform = 0;
     std::string m_strExtra;

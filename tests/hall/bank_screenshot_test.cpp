@@ -1,0 +1,154 @@
+// Pictures of the bank-password dialog and of the bank's four pages over the hall, drawn
+// off-screen by the window's renderer with the generated art. Only when HALL_SCREENSHOT_DIR
+// names a folder; the PNG files are written there.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "../net/net_sink_support.h"
+#include "AlertMessageLayer.h"
+#include "CursorTextField.h"
+#include "GameBank.h"
+#include "GameBankPass.h"
+#include "GlobalUnits.h"
+#include "LobbyLayer.h"
+#include "LoginLayer.h"
+#include "bank_test_support.h"
+
+using namespace cocos2d;
+using testsupport::advance;
+using testsupport::tick;
+
+namespace {
+
+tagSendRecord Record(WORD wKind, int64 lAmount, const char* pszName, const char* pszDate, const char* pszTime) {
+    tagSendRecord r;
+    std::memset(&r, 0, sizeof(r));
+    r.wKind = wKind;
+    r.lAmount = lAmount;
+    CopyFieldText(r.szNickName, pszName);
+    CopyFieldText(r.szDate, pszDate);
+    CopyFieldText(r.szTime, pszTime);
+    return r;
+}
+
+// A loopback port that refuses connections.
+WORD ClosedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    WORD wPort = 1;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        wPort = ntohs(a.sin_port);
+    if (fd >= 0) close(fd);
+    return wPort;
+}
+
+class BankScreenshotTest : public testsupport::EngineTest {
+protected:
+    void SetUp() override {
+        const char* pszDir = std::getenv("HALL_SCREENSHOT_DIR");
+        if (pszDir == nullptr || *pszDir == '\0') GTEST_SKIP() << "HALL_SCREENSHOT_DIR is not set";
+        m_dir = pszDir;
+        if (m_dir.back() != '/') m_dir += '/';
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        EngineTest::SetUp();
+        nettest::ResetNetState();
+        // No lobby answers here.
+        m_wLobbyPort = LobbySocketSink::GetServerPort();
+        LobbySocketSink::SetServerPort(ClosedPort());
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        CCTextureCache::purgeSharedTextureCache();
+        CCPoolManager::sharedPoolManager()->pop();
+        std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
+        ASSERT_NE(sdl, nullptr);
+        ASSERT_TRUE(sdl->openWindow("screenshot", 1280, 768));
+        sdl->setDesignSize(CCSize(1280, 768));
+        backend::setActiveBackend(std::move(sdl));
+    }
+
+    void TearDown() override {
+        if (m_dir.empty()) return;
+        nettest::ResetNetState();
+        LobbySocketSink::SetServerPort(m_wLobbyPort);
+        g_GlobalUnits.m_vecSendRecord.clear();
+        g_GlobalUnits.m_bFunctionVisible = false;
+        EngineTest::TearDown();
+        backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+    }
+
+    void Save(const char* pszName) {
+        tick(1.0f / 33, 3);
+        const std::string path = m_dir + pszName;
+        EXPECT_TRUE(backend::activeBackend()->saveScreenshot(path)) << path;
+        SDL_Surface* pShot = IMG_Load(path.c_str());
+        ASSERT_NE(pShot, nullptr) << path;
+        EXPECT_EQ(pShot->w, 1280);
+        EXPECT_EQ(pShot->h, 768);
+        SDL_FreeSurface(pShot);
+    }
+
+    std::string m_dir;
+    WORD m_wLobbyPort = 0;
+};
+
+TEST_F(BankScreenshotTest, PasswordDialogAndTheFourPages) {
+    CCScene* pScene = CCScene::create();
+    CCDirector::sharedDirector()->runWithScene(pScene);
+    LobbyLayer* pHall = LobbyLayer::create(pScene);
+    ASSERT_NE(pHall, nullptr);
+    tick(0);
+    ASSERT_NE(g_pLoginLayer, nullptr);
+    g_pLoginLayer->CloseLogin();
+    advance(0.5f);
+    banktest::LogOnPlayer(10001, 800123, 12345678);
+    pHall->OnLogonSuccess();
+    pHall->SetFunctionVisible(true);
+    banktest::SetKinds({163, 166, 159, 160, 165, 2010, 2003, 2008});
+
+    GameBankPass* pPass = GameBankPass::create(pScene);
+    ASSERT_NE(pPass, nullptr);
+    pPass->m_pPassEdit->SetInputText("abc123");
+    Save("bank_password.png");
+    pPass->Close();
+
+    GameBank* pBank = GameBank::create(pScene);
+    ASSERT_NE(pBank, nullptr);
+    pBank->SelectGame(2010);
+    g_GlobalUnits.GetGlobalUserData().lScore = 1520000;
+    pBank->ShowSavePage();
+    pBank->m_pSaveEdit->SetInputText("1000000");
+    Save("bank_save.png");
+
+    pBank->ShowSendPage();
+    pBank->m_pReceiverEdit->SetInputText("800124");
+    pBank->SetReceiverName("演示玩家二", ccc3(255, 255, 255));
+    pBank->m_pGiftEdit->SetInputText("5000000");
+    Save("bank_send.png");
+    pBank->CheckGift();
+    Save("bank_gift_question.png");
+    pBank->CloseAlertMessage();
+
+    pBank->ShowRecordPage();
+    g_GlobalUnits.m_vecSendRecord = {Record(3, 5000000, "演示玩家二", "2024-5-17", "21:4:9"),
+                                     Record(4, 1234567, "风清扬", "2024-5-16", "9:30:0"),
+                                     Record(3, 100000, "快乐的小鱼", "2024-5-2", "12:0:45")};
+    pBank->ReloadRecord();
+    Save("bank_records.png");
+
+    pBank->ShowPasswordPage();
+    pBank->m_pOldPassEdit->SetInputText("abc123");
+    Save("bank_password_page.png");
+    pBank->Close();
+}
+
+}  // namespace
