@@ -16,6 +16,7 @@
 
 using namespace cocos2d;
 using coretest::CoreTest;
+using testsupport::ChildrenOf;
 using testsupport::tap;
 using testsupport::tick;
 
@@ -67,16 +68,6 @@ public:
     static Failing* create(CCNode* pOwner) { return FinishCreate(new Failing(pOwner)); }
     bool init() override { return false; }
 };
-
-template <class T>
-std::vector<T*> ChildrenOf(CCNode* node) {
-    std::vector<T*> found;
-    if (CCArray* children = node->getChildren()) {
-        for (unsigned int i = 0; i < children->count(); ++i)
-            if (T* t = dynamic_cast<T*>(children->objectAtIndex(i))) found.push_back(t);
-    }
-    return found;
-}
 
 // The box's menus (its buttons), in child order.
 std::vector<CCMenu*> Buttons(AlertMessageLayer* box) { return ChildrenOf<CCMenu>(box); }

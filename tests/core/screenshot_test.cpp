@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "GlobalUnits.h"
 #include "LocalData.h"
 #include "ReelUILayer.h"
+#include "ScreenshotSupport.h"
 #include "SetUILayer.h"
 #include "core_test_util.h"
 
@@ -156,31 +156,18 @@ private:
 class ScreenshotTest : public CoreTest {
 protected:
     void SetUp() override {
-        const char* dir = std::getenv("HALL_SCREENSHOT_DIR");
-        if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "HALL_SCREENSHOT_DIR is not set";
-        m_dir = dir;
-        if (m_dir.back() != '/') m_dir += '/';
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        m_dir = testsupport::screenshotDir();
+        if (m_dir.empty()) GTEST_SKIP() << "HALL_SCREENSHOT_DIR is not set";
         CoreTest::SetUp();
-
-        // Every texture of the null backend goes before the window's renderer comes in: a
-        // texture dropped later would free the renderer's texture of the same number.
-        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
-        CCTextureCache::purgeSharedTextureCache();
-        CCPoolManager::sharedPoolManager()->pop();
-        std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
-        ASSERT_NE(sdl, nullptr);
-        ASSERT_TRUE(sdl->openWindow("screenshot", 1280, 768));
-        sdl->setDesignSize(CCSize(1280, 768));
-        backend::setActiveBackend(std::move(sdl));
+        testsupport::installOffscreenBackend("screenshot");
+        if (HasFatalFailure()) return;
         WriteArt();
     }
 
     void TearDown() override {
         if (m_dir.empty()) return;
         CoreTest::TearDown();
-        backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+        testsupport::restoreNullBackend();
     }
 
     void WriteArt() {
@@ -239,16 +226,7 @@ protected:
         return pScene;
     }
 
-    void Save(const char* name) {
-        tick(1.0f / 33, 5);
-        const std::string path = m_dir + name;
-        EXPECT_TRUE(backend::activeBackend()->saveScreenshot(path)) << path;
-        SDL_Surface* pShot = IMG_Load(path.c_str());
-        ASSERT_NE(pShot, nullptr) << path;
-        EXPECT_EQ(pShot->w, 1280);
-        EXPECT_EQ(pShot->h, 768);
-        SDL_FreeSurface(pShot);
-    }
+    void Save(const char* name) { testsupport::saveScreenshot(m_dir + name, 5); }
 
     std::string m_dir;
 };

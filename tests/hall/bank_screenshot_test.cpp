@@ -1,13 +1,10 @@
 // Pictures of the bank-password dialog and of the bank's four pages over the hall, drawn
 // off-screen by the window's renderer with the generated art. Only when HALL_SCREENSHOT_DIR
 // names a folder; the PNG files are written there.
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "../net/net_sink_support.h"
@@ -18,6 +15,7 @@
 #include "GlobalUnits.h"
 #include "LobbyLayer.h"
 #include "LoginLayer.h"
+#include "ScreenshotSupport.h"
 #include "bank_test_support.h"
 
 using namespace cocos2d;
@@ -37,43 +35,17 @@ tagSendRecord Record(WORD wKind, int64 lAmount, const char* pszName, const char*
     return r;
 }
 
-// A loopback port that refuses connections.
-WORD ClosedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(a);
-    WORD wPort = 1;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        wPort = ntohs(a.sin_port);
-    if (fd >= 0) close(fd);
-    return wPort;
-}
-
 class BankScreenshotTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
-        const char* pszDir = std::getenv("HALL_SCREENSHOT_DIR");
-        if (pszDir == nullptr || *pszDir == '\0') GTEST_SKIP() << "HALL_SCREENSHOT_DIR is not set";
-        m_dir = pszDir;
-        if (m_dir.back() != '/') m_dir += '/';
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        m_dir = testsupport::screenshotDir();
+        if (m_dir.empty()) GTEST_SKIP() << "HALL_SCREENSHOT_DIR is not set";
         EngineTest::SetUp();
         nettest::ResetNetState();
         // No lobby answers here.
         m_wLobbyPort = LobbySocketSink::GetServerPort();
-        LobbySocketSink::SetServerPort(ClosedPort());
-        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
-        CCTextureCache::purgeSharedTextureCache();
-        CCPoolManager::sharedPoolManager()->pop();
-        std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
-        ASSERT_NE(sdl, nullptr);
-        ASSERT_TRUE(sdl->openWindow("screenshot", 1280, 768));
-        sdl->setDesignSize(CCSize(1280, 768));
-        backend::setActiveBackend(std::move(sdl));
+        LobbySocketSink::SetServerPort(nettest::ClosedPort());
+        testsupport::installOffscreenBackend("screenshot");
     }
 
     void TearDown() override {
@@ -83,19 +55,10 @@ protected:
         g_GlobalUnits.m_vecSendRecord.clear();
         g_GlobalUnits.m_bFunctionVisible = false;
         EngineTest::TearDown();
-        backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+        testsupport::restoreNullBackend();
     }
 
-    void Save(const char* pszName) {
-        tick(1.0f / 33, 3);
-        const std::string path = m_dir + pszName;
-        EXPECT_TRUE(backend::activeBackend()->saveScreenshot(path)) << path;
-        SDL_Surface* pShot = IMG_Load(path.c_str());
-        ASSERT_NE(pShot, nullptr) << path;
-        EXPECT_EQ(pShot->w, 1280);
-        EXPECT_EQ(pShot->h, 768);
-        SDL_FreeSurface(pShot);
-    }
+    void Save(const char* pszName) { testsupport::saveScreenshot(m_dir + pszName); }
 
     std::string m_dir;
     WORD m_wLobbyPort = 0;

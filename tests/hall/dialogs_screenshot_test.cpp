@@ -1,13 +1,10 @@
 // Pictures of the ranking, the player information and the free-coins dialog over the hall, drawn
 // off-screen by the window's renderer with the generated art. Only when HALL_SCREENSHOT_DIR
 // names a folder; the PNG files are written there.
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "../net/net_sink_support.h"
@@ -17,6 +14,7 @@
 #include "GlobalUnits.h"
 #include "LobbyLayer.h"
 #include "LoginLayer.h"
+#include "ScreenshotSupport.h"
 #include "screens_test_support.h"
 
 using namespace cocos2d;
@@ -25,32 +23,13 @@ using testsupport::tick;
 
 namespace {
 
+// An entry of the ranking the dialog shows.
 tagRankItem RankItem(const char* pszNickName, int64 lScore, int64 lGameID, WORD wFace, WORD wGender,
                      const char* pszSignature) {
-    tagRankItem item;
-    std::memset(&item, 0, sizeof(item));
-    item.wFaceID = wFace;
-    item.wGender = wGender;
-    item.wListType = 1;
-    std::strncpy(item.szNickName, pszNickName, sizeof(item.szNickName) - 1);
-    item.lRankValue = lScore;
-    item.lRankGameID = lGameID;
-    std::strncpy(item.szSignature, pszSignature, sizeof(item.szSignature) - 1);
-    return item;
+    return screentest::RankItem(1, pszNickName, lScore, lGameID, wFace, wGender, pszSignature);
 }
 
-// A tap handed straight to the director (the window's renderer has no input queue of its own).
-void Tap(const CCPoint& p) {
-    for (backend::InputKind kind : {backend::InputKind::TouchBegan, backend::InputKind::TouchEnded}) {
-        backend::InputEvent e;
-        e.kind = kind;
-        e.x = p.x;
-        e.y = p.y;
-        e.id = 1;
-        CCDirector::sharedDirector()->dispatchInput(e);
-    }
-    tick(0);
-}
+void Tap(const CCPoint& p) { testsupport::directTap(p.x, p.y); }
 
 bool TapItem(CCNode* pRoot, int nTag) {
     CCMenuItem* pItem = screentest::FindItem(pRoot, nTag);
@@ -62,22 +41,11 @@ bool TapItem(CCNode* pRoot, int nTag) {
 class DialogsScreenshotTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
-        const char* pszDir = std::getenv("HALL_SCREENSHOT_DIR");
-        if (pszDir == nullptr || *pszDir == '\0') GTEST_SKIP() << "HALL_SCREENSHOT_DIR is not set";
-        m_dir = pszDir;
-        if (m_dir.back() != '/') m_dir += '/';
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        m_dir = testsupport::screenshotDir();
+        if (m_dir.empty()) GTEST_SKIP() << "HALL_SCREENSHOT_DIR is not set";
         EngineTest::SetUp();
         nettest::ResetNetState();
-        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
-        CCTextureCache::purgeSharedTextureCache();
-        CCPoolManager::sharedPoolManager()->pop();
-        std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
-        ASSERT_NE(sdl, nullptr);
-        ASSERT_TRUE(sdl->openWindow("screenshot", 1280, 768));
-        sdl->setDesignSize(CCSize(1280, 768));
-        backend::setActiveBackend(std::move(sdl));
+        testsupport::installOffscreenBackend("screenshot");
     }
 
     void TearDown() override {
@@ -90,19 +58,10 @@ protected:
         g_GlobalUnits.m_nPraiseCount = 0;
         g_GlobalUnits.m_nPraiseTaskState = 0;
         EngineTest::TearDown();
-        backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+        testsupport::restoreNullBackend();
     }
 
-    void Save(const char* pszName) {
-        tick(1.0f / 33, 3);
-        const std::string path = m_dir + pszName;
-        EXPECT_TRUE(backend::activeBackend()->saveScreenshot(path)) << path;
-        SDL_Surface* pShot = IMG_Load(path.c_str());
-        ASSERT_NE(pShot, nullptr) << path;
-        EXPECT_EQ(pShot->w, 1280);
-        EXPECT_EQ(pShot->h, 768);
-        SDL_FreeSurface(pShot);
-    }
+    void Save(const char* pszName) { testsupport::saveScreenshot(m_dir + pszName); }
 
     std::string m_dir;
 };

@@ -27,7 +27,9 @@ using namespace halltest;
 using nettest::TickUntil;
 using screentest::LabelsOf;
 using screentest::SpritesOf;
+using screentest::Texts;
 using testsupport::advance;
+using testsupport::ChildrenOf;
 using testsupport::tick;
 
 namespace {
@@ -51,21 +53,6 @@ std::time_t May15() {
     t.tm_hour = 12;
     t.tm_isdst = -1;
     return std::mktime(&t);
-}
-
-template <class T>
-std::vector<T*> ChildrenOf(CCNode* pNode) {
-    std::vector<T*> out;
-    if (CCArray* pChildren = pNode->getChildren())
-        for (unsigned int i = 0; i < pChildren->count(); ++i)
-            if (T* p = dynamic_cast<T*>(pChildren->objectAtIndex(i))) out.push_back(p);
-    return out;
-}
-
-std::vector<std::string> Texts(CCNode* pRoot) {
-    std::vector<std::string> texts;
-    for (CCLabelTTF* p : screentest::All<CCLabelTTF>(pRoot)) texts.push_back(p->getString());
-    return texts;
 }
 
 class HallDialogsTest : public HallTest {

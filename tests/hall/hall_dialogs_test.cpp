@@ -24,6 +24,7 @@ using namespace cocos2d;
 using namespace cocos2d::extension;
 using namespace screentest;
 using testsupport::advance;
+using testsupport::ChildrenOf;
 using testsupport::tick;
 
 namespace {
@@ -34,36 +35,6 @@ public:
     void applicationDidEnterBackground() override {}
     void applicationWillEnterForeground() override {}
 };
-
-tagRankItem RankItem(WORD wListType, const char* pszNickName, int64 lScore, int64 lGameID, WORD wFace = 0,
-                     WORD wGender = 0, const char* pszSignature = "") {
-    tagRankItem item;
-    std::memset(&item, 0, sizeof(item));
-    item.wFaceID = wFace;
-    item.wGender = wGender;
-    item.wListType = wListType;
-    std::strncpy(item.szNickName, pszNickName, sizeof(item.szNickName) - 1);
-    item.lRankValue = lScore;
-    item.lRankGameID = lGameID;
-    std::strncpy(item.szSignature, pszSignature, sizeof(item.szSignature) - 1);
-    return item;
-}
-
-template <class T>
-std::vector<T*> ChildrenOf(CCNode* pNode) {
-    std::vector<T*> out;
-    if (CCArray* pChildren = pNode->getChildren())
-        for (unsigned int i = 0; i < pChildren->count(); ++i)
-            if (T* p = dynamic_cast<T*>(pChildren->objectAtIndex(i))) out.push_back(p);
-    return out;
-}
-
-// Texts of the labels below a node, in tree order.
-std::vector<std::string> Texts(CCNode* pRoot) {
-    std::vector<std::string> texts;
-    for (CCLabelTTF* p : All<CCLabelTTF>(pRoot)) texts.push_back(p->getString());
-    return texts;
-}
 
 // A wrapped text's characters and their lines (by the window height of their bottom edge).
 struct Wrapped {

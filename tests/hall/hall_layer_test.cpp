@@ -20,6 +20,7 @@
 using namespace cocos2d;
 using namespace halltest;
 using testsupport::advance;
+using testsupport::ChildrenOf;
 using testsupport::tick;
 
 namespace {
@@ -31,15 +32,6 @@ public:
     void applicationDidEnterBackground() override {}
     void applicationWillEnterForeground() override {}
 };
-
-template <class T>
-std::vector<T*> ChildrenOf(CCNode* pNode) {
-    std::vector<T*> out;
-    if (CCArray* pChildren = pNode->getChildren())
-        for (unsigned int i = 0; i < pChildren->count(); ++i)
-            if (T* p = dynamic_cast<T*>(pChildren->objectAtIndex(i))) out.push_back(p);
-    return out;
-}
 
 std::string LabelText(CCNode* pParent, int nTag) {
     auto* pLabel = dynamic_cast<CCLabelTTF*>(pParent->getChildByTag(nTag));

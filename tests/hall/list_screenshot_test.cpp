@@ -1,13 +1,10 @@
 // Pictures of the room list and the table list as the player sees them over the hall, drawn
 // off-screen by the window's renderer with the generated art. Only when HALL_SCREENSHOT_DIR
 // names a folder; the PNG files are written there.
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "../net/net_sink_support.h"
@@ -19,6 +16,7 @@
 #include "LockPassWord.h"
 #include "LoginLayer.h"
 #include "NetCommands.h"
+#include "ScreenshotSupport.h"
 #include "TableLock.h"
 #include "screens_test_support.h"
 
@@ -42,23 +40,11 @@ tagGameServer Room(WORD wSort, const char* pszName, int nOnline, int nMinScore) 
 class ListScreenshotTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
-        const char* pszDir = std::getenv("HALL_SCREENSHOT_DIR");
-        if (pszDir == nullptr || *pszDir == '\0') GTEST_SKIP() << "HALL_SCREENSHOT_DIR is not set";
-        m_dir = pszDir;
-        if (m_dir.back() != '/') m_dir += '/';
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        m_dir = testsupport::screenshotDir();
+        if (m_dir.empty()) GTEST_SKIP() << "HALL_SCREENSHOT_DIR is not set";
         EngineTest::SetUp();
         nettest::ResetNetState();
-        // Every texture of the null backend goes before the window's renderer comes in.
-        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
-        CCTextureCache::purgeSharedTextureCache();
-        CCPoolManager::sharedPoolManager()->pop();
-        std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
-        ASSERT_NE(sdl, nullptr);
-        ASSERT_TRUE(sdl->openWindow("screenshot", 1280, 768));
-        sdl->setDesignSize(CCSize(1280, 768));
-        backend::setActiveBackend(std::move(sdl));
+        testsupport::installOffscreenBackend("screenshot");
     }
 
     void TearDown() override {
@@ -66,19 +52,10 @@ protected:
         nettest::ResetNetState();
         g_GlobalUnits.m_vecNotice.clear();
         EngineTest::TearDown();
-        backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+        testsupport::restoreNullBackend();
     }
 
-    void Save(const char* pszName) {
-        tick(1.0f / 33, 3);
-        const std::string path = m_dir + pszName;
-        EXPECT_TRUE(backend::activeBackend()->saveScreenshot(path)) << path;
-        SDL_Surface* pShot = IMG_Load(path.c_str());
-        ASSERT_NE(pShot, nullptr) << path;
-        EXPECT_EQ(pShot->w, 1280);
-        EXPECT_EQ(pShot->h, 768);
-        SDL_FreeSurface(pShot);
-    }
+    void Save(const char* pszName) { testsupport::saveScreenshot(m_dir + pszName); }
 
     std::string m_dir;
 };

@@ -12,6 +12,7 @@
 #include "ClientSocketSink.h"
 #include "CommonFunction.h"
 #include "EngineTestSupport.h"
+#include "GlobalUnits.h"
 #include "UserManager.h"
 #include "cocos2d.h"
 #include "cocos-ext.h"
@@ -95,6 +96,28 @@ inline std::vector<cocos2d::CCLabelTTF*> LabelsOf(cocos2d::CCNode* pRoot, const 
     Collect<cocos2d::CCLabelTTF>(pRoot, [&strText](cocos2d::CCLabelTTF* p) { return strText == p->getString(); },
                                  out);
     return out;
+}
+
+// Texts of the labels below pRoot, in tree order.
+inline std::vector<std::string> Texts(cocos2d::CCNode* pRoot) {
+    std::vector<std::string> texts;
+    for (cocos2d::CCLabelTTF* p : All<cocos2d::CCLabelTTF>(pRoot)) texts.push_back(p->getString());
+    return texts;
+}
+
+// A ranking entry as the lobby sends it.
+inline tagRankItem RankItem(WORD wListType, const char* pszNickName, int64 lScore, int64 lGameID, WORD wFace = 0,
+                            WORD wGender = 0, const char* pszSignature = "") {
+    tagRankItem item;
+    std::memset(&item, 0, sizeof(item));
+    item.wFaceID = wFace;
+    item.wGender = wGender;
+    item.wListType = wListType;
+    std::strncpy(item.szNickName, pszNickName, sizeof(item.szNickName) - 1);
+    item.lRankValue = lScore;
+    item.lRankGameID = lGameID;
+    std::strncpy(item.szSignature, pszSignature, sizeof(item.szSignature) - 1);
+    return item;
 }
 
 // A colour as one number (0xRRGGBB), for comparisons.

@@ -1,13 +1,10 @@
 // Pictures of the login screen (both panels and the remembered-account list) and of the hall
 // after a logon, drawn off-screen by the window's renderer with our generated art. Only when
 // HALL_SCREENSHOT_DIR names a folder; the PNG files are written there.
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "../net/net_sink_support.h"
@@ -20,6 +17,7 @@
 #include "LobbyLayer.h"
 #include "LobbyViewManager.h"
 #include "LoginLayer.h"
+#include "ScreenshotSupport.h"
 #include "SetUILayer.h"
 #include "WireReader.h"
 #include "cocos2d.h"
@@ -36,42 +34,21 @@ std::string Resources() {
     return path + "/Resources/";
 }
 
-// A tap handed straight to the director: works with the window's renderer as well.
-void Tap(const CCPoint& p) {
-    for (backend::InputKind kind : {backend::InputKind::TouchBegan, backend::InputKind::TouchEnded}) {
-        backend::InputEvent e;
-        e.kind = kind;
-        e.x = p.x;
-        e.y = p.y;
-        e.id = 1;
-        CCDirector::sharedDirector()->dispatchInput(e);
-    }
-    tick(0);
-}
+void Tap(const CCPoint& p) { testsupport::directTap(p.x, p.y); }
 
 class HallScreenshotTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
-        const char* dir = std::getenv("HALL_SCREENSHOT_DIR");
-        if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "HALL_SCREENSHOT_DIR is not set";
-        m_dir = dir;
-        if (m_dir.back() != '/') m_dir += '/';
+        m_dir = testsupport::screenshotDir();
+        if (m_dir.empty()) GTEST_SKIP() << "HALL_SCREENSHOT_DIR is not set";
         const char* old = std::getenv("HALL_RESOURCES");
         m_hadResources = old != nullptr;
         if (old) m_oldResources = old;
         setenv("HALL_RESOURCES", Resources().c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
         CCFileUtils::purgeFileUtils();
         testsupport::EngineTest::SetUp();
-        // The null backend's textures go before the window's renderer comes in.
-        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
-        CCTextureCache::purgeSharedTextureCache();
-        std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
-        ASSERT_NE(sdl, nullptr);
-        ASSERT_TRUE(sdl->openWindow("hall", 1280, 768));
-        sdl->setDesignSize(CCSize(1280, 768));
-        backend::setActiveBackend(std::move(sdl));
+        testsupport::installOffscreenBackend("hall");
+        if (HasFatalFailure()) return;
         m_pScene = runScene();
         nettest::ResetNetState();
     }
@@ -85,9 +62,7 @@ protected:
         pViews->SetGameKind(nullptr);
         pViews->SetGameRoom(nullptr);
         pViews->SetGameTable(nullptr);
-        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
-        CCTextureCache::purgeSharedTextureCache();
-        backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+        testsupport::restoreNullBackend();
         if (m_hadResources)
             setenv("HALL_RESOURCES", m_oldResources.c_str(), 1);
         else
@@ -95,16 +70,7 @@ protected:
         CCFileUtils::purgeFileUtils();
     }
 
-    void Shot(const char* name) {
-        tick(1.0f / 33, 3);
-        const std::string path = m_dir + name;
-        EXPECT_TRUE(backend::activeBackend()->saveScreenshot(path)) << path;
-        SDL_Surface* pShot = IMG_Load(path.c_str());
-        ASSERT_NE(pShot, nullptr) << path;
-        EXPECT_EQ(pShot->w, 1280);
-        EXPECT_EQ(pShot->h, 768);
-        SDL_FreeSurface(pShot);
-    }
+    void Shot(const char* name) { testsupport::saveScreenshot(m_dir + name); }
 
     static tagAccountInfo Account(const char* pszAccount, const char* pszPassword) {
         tagAccountInfo a = {};

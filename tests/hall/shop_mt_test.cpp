@@ -220,6 +220,9 @@ TEST_F(ShopRoadTest, GoldPackBoughtCreditsTheServersBank) {
         [&] { return SuccessDialogs() == 1 && g_GlobalUnits.m_UserData.lBankScore == kDemoBank + kTier5Gold; },
         kFrame));
     EXPECT_EQ(ServerBank(), kDemoBank + kTier5Gold);
+    auto* pGold = dynamic_cast<CCLabelTTF*>(m_pHall->getChildByTag(kHallInfoBarTag)->getChildByTag(kHallGoldLabelTag));
+    ASSERT_NE(pGold, nullptr);
+    EXPECT_EQ(std::string(pGold->getString()), std::to_string(kDemoBank + kTier5Gold)) << "the hall shows it";
     EXPECT_FALSE(PayOverlay());
     EXPECT_TRUE(Texts(m_pScene).empty());
     const std::vector<hallweb::ReceiptRecord> receipts = web->GetReceipts();

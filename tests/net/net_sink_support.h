@@ -202,6 +202,21 @@ inline void ResetNetState() {
     FrameGameView::s_nReconnectAttempts = 0;
 }
 
+// A loopback port that refuses connections (bound for a moment, then released).
+inline WORD ClosedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    WORD wPort = 1;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        wPort = ntohs(a.sin_port);
+    if (fd >= 0) close(fd);
+    return wPort;
+}
+
 // A fresh engine with a running scene and a fresh network state.
 class NetSinkTest : public testsupport::EngineTest {
 protected:
@@ -219,20 +234,7 @@ protected:
         EngineTest::TearDown();
     }
 
-    // A loopback port that refuses connections (bound for a moment, then released).
-    static WORD ClosedPort() {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(a);
-        WORD wPort = 1;
-        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            wPort = ntohs(a.sin_port);
-        if (fd >= 0) close(fd);
-        return wPort;
-    }
+    static WORD ClosedPort() { return nettest::ClosedPort(); }
 
     // Hands one message to the room sink as the pump does: a copy of exactly its size.
     static bool FeedRoom(WORD wMain, WORD wSub, const std::vector<BYTE>& data) {

@@ -12,19 +12,9 @@
 #include "PayManager.h"
 
 using namespace cocos2d;
+using testsupport::ChildrenOf;
 
 namespace {
-
-template <class T>
-std::vector<T*> ChildrenOf(CCNode* pNode) {
-    std::vector<T*> found;
-    CCArray* pChildren = pNode->getChildren();
-    if (pChildren == nullptr) return found;
-    for (unsigned i = 0; i < pChildren->count(); ++i) {
-        if (T* p = dynamic_cast<T*>(pChildren->objectAtIndex(i))) found.push_back(p);
-    }
-    return found;
-}
 
 class OrderProbe : public JniCallback {
 public:

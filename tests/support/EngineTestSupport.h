@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 #include "cocos2d.h"
 
 namespace testsupport {
@@ -23,6 +24,16 @@ void touchUp(float x, float y, int id = 1);
 void typeText(const std::string& utf8);
 void backspace();
 void pressBack();
+
+// The direct children of a node that are of type T, in child order.
+template <class T>
+std::vector<T*> ChildrenOf(cocos2d::CCNode* pNode) {
+    std::vector<T*> out;
+    if (cocos2d::CCArray* pChildren = pNode->getChildren())
+        for (unsigned int i = 0; i < pChildren->count(); ++i)
+            if (T* p = dynamic_cast<T*>(pChildren->objectAtIndex(i))) out.push_back(p);
+    return out;
+}
 
 // A fresh engine for each test: no scene, schedules, actions, delegates or records.
 class EngineTest : public ::testing::Test {

@@ -9,35 +9,20 @@
 #include <string>
 
 #include "AccountStore.h"
+#include "server_test_util.h"
 
 using namespace hallserver;
 
 namespace {
 
-class AccountLedgerFileTest : public ::testing::Test {
+class AccountLedgerFileTest : public servertest::ScratchFileTest {
 protected:
-    void SetUp() override {
-        const char* dir = std::getenv("HALL_WRITABLE_PATH");
-        path = std::string(dir ? dir : "/tmp/") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-               "_ledger.json";
-        std::remove(path.c_str());
-    }
-    void TearDown() override { std::remove(path.c_str()); }
-
-    void Write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-    std::string Read() const {
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    AccountLedgerFileTest() : ScratchFileTest("_ledger.json") {}
     // One account with extra members.
     std::string File(const std::string& extra) const {
         return "{\"accounts\": [{\"user_id\": 5, \"game_id\": 505, \"account\": \"a1\", \"password_md5\": \"" +
                PasswordDigest("123456") + "\"" + extra + "}]}";
     }
-
-    std::string path;
 };
 
 TEST_F(AccountLedgerFileTest, AnOlderFileOpensTheBankWithTheLogonPassword) {

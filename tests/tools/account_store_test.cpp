@@ -8,30 +8,15 @@
 #include <string>
 
 #include "AccountStore.h"
+#include "server_test_util.h"
 
 using namespace hallserver;
 
 namespace {
 
-class AccountStoreFileTest : public ::testing::Test {
+class AccountStoreFileTest : public servertest::ScratchFileTest {
 protected:
-    void SetUp() override {
-        const char* dir = std::getenv("HALL_WRITABLE_PATH");
-        path = std::string(dir ? dir : "/tmp/") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-               "_accounts.json";
-        std::remove(path.c_str());
-    }
-    void TearDown() override { std::remove(path.c_str()); }
-
-    void Write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-    std::string Read() const {
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
-    std::string path;
+    AccountStoreFileTest() : ScratchFileTest("_accounts.json") {}
 };
 
 TEST_F(AccountStoreFileTest, NewFileStartsWithTheDemoAccounts) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../hall/screens_test_support.h"
 #include "AlertMessageLayer.h"
 #include "AppDelegate.h"
 #include "BuyUILayer.h"
@@ -35,6 +36,7 @@
 #include "LobbyViewManager.h"
 #include "LoginLayer.h"
 #include "ReelUILayer.h"
+#include "ScreenshotSupport.h"
 #include "SetUILayer.h"
 #include "SimpleAudioEngine.h"
 #include "TopLayer.h"
@@ -70,33 +72,15 @@ std::string ReadFile(const std::string& path, bool* ok = nullptr) {
 
 std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
 
-// A tap handed straight to the director: works with the window's renderer as well.
-void Tap(float x, float y) {
-    for (backend::InputKind kind : {backend::InputKind::TouchBegan, backend::InputKind::TouchEnded}) {
-        backend::InputEvent e;
-        e.kind = kind;
-        e.x = x;
-        e.y = y;
-        e.id = 1;
-        CCDirector::sharedDirector()->dispatchInput(e);
-    }
-    tick(0);
-}
+void Tap(float x, float y) { testsupport::directTap(x, y); }
 
 // Taps the middle of the first menu item with the tag below the node; false when there is none.
 bool TapItem(CCNode* root, int tag) {
-    CCArray* children = root != nullptr ? root->getChildren() : nullptr;
-    for (unsigned int i = 0; children != nullptr && i < children->count(); ++i) {
-        CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
-        if (dynamic_cast<CCMenuItem*>(child) != nullptr && child->getTag() == tag) {
-            const CCSize size = child->getContentSize();
-            const CCPoint p = child->convertToWorldSpace(CCPoint(size.width / 2, size.height / 2));
-            Tap(p.x, p.y);
-            return true;
-        }
-        if (TapItem(child, tag)) return true;
-    }
-    return false;
+    CCMenuItem* item = screentest::FindItem(root, tag);
+    if (item == nullptr) return false;
+    const CCPoint p = screentest::Centre(item);
+    Tap(p.x, p.y);
+    return true;
 }
 
 std::string Join(const std::set<std::string>& names) {
@@ -134,20 +118,10 @@ protected:
         CCUserDefault::purgeSharedUserDefault();
         testsupport::EngineTest::SetUp();
 
-        const char* dir = std::getenv("HALL_SCREENSHOT_DIR");
-        if (dir != nullptr && *dir != '\0') {
-            m_dir = dir;
-            if (m_dir.back() != '/') m_dir += '/';
-            setenv("SDL_VIDEODRIVER", "offscreen", 0);
-            setenv("SDL_AUDIODRIVER", "dummy", 0);
-            // The null backend's textures go before the window's renderer comes in.
-            CCSpriteFrameCache::purgeSharedSpriteFrameCache();
-            CCTextureCache::purgeSharedTextureCache();
-            std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
-            ASSERT_NE(sdl, nullptr);
-            ASSERT_TRUE(sdl->openWindow("resources", 1280, 768));
-            sdl->setDesignSize(CCSize(1280, 768));
-            backend::setActiveBackend(std::move(sdl));
+        m_dir = testsupport::screenshotDir();
+        if (!m_dir.empty()) {
+            testsupport::installOffscreenBackend("resources");
+            if (HasFatalFailure()) return;
         }
         clearMissingResourceNames();
     }
@@ -159,7 +133,7 @@ protected:
         CCSpriteFrameCache::purgeSharedSpriteFrameCache();
         CCTextureCache::purgeSharedTextureCache();
         CCUserDefault::purgeSharedUserDefault();
-        if (!m_dir.empty()) backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+        if (!m_dir.empty()) testsupport::restoreNullBackend();
         if (m_hadResources)
             setenv("HALL_RESOURCES", m_oldResources.c_str(), 1);
         else
@@ -169,9 +143,7 @@ protected:
 
     // A picture of the screen, when asked for.
     void Shot(const char* name) {
-        if (m_dir.empty()) return;
-        tick(1.0f / 33, 3);
-        EXPECT_TRUE(backend::activeBackend()->saveScreenshot(m_dir + name)) << name;
+        if (!m_dir.empty()) testsupport::saveScreenshot(m_dir + name);
     }
 
     // Removes what a step added to the scene (dialogs, boxes, overlays).

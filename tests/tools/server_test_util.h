@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,5 +85,33 @@ inline ::testing::AssertionResult Next(hallserver::RawTestClient& client, WORD w
     if (pPacket) *pPacket = packet;
     return ::testing::AssertionSuccess();
 }
+
+// A scratch file in the writable folder, named after the running test and the suffix; it is
+// gone before and after each test.
+class ScratchFileTest : public ::testing::Test {
+protected:
+    explicit ScratchFileTest(const char* pszSuffix) : m_pszSuffix(pszSuffix) {}
+
+    void SetUp() override {
+        const char* dir = std::getenv("HALL_WRITABLE_PATH");
+        path = std::string(dir ? dir : "/tmp/") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+               m_pszSuffix;
+        std::remove(path.c_str());
+    }
+    void TearDown() override { std::remove(path.c_str()); }
+
+    void Write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    std::string Read() const {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    std::string path;
+
+private:
+    const char* m_pszSuffix;
+};
 
 }  // namespace servertest

@@ -1,6 +1,5 @@
 #include "GameKind.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,7 +10,6 @@
 #include "GlobalUnits.h"
 #include "LobbyLayer.h"
 #include "LobbyViewManager.h"
-#include "SoundManager.h"
 
 USING_NS_CC;
 USING_NS_CC_EXT;
@@ -22,7 +20,6 @@ const int kBackgroundTag = 1;
 const int kBackTag = 1;
 const int kSoundOnTag = 19;
 const int kSoundOffTag = 20;
-const float kMarqueeInterval = 0.01f;
 
 struct KindIcon {
     int nKindID;
@@ -51,73 +48,11 @@ float ContentScale() { return CCDirector::sharedDirector()->getContentScaleFacto
 
 }  // namespace
 
-// ---- the shared marquee ------------------------------------------------------------------------
-
-namespace hallmarquee {
-
-bool Start(CCNode* pBack, CCLabelTTF*& pLabel) {
-    GlobalUnits& g = g_GlobalUnits;
-    const int nIndex = g.m_nNoticeIndex;
-    if (pBack == nullptr || !g.m_bFunctionVisible || g.m_vecNotice.empty() || nIndex < 0 ||
-        static_cast<size_t>(nIndex) >= g.m_vecNotice.size()) {
-        Stop(pLabel);
-        return false;
-    }
-    const tagNoticeItem& item = g.m_vecNotice[static_cast<size_t>(nIndex)];
-    const std::string strText(item.szText, strnlen(item.szText, sizeof(item.szText)));
-    if (pLabel == nullptr) {
-        pLabel = CCLabelTTF::create(strText.c_str(), "Arial", 30);
-        pLabel->setAnchorPoint(CCPoint(0, 0));
-        pBack->addChild(pLabel);
-    } else {
-        pLabel->setString(strText.c_str());
-    }
-    pLabel->setColor(ccc3(0, 255, 255));
-    pLabel->setPosition(CCPoint(1280, 30));
-    return true;
-}
-
-bool Step(CCLabelTTF* pLabel) {
-    if (pLabel == nullptr) return false;
-    const float x = static_cast<float>(static_cast<int>(pLabel->getPositionX() - 3));
-    if (x > -pLabel->getContentSize().width / 2) {
-        pLabel->setPositionX(x);
-        return true;
-    }
-    // The text has passed: a show-once item goes, any other makes way for the next.
-    GlobalUnits& g = g_GlobalUnits;
-    int nIndex = g.m_nNoticeIndex;
-    if (nIndex >= 0 && static_cast<size_t>(nIndex) < g.m_vecNotice.size()) {
-        if (g.m_vecNotice[static_cast<size_t>(nIndex)].nShowOnce == 1)
-            g.m_vecNotice.erase(g.m_vecNotice.begin() + nIndex);
-        else
-            ++nIndex;
-    }
-    if (nIndex < 0 || static_cast<size_t>(nIndex) >= g.m_vecNotice.size()) nIndex = 0;
-    g.m_nNoticeIndex = nIndex;
-    return false;
-}
-
-void Stop(CCLabelTTF*& pLabel) {
-    if (pLabel != nullptr) pLabel->removeFromParentAndCleanup(true);
-    pLabel = nullptr;
-}
-
-}  // namespace hallmarquee
-
 // ---- the screen --------------------------------------------------------------------------------
 
-GameKind::GameKind(CCNode* pOwner)
-    : GameLayer(pOwner),
-      m_pSoundOnButton(nullptr),
-      m_pSoundOffButton(nullptr),
-      m_pAnnounceBack(nullptr),
-      m_pMarqueeLabel(nullptr),
-      m_pTableView(nullptr),
-      m_pCellArray(nullptr) {}
+GameKind::GameKind(CCNode* pOwner) : HallScreen(pOwner) {}
 
 GameKind::~GameKind() {
-    CC_SAFE_RELEASE(m_pCellArray);
     if (CLobbyViewManager::getInstance()->GetGameKind() == this) CLobbyViewManager::getInstance()->SetGameKind(nullptr);
 }
 
@@ -201,15 +136,6 @@ void GameKind::ReloadKindList() {
 
 CCSize GameKind::tableCellSizeForIndex(CCTableView* table, unsigned int idx) { return CCSize(350, 416); }
 
-CCTableViewCell* GameKind::tableCellAtIndex(CCTableView* table, unsigned int idx) {
-    if (m_pCellArray == nullptr || idx >= m_pCellArray->count()) return nullptr;
-    return static_cast<CCTableViewCell*>(m_pCellArray->objectAtIndex(idx));
-}
-
-unsigned int GameKind::numberOfCellsInTableView(CCTableView* table) {
-    return m_pCellArray != nullptr ? m_pCellArray->count() : 0;
-}
-
 void GameKind::tableCellTouched(CCTableView* table, CCTableViewCell* cell) {
     if (!isVisible() || cell == nullptr || cell->getChildren() == nullptr || cell->getChildrenCount() == 0) return;
     CCNode* pIcon = static_cast<CCNode*>(cell->getChildren()->objectAtIndex(0));
@@ -217,11 +143,6 @@ void GameKind::tableCellTouched(CCTableView* table, CCTableViewCell* cell) {
     if (nKindID < 0) return;
     PlayEffect("buttonMusic");
     CLobbyViewManager::getInstance()->ShowGameRoom(nKindID);
-}
-
-void GameKind::SetSoundButtons(bool bOn) {
-    if (m_pSoundOnButton != nullptr) m_pSoundOnButton->setVisible(bOn);
-    if (m_pSoundOffButton != nullptr) m_pSoundOffButton->setVisible(!bOn);
 }
 
 void GameKind::OnMenuClick(CCObject* pSender) {
@@ -242,17 +163,11 @@ void GameKind::OnMenuClick(CCObject* pSender) {
             break;
         case kSoundOnTag:
             SetSoundButtons(false);
-            g_GlobalUnits.m_fSoundVolume = 0;
-            CSoundManager::getInstance()->StopAllEffects();
-            CSoundManager::getInstance()->SetEffectsVolume(0);
-            if (GameRoom* pRoom = pManager->GetGameRoom()) pRoom->SetSoundButtons(false);
+            hallsound::Switch(false);
             break;
         case kSoundOffTag:
             SetSoundButtons(true);
-            g_GlobalUnits.m_fSoundVolume = 100;
-            CSoundManager::getInstance()->PlayEffect("sound/hello", true);
-            CSoundManager::getInstance()->SetEffectsVolume(100);
-            if (GameRoom* pRoom = pManager->GetGameRoom()) pRoom->SetSoundButtons(true);
+            hallsound::Switch(true);
             break;
         default:
             break;
@@ -264,22 +179,4 @@ void GameKind::OnReturnLoginConfirm(CCObject* pSender) {
         pLobby->OnReturnLoginConfirm(this);
     else
         CloseAlertMessage();
-}
-
-// ---- marquee ------------------------------------------------------------------------------------
-
-void GameKind::StartMarquee() {
-    unschedule(schedule_selector(GameKind::OnMarqueeTick));
-    if (hallmarquee::Start(m_pAnnounceBack, m_pMarqueeLabel))
-        schedule(schedule_selector(GameKind::OnMarqueeTick), kMarqueeInterval);
-}
-
-void GameKind::StopMarquee() {
-    unschedule(schedule_selector(GameKind::OnMarqueeTick));
-    hallmarquee::Stop(m_pMarqueeLabel);
-}
-
-void GameKind::OnMarqueeTick(float dt) {
-    if (!isVisible()) return;
-    if (!hallmarquee::Step(m_pMarqueeLabel)) StartMarquee();
 }

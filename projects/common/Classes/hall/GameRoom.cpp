@@ -11,7 +11,6 @@
 #include "LoadLayer.h"
 #include "LobbySocketSink.h"
 #include "LobbyViewManager.h"
-#include "SoundManager.h"
 
 USING_NS_CC;
 USING_NS_CC_EXT;
@@ -20,7 +19,6 @@ namespace {
 
 const int kSoundOnTag = 21;
 const int kSoundOffTag = 22;
-const float kMarqueeInterval = 0.01f;
 const ccColor3B kRoomTextColor = {229, 254, 254};
 
 const char* const kTextNotEnoughGold = "您的金豆数量不足,是否充值?";
@@ -36,13 +34,7 @@ std::string FieldText(const char (&szField)[N]) {
 }  // namespace
 
 GameRoom::GameRoom(CCNode* pOwner)
-    : GameLayer(pOwner),
-      m_pSoundOnButton(nullptr),
-      m_pSoundOffButton(nullptr),
-      m_pAnnounceBack(nullptr),
-      m_pMarqueeLabel(nullptr),
-      m_pTableView(nullptr),
-      m_pCellArray(nullptr),
+    : HallScreen(pOwner),
       m_pBackground(nullptr),
       m_nBackgroundTag(1),
       m_nTitleTag(2),
@@ -75,7 +67,6 @@ GameRoom::GameRoom(CCNode* pOwner)
 }
 
 GameRoom::~GameRoom() {
-    CC_SAFE_RELEASE(m_pCellArray);
     if (CLobbyViewManager::getInstance()->GetGameRoom() == this) CLobbyViewManager::getInstance()->SetGameRoom(nullptr);
 }
 
@@ -250,39 +241,18 @@ void GameRoom::MakeRoomCell(CCTableViewCell* pCell, const tagGameServer& room, i
 
 CCSize GameRoom::tableCellSizeForIndex(CCTableView* table, unsigned int idx) { return CCSize(1200, 100); }
 
-CCTableViewCell* GameRoom::tableCellAtIndex(CCTableView* table, unsigned int idx) {
-    if (m_pCellArray == nullptr || idx >= m_pCellArray->count()) return nullptr;
-    return static_cast<CCTableViewCell*>(m_pCellArray->objectAtIndex(idx));
-}
-
-unsigned int GameRoom::numberOfCellsInTableView(CCTableView* table) {
-    return m_pCellArray != nullptr ? m_pCellArray->count() : 0;
-}
-
 // ---- buttons --------------------------------------------------------------------------------------
-
-void GameRoom::SetSoundButtons(bool bOn) {
-    if (m_pSoundOnButton != nullptr) m_pSoundOnButton->setVisible(bOn);
-    if (m_pSoundOffButton != nullptr) m_pSoundOffButton->setVisible(!bOn);
-}
 
 void GameRoom::OnMenuClick(CCObject* pSender) {
     CCNode* pNode = dynamic_cast<CCNode*>(pSender);
     if (pNode == nullptr) return;
     const int nTag = pNode->getTag();
     CLobbyViewManager* pManager = CLobbyViewManager::getInstance();
-    if (nTag == kSoundOnTag) {
-        SetSoundButtons(false);
-        g_GlobalUnits.m_fSoundVolume = 0;
-        CSoundManager::getInstance()->StopAllEffects();
-        CSoundManager::getInstance()->SetEffectsVolume(0);
-        if (GameKind* pKind = pManager->GetGameKind()) pKind->SetSoundButtons(false);
-    } else if (nTag == kSoundOffTag) {
-        SetSoundButtons(true);
-        g_GlobalUnits.m_fSoundVolume = 100;
-        CSoundManager::getInstance()->PlayEffect("sound/hello", true);
-        CSoundManager::getInstance()->SetEffectsVolume(100);
-        if (GameKind* pKind = pManager->GetGameKind()) pKind->SetSoundButtons(true);
+    if (nTag == kSoundOnTag || nTag == kSoundOffTag) {
+        // The horn shown is the state; tapping it switches to the other.
+        const bool bOn = nTag == kSoundOffTag;
+        SetSoundButtons(bOn);
+        hallsound::Switch(bOn);
     } else if (nTag == m_nBackButtonTag) {
         if (m_pCellArray != nullptr) m_pCellArray->removeAllObjects();
         if (m_pTableView != nullptr) m_pTableView->removeFromParentAndCleanup(true);
@@ -350,22 +320,4 @@ void GameRoom::OnWithdrawConfirm(CCObject* pSender) {
     LoadLayer::Show(m_pOwner);
     CLobbyViewManager::getInstance()->StartWaitTimer();
     CLobbyViewManager::getInstance()->TransferAllGameScore();
-}
-
-// ---- marquee ----------------------------------------------------------------------------------------
-
-void GameRoom::StartMarquee() {
-    unschedule(schedule_selector(GameRoom::OnMarqueeTick));
-    if (hallmarquee::Start(m_pAnnounceBack, m_pMarqueeLabel))
-        schedule(schedule_selector(GameRoom::OnMarqueeTick), kMarqueeInterval);
-}
-
-void GameRoom::StopMarquee() {
-    unschedule(schedule_selector(GameRoom::OnMarqueeTick));
-    hallmarquee::Stop(m_pMarqueeLabel);
-}
-
-void GameRoom::OnMarqueeTick(float dt) {
-    if (!isVisible()) return;
-    if (!hallmarquee::Step(m_pMarqueeLabel)) StartMarquee();
 }

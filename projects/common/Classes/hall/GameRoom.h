@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "GameLayer.h"
+#include "HallScreen.h"
 #include "ServerListManager.h"
-#include "cocos-ext.h"
 
-class GameRoom : public GameLayer,
-                 public cocos2d::extension::CCTableViewDataSource,
-                 public cocos2d::extension::CCTableViewDelegate {
+class GameRoom : public HallScreen {
 public:
     explicit GameRoom(cocos2d::CCNode* pOwner);
     ~GameRoom() override;
@@ -33,41 +30,20 @@ public:
     int GetSelectedKindID() const;
     void OnWithdrawConfirm(cocos2d::CCObject* pSender);
     void OnRechargeConfirm(cocos2d::CCObject* pSender);
-    void SetSoundButtons(bool bOn);
-    void StartMarquee();
-    void StopMarquee();
 
     // Table view: one 1200 x 100 cell per room.
     cocos2d::CCSize tableCellSizeForIndex(cocos2d::extension::CCTableView* table, unsigned int idx) override;
-    cocos2d::extension::CCTableViewCell* tableCellAtIndex(cocos2d::extension::CCTableView* table,
-                                                          unsigned int idx) override;
-    unsigned int numberOfCellsInTableView(cocos2d::extension::CCTableView* table) override;
     void tableCellTouched(cocos2d::extension::CCTableView* table,
                           cocos2d::extension::CCTableViewCell* cell) override {}
 
-    bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override { return true; }
-    bool onTextFieldAttachWithIME(cocos2d::CCTextFieldTTF* pSender) override { return false; }
-    bool onTextFieldDetachWithIME(cocos2d::CCTextFieldTTF* pSender) override { return false; }
-    bool onTextFieldInsertText(cocos2d::CCTextFieldTTF* pSender, const char* text, int nLen) override { return true; }
-    bool onTextFieldDeleteBackward(cocos2d::CCTextFieldTTF* pSender, const char* delText, int nLen) override {
-        return true;
-    }
-
     // Horns (21 sound off, 22 sound on), back (3) and the rooms' enter buttons (1000 + i).
     virtual void OnMenuClick(cocos2d::CCObject* pSender);
-    void OnMarqueeTick(float dt);
 
     // The load text and colour of an online count.
     static const char* LoadText(int nOnlineCount, cocos2d::ccColor3B* pColor);
 
     std::map<int, std::string> m_mapRoomIcon;
     std::map<int, std::string> m_mapGameImage;
-    cocos2d::CCMenu* m_pSoundOnButton;
-    cocos2d::CCMenu* m_pSoundOffButton;
-    cocos2d::CCSprite* m_pAnnounceBack;
-    cocos2d::CCLabelTTF* m_pMarqueeLabel;
-    cocos2d::extension::CCTableView* m_pTableView;
-    cocos2d::CCArray* m_pCellArray;
     cocos2d::CCSprite* m_pBackground;
     std::vector<tagGameServer> m_vecRoomList;
     int m_nBackgroundTag;

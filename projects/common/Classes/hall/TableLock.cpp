@@ -3,44 +3,17 @@
 #include <cstring>
 #include <string>
 
-#include "CommonFunction.h"
 #include "CursorTextField.h"
 #include "GlobalUnits.h"
 
 USING_NS_CC;
 
-namespace {
-
-const int kTouchPriority = -256;
-const int kMaxPasswordChars = 13;
-
-CCPoint Scaled(float x, float y) {
-    const float c = CCDirector::sharedDirector()->getContentScaleFactor();
-    return CCPoint(x / c, y / c);
-}
-
-}  // namespace
-
 TableLock::TableLock(CCNode* pOwner)
-    : GameLayer(pOwner),
-      m_pLockOnMenu(nullptr),
-      m_pLockOffMenu(nullptr),
-      m_pConfirmMenu(nullptr),
-      m_pCancelMenu(nullptr),
-      m_bLockOn(false),
-      m_pPassEdit(nullptr) {}
+    : TablePasswordDialog(pOwner), m_pLockOnMenu(nullptr), m_pLockOffMenu(nullptr), m_bLockOn(false) {}
 
 TableLock* TableLock::create(CCNode* pOwner) {
     if (pOwner == nullptr) return nullptr;
     return FinishCreate(new TableLock(pOwner));
-}
-
-CCMenu* TableLock::MakeButton(const char* pszName, const CCPoint& pos, int nTag) {
-    const std::string strName = pszName;
-    CCMenu* pMenu = CreateMenuButton((strName + "_normal.png").c_str(), (strName + "_click.png").c_str(), pos, this,
-                                     menu_selector(TableLock::OnMenuClick), nTag);
-    if (pMenu != nullptr) pMenu->setTouchPriority(kTouchPriority);
-    return pMenu;
 }
 
 bool TableLock::init() {
@@ -73,24 +46,14 @@ bool TableLock::init() {
     pBackground->addChild(m_pConfirmMenu);
     pBackground->addChild(m_pCancelMenu);
 
-    m_pPassEdit = CursorTextField::create("请输入锁桌密码", "Arial", 280, 30);
+    m_pPassEdit = MakePassEdit("请输入锁桌密码", Scaled(615, 350));
     if (m_pPassEdit == nullptr) return false;
-    m_pPassEdit->SetInputMode(CursorTextField::kInputAlnum);
-    m_pPassEdit->setPosition(Scaled(615, 350));
-    m_pPassEdit->SetMaxLength(kMaxPasswordChars);
-    m_pPassEdit->setColorSpaceHolder(ccc3(255, 0, 0));
-    m_pPassEdit->setColor(ccc3(255, 255, 255));
-    m_pPassEdit->SetTouchInput(true);
     const GlobalUnits& g = g_GlobalUnits;
     const std::string strStored(g.m_szTablePass, strnlen(g.m_szTablePass, sizeof(g.m_szTablePass)));
     m_pPassEdit->SetInputText(strStored.c_str());
     if (!strStored.empty()) ShowLock(true);
     addChild(m_pPassEdit);
     return true;
-}
-
-void TableLock::registerWithTouchDispatcher() {
-    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
 }
 
 void TableLock::ShowLock(bool bOn) {
