@@ -674,6 +674,19 @@ TEST_F(BRNNViewTest, TheRoadShowsElevenColumnsFromItsPosition) {
     EXPECT_EQ(XY(640, 242), XY(m_pView->m_pRoadBack->getPosition()));
 }
 
+// A server that keeps sending records cannot grow the road without bound: the oldest
+// pages of 16 go, the newest records stay in order.
+TEST_F(BRNNViewTest, TheRoadKeepsOnlyTheNewestRecords) {
+    std::vector<std::vector<BYTE>> page;
+    for (int i = 0; i < 4000; ++i) page.push_back({BYTE(i % 2), 0, 0, 0});
+    ASSERT_TRUE(m_pView->Feed(BRNN_SUB_S_SEND_RECORD, Records(page)));
+    ASSERT_TRUE(m_pView->Feed(BRNN_SUB_S_SEND_RECORD, Records(page)));
+    EXPECT_LE(m_pView->m_vecGameRecords.size(), V::kMaxGameRecords);
+    EXPECT_EQ(0u, m_pView->m_vecGameRecords.size() % 16);
+    EXPECT_EQ(1, m_pView->m_vecGameRecords.back().cbAreaWin[0]);
+    EXPECT_EQ(static_cast<int>(m_pView->m_vecGameRecords.size() / 16 * 16), m_pView->m_nRoadPosition);
+}
+
 TEST_F(BRNNViewTest, ScenesRestoreTheTable) {
     // Free: banker drawn at once; the stored result and rounds only at the next redraw.
     FreeScene free;

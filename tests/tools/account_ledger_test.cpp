@@ -37,6 +37,29 @@ TEST_F(AccountLedgerFileTest, AnOlderFileOpensTheBankWithTheLogonPassword) {
     EXPECT_TRUE(store.GetGiftRecords(5, 10).empty());
 }
 
+// A game's settlement adds to the score in one step, from the start score when the kind
+// was never played, and the sum is what a later read and a reopened file see.
+TEST_F(AccountLedgerFileTest, GameScoresChangeByDeltasInOneStep) {
+    Write(File(""));
+    {
+        AccountStore store;
+        ASSERT_TRUE(store.Open(path));
+        store.SetStartScore(10000);
+        int64 lScore = 0;
+        ASSERT_TRUE(store.AddGameScore(5, 165, -2500, &lScore));
+        EXPECT_EQ(7500, lScore);
+        ASSERT_TRUE(store.SetGameScore(5, 165, lScore + 100));  // a bank operation in between
+        ASSERT_TRUE(store.AddGameScore(5, 165, 400, &lScore));
+        EXPECT_EQ(8000, lScore);
+        EXPECT_FALSE(store.AddGameScore(6, 165, 1, &lScore));
+    }
+    AccountStore reopened;
+    ASSERT_TRUE(reopened.Open(path));
+    int64 lScore = 0;
+    ASSERT_TRUE(reopened.GetGameScore(5, 165, &lScore));
+    EXPECT_EQ(8000, lScore);
+}
+
 TEST_F(AccountLedgerFileTest, DamagedLedgerPartsAreRefusedAndLeftAlone) {
     const std::string bad[] = {
         ", \"bank_password_md5\": \"short\"",

@@ -451,6 +451,19 @@ bool AccountStore::SetGameScore(DWORD dwUserID, WORD wKindID, int64 lScore) {
     return true;
 }
 
+bool AccountStore::AddGameScore(DWORD dwUserID, WORD wKindID, int64 lDelta, int64* pNewScore) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    Account* pAccount = FindUserLocked(dwUserID);
+    if (!pAccount) return false;
+    auto it = pAccount->gameScores.find(wKindID);
+    const int64 lOld = it != pAccount->gameScores.end() ? it->second : m_lStartScore;
+    const int64 lNew = static_cast<int64>(static_cast<std::uint64_t>(lOld) + static_cast<std::uint64_t>(lDelta));
+    pAccount->gameScores[wKindID] = lNew;
+    SaveOrReportLocked();
+    if (pNewScore) *pNewScore = lNew;
+    return true;
+}
+
 bool AccountStore::SetBankScore(DWORD dwUserID, int64 lScore) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     Account* pAccount = FindUserLocked(dwUserID);

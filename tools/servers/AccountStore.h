@@ -181,6 +181,8 @@ public:
     // The user's score in a kind; a kind never played starts with the start score.
     bool GetGameScore(DWORD dwUserID, WORD wKindID, int64* pScore);
     bool SetGameScore(DWORD dwUserID, WORD wKindID, int64 lScore);
+    // Adds lDelta to a game score in one step (a bank operation in between is not lost).
+    bool AddGameScore(DWORD dwUserID, WORD wKindID, int64 lDelta, int64* pNewScore);
     bool SetBankScore(DWORD dwUserID, int64 lScore);
     void SetStartScore(int64 lScore);
 

@@ -495,14 +495,13 @@ bool RoomServer::SendToGameUser(DWORD dwUserID, WORD wMainCmdID, WORD wSubCmdID,
 bool RoomServer::ApplyGameScore(DWORD dwUserID, int64 lDelta, int64* pNewScore) {
     RoomUser* pUser = FindUserLocked(dwUserID);
     int64 lScore = 0;
-    // The ledger holds a player's score (also once he has left); a bot has only the room's copy.
-    const bool bLedger = (!pUser || !pUser->bBot) && m_Store.GetGameScore(dwUserID, m_Config.wKindID, &lScore);
+    // The ledger holds a player's score (also once he has left) and is changed in one step;
+    // a bot has only the room's copy.
+    const bool bLedger = (!pUser || !pUser->bBot) && m_Store.AddGameScore(dwUserID, m_Config.wKindID, lDelta, &lScore);
     if (!bLedger) {
         if (!pUser) return false;
-        lScore = pUser->lScore;
+        lScore = static_cast<int64>(static_cast<std::uint64_t>(pUser->lScore) + static_cast<std::uint64_t>(lDelta));
     }
-    lScore = static_cast<int64>(static_cast<std::uint64_t>(lScore) + static_cast<std::uint64_t>(lDelta));
-    if (bLedger) m_Store.SetGameScore(dwUserID, m_Config.wKindID, lScore);
     if (pNewScore) *pNewScore = lScore;
     if (!pUser) return true;
     pUser->lScore = lScore;

@@ -1097,10 +1097,21 @@ void BRNNGameViewLayer::AddGameRecord(const bool bWin[BRNN_AREA_COUNT]) {
     tagServerGameRecord record;
     for (int a = 0; a < BRNN_AREA_COUNT; ++a) record.cbAreaWin[a] = bWin[a] ? 1 : 0;
     m_vecGameRecords.push_back(record);
+    TrimGameRecords();
+}
+
+// The road keeps the newest records only, dropping whole pages of 16 from the front, so a
+// server that keeps sending records cannot grow the list without bound.
+void BRNNGameViewLayer::TrimGameRecords() {
+    if (m_vecGameRecords.size() <= kMaxGameRecords) return;
+    size_t nDrop = m_vecGameRecords.size() - kMaxGameRecords;
+    nDrop = (nDrop + 15) / 16 * 16;
+    m_vecGameRecords.erase(m_vecGameRecords.begin(), m_vecGameRecords.begin() + static_cast<long>(nDrop));
 }
 
 bool BRNNGameViewLayer::OnSubGameRecord(const void* pData, WORD wDataSize) {
     if (!BRNNReadGameRecords(pData, wDataSize, m_vecGameRecords)) return false;
+    TrimGameRecords();
     m_nRoadPosition = static_cast<int>(m_vecGameRecords.size() / 16 * 16);
     ShowGameRecords();
     return true;

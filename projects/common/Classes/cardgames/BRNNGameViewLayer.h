@@ -113,6 +113,8 @@ public:
     void CompareAreas(bool bWin[BRNN_AREA_COUNT]);
     void AddGameRecord(const bool bWin[BRNN_AREA_COUNT]);
     void ShowGameRecords();
+    void TrimGameRecords();
+    static constexpr size_t kMaxGameRecords = 4096;
 
     // The sprite frame of a card byte: colour 0..3 with value 1..13, the two jokers, and the
     // card back for 0 and for any byte without a picture.
