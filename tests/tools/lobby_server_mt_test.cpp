@@ -23,6 +23,7 @@ protected:
         config.wChairCount = 100;
         config.strName = "百人牛牛 体验场";
         config.lMinEnterScore = 500;
+        config.gameOptions.nBotCount = 0;  // the online count below is the test's own players
         room.reset(new RoomServer(store, config));
         ASSERT_TRUE(room->Start("127.0.0.1", 0));
         lobby.reset(new LobbyServer(store));
