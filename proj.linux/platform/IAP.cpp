@@ -19,12 +19,18 @@ struct Product {
 };
 
 const Product kProducts[] = {
-    {10, "b.x1", "108000金币", 6},          {11, "b.x2", "216000金币", 12},
-    {12, "b.x3", "324000金币", 18},         {13, "b.x4", "1224000金币", 68},
-    {14, "b.x5", "2304000金币", 128},       {15, "b.x6", "3924000金币", 218},
-    {16, "b.x7", "5724000金币", 318},       {17, "b.x8", "11124000金币", 618},
-    {18, "com.qv.6w.coins", "90000铜钱", 5}, {19, "com.qv.18W.coins", "360000铜钱", 20},
-    {20, "com.qv.30w.coins", "1800000铜钱", 100}, {21, "com.qv.68w.coins", "9000000铜钱", 500},
+    {10, "b.x1", "108000金币", 6},
+    {11, "b.x2", "216000金币", 12},
+    {12, "b.x3", "324000金币", 18},
+    {13, "b.x4", "1224000金币", 68},
+    {14, "b.x5", "2304000金币", 128},
+    {15, "b.x6", "3924000金币", 218},
+    {16, "b.x7", "5724000金币", 318},
+    {17, "b.x8", "11124000金币", 618},
+    {18, "com.qv.6w.coins", "90000铜钱", 5},
+    {19, "com.qv.18W.coins", "360000铜钱", 20},
+    {20, "com.qv.30w.coins", "1800000铜钱", 100},
+    {21, "com.qv.68w.coins", "9000000铜钱", 500},
     {22, "com.qv.168w.coins", "18000000铜钱", 1000},
 };
 
@@ -245,7 +251,8 @@ void IAP::Step(float dt) {
             CCLog("-----记录交易--------");
             CCLog("-----下载--------");
             CCLog("-----交易完成 --------");
-            const std::string strReceipt = item.strReceipt.empty() ? MakeReceipt(item.pProduct->pszID) : item.strReceipt;
+            const std::string strReceipt =
+                item.strReceipt.empty() ? MakeReceipt(item.pProduct->pszID) : item.strReceipt;
             if (m_pfnHandler != nullptr) m_pfnHandler(true, strReceipt.c_str());
             CCLog("JSON=%s", strReceipt.c_str());
         } else {

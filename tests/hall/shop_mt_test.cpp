@@ -133,8 +133,8 @@ public:  // the failure table's steps reach the fixture
         m_pScene = CCDirector::sharedDirector()->getRunningScene();
         ASSERT_NE(g_pLoginLayer, nullptr);
         ASSERT_STREQ(g_pLoginLayer->m_pAccountField->GetInputText(), "demo01");
-        halltest::TapAt(halltest::ButtonCentre(g_pLoginLayer->getChildByTag(g_pLoginLayer->m_nLoginPanelTag),
-                                               kLoginButtonTag));
+        halltest::TapAt(
+            halltest::ButtonCentre(g_pLoginLayer->getChildByTag(g_pLoginLayer->m_nLoginPanelTag), kLoginButtonTag));
         ASSERT_TRUE(TickUntil([] { return g_GlobalUnits.m_bHallEntered && g_pLoginLayer == nullptr; }, kFrame));
         advance(0.3f);
         m_pHall = CLobbyViewManager::getInstance()->GetLobbyLayer();
@@ -168,7 +168,9 @@ public:  // the failure table's steps reach the fixture
     }
 
     CCNode* Sheet() { return m_pScene->getChildByTag(IAP::kSheetTag); }
-    bool WaitForSheet() { return TickUntil([&] { return Sheet() != nullptr; }, kFrame); }
+    bool WaitForSheet() {
+        return TickUntil([&] { return Sheet() != nullptr; }, kFrame);
+    }
     void TapSheet(int nTag) {
         ASSERT_NE(Sheet(), nullptr);
         const CCPoint p = screentest::Centre(Sheet()->getChildByTag(nTag));
@@ -177,7 +179,9 @@ public:  // the failure table's steps reach the fixture
     bool PayOverlay() { return !All<LoadPayLayer>(m_pScene).empty(); }
     size_t SuccessDialogs() { return All<BuySuccessLayer>(m_pScene).size(); }
     // Frames until the purchase's wait is over.
-    bool WaitForEnd() { return TickUntil([&] { return !PayOverlay() && !m_pShop->IsPaying(); }, kFrame); }
+    bool WaitForEnd() {
+        return TickUntil([&] { return !PayOverlay() && !m_pShop->IsPaying(); }, kFrame);
+    }
 
     std::unique_ptr<hallserver::AccountStore> store;
     std::unique_ptr<hallserver::LobbyServer> lobby;
@@ -310,8 +314,8 @@ TEST_F(ShopRoadTest, PaidPurchaseSurvivesARestartAndIsDeliveredLater) {
 TEST_F(ShopRoadTest, FailurePaths) {
     struct Case {
         const char* name;
-        std::function<void(ShopRoadTest&)> before;    // before the tap on the pack
-        std::function<void(ShopRoadTest&)> atStore;   // once the order is recorded
+        std::function<void(ShopRoadTest&)> before;   // before the tap on the pack
+        std::function<void(ShopRoadTest&)> atStore;  // once the order is recorded
         const char* pszMessage;
         int nState;  // of the record; -1: none
     };
@@ -328,9 +332,8 @@ TEST_F(ShopRoadTest, FailurePaths) {
         {"OrderNotAnswered", [](ShopRoadTest& t) { t.web->SetFault(hallweb::Fault::Stall); }, nullptr,
          "订单编号获取失败！", -1},
         {"WebHostDown", [](ShopRoadTest& t) { t.web->Stop(); }, nullptr, "订单编号获取失败！", -1},
-        {"ReceiptForAnotherPack",
-         [](ShopRoadTest&) { IAP::Script(IAP::Outcome::Purchased, IAP::MakeReceipt("b.x1")); }, nullptr,
-         "充值校验失败！", 0},
+        {"ReceiptForAnotherPack", [](ShopRoadTest&) { IAP::Script(IAP::Outcome::Purchased, IAP::MakeReceipt("b.x1")); },
+         nullptr, "充值校验失败！", 0},
         {"ReceiptNotAnswered", [](ShopRoadTest&) { IAP::Script(IAP::Outcome::Purchased); },
          [](ShopRoadTest& t) { t.web->SetFault(hallweb::Fault::Stall); }, "充值校验超时！", 0},
         {"ReceiptConnectionDropped", [](ShopRoadTest&) { IAP::Script(IAP::Outcome::Purchased); },

@@ -121,7 +121,7 @@ TEST_F(ShopTest, HallButtonOpensOneShopWithItsEightPacks) {
     CCNode* pPage = pShop->getChildByTag(BuyUILayer::kGoldPageTag);
     ASSERT_NE(pPage, nullptr);
     EXPECT_EQ(screentest::ItemTags(pPage), (std::vector<int>{4, 5, 6, 7, 8, 35, 36, 37}));
-    // The hall's button behind the open shop is not reached; the same shop is shown again.
+    // Asked again, the hall shows the same shop.
     pHall->ShowShop();
     advance(0.3f);
     EXPECT_EQ(ChildrenOf<BuyUILayer>(m_pScene).size(), 1u);
@@ -138,8 +138,7 @@ TEST_F(ShopTest, HallButtonOpensOneShopWithItsEightPacks) {
 TEST_F(ShopTest, CoinPageOffersFivePacks) {
     g_GlobalUnits.m_bSingleMode = true;
     BuyUILayer* pShop = OpenShop();
-    EXPECT_EQ(screentest::ItemTags(pShop->getChildByTag(BuyUILayer::kGoldPageTag)),
-              (std::vector<int>{4, 5, 6, 7, 8}));
+    EXPECT_EQ(screentest::ItemTags(pShop->getChildByTag(BuyUILayer::kGoldPageTag)), (std::vector<int>{4, 5, 6, 7, 8}));
     pShop->IOSPay(2, 6);
     EXPECT_FALSE(pShop->IsPaying());
     EXPECT_FALSE(HasPayOverlay(m_pScene));
@@ -220,7 +219,7 @@ TEST_F(ShopTest, ReceiptReplies) {
         {"RefusedOffline", R"({"ret":"1","msg":"x"})", 0, true, true, nullptr},
         {"TimedOut", "", 8, false, false, "充值校验超时！"},
     };
-    LobbyLayer* pHall = Hall();
+    Hall();  // the hall takes the score refresh and the announcements
     BuyUILayer* pShop = OpenShop();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,7 +269,6 @@ TEST_F(ShopTest, ReceiptReplies) {
     Reply(pShop, 2, R"({"ret":0,"status":1})");
     tick(0);
     EXPECT_EQ(ChildrenOf<BuySuccessLayer>(m_pScene).size(), 1u);
-    (void)pHall;
 }
 
 TEST_F(ShopTest, RecordPageListsTheNewestFirstWithItsStates) {
@@ -359,8 +357,8 @@ TEST(InviteFriendText, MobileNumbersAndLineFeeds) {
     struct Case {
         const char* pszPhone;
         bool bMobile;
-    } cases[] = {{"13812345678", true}, {"18612345678", true}, {"147abcdefgh", true}, {"12312345678", false},
-                 {"1381234567", false}, {"138123456789", false}, {"", false}, {"14012345678", false}};
+    } cases[] = {{"13812345678", true}, {"18612345678", true},   {"147abcdefgh", true}, {"12312345678", false},
+                 {"1381234567", false}, {"138123456789", false}, {"", false},           {"14012345678", false}};
     for (const Case& c : cases) EXPECT_EQ(InviteFriendLayer::IsMobileNumber(c.pszPhone), c.bMobile) << c.pszPhone;
     std::string text = "\n小\n明\n\n";
     InviteFriendLayer::TrimText(text);

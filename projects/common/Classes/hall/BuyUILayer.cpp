@@ -41,8 +41,8 @@ const char kTextReceiptRefused[] = "充值校验失败！";
 const char kTextReceiptOther[] = "充值失败，请联系在线客服！";
 const char kTextCoinsOffline[] = "铜钱是单机版游戏专用货币，请进入单机版查看！";
 
-const int kFirstPackTag = 4;     // tiers 1 to 5: tags 4 to 8
-const int kSixthPackTag = 35;    // tiers 6 to 8: tags 35 to 37
+const int kFirstPackTag = 4;   // tiers 1 to 5: tags 4 to 8
+const int kSixthPackTag = 35;  // tiers 6 to 8: tags 35 to 37
 const int kRestoreNameIndex = 9;
 const int kInviteRewardNameIndex = 11;
 const int kCloseMenuZOrder = 3;
@@ -63,8 +63,8 @@ struct PackButton {
 };
 
 const PackButton kPackButtons[8] = {
-    {"money1", 198, 470, 4},  {"money2", 492, 470, 5},  {"money3", 786, 470, 6},  {"money4", 1090, 470, 7},
-    {"money5", 198, 200, 8},  {"money6", 492, 200, 35}, {"money7", 786, 200, 36}, {"money8", 1090, 200, 37},
+    {"money1", 198, 470, 4}, {"money2", 492, 470, 5},  {"money3", 786, 470, 6},  {"money4", 1090, 470, 7},
+    {"money5", 198, 200, 8}, {"money6", 492, 200, 35}, {"money7", 786, 200, 36}, {"money8", 1090, 200, 37},
 };
 
 CCPoint Scaled(float x, float y) {
@@ -115,7 +115,9 @@ int NumberOf(const Json::Value& root, const char* pszKey) {
     return 0;
 }
 
-void ShowMessage(const std::string& strText, int nFace) { AlertMessageLayer::ShowOnRunningScene(strText.c_str(), nFace); }
+void ShowMessage(const std::string& strText, int nFace) {
+    AlertMessageLayer::ShowOnRunningScene(strText.c_str(), nFace);
+}
 
 }  // namespace
 

@@ -5,7 +5,9 @@
 namespace {
 
 // The store bridge's results go to the one manager.
-void ReportToManager(bool bSuccess, const char* pszText) { CIAPManager::getInstance()->NotifyBuyResult(bSuccess, pszText); }
+void ReportToManager(bool bSuccess, const char* pszText) {
+    CIAPManager::getInstance()->NotifyBuyResult(bSuccess, pszText);
+}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "PayManager.h"
 
+#include <climits>
 #include <cstdio>
 
 #include "GlobalUnits.h"
@@ -26,8 +27,10 @@ void CPayManager::StartPay(DWORD dwUserID, WORD wGoodsID, int nMoney, int nScore
     m_wGoodsID = wGoodsID;
     m_cbCurrency = dwUserID != 0 ? 1 : 2;
     m_nMoney = nMoney;
-    // The 5 % bonus of recharge type 2, in 64 bits: a large score does not overflow.
-    m_lScore = nInfullType == 2 ? nScore + static_cast<int64>(nScore) * 5 / 100 : nScore;
+    // The 5 % bonus of recharge type 2, in 64 bits (a large score does not overflow), kept
+    // within what the order request carries.
+    const int64 lScore = nInfullType == 2 ? nScore + static_cast<int64>(nScore) * 5 / 100 : nScore;
+    m_lScore = lScore > INT_MAX ? INT_MAX : lScore;
     m_nInfullType = nInfullType;
     m_nPlatform = nPlatform;
     CreateOrder(m_dwUserID, m_nMoney, static_cast<int>(m_lScore), pszExtra, m_nInfullType, m_nPlatform);
@@ -50,7 +53,8 @@ void CPayManager::OnOrderNum(const char* pszOrderNum) {
 
     char szPay[256];
     std::snprintf(szPay, sizeof(szPay), "%s,%d,%d,%d,%d.%d.%d.%d,%d,%d", pszOrder, static_cast<int>(m_dwUserID),
-                  m_nMoney, static_cast<int>(m_lScore), kVersion[0], kVersion[1], kVersion[2], kVersion[3], m_nInfullType, m_nPlatform);
+                  m_nMoney, static_cast<int>(m_lScore), kVersion[0], kVersion[1], kVersion[2], kVersion[3],
+                  m_nInfullType, m_nPlatform);
     std::string strPay = szPay;
     if (m_nInfullType == 1) strPay += "," + m_strExtra;
     CPlatformCommand::getInstance()->Execute(100, strPay.c_str());
