@@ -5,6 +5,8 @@
 // settlement, and ends the round with the gold the server wrote to the ledger; then leaves the
 // game and the room.
 #include <gtest/gtest.h>
+#include <set>
+#include "CCResourceAudit.h"
 
 #include <memory>
 #include <string>
@@ -122,6 +124,7 @@ protected:
 };
 
 TEST_F(BRNNEndToEndTest, LogInBetApplyWatchTheDealAndLeave) {
+    cocos2d::clearMissingResourceNames();
     // The application as the desktop shell starts it; the remembered account logs in.
     m_pApp.reset(new AppDelegate());
     ASSERT_TRUE(m_pApp->applicationDidFinishLaunching());
@@ -258,6 +261,9 @@ TEST_F(BRNNEndToEndTest, LogInBetApplyWatchTheDealAndLeave) {
     ASSERT_TRUE(TapItem(m->GetGameTable(), GameTable::kBackTag));
     ASSERT_TRUE(Settle([&] { return !room->GetUser(kDemo01, nullptr); }));
     EXPECT_EQ(kStartScore + lDelta, Ledger());
+    // Every picture and sound of the game was found: no placeholder was drawn.
+    const std::set<std::string> missing = cocos2d::missingResourceNames();
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // game, leaving it returns to the tables, and the way back leads to the login screen. Then the
 // entry of a room that asks for more score than the player carries, and the table passwords.
 #include <gtest/gtest.h>
+#include <set>
+#include "CCResourceAudit.h"
 
 #include <map>
 #include <memory>
@@ -273,6 +275,7 @@ protected:
 };
 
 TEST_F(HallRoadTest, MainRoadFromLoginToAGameAndBack) {
+    cocos2d::clearMissingResourceNames();
     StartServers();
     StartApplication();
     LogInWithRememberedAccount();
@@ -341,6 +344,9 @@ TEST_F(HallRoadTest, MainRoadFromLoginToAGameAndBack) {
     EXPECT_TRUE(halltest::Boxes(m_pScene).empty());
     ASSERT_NE(g_pLoginLayer, nullptr);
     EXPECT_FALSE(LobbySocketSink::GetTcpSocket()->IsConnected());
+    // Every picture and sound of the road was found: no placeholder was drawn.
+    const std::set<std::string> missing = cocos2d::missingResourceNames();
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
 TEST_F(HallRoadTest, ARoomAskingForMoreScoreMovesTheBankIntoItsGame) {
