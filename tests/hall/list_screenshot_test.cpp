@@ -61,20 +61,9 @@ protected:
 };
 
 TEST_F(ListScreenshotTest, RoomListAndTableList) {
-    CCScene* pScene = CCScene::create();
-    CCDirector::sharedDirector()->runWithScene(pScene);
-    LobbyLayer* pHall = LobbyLayer::create(pScene);
+    CCScene* pScene = nullptr;
+    LobbyLayer* pHall = screentest::OpenHallAfterLogon(pScene, 800123);
     ASSERT_NE(pHall, nullptr);
-    tick(0);
-    ASSERT_NE(g_pLoginLayer, nullptr);
-    g_pLoginLayer->CloseLogin();
-    advance(0.5f);
-
-    tagSelfUserData& self = g_GlobalUnits.m_UserData;
-    std::strcpy(self.szNickName, "演示玩家一");
-    self.dwGameID = 800123;
-    self.lBankScore = 100000;
-    pHall->OnLogonSuccess();
     pHall->SetFunctionVisible(true);
     tagNoticeItem notice;
     std::memset(&notice, 0, sizeof(notice));

@@ -13,11 +13,33 @@
 #include "CommonFunction.h"
 #include "EngineTestSupport.h"
 #include "GlobalUnits.h"
+#include "LobbyLayer.h"
+#include "LoginLayer.h"
 #include "UserManager.h"
 #include "cocos2d.h"
 #include "cocos-ext.h"
 
 namespace screentest {
+
+// A running scene with the hall on it, the login screen closed and the player's own record
+// filled as a logon fills it (a user id of 0 leaves that field alone). Null on failure.
+inline LobbyLayer* OpenHallAfterLogon(cocos2d::CCScene*& pScene, DWORD dwGameID, DWORD dwUserID = 0) {
+    pScene = cocos2d::CCScene::create();
+    cocos2d::CCDirector::sharedDirector()->runWithScene(pScene);
+    LobbyLayer* pHall = LobbyLayer::create(pScene);
+    if (pHall == nullptr) return nullptr;
+    testsupport::tick(0);
+    if (g_pLoginLayer == nullptr) return nullptr;
+    g_pLoginLayer->CloseLogin();
+    testsupport::advance(0.5f);
+    tagSelfUserData& self = g_GlobalUnits.m_UserData;
+    std::strcpy(self.szNickName, "演示玩家一");
+    if (dwUserID != 0) self.dwUserID = dwUserID;
+    self.dwGameID = dwGameID;
+    self.lBankScore = 100000;
+    pHall->OnLogonSuccess();
+    return pHall;
+}
 
 // The sheets the hall layer keeps loaded for the whole run.
 inline void LoadHallSheets() {

@@ -82,20 +82,9 @@ protected:
 };
 
 TEST_F(ShopScreenshotTest, PacksSheetRecordsAndSuccess) {
-    CCScene* pScene = CCScene::create();
-    CCDirector::sharedDirector()->runWithScene(pScene);
-    LobbyLayer* pHall = LobbyLayer::create(pScene);
+    CCScene* pScene = nullptr;
+    LobbyLayer* pHall = screentest::OpenHallAfterLogon(pScene, 510001, kUserID);
     ASSERT_NE(pHall, nullptr);
-    tick(0);
-    ASSERT_NE(g_pLoginLayer, nullptr);
-    g_pLoginLayer->CloseLogin();
-    advance(0.5f);
-    tagSelfUserData& self = g_GlobalUnits.m_UserData;
-    std::strcpy(self.szNickName, "演示玩家一");
-    self.dwUserID = kUserID;
-    self.dwGameID = 510001;
-    self.lBankScore = 100000;
-    pHall->OnLogonSuccess();
 
     pHall->ShowShop();
     advance(0.5f);
