@@ -28,14 +28,29 @@
 
 namespace nettest {
 
-// Turns frames of dt until the condition holds. The bound is wall-clock time, for the network
-// to answer; passing tests never reach it.
+// Turns frames until the condition holds, while the client waits on a peer. Game time follows
+// the wall clock and never runs ahead of it: a frame advances by dt only once the wall clock has
+// passed the game time already given, and otherwise turns with dt 0 (messages are still handled)
+// after a short wait. So a client time-out of T seconds cannot fire before T seconds have really
+// passed, however slowly the peer's thread is scheduled. The bound nMaxMs is wall-clock time, for
+// the network to answer; passing tests never reach it. A test that means to reach a time-out
+// ticks through it by hand.
 inline bool TickUntil(const std::function<bool()>& done, float dt = 0.0f, int nMaxMs = 5000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMaxMs);
+    typedef std::chrono::steady_clock Clock;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + std::chrono::milliseconds(nMaxMs);
+    double given = 0;  // game seconds handed out so far
     while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        testsupport::tick(dt);
-        std::this_thread::yield();
+        const Clock::time_point now = Clock::now();
+        if (now > deadline) return false;
+        const double real = std::chrono::duration<double>(now - start).count();
+        if (dt > 0 && given + dt <= real) {
+            given += dt;
+            testsupport::tick(dt);
+        } else {
+            testsupport::tick(0);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     }
     return true;
 }
@@ -45,7 +60,7 @@ inline bool WaitFor(const std::function<bool()>& done, int nMaxMs = 5000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMaxMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return true;
 }
