@@ -1201,6 +1201,12 @@ def render(it):
     return img
 
 
+# The games' own painters (manifest.game_modules()).
+for _module in M.game_modules():
+    if hasattr(_module, "painters"):
+        _module.painters(sys.modules[__name__])
+
+
 # ---- sprite sheets ------------------------------------------------------------------------
 
 

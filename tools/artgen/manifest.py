@@ -1,10 +1,12 @@
 """What artgen.py makes: every sheet, frame, picture, particle file and sound the program names.
 
 Names are the program's own (byte for byte); sizes are in pixels (the design screen is 1280x768).
-To add a resource, add an entry to the table of its sheet, to IMAGES, PARTICLES or SOUNDS; a new
-kind of picture needs a painter in artgen.py. Positions inside pictures (fields, boxes, texts) use
+To add a resource of the shared screens, add an entry to the table of its sheet, to IMAGES, PARTICLES
+or SOUNDS; a new kind of picture needs a painter in artgen.py. Each game's own resources live in its
+module under games/ (see game_modules below). Positions inside pictures (fields, boxes, texts) use
 the engine's coordinates: origin at the bottom left, y up.
 """
+import os
 
 # ---- look -------------------------------------------------------------------------------------
 
@@ -484,72 +486,12 @@ def table_game_common(ready_text="准备"):
     ] + [item("sj_%d.png" % i, "digit", (16, 24), text=str(i), color="ink") for i in range(10)]
 
 
-SG_POINTS = ["零点", "一点", "二点", "三点", "四点", "五点", "六点", "七点", "八点", "九点", "三公", "大三公"]
-
-SG = table_game_common() + [
-    item("SGBank.png", "badge", (56, 56), text="庄", tone="red"),
-    tag("BankYes.png", "抢庄", (96, 42), "red"),
-    tag("BankNo.png", "不抢", (96, 42), "grey"),
-    tag("ScoreBack.png", "", (130, 38), "navy"),
-    item("SGCardBack.png", "card", CARD_SIZE, back=True, tone="purple", mark="公"),
-    item("GameOverScoreBack.png", "panel", (600, 320), title="本局结算",
-         boxes=[{"rect": (30, 30, 540, 210), "fill": (0, 0, 0, 60)}]),
-    item("A_ScoreAdd.png", "digit", (16, 26), text="+", color="gold"),
-    item("A_ScoreSub.png", "digit", (16, 26), text="-", color="sky"),
-    btn("BankOk", "抢庄", (150, 62), "red"),
-    btn("BankCancle", "不抢", (150, 62), "grey"),
-    btn("SGOpenCard", "开牌", (170, 66), "gold"),
-    btn("gameContinue", "继续", (170, 66), "green"),
-    item("GoldBtn_normal.png", "chip", (120, 120), text="", color="gold"),
-] + [
-    tag("A_L%d.png" % i, t, (150, 52), "gold") for i, t in enumerate(SG_POINTS)
-] + [
-    tag("B_L%d.png" % i, t, (150, 52), "steel") for i, t in enumerate(SG_POINTS)
-] + [
-    item("A_Score%d.png" % i, "digit", (16, 26), text=str(i), color="gold") for i in range(10)
-] + [
-    item("B_Score%d.png" % i, "digit", (16, 26), text=str(i), color="sky") for i in range(10)
-] + [
-    item("A_GoldAnim_%d.png" % i, "digit", (16, 26), text=str((i * 7) % 10), color="gold", blur=True)
-    for i in range(18)
-] + [
-    item("B_GoldAnim_%d.png" % i, "digit", (16, 26), text=str((i * 7) % 10), color="sky", blur=True)
-    for i in range(18)
-]
-
-SHOWHAND = table_game_common() + [
-    item("Goldback1.png", "panel", (400, 280), radius=22),
-    item("ShowhandCardBack.png", "card", CARD_SIZE, back=True, tone="blue", mark="梭"),
-    tag("Tips_Pass.png", "过牌", (110, 46), "grey"),
-    tag("Tips_Add.png", "加注", (110, 46), "orange"),
-    tag("Tips_Follow.png", "跟注", (110, 46), "blue"),
-    tag("Tips_ShowHand.png", "梭哈", (110, 46), "red"),
-    btn("Btn_Look", "看牌", (170, 66), "teal"),
-    btn("Btn_Follow", "跟注", (150, 58), "blue"),
-    btn("BtnNotAddScore", "不加", (150, 58), "grey"),
-    btn("Btn_GiveUp", "放弃", (150, 58), "red"),
-    btn("Btn_ShowHand", "梭哈", (200, 62), "gold"),
-    btn("Btn_BtnBack", "", (150, 58), "navy"),
-]
-
-OX6 = table_game_common() + [
-    tag("goldback.png", "", (170, 44), "navy"),
-    item("opencardok.png", "badge", (96, 40), text="已摊牌", tone="teal"),
-    item("Ox6backCard.png", "card", CARD_SIZE, back=True, tone="red"),
-    btn("OpenCard", "摊牌", (170, 66), "gold"),
-    btn("AutoOk", "自动", (100, 62), "teal"),
-    btn("AutoCancle", "取消", (100, 62), "grey"),
-] + [
-    tag("wuniu.png" if n == 0 else "niuniu.png" if n == 10 else "niu_%d.png" % n, BULL_NAMES[n], (124, 48),
-        "grey" if n == 0 else "gold" if n == 10 else "red") for n in range(11)
-]
-
 KUANG = [item("kuang%d.png" % i, "glow", (250, 170), phase=0.3 + 0.35 * i, color="gold") for i in range(3)]
 
 
 # ---- the resource tree ---------------------------------------------------------------------------
 
-def sheets():
+def _own_sheets():
     """Sheet file -> its frames."""
     return {
         "AlertMessageLayer.plist": ALERT,
@@ -568,9 +510,6 @@ def sheets():
         "signDate.plist": FREE_COINS,
         "Common/CardSprite.plist": cards(),
         "BRNN/BRNN.plist": BRNN,
-        "SG/SGGameRes.plist": SG,
-        "ShowHand/GameBack.plist": SHOWHAND,
-        "Ox6/GameBack.plist": OX6,
         "Common/kuang.plist": KUANG,
     }
 
@@ -578,7 +517,7 @@ def sheets():
 FULL = (1280, 768)
 
 
-def images():
+def _own_images():
     """Plain picture files (".png" or ".jpg")."""
     return [
         item("switch-mask.png", "switch", (120, 48), part="mask"),
@@ -620,13 +559,10 @@ def images():
                     {"pos": (245, 698), "text": "金币：", "size": 22, "color": "sand", "anchor": "rm"},
                     {"pos": (245, 660), "text": "成绩：", "size": 22, "color": "sand", "anchor": "rm"},
                     {"pos": (245, 630), "text": "局数：", "size": 22, "color": "sand", "anchor": "rm"}]),
-        item("SG/game_back.jpg", "background", FULL, theme="felt", logo=[(640, 560, "三 公", 64)]),
-        item("ShowHand/ShowHandback.jpg", "background", FULL, theme="felt", logo=[(640, 520, "欢乐五张", 56)]),
-        item("Ox6/Ox6Tb_Back.jpg", "background", FULL, theme="felt", logo=[(640, 520, "六人牛牛", 56)]),
     ]
 
 
-def particles():
+def _own_particles():
     """Particle files (keys of the engine's particle .plist) and their pictures."""
     return [
         item("Common/gold2.plist", "particle", (0, 0),
@@ -675,7 +611,7 @@ HALL_CHORDS = [["C4", "E4", "G4"], ["A3", "C4", "E4"], ["F3", "A3", "C4"], ["G3"
 GAME_CHORDS = [["D4", "F4", "A4"], ["A#3", "D4", "F4"], ["C4", "E4", "G4"], ["A3", "C#4", "E4"]]
 
 
-def sounds():
+def _own_sounds():
     """Sound files: the name without ".mp3" and how to make it."""
     return [
         snd("buttonMusic", "click", dur=0.12),
@@ -706,16 +642,72 @@ def sounds():
         snd("BRNN/sound/DISPATCH_CARD", "deal", dur=0.2),
         snd("BRNN/sound/END_WIN", "arp", **WIN),
         snd("BRNN/sound/END_LOST", "arp", **LOSE),
-        snd("SG/SG_start", "arp", **START),
-        snd("SG/SG_qman", "arp", notes=["C5", "G5"], step=0.1, dur=0.45, voice="square"),
-        snd("SG/SG_addbet", "chip", dur=0.3, hits=[0.0, 0.06]),
-        snd("SG/SG_gold", "coins", dur=0.9, count=10),
         snd("Ox2/BACK_Ox2", "loop", bpm=100, chords=[GAME_CHORDS[i] for i in (2, 3, 0, 1)], volume=0.3),
-        snd("Ox6/back_ox6", "loop", bpm=108, chords=[HALL_CHORDS[i] for i in (3, 0, 1, 2)], volume=0.3,
-            voice="sine"),
         snd("BRNN/sound/END_DRAW", "arp", notes=["E4", "G4", "E4"], chord=["C4", "E4", "G4"], step=0.12, dur=0.9,
             voice="sine"),
     ]
+
+
+# ---- the games' modules --------------------------------------------------------------------------
+# Each game keeps its pictures and sounds in a module of its own under games/ (games/fish.py...).
+# A module may define sheets() (sheet file -> frames), images(), particles() and sounds(), as this
+# file does, and painters(A), which registers its own painters with A.painter (A is the artgen
+# module). The modules are read in name order; a sheet or file made by two modules is an error.
+
+_MODULES = None
+
+
+def game_modules():
+    global _MODULES
+    if _MODULES is None:
+        import importlib
+        here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "games")
+        names = sorted(f[:-3] for f in os.listdir(here) if f.endswith(".py") and not f.startswith("_"))
+        _MODULES = [importlib.import_module("games." + n) for n in names]
+    return _MODULES
+
+
+def _gather(what):
+    own = globals()["_own_" + what]()
+    parts = [("manifest", own)] + [(m.__name__, getattr(m, what)()) for m in game_modules() if hasattr(m, what)]
+    return parts
+
+
+def sheets():
+    """Sheet file -> its frames, of the shared screens and of every game."""
+    out = {}
+    for origin, part in _gather("sheets"):
+        for rel, frames in part.items():
+            if rel in out:
+                raise SystemExit("manifest: %s makes %s again" % (origin, rel))
+            out[rel] = frames
+    return out
+
+
+def _listed(what):
+    out, seen = [], {}
+    for origin, part in _gather(what):
+        for it in part:
+            if it["name"] in seen:
+                raise SystemExit("manifest: %s makes %s again (also %s)" % (origin, it["name"], seen[it["name"]]))
+            seen[it["name"]] = origin
+            out.append(it)
+    return out
+
+
+def images():
+    """Plain picture files (".png" or ".jpg")."""
+    return _listed("images")
+
+
+def particles():
+    """Particle files and their pictures."""
+    return _listed("particles")
+
+
+def sounds():
+    """Sound files: the name without ".mp3" and how to make it."""
+    return _listed("sounds")
 
 
 # ---- listing and checks --------------------------------------------------------------------------
