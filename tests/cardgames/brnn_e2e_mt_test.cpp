@@ -5,52 +5,33 @@
 // settlement, and ends the round with the gold the server wrote to the ledger; then leaves the
 // game and the room.
 #include <gtest/gtest.h>
-#include <set>
-#include "CCResourceAudit.h"
 
-#include <memory>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "../hall/hall_test_support.h"
-#include "../hall/screens_test_support.h"
-#include "AppDelegate.h"
+#include "../hall/game_road_support.h"
 #include "BrnnGame.h"
 #include "CommonFunction.h"
-#include "GameKind.h"
-#include "GameRoom.h"
-#include "GameTable.h"
-#include "LobbyLayer.h"
-#include "LobbyServer.h"
-#include "RoomServer.h"
 #include "brnn_view_support.h"
 
 using namespace cocos2d;
 using namespace screentest;
-using nettest::TickUntil;
+using gameroad::kDemo01;
+using gameroad::kFrame;
 using testsupport::advance;
 using testsupport::tick;
 
 namespace {
 
-const float kFrame = 1.0f / 33;
-const DWORD kDemo01 = 10001;
 const WORD kKind = 165;
 const int64 kStartScore = 5000000;
 
-class BRNNEndToEndTest : public testsupport::EngineTest {
+class BRNNEndToEndTest : public gameroad::GameRoadTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        nettest::ResetNetState();
-        m_wLobbyPort = LobbySocketSink::GetServerPort();
-        for (int i = 0; i < LobbySocketSink::LOBBY_SERVER_COUNT; ++i)
-            m_Addresses.push_back(LobbySocketSink::GetServerAddress(i));
-        store.AddDemoAccounts();
+        GameRoadTest::SetUp();
         store.SetGameScore(kDemo01, kKind, kStartScore);
-        g_GlobalUnits.m_vecNotice.clear();
-        halltest::Remember({halltest::Account("demo01", "123456", true)});
-
         config.wKindID = kKind;
         config.wTableCount = 1;
         config.wChairCount = 100;
@@ -64,30 +45,9 @@ protected:
         game.nOpenMs = 15000;
         game.lApplyBankerCondition = 1000000;
         game.lUserLimitScore = 10000000;
-
-        std::string error;
-        room.reset(new hallserver::RoomServer(store, config));
-        ASSERT_TRUE(room->Start("127.0.0.1", 0, &error)) << error;
-        room->AdvanceGameClock(0);  // the bots sit down, the first free phase begins
-        lobby.reset(new hallserver::LobbyServer(store));
-        ASSERT_TRUE(lobby->AddRoom(*room, 1));
-        ASSERT_TRUE(lobby->Start("127.0.0.1", 0, &error)) << error;
-        for (int i = 0; i < LobbySocketSink::LOBBY_SERVER_COUNT; ++i) LobbySocketSink::SetServerAddress(i, "127.0.0.1");
-        LobbySocketSink::SetServerPort(lobby->GetPort());
-    }
-
-    void TearDown() override {
-        ClientSocketSink::GetInstance()->m_bInGame = false;
-        nettest::ResetNetState();
-        if (lobby) lobby->ClearServerList();
-        lobby.reset();
-        room.reset();
-        for (size_t i = 0; i < m_Addresses.size(); ++i)
-            LobbySocketSink::SetServerAddress(static_cast<int>(i), m_Addresses[i].c_str());
-        LobbySocketSink::SetServerPort(m_wLobbyPort);
-        halltest::Remember({});
-        EngineTest::TearDown();
-        CCFileUtils::purgeFileUtils();
+        StartServers(config);
+        room = rooms.empty() ? nullptr : rooms[0].get();
+        if (room != nullptr) room->AdvanceGameClock(0);  // the bots sit down, the first free phase begins
     }
 
     // The game's state under the room's lock.
@@ -97,13 +57,8 @@ protected:
         room->WithGame([&](hallserver::RoomGame* p) { result = f(*static_cast<hallserver::BrnnGame*>(p)); });
         return result;
     }
-    int64 Ledger() {
-        int64 lScore = -1;
-        store.GetGameScore(kDemo01, kKind, &lScore);
-        return lScore;
-    }
-    BRNNGameViewLayer* View() { return dynamic_cast<BRNNGameViewLayer*>(CLobbyViewManager::getInstance()->GetGameView()); }
-    void Tap(const CCPoint& p) { testsupport::tap(p.x, p.y); }
+    int64 Ledger() { return GameRoadTest::Ledger(kKind); }
+    BRNNGameViewLayer* View() { return GameView<BRNNGameViewLayer>(); }
     // Taps a button of the view where it is drawn.
     void TapButton(int nTag) {
         CCMenu* pMenu = View()->ButtonByTag(nTag);
@@ -111,48 +66,16 @@ protected:
         ASSERT_TRUE(pMenu->isVisible()) << nTag;
         Tap(Centre(static_cast<CCNode*>(pMenu->getChildren()->objectAtIndex(0))));
     }
-    // Frames until the client has every message the server sent so far and the condition holds.
-    bool Settle(const std::function<bool()>& done) { return TickUntil(done, kFrame); }
 
-    hallserver::AccountStore store;
     hallserver::RoomConfig config;
-    std::unique_ptr<hallserver::RoomServer> room;
-    std::unique_ptr<hallserver::LobbyServer> lobby;
-    std::unique_ptr<AppDelegate> m_pApp;
-    WORD m_wLobbyPort = 0;
-    std::vector<std::string> m_Addresses;
+    hallserver::RoomServer* room = nullptr;
 };
 
 TEST_F(BRNNEndToEndTest, LogInBetApplyWatchTheDealAndLeave) {
-    cocos2d::clearMissingResourceNames();
-    // The application as the desktop shell starts it; the remembered account logs in.
-    m_pApp.reset(new AppDelegate());
-    ASSERT_TRUE(m_pApp->applicationDidFinishLaunching());
-    advance(0.6f);
-    CCScene* pScene = CCDirector::sharedDirector()->getRunningScene();
-    CLobbyViewManager* m = CLobbyViewManager::getInstance();
-    ASSERT_NE(g_pLoginLayer, nullptr);
-    ASSERT_STREQ(g_pLoginLayer->m_pAccountField->GetInputText(), "demo01");
-    halltest::TapAt(halltest::ButtonCentre(g_pLoginLayer->getChildByTag(g_pLoginLayer->m_nLoginPanelTag),
-                                           kLoginButtonTag));
-    ASSERT_TRUE(Settle([] { return g_GlobalUnits.m_bHallEntered && g_pLoginLayer == nullptr; }));
-    advance(0.3f);
-
-    // The kind, the room, and the hundred-player page's enter button.
-    GameKind* pKinds = m->GetGameKind();
-    CCNode* pIcon = nullptr;
-    for (unsigned int i = 0; i < pKinds->m_pCellArray->count(); ++i) {
-        CCNode* pCell = static_cast<CCNode*>(pKinds->m_pCellArray->objectAtIndex(i));
-        CCNode* pFirst = static_cast<CCNode*>(pCell->getChildren()->objectAtIndex(0));
-        if (GameKind::KindOfIconTag(pFirst->getTag()) == kKind) pIcon = pFirst;
-    }
-    ASSERT_NE(pIcon, nullptr);
-    Tap(Centre(pIcon));
-    advance(0.6f);
-    ASSERT_TRUE(TapItem(m->GetGameRoom(), 1000));
-    ASSERT_TRUE(Settle([&] { return m->GetLobbyState() == LOBBY_STATE_ROOM; }));
-    advance(0.6f);
-    ASSERT_TRUE(TapItem(m->GetGameTable(), GameTable::kBREnterTag));
+    StartAndLogIn();
+    TapKind(kKind);
+    TapRoomAndWaitForTables();
+    EnterHundredPlayerGame();
     ASSERT_TRUE(Settle([&] { return View() != nullptr && View()->m_pTimeBack->isVisible(); }));
     BRNNGameViewLayer* pView = View();
     hallserver::RoomUser self;
@@ -251,19 +174,12 @@ TEST_F(BRNNEndToEndTest, LogInBetApplyWatchTheDealAndLeave) {
 
     // Leaving the game (yes to the question), then the room.
     TapButton(BRNNGameViewLayer::BTN_RETURN);
-    ASSERT_EQ(halltest::Boxes(pScene).size(), 1u);
-    EXPECT_EQ(halltest::Boxes(pScene)[0].text, "您确定要退出游戏吗？");
-    testsupport::tap(kAlertButtonPos[0].x, kAlertButtonPos[0].y);
-    tick(kFrame);
-    EXPECT_EQ(m->GetGameView(), nullptr);
-    EXPECT_TRUE(m->GetGameTable()->isVisible());
-    ASSERT_TRUE(Settle([&] { return room->GetUser(kDemo01, &self) && self.wTableID == 0xFFFF; }));
-    ASSERT_TRUE(TapItem(m->GetGameTable(), GameTable::kBackTag));
-    ASSERT_TRUE(Settle([&] { return !room->GetUser(kDemo01, nullptr); }));
+    ASSERT_EQ(halltest::Boxes(m_pScene).size(), 1u);
+    EXPECT_EQ(halltest::Boxes(m_pScene)[0].text, "您确定要退出游戏吗？");
+    ConfirmQuestion();
+    LeaveTableAndRoom();
     EXPECT_EQ(kStartScore + lDelta, Ledger());
-    // Every picture and sound of the game was found: no placeholder was drawn.
-    const std::set<std::string> missing = cocos2d::missingResourceNames();
-    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+    ExpectNoPlaceholder();
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../net/net_sink_support.h"
+#include "game_road_support.h"
 #include "AlertMessageLayer.h"
 #include "AppDelegate.h"
 #include "CursorTextField.h"
@@ -46,21 +46,14 @@ using testsupport::tick;
 
 namespace {
 
-const float kFrame = 1.0f / 33;
-const DWORD kDemo01 = 10001;
+using gameroad::kDemo01;
+using gameroad::kFrame;
 const WORD kKind = 163;  // four chairs per table
 
-class HallRoadTest : public testsupport::EngineTest {
+class HallRoadTest : public gameroad::GameRoadTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        nettest::ResetNetState();
-        m_wLobbyPort = LobbySocketSink::GetServerPort();
-        for (int i = 0; i < LobbySocketSink::LOBBY_SERVER_COUNT; ++i)
-            m_Addresses.push_back(LobbySocketSink::GetServerAddress(i));
-        store.AddDemoAccounts();
-        g_GlobalUnits.m_vecNotice.clear();
-        g_GlobalUnits.m_bBankUnlocked = false;
+        GameRoadTest::SetUp();
         // The accounts this device remembers, the latest first.
         halltest::Remember({halltest::Account("demo02", "123456", true), halltest::Account("demo01", "123456", true)});
         config.wKindID = kKind;
@@ -71,34 +64,9 @@ protected:
         config.dwBotSeed = 2024;
     }
 
-    void TearDown() override {
-        ClientSocketSink::GetInstance()->m_bInGame = false;
-        nettest::ResetNetState();
-        if (lobby) lobby->ClearServerList();
-        lobby.reset();
-        room.reset();
-        for (size_t i = 0; i < m_Addresses.size(); ++i)
-            LobbySocketSink::SetServerAddress(static_cast<int>(i), m_Addresses[i].c_str());
-        LobbySocketSink::SetServerPort(m_wLobbyPort);
-        halltest::Remember({});
-        g_GlobalUnits.m_vecKindScore.clear();
-        g_GlobalUnits.m_bTransferring = false;
-        g_GlobalUnits.m_nPendingTransfer = 0;
-        std::memset(g_GlobalUnits.m_szTablePass, 0, sizeof(g_GlobalUnits.m_szTablePass));
-        EngineTest::TearDown();
-        CCFileUtils::purgeFileUtils();
-    }
-
     void StartServers() {
-        std::string error;
-        ASSERT_TRUE(RoomServer::CheckConfig(config, &error)) << error;
-        room.reset(new RoomServer(store, config));
-        ASSERT_TRUE(room->Start("127.0.0.1", 0, &error)) << error;
-        lobby.reset(new hallserver::LobbyServer(store));
-        ASSERT_TRUE(lobby->AddRoom(*room, 1));
-        ASSERT_TRUE(lobby->Start("127.0.0.1", 0, &error)) << error;
-        for (int i = 0; i < LobbySocketSink::LOBBY_SERVER_COUNT; ++i) LobbySocketSink::SetServerAddress(i, "127.0.0.1");
-        LobbySocketSink::SetServerPort(lobby->GetPort());
+        GameRoadTest::StartServers(config);
+        room = rooms.empty() ? nullptr : rooms[0].get();
     }
 
     // The application as the desktop shell starts it, up to the grown login panel.
@@ -125,31 +93,6 @@ protected:
         ASSERT_TRUE(TickUntil([] { return g_GlobalUnits.m_bHallEntered && g_pLoginLayer == nullptr; }, kFrame));
         advance(0.3f);
         ASSERT_EQ(g_GlobalUnits.GetUserID(), kDemo01);
-    }
-
-    // Taps the icon of the kind on the kind screen and waits for the room list.
-    void TapKind(WORD wKind) {
-        GameKind* pKind = m->GetGameKind();
-        CCNode* pIcon = nullptr;
-        for (unsigned int i = 0; i < pKind->m_pCellArray->count(); ++i) {
-            CCNode* pCell = static_cast<CCNode*>(pKind->m_pCellArray->objectAtIndex(i));
-            CCNode* pFirst = static_cast<CCNode*>(pCell->getChildren()->objectAtIndex(0));
-            if (GameKind::KindOfIconTag(pFirst->getTag()) == wKind) pIcon = pFirst;
-        }
-        ASSERT_NE(pIcon, nullptr) << "no icon of kind " << wKind;
-        const CCPoint p = Centre(pIcon);
-        testsupport::tap(p.x, p.y);
-        advance(0.6f);
-        ASSERT_EQ(m->GetGameRoom()->getPositionX(), 0);
-    }
-
-    // Taps the room's enter button and waits for the table list.
-    void TapRoomAndWaitForTables(int nRoom = 0) {
-        ASSERT_TRUE(TapItem(m->GetGameRoom(), 1000 + nRoom));
-        EXPECT_TRUE(nettest::HasLoadLayer(m_pScene));
-        ASSERT_TRUE(TickUntil(
-            [&] { return m->GetLobbyState() == LOBBY_STATE_ROOM && m->GetGameTable()->getPositionX() == 0; }, kFrame));
-        EXPECT_FALSE(nettest::HasLoadLayer(m_pScene));
     }
 
     // Frames until the client's room users are the server's, then one refresh of the list.
@@ -212,10 +155,6 @@ protected:
         return false;
     }
 
-    bool WaitForView() {
-        return TickUntil([&] { return m->GetGameView() != nullptr && !nettest::HasLoadLayer(m_pScene); }, kFrame);
-    }
-
     // The leave button, then yes to the question (confirm on the left).
     void LeaveGame() {
         FrameGameView* pView = m->GetGameView();
@@ -263,15 +202,8 @@ protected:
         return found.empty() ? nullptr : found.front();
     }
 
-    hallserver::AccountStore store;
     hallserver::RoomConfig config;
-    std::unique_ptr<RoomServer> room;
-    std::unique_ptr<hallserver::LobbyServer> lobby;
-    std::unique_ptr<AppDelegate> m_pApp;
-    CCScene* m_pScene = nullptr;
-    CLobbyViewManager* m = nullptr;
-    WORD m_wLobbyPort = 0;
-    std::vector<std::string> m_Addresses;
+    RoomServer* room = nullptr;
 };
 
 TEST_F(HallRoadTest, MainRoadFromLoginToAGameAndBack) {
