@@ -552,10 +552,18 @@ TEST_F(SdlOffscreenTest, EventsBecomeInput) {
     key(SDLK_BACKSPACE);
     key(SDLK_ESCAPE);
     key(SDLK_a);  // letters arrive as text, not as keys
+    // Minimised is the background, restored the foreground (once each); focus moving away and
+    // back changes nothing.
     window(SDL_WINDOWEVENT_MINIMIZED);
+    window(SDL_WINDOWEVENT_HIDDEN);
     window(SDL_WINDOWEVENT_RESTORED);
+    window(SDL_WINDOWEVENT_FOCUS_GAINED);
     window(SDL_WINDOWEVENT_FOCUS_LOST);
     window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    // Focus lost while the button is down cancels the touch.
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 100);
+    window(SDL_WINDOWEVENT_FOCUS_LOST);
+    mouse(SDL_MOUSEBUTTONUP, 100, 100);
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
@@ -567,7 +575,7 @@ TEST_F(SdlOffscreenTest, EventsBecomeInput) {
     std::vector<InputKind> expected = {InputKind::TouchBegan,   InputKind::TouchMoved,     InputKind::TouchEnded,
                                        InputKind::InsertText,   InputKind::InsertText,     InputKind::DeleteBackward,
                                        InputKind::KeyBack,      InputKind::EnterBackground, InputKind::EnterForeground,
-                                       InputKind::ResignActive, InputKind::BecomeActive,   InputKind::Quit};
+                                       InputKind::TouchBegan,   InputKind::TouchCancelled, InputKind::Quit};
     ASSERT_EQ(kinds, expected);
     // Window pixels to design space, y up.
     EXPECT_EQ(in[0].id, 1);
@@ -605,4 +613,105 @@ TEST_F(SdlOffscreenTest, MissingFilesGiveNothingAndNoCrash) {
     bad.height = 4;
     bad.rgba.resize(10);  // fewer bytes than the size says
     EXPECT_EQ(sdl->createTexture(bad), 0u);
+}
+
+// A window of another shape than the design shows the whole design space at its aspect, in the
+// middle, with black bars beside or above it; mouse positions are mapped through the same
+// rectangle, and a press on a bar begins no touch.
+TEST_F(SdlOffscreenTest, KeepsTheDesignAspectWithBarsAndMapsTouchesThrough) {
+    struct Case {
+        int w, h;
+        SDL_Rect picture;  // where the design space lands, in pixels
+    } cases[] = {
+        {1280, 768, {0, 0, 1280, 768}},   // the design's own shape: no bars
+        {640, 384, {0, 0, 640, 384}},     // smaller, same shape
+        {1000, 768, {0, 84, 1000, 600}},  // narrower: bars above and below
+        {1600, 768, {160, 0, 1280, 768}}, // wider: bars left and right
+        {641, 600, {0, 107, 641, 385}},   // odd sizes round to whole pixels
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
+        ASSERT_TRUE(sdl->openWindow("test", c.w, c.h));
+        sdl->setDesignSize(CCSize(1280, 768));
+        std::vector<backend::InputEvent> in;
+        sdl->pollInput(in);
+
+        // The whole design space in white, and a red square in its top-left design corner.
+        sdl->beginFrame();
+        auto quad = [&](float x0, float y0, float x1, float y1, Uint8 g) {
+            backend::Vertex v[6] = {{x0, y0, 0, 1, 255, g, g, 255}, {x1, y0, 1, 1, 255, g, g, 255},
+                                    {x1, y1, 1, 0, 255, g, g, 255}, {x0, y0, 0, 1, 255, g, g, 255},
+                                    {x1, y1, 1, 0, 255, g, g, 255}, {x0, y1, 0, 0, 255, g, g, 255}};
+            sdl->drawTriangles(0, v, 6);
+        };
+        quad(0, 0, 1280, 768, 255);
+        quad(0, 668, 100, 768, 0);
+        // A clip is in design space too: a full quad clipped to the bottom-right corner.
+        const CCRect corner(1180, 0, 100, 100);
+        sdl->setClipRect(&corner);
+        backend::Vertex blue[6] = {{0, 0, 0, 1, 0, 0, 255, 255},      {1280, 0, 1, 1, 0, 0, 255, 255},
+                                   {1280, 768, 1, 0, 0, 0, 255, 255}, {0, 0, 0, 1, 0, 0, 255, 255},
+                                   {1280, 768, 1, 0, 0, 0, 255, 255}, {0, 768, 0, 0, 0, 0, 255, 255}};
+        sdl->drawTriangles(0, blue, 6);
+        sdl->setClipRect(nullptr);
+        sdl->endFrame();
+        const std::string shot = tempPath("aspect.png");
+        ASSERT_TRUE(sdl->saveScreenshot(shot));
+        SDL_Surface* img = IMG_Load(shot.c_str());
+        ASSERT_NE(img, nullptr);
+        ASSERT_EQ(img->w, c.w);
+        ASSERT_EQ(img->h, c.h);
+        const SDL_Rect& r = c.picture;
+        EXPECT_TRUE(near(colourAt(img, r.x + r.w / 2, r.y + r.h / 2), 255, 255, 255));
+        EXPECT_TRUE(near(colourAt(img, r.x + r.w - 2, r.y + r.h - 2), 0, 0, 255));
+        EXPECT_TRUE(near(colourAt(img, r.x + r.w - 2, r.y + r.h / 2), 255, 255, 255));
+        EXPECT_TRUE(near(colourAt(img, r.x + 2, r.y + 2), 255, 0, 0));  // the picture's corner, not the window's
+        if (r.x > 0) {
+            EXPECT_TRUE(near(colourAt(img, r.x - 1, c.h / 2), 0, 0, 0));
+            EXPECT_TRUE(near(colourAt(img, r.x + r.w, c.h / 2), 0, 0, 0));
+        }
+        if (r.y > 0) {
+            EXPECT_TRUE(near(colourAt(img, c.w / 2, r.y - 1), 0, 0, 0));
+            EXPECT_TRUE(near(colourAt(img, c.w / 2, r.y + r.h), 0, 0, 0));
+        }
+        SDL_FreeSurface(img);
+
+        auto mouse = [](Uint32 type, int x, int y) {
+            SDL_Event e{};
+            e.type = type;
+            if (type == SDL_MOUSEMOTION) {
+                e.motion.x = x;
+                e.motion.y = y;
+            } else {
+                e.button.button = SDL_BUTTON_LEFT;
+                e.button.x = x;
+                e.button.y = y;
+            }
+            SDL_PushEvent(&e);
+        };
+        // A press on a bar (or on the edge of a window without bars) begins nothing.
+        mouse(SDL_MOUSEBUTTONDOWN, r.x > 0 ? r.x / 2 : c.w / 2, r.y > 0 ? r.y / 2 : -1);
+        mouse(SDL_MOUSEBUTTONUP, 0, 0);
+        // The picture's centre is the design's centre; its corners are the design's corners;
+        // a drag out over a bar stays on the picture's edge.
+        mouse(SDL_MOUSEBUTTONDOWN, r.x + r.w / 2, r.y + r.h / 2);
+        mouse(SDL_MOUSEMOTION, r.x, r.y + r.h - 1);
+        mouse(SDL_MOUSEMOTION, c.w + 50, -50);
+        mouse(SDL_MOUSEBUTTONUP, r.x + r.w - 1, r.y);
+        in.clear();
+        sdl->pollInput(in);
+        ASSERT_EQ(in.size(), 4u);
+        EXPECT_EQ(in[0].kind, InputKind::TouchBegan);
+        const double px = 1.5 * 1280.0 / r.w, py = 1.5 * 768.0 / r.h;  // a pixel and a half
+        EXPECT_NEAR(in[0].x, 640, px);
+        EXPECT_NEAR(in[0].y, 384, py);
+        EXPECT_NEAR(in[1].x, 0, px);
+        EXPECT_NEAR(in[1].y, 0, py);
+        EXPECT_FLOAT_EQ(in[2].x, 1280);
+        EXPECT_FLOAT_EQ(in[2].y, 768);
+        EXPECT_EQ(in[3].kind, InputKind::TouchEnded);
+        EXPECT_NEAR(in[3].x, 1280, px);
+        EXPECT_NEAR(in[3].y, 768, py);
+    }
 }

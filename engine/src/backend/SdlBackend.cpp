@@ -1,5 +1,8 @@
 // The desktop backend: SDL2 for the window, drawing and input, SDL2_image for image files,
 // SDL2_mixer for sound. Off-screen, it renders in software into a surface (no display needed).
+// The design space keeps its aspect in a window of any shape: it is drawn in the largest
+// rectangle of that aspect centred in the window, with black bars beside or above it, and
+// mouse positions are mapped back through the same rectangle.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_mixer.h>
@@ -20,6 +23,7 @@ namespace backend {
 namespace {
 
 const int kChannels = 32;
+const int kMinWindowWidth = 640, kMinWindowHeight = 384;
 
 int toMixVolume(float v) {
     if (!(v >= 0)) v = 0;  // also NaN
@@ -38,6 +42,7 @@ public:
     CCSize frameSize() const override { return CCSize((float)m_outW, (float)m_outH); }
     void setDesignSize(const CCSize& size) override {
         if (size.width > 0 && size.height > 0) m_design = size;
+        updateViewport();
     }
     void setTextInputActive(bool active) override;
     void pollInput(std::vector<InputEvent>& out) override;
@@ -81,12 +86,15 @@ private:
     };
     TextureId addTexture(SDL_Texture* texture, int w, int h, bool target);
     void updateOutputSize();
+    // The rectangle of the window that shows the design space (in output pixels).
+    void updateViewport();
     // Design units to pixels of the current target (y down).
     void targetScale(float* sx, float* sy, float* designH) const;
     void applyClip();
     void openAudio();
     Mix_Chunk* chunkFor(const std::string& path);
-    CCPoint toDesign(int x, int y) const;
+    // A window position (mouse coordinates) in design space, y up; false when it lies in a bar.
+    bool toDesign(int x, int y, CCPoint* out) const;
 
     bool m_offscreen;
     bool m_videoInited = false, m_eventsInited = false;
@@ -94,6 +102,7 @@ private:
     SDL_Renderer* m_renderer = nullptr;
     SDL_Surface* m_surface = nullptr;  // the off-screen frame
     int m_outW = 0, m_outH = 0;
+    SDL_Rect m_viewport{0, 0, 0, 0};
     CCSize m_design{1280, 768};
     std::unordered_map<TextureId, Texture> m_textures;
     TextureId m_nextTexture = 0;
@@ -166,6 +175,8 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
             CCLog("sdl: can't open a window: %s", SDL_GetError());
             return false;
         }
+        // Half the design size: below it the buttons and texts become too small to use.
+        SDL_SetWindowMinimumSize(m_window, std::min(width, kMinWindowWidth), std::min(height, kMinWindowHeight));
         m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
         SDL_StopTextInput();  // on only while a text field is attached
@@ -190,6 +201,27 @@ void SdlBackend::updateOutputSize() {
         SDL_GetRendererOutputSize(m_renderer, &m_outW, &m_outH);
         if (target) SDL_SetRenderTarget(m_renderer, target);
     }
+    updateViewport();
+}
+
+void SdlBackend::updateViewport() {
+    if (m_outW <= 0 || m_outH <= 0) {
+        m_viewport = SDL_Rect{0, 0, 0, 0};
+        return;
+    }
+    // The largest rectangle of the design's aspect; a side within a pixel of the window's
+    // takes the window's, so a window of the design's shape has no bars.
+    const double scale = std::min(m_outW / (double)m_design.width, m_outH / (double)m_design.height);
+    int w = (int)std::lround(m_design.width * scale), h = (int)std::lround(m_design.height * scale);
+    if (std::abs(w - m_outW) <= 1) w = m_outW;
+    if (std::abs(h - m_outH) <= 1) h = m_outH;
+    w = std::max(1, std::min(w, m_outW));
+    h = std::max(1, std::min(h, m_outH));
+    m_viewport = SDL_Rect{(m_outW - w) / 2, (m_outH - h) / 2, w, h};
+    if (m_renderer && m_target == 0) {
+        SDL_RenderSetViewport(m_renderer, &m_viewport);
+        applyClip();
+    }
 }
 
 void SdlBackend::setTextInputActive(bool active) {
@@ -198,15 +230,18 @@ void SdlBackend::setTextInputActive(bool active) {
     else SDL_StopTextInput();
 }
 
-CCPoint SdlBackend::toDesign(int x, int y) const {
-    int w = 1, h = 1;
+bool SdlBackend::toDesign(int x, int y, CCPoint* out) const {
+    // Mouse positions are in window units, which a high-density display maps to more pixels.
+    int w = m_outW, h = m_outH;
     if (m_window) SDL_GetWindowSize(m_window, &w, &h);
-    else {
-        w = m_outW;
-        h = m_outH;
-    }
-    if (w <= 0 || h <= 0) return CCPoint();
-    return CCPoint(x * m_design.width / w, m_design.height - y * m_design.height / h);
+    if (w <= 0 || h <= 0 || m_viewport.w <= 0 || m_viewport.h <= 0) return false;
+    const double px = (x + 0.5) * m_outW / w - 0.5, py = (y + 0.5) * m_outH / h - 0.5;
+    const double dx = (px - m_viewport.x) * m_design.width / m_viewport.w;
+    const double dy = (py - m_viewport.y) * m_design.height / m_viewport.h;
+    const bool inside = dx >= 0 && dy >= 0 && dx <= m_design.width && dy <= m_design.height;
+    *out = CCPoint((float)std::min<double>(std::max(dx, 0.0), m_design.width),
+                   (float)(m_design.height - std::min<double>(std::max(dy, 0.0), m_design.height)));
+    return inside;
 }
 
 void SdlBackend::pollInput(std::vector<InputEvent>& out) {
@@ -216,14 +251,19 @@ void SdlBackend::pollInput(std::vector<InputEvent>& out) {
         e.kind = kind;
         out.push_back(e);
     };
+    // A press in a bar beside the picture begins no touch; a touch that began on the picture
+    // follows the mouse into a bar, held at the picture's edge.
     auto touch = [&](InputKind kind, int x, int y) {
         InputEvent e;
         e.kind = kind;
         e.id = 1;
-        CCPoint p = toDesign(x, y);
+        CCPoint p;
+        bool inside = toDesign(x, y, &p);
+        if (kind == InputKind::TouchBegan && !inside) return false;
         e.x = p.x;
         e.y = p.y;
         out.push_back(e);
+        return true;
     };
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
@@ -232,10 +272,8 @@ void SdlBackend::pollInput(std::vector<InputEvent>& out) {
                 push(InputKind::Quit);
                 break;
             case SDL_MOUSEBUTTONDOWN:
-                if (ev.button.button == SDL_BUTTON_LEFT && !m_pressed) {
-                    m_pressed = true;
-                    touch(InputKind::TouchBegan, ev.button.x, ev.button.y);
-                }
+                if (ev.button.button == SDL_BUTTON_LEFT && !m_pressed)
+                    m_pressed = touch(InputKind::TouchBegan, ev.button.x, ev.button.y);
                 break;
             case SDL_MOUSEMOTION:
                 if (m_pressed) touch(InputKind::TouchMoved, ev.motion.x, ev.motion.y);
@@ -276,15 +314,22 @@ void SdlBackend::pollInput(std::vector<InputEvent>& out) {
                 }
                 break;
             case SDL_WINDOWEVENT:
+                // Minimising is the phone's background, coming back its foreground. Focus
+                // moving to another window changes nothing: the game goes on in plain view.
                 switch (ev.window.event) {
                     case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_HIDDEN:
                         if (!m_minimized) {
                             m_minimized = true;
                             push(InputKind::EnterBackground);
                         }
                         break;
                     case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
                     case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        // Some window managers restore with only some of these.
                         if (m_minimized) {
                             m_minimized = false;
                             push(InputKind::EnterForeground);
@@ -298,10 +343,6 @@ void SdlBackend::pollInput(std::vector<InputEvent>& out) {
                             SDL_GetMouseState(&x, &y);
                             touch(InputKind::TouchCancelled, x, y);
                         }
-                        push(InputKind::ResignActive);
-                        break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED:
-                        push(InputKind::BecomeActive);
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                         updateOutputSize();
@@ -385,8 +426,8 @@ void SdlBackend::targetScale(float* sx, float* sy, float* designH) const {
         *sx = *sy = 1;
         *designH = (float)it->second.height;
     } else {
-        *sx = m_outW / m_design.width;
-        *sy = m_outH / m_design.height;
+        *sx = m_viewport.w / m_design.width;
+        *sy = m_viewport.h / m_design.height;
         *designH = m_design.height;
     }
 }
@@ -531,6 +572,7 @@ void SdlBackend::setRenderTarget(TextureId target) {
     } else {
         m_target = 0;
         SDL_SetRenderTarget(m_renderer, nullptr);
+        SDL_RenderSetViewport(m_renderer, &m_viewport);
     }
     m_clipOn = false;
     applyClip();
