@@ -212,7 +212,7 @@ TEST_F(KindRoomTest, RoomsSortedByTheirKeyWithTheirTextsAndButtons) {
     ASSERT_EQ(LabelsOf(RoomCell(1), "拥挤").size(), 1u);
     EXPECT_EQ(Rgb(LabelsOf(RoomCell(1), "拥挤")[0]->getColor()), 0x00DF22);
     EXPECT_EQ(SpritesOf(RoomCell(0), "RoomIcon_ox4tb.png").size(), 1u);
-    EXPECT_EQ(SpritesOf(m_pRoom, "game_snn.png").size(), 1u);
+    EXPECT_EQ(SpritesOf(m_pRoom, "game_tbnn.png").size(), 1u);
 
     // Tag 1001 is the room with key 2; entering it keeps the room and the kind.
     m_pRoom->OnMenuClick(FindItem(RoomCell(1), 1001));
@@ -300,7 +300,12 @@ TEST_F(KindRoomTest, MarqueeRunsTheSharedAnnouncements) {
     m_pKind->StartMarquee();
     CCLabelTTF* pLabel = m_pKind->m_pMarqueeLabel;
     ASSERT_NE(pLabel, nullptr);
-    EXPECT_EQ(pLabel->getParent(), m_pKind->m_pAnnounceBack);
+    // On the bar (in its space), shown only left of the back button at x 1208.
+    auto* pClip = dynamic_cast<CCClippingNode*>(pLabel->getParent());
+    ASSERT_NE(pClip, nullptr);
+    EXPECT_EQ(pClip->getParent(), m_pKind->m_pAnnounceBack);
+    EXPECT_EQ(Pos(pClip->getPosition()), "(0, 0)");
+    EXPECT_LE(m_pKind->m_pAnnounceBack->getPositionX() + pClip->getStencil()->boundingBox().getMaxX(), 1208 - 70);
     EXPECT_STREQ(pLabel->getString(), "第一条公告");
     EXPECT_EQ(Pos(pLabel->getPosition()), "(1280, 30)");
     EXPECT_EQ(Rgb(pLabel->getColor()), 0x00FFFF);
@@ -330,7 +335,13 @@ TEST_F(KindRoomTest, MarqueeRunsTheSharedAnnouncements) {
     // The room screen runs the same list; stopping removes the label.
     m_pRoom->StartMarquee();
     ASSERT_NE(m_pRoom->m_pMarqueeLabel, nullptr);
-    EXPECT_EQ(m_pRoom->m_pMarqueeLabel->getParent(), m_pRoom->m_pAnnounceBack);
+    // It runs on the bar, shown only left of the back button.
+    auto* pRoomClip = dynamic_cast<CCClippingNode*>(m_pRoom->m_pMarqueeLabel->getParent());
+    ASSERT_NE(pRoomClip, nullptr);
+    EXPECT_EQ(pRoomClip->getParent(), m_pRoom->m_pAnnounceBack);
+    const CCRect window = pRoomClip->getStencil()->boundingBox();
+    EXPECT_EQ(window.getMinX(), 0);
+    EXPECT_LE(m_pRoom->m_pAnnounceBack->getPositionX() + window.getMaxX(), 1180 - 70);
     m_pKind->StopMarquee();
     EXPECT_EQ(m_pKind->m_pMarqueeLabel, nullptr);
     EXPECT_TRUE(LabelsOf(m_pKind, "第一条公告").empty());

@@ -291,7 +291,7 @@ TEST_F(GameTableTest, HundredPlayerPageAndFishRooms) {
     EXPECT_TRUE(pTable->m_pRoomSetMenu->isEnabled());
     EXPECT_EQ(Rgb(pTable->m_pRoomSetMenu->getColor()), 0xFFFFFF);
     EXPECT_EQ(SpritesOf(pTable, "game_brnn.png").size(), 0u);
-    EXPECT_EQ(SpritesOf(pTable, "game_snn.png").size(), 1u);
+    EXPECT_EQ(SpritesOf(pTable, "game_tbnn.png").size(), 1u);
 
     // Fish rooms have no table password; quick entry takes its place.
     pTable->SetKindID(2010);

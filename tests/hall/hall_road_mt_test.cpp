@@ -223,7 +223,7 @@ TEST_F(HallRoadTest, MainRoadFromLoginToAGameAndBack) {
     GameTable* pTable = m->GetGameTable();
     EXPECT_EQ(m->GetKindID(), kKind);
     EXPECT_EQ(pTable->m_pCellArray->count(), 3u);
-    EXPECT_EQ(SpritesOf(pTable, "game_snn.png").size(), 1u);
+    EXPECT_EQ(SpritesOf(pTable, "game_tbnn.png").size(), 1u);
     EXPECT_GT(ExpectTablesShowTheRoom(), 3u);
 
     // The bots come, sit, play and go; the list follows every 2 s.

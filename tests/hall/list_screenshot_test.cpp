@@ -88,9 +88,10 @@ TEST_F(ListScreenshotTest, RoomListAndTableList) {
         int64 lScore;
         WORD wGender;
         BYTE cbClass;
-    } seats[] = {{"快乐的小鱼", 0, 0, US_READY, 150000, 0, 0}, {"风清扬", 0, 2, US_SIT, 9000, 1, 0},
-                 {"牛气冲天", 1, 1, US_PLAYING, 2000000, 0, 6}, {"一路发", 1, 3, US_PLAYING, 500, 1, 0},
-                 {"金牌玩家", 2, 0, US_SIT, 60000000, 0, 0},     {"好运来", 3, 1, US_READY, 120000, 1, 0}};
+    } seats[] = {{"快乐的小鱼", 0, 0, US_READY, 150000, 0, 0},  {"风清扬", 0, 2, US_SIT, 9000, 1, 0},
+                 {"牛气冲天大老板", 1, 1, US_PLAYING, 2000000, 0, 6}, {"一路发", 1, 3, US_PLAYING, 500, 1, 0},
+                 {"WMWMWMWMWMWMWMWMW", 2, 0, US_SIT, 60000000, 0, 6}, {"金牌玩家", 2, 1, US_SIT, 60000, 0, 6},
+                 {"好运来", 3, 1, US_READY, 120000, 1, 0}};
     DWORD dwUserID = 900001;
     for (const Seat& s : seats)
         screentest::AddRoomUser({dwUserID++, s.pszName, s.wTable, s.wChair, s.cbStatus, s.lScore, s.wGender, s.cbClass});

@@ -3,6 +3,7 @@
 // touches and the registration that gets no answer.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -110,9 +111,15 @@ TEST_F(LoginScreenTest, FieldsFilterAndLimitTypedText) {
         c.pField->CloseIME();
         EXPECT_EQ(std::string(c.pField->GetInputText()), c.strKept) << c.pszName;
     }
-    // Passwords show one "*" per character.
-    EXPECT_EQ(std::string(pLogin->m_pPasswordField->getString()), std::string(20, '*'));
+    // Passwords show one "*" per character; where they would run past the field, its last ones
+    // after "…". Every text stays inside its field.
     EXPECT_EQ(std::string(pLogin->m_pRegPasswordField->getString()), std::string(16, '*'));
+    const std::string strShown = pLogin->m_pPasswordField->getString();
+    ASSERT_EQ(strShown.rfind("…", 0), 0u) << strShown;
+    EXPECT_EQ(strShown.find_first_not_of('*', std::strlen("…")), std::string::npos) << strShown;
+    EXPECT_GT(strShown.size(), std::strlen("…") + 10);
+    for (const FieldCase& c : cases)
+        EXPECT_LE(c.pField->GetTextSize().width, c.pField->GetRect().size.width) << c.pszName;
 }
 
 TEST_F(LoginScreenTest, TappingAFieldOpensItsKeyboard) {

@@ -287,9 +287,15 @@ def paint_button(it):
         p.grad_ellipse(1, 1, w - 1, h - 4, light, base)
         p.ellipse(1, 1, w - 1, h - 4, outline=rgba(darker(dark, 0.2)), width=1.5)
         p.ellipse(w * 0.2, h * 0.08, w * 0.8, h * 0.42, fill=(255, 255, 255, 40))
+    elif it.get("selected"):
+        # a chosen tab: pressed down to its lip and ringed in gold, brighter than the others
+        plate(p, 1, 4, w - 1, h - 1, r, t, lip=0)
+        p.rrect(2, 5, w - 2, h - 2, r, outline=rgba("gold"), width=3)
+        p.draw(lambda d: d.rounded_rectangle(p.box(6, 8, w - 6, h * 0.5), radius=p.s(max(1, r - 4)),
+                                             fill=(255, 255, 255, 60)))
     else:
         plate(p, 1, 1, w - 1, h - 1, r, t)
-    cy = (h - 4) / 2 + 1
+    cy = (h - 4) / 2 + (3 if it.get("selected") else 1)
     glyph = it.get("glyph")
     if glyph:
         draw_glyph(p, glyph, w / 2, cy, min(w, h - 4) * 0.56, rgb(t["text"]), rgb(t["dark"]))
@@ -547,7 +553,8 @@ def draw_emblem(p, kind, cx, cy, s, seed):
                    (cx + s * 0.5, cy), (cx + s * 0.55, cy + s * 0.3), (cx + s * 0.4, cy + s * 0.08),
                    (cx - s * 0.1, cy + s * 0.18)], fill=body)
         p.circle(cx - s * 0.3, cy - s * 0.04, s * 0.04, fill=rgba("ink"))
-        p.circle(cx, cy + s * 0.45, s * 0.12, fill=rgba("gold"))
+        # the gold coin above the shark's snout, well clear of a title under the emblem
+        p.circle(cx - s * 0.32, cy - s * 0.32, s * 0.11, fill=rgba("gold"), outline=rgba("orange"), width=max(1, s / 60))
     elif kind == "coin":
         coin(p, cx, cy, s * 0.45)
     elif kind == "chips":
@@ -644,6 +651,38 @@ def coin(p, cx, cy, r, tone_name="gold"):
     p.grad_ellipse(cx - r, cy - r, cx + r, cy + r * 0.92, lighter(base, 0.35), base)
     p.circle(cx, cy - r * 0.04, r * 0.7, outline=rgba(darker(base, 0.25)), width=max(1, r * 0.1))
     p.text(cx, cy - r * 0.04, "¥", r * 0.9, darker(base, 0.35))
+
+
+@painter("success")
+def paint_success(it):
+    """A purchase done: rays of light behind a green check between two stacks of coins, the
+    title and a line under it; the foot is left calm for the dialog's button."""
+    w, h = it["size"]
+    p = Pad(w, h)
+    foot = it.get("foot", 130)
+    p.grad_rrect(2, 2, w - 2, h - 2, 22, lighter("navy", 0.25), darker("navy", 0.2))
+    cx, cy = w / 2, (h - foot) * 0.42
+    for i in range(16):  # the rays
+        a0, a1 = (i - 0.22) * math.pi / 8, (i + 0.22) * math.pi / 8
+        far = w * 0.62
+        p.polygon([(cx, cy), (cx + far * math.cos(a0), cy + far * math.sin(a0)),
+                   (cx + far * math.cos(a1), cy + far * math.sin(a1))], fill=(255, 214, 90, 34))
+    p.circle(cx, cy, h * 0.3, fill=(255, 230, 140, 40))
+    p.circle(cx, cy, h * 0.2, fill=(255, 240, 180, 50))
+    for side in (-1, 1):  # stacks of coins, the nearer ones larger
+        for k in range(4):
+            coin(p, cx + side * w * 0.26, cy + h * 0.1 - k * h * 0.045, h * 0.075)
+        for k in range(3):
+            coin(p, cx + side * w * 0.36, cy + h * 0.14 - k * h * 0.045, h * 0.06)
+    badge = rgb("green")
+    p.circle(cx, cy + 3, h * 0.14, fill=rgba(darker(badge, 0.45)))
+    p.grad_ellipse(cx - h * 0.14, cy - h * 0.14, cx + h * 0.14, cy + h * 0.14, lighter(badge, 0.3), badge)
+    p.circle(cx, cy, h * 0.14, outline=rgba("gold"), width=4)
+    draw_glyph(p, "check", cx, cy, h * 0.17, rgb("white"), darker(badge, 0.45))
+    p.text(cx, h - foot - 72, it.get("title", ""), 54, "gold", stroke=3, stroke_fill=darker("wood", 0.4))
+    p.text(cx, h - foot - 18, it.get("line", ""), 26, "cream")
+    p.rrect(2, 2, w - 2, h - 2, 22, outline=rgba("gold"), width=4)
+    return p.result()
 
 
 def chip_face(p, cx, cy, r, color, text):

@@ -104,11 +104,14 @@ GAMES = {
 # ---- message box, settings, waiting overlays, dialog frames -------------------------------------
 
 ALERT = [
-    # centred on the screen; the buttons stand low in it, so its clear foot balances the frame
-    item("AlertMessageLayerBack.png", "panel", (660, 340), style="light", title="提 示", pad=(0, 0, 0, 40)),
-    item("AlertMessageLayer_Face_0.png", "mascot", (104, 104), mood=0),
-    item("AlertMessageLayer_Face_1.png", "mascot", (104, 104), mood=1),
-    item("AlertMessageLayer_Face_2.png", "mascot", (104, 104), mood=2),
+    # centred on the screen; the buttons stand low in it, so its clear foot balances the frame.
+    # The face is centred at x 407 and the text's lines start at 765 - width / 2 (their box is the
+    # width less 190, centred at x 670): 600 wide and a face of 88 leave 14 between them, and 23
+    # between the face and the frame's left edge.
+    item("AlertMessageLayerBack.png", "panel", (600, 340), style="light", title="提 示", pad=(0, 0, 0, 40)),
+    item("AlertMessageLayer_Face_0.png", "mascot", (88, 88), mood=0),
+    item("AlertMessageLayer_Face_1.png", "mascot", (88, 88), mood=1),
+    item("AlertMessageLayer_Face_2.png", "mascot", (88, 88), mood=2),
     item("AlertMessageLayerConfirm1.png", "button", (170, 66), text="确定", tone="gold"),
     item("AlertMessageLayerConfirm2.png", "button", (170, 66), text="确定", tone="orange"),
     item("AlertMessageLayerCancel1.png", "button", (170, 66), text="取消", tone="blue"),
@@ -200,7 +203,7 @@ HALL = heads() + [
                       ("SG", "SG")]
 ] + [
     ribbon("game_%s.png" % stem, name, (280, 62))
-    for stem, name in [("hlwz", "欢乐五张"), ("ernn", "二人牛牛"), ("snn", "四人牛牛"), ("lrnn", "六人牛牛"),
+    for stem, name in [("hlwz", "欢乐五张"), ("ernn", "二人牛牛"), ("snn", "四人牛牛"), ("tbnn", "通比牛牛"), ("lrnn", "六人牛牛"),
                        ("brnn", "百人牛牛"), ("lkpy", "欢乐捕鱼"), ("wknh", "深海捕鱼"), ("jsys", "金鲨银鲨"),
                        ("yqs", "财神捕鱼"), ("sg", "三公")]
 ]
@@ -211,8 +214,10 @@ TABLES = [
     btn("roomseting", "房间设置", (170, 62), "blue"),
     btn("quickEnter", "快速加入", (170, 62), "green"),
     btn("BRGame_Enter", "进入游戏", (250, 84), "gold"),
-    item("ox2_table.png", "table", (230, 200)),
-    item("ox6_table.png", "table", (300, 210)),
+    # the names beside a table stand 135 (two and four chairs) and 158 (six) from its centre:
+    # the tables leave room for them
+    item("ox2_table.png", "table", (170, 200)),
+    item("ox6_table.png", "table", (240, 210)),
     item("ox8_table.png", "table", (560, 270), shape="rect"),
     item("gameing.png", "badge", (88, 36), text="游戏中", tone="red"),
     item("lock.png", "badge", (46, 46), glyph="lock", tone="orange"),
@@ -270,8 +275,9 @@ RANK = [
     btn("RankSignName", "点赞", (120, 56), "red"),
 ]
 
-BANK_ICONS = [("hlwz", "欢乐五张", "cards"), ("ernn", "二人牛牛", "cards"), ("srtb", "四人通比", "cards"),
-              ("lrtb", "六人通比", "cards"), ("brnn", "百人牛牛", "chips"), ("lkpy", "欢乐捕鱼", "fish"),
+# The bank's icons carry the hall's names of the games (srtb is kind 163, lrtb kind 166).
+BANK_ICONS = [("hlwz", "欢乐五张", "cards"), ("ernn", "二人牛牛", "cards"), ("srtb", "通比牛牛", "cards"),
+              ("lrtb", "六人牛牛", "cards"), ("brnn", "百人牛牛", "chips"), ("lkpy", "欢乐捕鱼", "fish"),
               ("jsys", "金鲨银鲨", "shark"), ("hlzz", "欢乐转转", "coin"), ("brxj", "百人小九", "chips"),
               ("qfl", "全福禄", "coin"), ("psdh", "拼十大战", "cards"), ("slwh", "森林舞会", "coin"),
               ("fqzs", "飞禽走兽", "coin"), ("hhsw", "红黑大战", "cards"), ("wknh", "深海捕鱼", "fish"),
@@ -338,8 +344,8 @@ def money(i):
 SHOP = [
     item("shop_bg.png", "panel", (1240, 720), title="商 城"),
     glyph_btn("shop_bgClose", "close"),
-    # the record page's tab as the page shows it: the tab button greyed
-    item("bt_buy_record_disable.png", "button", (180, 64), text="购买记录", tone="grey"),
+    # the record page's tab while that page is shown: the tab chosen (pressed in, ringed in gold)
+    item("bt_buy_record_disable.png", "button", (180, 64), text="购买记录", tone="blue", selected=True),
     # column titles over the record rows (placed at x 187; the rows start at x 64)
     item("pay_record_plain.png", "strip", (950, 48), style="header",
          columns=[(107, "订单号"), (409, "金额"), (685, "时间"), (901, "状态")]),
@@ -356,10 +362,9 @@ SHOP = [
 ]
 
 BUY_SUCCESS = [
-    # centred at y 329 above the OK button at y 204: kept clear of it
-    item("PaySuccess.png", "inset", (540, 180),
-         texts=[{"pos": (270, 112), "glyph": "check", "size": 72, "color": "green"},
-                {"pos": (270, 36), "text": "购买成功", "size": 40, "color": "gold", "stroke": 2}]),
+    # centred at y 329, it covers the framed dialog's list panel (776 x 360 from y 174); the OK
+    # button (y 204) stands on its calm foot
+    item("PaySuccess.png", "success", (776, 410), title="购买成功", line="金币已存入您的银行，祝您游戏愉快！"),
     btn("pay_ok", "确定", (170, 66), "gold"),
 ]
 

@@ -80,19 +80,20 @@ void WriteRankItem(RecordWriter& record, size_t off, const RankEntry& entry, WOR
 
 }  // namespace
 
+// The names the hall gives the games on its cards, room titles and bank icons.
 std::string KindName(WORD wKindID) {
     switch (wKindID) {
-    case 0: return "四人抢庄牛牛";
+    case 0: return "四人牛牛";
     case 9: return "三公";
     case 159: return "二人牛牛";
-    case 160: return "梭哈";
-    case 163: return "四人通比牛牛";
+    case 160: return "欢乐五张";
+    case 163: return "通比牛牛";
     case 165: return "百人牛牛";
     case 166: return "六人牛牛";
-    case 2003: return "转盘游戏";
-    case 2010: return "捕鱼·深海";
-    case 2011: return "捕鱼·龙宫";
-    case 2012: return "捕鱼·星海";
+    case 2003: return "金鲨银鲨";
+    case 2010: return "欢乐捕鱼";
+    case 2011: return "深海捕鱼";
+    case 2012: return "财神捕鱼";
     default: return std::to_string(wKindID);
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "CCDirector.h"
+#include "CCLabelTTF.h"
 #include "CCMenu.h"
 #include "CCMenuItem.h"
 #include "CCSprite.h"
@@ -157,6 +158,54 @@ CCPoint DesignToPoints(const CCPoint& pos) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* const kEllipsis = "…";
+const float kMinFitScale = 0.75f;
+
+float TextWidth(const std::string& strText, const char* pszFont, float fSize) {
+    return CCLabelTTF::create(strText.c_str(), pszFont, fSize)->getContentSize().width;
+}
+
+bool IsLeadByte(char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }
+
+}  // namespace
+
+void FitLabelWidth(CCLabelTTF* pLabel, float fMaxWidth) {
+    if (pLabel == nullptr || fMaxWidth <= 0) return;
+    pLabel->setScale(1);
+    const float fWidth = pLabel->getContentSize().width;
+    if (fWidth <= fMaxWidth) return;
+    if (fWidth * kMinFitScale <= fMaxWidth) {
+        pLabel->setScale(fMaxWidth / fWidth);
+        return;
+    }
+    // The longest start of whole characters that fits with the ellipsis at the smallest size.
+    const std::string strText = pLabel->getString();
+    const char* pszFont = pLabel->getFontName();
+    const float fSize = pLabel->getFontSize();
+    std::string strCut;
+    for (size_t i = 1; i <= strText.size(); ++i) {
+        if (i < strText.size() && !IsLeadByte(strText[i])) continue;
+        const std::string strTry = strText.substr(0, i) + kEllipsis;
+        if (TextWidth(strTry, pszFont, fSize) * kMinFitScale > fMaxWidth) break;
+        strCut = strTry;
+    }
+    pLabel->setString(strCut.empty() ? kEllipsis : strCut.c_str());
+    pLabel->setScale(kMinFitScale);
+}
+
+std::string TextTailToWidth(const std::string& strText, const char* pszFont, float fSize, float fMaxWidth) {
+    if (TextWidth(strText, pszFont, fSize) <= fMaxWidth) return strText;
+    // The shortest cut from the front (at a character's start) that fits after the ellipsis.
+    for (size_t i = 1; i < strText.size(); ++i) {
+        if (!IsLeadByte(strText[i])) continue;
+        const std::string strTry = kEllipsis + strText.substr(i);
+        if (TextWidth(strTry, pszFont, fSize) <= fMaxWidth) return strTry;
+    }
+    return kEllipsis;
+}
 
 CCMenu* CreateMenuButton(const char* szNormal, const char* szPressed, const CCPoint& pos, CCObject* pTarget,
                          SEL_MenuHandler pfnSelector, int nTag) {

@@ -11,6 +11,7 @@
 
 namespace cocos2d {
 class CCMenu;
+class CCLabelTTF;
 }
 
 // Writes the amount in decimal with a "," before every group of three digits
@@ -48,6 +49,14 @@ int ConvertTextEncoding(std::string& strText);
 // points to the menu. The menu is autoreleased and not attached.
 cocos2d::CCMenu* CreateMenuButton(const char* szNormal, const char* szPressed, const cocos2d::CCPoint& pos,
                                   cocos2d::CCObject* pTarget, cocos2d::SEL_MenuHandler pfnSelector, int nTag);
+
+// Fits a one-line label into fMaxWidth points: a wider text is shrunk, down to three quarters of
+// its size; past that it is also cut after a whole character and ends in "…". The label's scale
+// is set either way (1 when the text fits).
+void FitLabelWidth(cocos2d::CCLabelTTF* pLabel, float fMaxWidth);
+// The longest end of the text (whole characters) that, after "…", is at most fMaxWidth points
+// wide in the font; the text itself when it fits.
+std::string TextTailToWidth(const std::string& strText, const char* pszFont, float fSize, float fMaxWidth);
 
 // Adds the frames of a sprite sheet, its texture loaded in the given pixel format; the
 // default format is RGBA8888 again afterwards.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "CommonFunction.h"
+
 USING_NS_CC;
 
 namespace {
@@ -131,7 +133,13 @@ int CursorTextField::CharCount(const std::string& strText) {
 }
 
 void CursorTextField::UpdateDisplay() {
-    setString(m_bPassword ? std::string(m_pInputText->size(), '*').c_str() : m_pInputText->c_str());
+    const std::string strShown = m_bPassword ? std::string(m_pInputText->size(), '*') : *m_pInputText;
+    // A text wider than the field shows its end, where the cursor stands, after "…".
+    if (m_nWidth <= 0) {
+        setString(strShown.c_str());
+        return;
+    }
+    setString(TextTailToWidth(strShown, getFontName(), getFontSize(), static_cast<float>(m_nWidth)).c_str());
 }
 
 bool CursorTextField::onTextFieldInsertText(CCTextFieldTTF* pSender, const char* pszText, int nLen) {
@@ -153,14 +161,17 @@ bool CursorTextField::onTextFieldInsertText(CCTextFieldTTF* pSender, const char*
 
 bool CursorTextField::onTextFieldDeleteBackward(CCTextFieldTTF* pSender, const char* pszDelText, int nLen) {
     if (m_pInputText->empty()) return false;
+    const std::string strBefore = getString();
     // The last whole character goes, also when the mask shows it as several "*".
     const std::size_t nRemoved = LastCharLength(*m_pInputText);
     m_pInputText->erase(m_pInputText->size() - nRemoved);
     UpdateDisplay();
     SetCursorX(m_pInputText->empty() ? 0 : GetTextSize().width);
-    // The engine field then shortens its display by nLen bytes itself, which gives the same
-    // display, except for a masked character of several bytes: the display set here stands.
-    return nLen <= 0 || nRemoved != static_cast<std::size_t>(nLen);
+    // The engine field then shortens its display by nLen bytes itself. That mostly gives the
+    // display set here; where not (a masked character of several bytes, a text cut to the
+    // field's width) the display set here stands.
+    if (nLen <= 0 || strBefore.size() < static_cast<std::size_t>(nLen)) return true;
+    return strBefore.substr(0, strBefore.size() - static_cast<std::size_t>(nLen)) != getString();
 }
 
 CCSize CursorTextField::GetTextSize() {

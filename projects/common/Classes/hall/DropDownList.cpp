@@ -14,6 +14,8 @@ const int kTouchPriority = -257;
 const int kFirstRowTag = 100;
 const int kFirstDeleteTag = 200;
 const float kTopRowY = 189;
+// An account's text runs from x 9 of its row to the delete button at x 260.
+const float kAccountTextWidth = 243;
 
 std::string AccountText(const tagAccountInfo& account) {
     return std::string(account.szAccount, strnlen(account.szAccount, sizeof(account.szAccount)));
@@ -79,6 +81,7 @@ void DropDownList::BuildRows(const std::vector<tagAccountInfo>& accounts) {
         pLabel->setColor(ccc3(220, 220, 220));
         pLabel->setAnchorPoint(CCPoint(0, 0.5f));
         pLabel->setPosition(CCPoint(9, 30));
+        FitLabelWidth(pLabel, kAccountTextWidth);
         pRow->addChild(pLabel);
     }
 }

@@ -18,6 +18,10 @@ namespace {
 
 const int kBackgroundTag = 1;
 const int kBackTag = 1;
+// The back button (140 wide) stands at the right end of the announcement bar: the text runs
+// left of it.
+const float kBackButtonX = 1208;
+const float kMarqueeRight = kBackButtonX - 70 - 8;
 const int kSoundOnTag = 19;
 const int kSoundOffTag = 20;
 
@@ -85,12 +89,13 @@ bool GameKind::init() {
     m_pAnnounceBack->setAnchorPoint(CCPoint(0, 0));
     m_pAnnounceBack->setPosition(CCPoint(240, 662));
     addChild(m_pAnnounceBack);
+    m_fMarqueeWidth = kMarqueeRight - 240;
     CCSprite* pCover = CCSprite::createWithSpriteFrameName("game_announce_hide_bg.png");
     pCover->setAnchorPoint(CCPoint(0, 0));
     pCover->setPosition(CCPoint(0, 653));
     addChild(pCover);
 
-    MakeButton("back", CCPoint(1208, 692), kBackTag);
+    MakeButton("back", CCPoint(kBackButtonX, 692), kBackTag);
     m_pSoundOnButton = MakeButton("horn", CCPoint(205, 690), kSoundOnTag);
     m_pSoundOffButton = MakeButton("horn1", CCPoint(205, 690), kSoundOffTag);
     if (m_pSoundOffButton != nullptr) m_pSoundOffButton->setVisible(false);

@@ -17,6 +17,10 @@ USING_NS_CC_EXT;
 
 namespace {
 
+// The back button (140 wide) stands at the right end of the announcement bar: the text runs
+// left of it.
+const float kBackButtonX = 1180;
+const float kMarqueeRight = kBackButtonX - 70 - 8;
 const int kSoundOnTag = 21;
 const int kSoundOffTag = 22;
 const ccColor3B kRoomTextColor = {229, 254, 254};
@@ -56,7 +60,7 @@ GameRoom::GameRoom(CCNode* pOwner)
     m_mapGameImage[160] = "game_hlwz.png";
     m_mapGameImage[159] = "game_ernn.png";
     m_mapGameImage[0] = "game_snn.png";
-    m_mapGameImage[163] = "game_snn.png";
+    m_mapGameImage[163] = "game_tbnn.png";  // its own title, not the four-player game's
     m_mapGameImage[166] = "game_lrnn.png";
     m_mapGameImage[165] = "game_brnn.png";
     m_mapGameImage[2010] = "game_lkpy.png";
@@ -98,6 +102,7 @@ bool GameRoom::init() {
     m_pAnnounceBack->setAnchorPoint(CCPoint(0, 0));
     m_pAnnounceBack->setPosition(CCPoint(356, 696));
     addChild(m_pAnnounceBack);
+    m_fMarqueeWidth = kMarqueeRight - 356;
     CCSprite* pCover = CCSprite::createWithSpriteFrameName("playgame_announce_hide_bg.png");
     pCover->setAnchorPoint(CCPoint(0, 1));
     pCover->setPosition(CCPoint(0, 768));
@@ -154,7 +159,7 @@ void GameRoom::ShowRoomList(int nKindID) {
     StartMarquee();
 
     removeChildByTag(m_nBackButtonTag, true);
-    if (CCMenu* pBack = MakeButton("back", CCPoint(1180, 725), m_nBackButtonTag)) addChild(pBack, 1, m_nBackButtonTag);
+    if (CCMenu* pBack = MakeButton("back", CCPoint(kBackButtonX, 725), m_nBackButtonTag)) addChild(pBack, 1, m_nBackButtonTag);
 }
 
 void GameRoom::RebuildRoomList(int nKindID) {

@@ -1,5 +1,6 @@
 #include "GameTable.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -160,8 +161,9 @@ void GameTable::onExit() {
 
 const char* GameTable::GetKindImage(int nKindID) {
     switch (nKindID) {
-        case 0:
-        case 163: return "game_snn.png";
+        case 0: return "game_snn.png";
+        // The compare-all game has a title of its own: the four-player title names another game.
+        case 163: return "game_tbnn.png";
         case 159: return "game_ernn.png";
         case 160: return "game_hlwz.png";
         case 165: return "game_brnn.png";
@@ -470,6 +472,8 @@ struct GameTable::TableStyle {
     const SeatLayout* pSeats;
     float fHeadScale;
     float fNameSize;
+    float fNameWidth;  // a longer nickname beside the table is shrunk or cut to this width (above
+                       // or below it, to 1.6 times this width), clear of the table
     CCPoint nameAnchor;
     CCPoint markPos;  // in the table image's own coordinates
     bool bHeadFrame;
@@ -477,14 +481,16 @@ struct GameTable::TableStyle {
 
 namespace {
 
-const GameTable::TableStyle kStyle2 = {"ox2_table.png", 2, kSeats2, 0.45f, 28, CCPoint(0.5f, 0.5f), CCPoint(70, 80),
+// The names beside a table stand 135 (four chairs) or 158 (six chairs) from its centre, the
+// tables' rims 85 and 120: the widths keep them off the rims.
+const GameTable::TableStyle kStyle2 = {"ox2_table.png", 2, kSeats2, 0.45f, 28, 160, CCPoint(0.5f, 0.5f),
+                                       CCPoint(70, 80), false};
+const GameTable::TableStyle kStyle4 = {"ox2_table.png", 4, kSeats4, 0.45f, 18, 92, CCPoint(0.5f, 0.5f),
+                                       CCPoint(70, 80), false};
+const GameTable::TableStyle kStyle6 = {"ox6_table.png", 6, kSeats6, 0.49f, 18, 96, CCPoint(0.5f, 0), CCPoint(85, 90),
                                        false};
-const GameTable::TableStyle kStyle4 = {"ox2_table.png", 4, kSeats4, 0.45f, 18, CCPoint(0.5f, 0.5f), CCPoint(70, 80),
-                                       false};
-const GameTable::TableStyle kStyle6 = {"ox6_table.png", 6, kSeats6, 0.49f, 18, CCPoint(0.5f, 0), CCPoint(85, 90),
-                                       false};
-const GameTable::TableStyle kStyle8 = {"ox8_table.png", 8, kSeats8, 0.49f, 24, CCPoint(0.5f, 0), CCPoint(85, 90),
-                                       true};
+const GameTable::TableStyle kStyle8 = {"ox8_table.png", 8, kSeats8, 0.49f, 24, 170, CCPoint(0.5f, 0),
+                                       CCPoint(85, 90), true};
 
 }  // namespace
 
@@ -558,6 +564,8 @@ void GameTable::DrawTableAt(CCTableViewCell* pCell, int t, int nPos, const Table
         pName->setAnchorPoint(style.nameAnchor);
         pName->setPosition(CCPoint(centre.x + seat.name.x + fNameDx, centre.y + seat.name.y));
         pName->setColor(chair.cbUserClass == 6 ? kRedName : m_TextColor);
+        const bool bBeside = std::fabs(seat.name.x) >= std::fabs(seat.name.y);
+        FitLabelWidth(pName, bBeside ? style.fNameWidth : style.fNameWidth * 1.6f);
         pCell->addChild(pName);
 
         // Two chairs: a hand only while the other player is not ready yet; more chairs: a hand

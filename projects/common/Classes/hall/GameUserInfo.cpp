@@ -109,7 +109,10 @@ CCSprite* GameUserInfo::BuildPage(const char* pszPage, const char* pszTitle, int
     pHead->setPosition(CCPoint(105, 275));
     pHead->setScale(kHeadScale);
     pPage->addChild(pHead);
-    pPage->addChild(CreateLabel(strNickName, CCPoint(370, 302)));
+    // The nickname runs from x 370 to the page's right border.
+    CCLabelTTF* pNickName = CreateLabel(strNickName, CCPoint(370, 302));
+    FitLabelWidth(pNickName, 400);
+    pPage->addChild(pNickName);
     pPage->addChild(CreateLabel(strID, CCPoint(70, 90)));
     CCSprite* pMark = CCSprite::createWithSpriteFrameName("person_ tick.png");
     pMark->setPosition(wGender == 1 ? CCPoint(640, 225) : CCPoint(466, 225));

@@ -15,6 +15,7 @@ USING_NS_CC_EXT;
 namespace {
 
 const float kMarqueeInterval = 0.01f;
+const int kMarqueeClipTag = 31;
 
 }  // namespace
 
@@ -23,6 +24,7 @@ HallScreen::HallScreen(CCNode* pOwner)
       m_pSoundOnButton(nullptr),
       m_pSoundOffButton(nullptr),
       m_pAnnounceBack(nullptr),
+      m_fMarqueeWidth(0),
       m_pMarqueeLabel(nullptr),
       m_pTableView(nullptr),
       m_pCellArray(nullptr) {}
@@ -45,7 +47,7 @@ void HallScreen::SetSoundButtons(bool bOn) {
 
 void HallScreen::StartMarquee() {
     unschedule(schedule_selector(HallScreen::OnMarqueeTick));
-    if (hallmarquee::Start(m_pAnnounceBack, m_pMarqueeLabel))
+    if (hallmarquee::Start(m_pAnnounceBack, m_pMarqueeLabel, m_fMarqueeWidth))
         schedule(schedule_selector(HallScreen::OnMarqueeTick), kMarqueeInterval);
 }
 
@@ -63,7 +65,7 @@ void HallScreen::OnMarqueeTick(float dt) {
 
 namespace hallmarquee {
 
-bool Start(CCNode* pBack, CCLabelTTF*& pLabel) {
+bool Start(CCNode* pBack, CCLabelTTF*& pLabel, float fVisibleWidth) {
     GlobalUnits& g = g_GlobalUnits;
     const int nIndex = g.m_nNoticeIndex;
     if (pBack == nullptr || !g.m_bFunctionVisible || g.m_vecNotice.empty() || nIndex < 0 ||
@@ -74,9 +76,18 @@ bool Start(CCNode* pBack, CCLabelTTF*& pLabel) {
     const tagNoticeItem& item = g.m_vecNotice[static_cast<size_t>(nIndex)];
     const std::string strText(item.szText, strnlen(item.szText, sizeof(item.szText)));
     if (pLabel == nullptr) {
+        // The text runs in the background's own space, seen only over its visible part.
+        CCNode* pClip = pBack->getChildByTag(kMarqueeClipTag);
+        if (pClip == nullptr) {
+            CCNode* pWindow = CCNode::create();
+            pWindow->setContentSize(CCSize(fVisibleWidth > 0 ? fVisibleWidth : pBack->getContentSize().width,
+                                           pBack->getContentSize().height));
+            pClip = CCClippingNode::create(pWindow);
+            pBack->addChild(pClip, 0, kMarqueeClipTag);
+        }
         pLabel = CCLabelTTF::create(strText.c_str(), "Arial", 30);
         pLabel->setAnchorPoint(CCPoint(0, 0));
-        pBack->addChild(pLabel);
+        pClip->addChild(pLabel);
     } else {
         pLabel->setString(strText.c_str());
     }

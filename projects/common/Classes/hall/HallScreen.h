@@ -35,6 +35,9 @@ public:
     cocos2d::CCMenu* m_pSoundOnButton;
     cocos2d::CCMenu* m_pSoundOffButton;
     cocos2d::CCSprite* m_pAnnounceBack;
+    // How much of the background's width, from its left edge, the running text shows in (the
+    // rest lies under the screen's back button).
+    float m_fMarqueeWidth;
     cocos2d::CCLabelTTF* m_pMarqueeLabel;
     cocos2d::extension::CCTableView* m_pTableView;
     cocos2d::CCArray* m_pCellArray;  // retained while set
@@ -44,9 +47,10 @@ public:
 // GlobalUnits (m_vecNotice and its index m_nNoticeIndex).
 namespace hallmarquee {
 
-// Puts the current announcement into the label (made on first use on pBack) at its start, or
-// removes the label when nothing can be shown. True when the text runs.
-bool Start(cocos2d::CCNode* pBack, cocos2d::CCLabelTTF*& pLabel);
+// Puts the current announcement into the label (made on first use, in a node on pBack that shows
+// it only over the first fVisibleWidth points of pBack) at its start, or removes the label when
+// nothing can be shown. True when the text runs.
+bool Start(cocos2d::CCNode* pBack, cocos2d::CCLabelTTF*& pLabel, float fVisibleWidth);
 // One step of 3 points to the left. False once the text has passed: the list has then moved
 // on to the next announcement and Start must run again.
 bool Step(cocos2d::CCLabelTTF* pLabel);
