@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "../net/loopback_peer.h"
 #include "../net/net_sink_support.h"
 #include "AlertMessageLayer.h"
 #include "CursorTextField.h"
@@ -42,9 +44,14 @@ protected:
         if (m_dir.empty()) GTEST_SKIP() << "HALL_SCREENSHOT_DIR is not set";
         EngineTest::SetUp();
         nettest::ResetNetState();
-        // No lobby answers here.
+        // A lobby that takes the requests and answers none.
+        ASSERT_TRUE(m_SilentLobby.Ok());
         m_wLobbyPort = LobbySocketSink::GetServerPort();
-        LobbySocketSink::SetServerPort(nettest::ClosedPort());
+        for (int i = 0; i < LobbySocketSink::LOBBY_SERVER_COUNT; ++i) {
+            m_Addresses.push_back(LobbySocketSink::GetServerAddress(i));
+            LobbySocketSink::SetServerAddress(i, "127.0.0.1");
+        }
+        LobbySocketSink::SetServerPort(m_SilentLobby.Port());
         testsupport::installOffscreenBackend("screenshot");
     }
 
@@ -52,6 +59,8 @@ protected:
         if (m_dir.empty()) return;
         nettest::ResetNetState();
         LobbySocketSink::SetServerPort(m_wLobbyPort);
+        for (size_t i = 0; i < m_Addresses.size(); ++i)
+            LobbySocketSink::SetServerAddress(static_cast<int>(i), m_Addresses[i].c_str());
         g_GlobalUnits.m_vecSendRecord.clear();
         g_GlobalUnits.m_bFunctionVisible = false;
         EngineTest::TearDown();
@@ -62,6 +71,8 @@ protected:
 
     std::string m_dir;
     WORD m_wLobbyPort = 0;
+    std::vector<std::string> m_Addresses;
+    loopback::Listener m_SilentLobby;
 };
 
 TEST_F(BankScreenshotTest, PasswordDialogAndTheFourPages) {

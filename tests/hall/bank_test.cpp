@@ -12,6 +12,7 @@
 #include "LobbySocketSink.h"
 #include "MD5.h"
 #include "NetCommands.h"
+#include "../net/loopback_peer.h"
 #include "bank_test_support.h"
 
 using namespace cocos2d;
@@ -23,10 +24,14 @@ using testsupport::tick;
 
 namespace {
 
+// The bank's screens over a lobby that takes the requests and never answers (a lobby that can't
+// be reached at all ends every request in the hall's message, see the hall layer's tests).
 class BankTest : public halltest::HallTest {
 protected:
     void SetUp() override {
         HallTest::SetUp();
+        ASSERT_TRUE(m_SilentLobby.Ok());
+        PointLobbyAt(m_SilentLobby.Port());
         screentest::LoadHallSheets();
         LogOnPlayer(10001, 210001, 1234567);
         g_GlobalUnits.m_vecSendRecord.clear();
@@ -38,6 +43,8 @@ protected:
         std::memset(g_GlobalUnits.m_szBankPass, 0, sizeof(g_GlobalUnits.m_szBankPass));
         HallTest::TearDown();
     }
+
+    loopback::Listener m_SilentLobby;
 
     // The bank as the hall opens it: on the scene, registered with the lobby sink.
     GameBank* Open() {

@@ -2,13 +2,19 @@
 // buttons (settings, web links), the three 10 s time-outs and the return to the login screen.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "AlertMessageLayer.h"
+#include "GameBank.h"
+#include "GameBankPass.h"
+#include "GameFreeGold.h"
 #include "GameKind.h"
 #include "GameRoom.h"
 #include "GameTable.h"
 #include "GameUILayer.h"
+#include "GameRank.h"
 #include "GameUserInfo.h"
 #include "LoadLayer.h"
 #include "LobbyLayer.h"
@@ -178,6 +184,72 @@ TEST_F(HallLayerTest, ServiceAndAgentLinks) {
               (std::vector<std::string>{base + "/cgi/wpa.php?ln=1&key=TmV3U2FtcGxlQ2hhdExpbmtWYWx1ZV9BQkNERUZH",
                                         base + "/gameweb/AgentCenter.aspx?u=10001&k=" + szDigest}));
     EXPECT_EQ(EffectsPlayed("sound/buttonMusic.mp3"), 2);
+}
+
+// With no lobby to reach, every request the player makes in the hall ends in the hall's
+// message; no dialog closes as if it had gone through.
+TEST_F(HallLayerTest, RequestsThatCannotReachTheLobbyEndInTheFailureMessage) {
+    LobbyLayer* pHall = Hall();
+    pHall->SetFunctionVisible(true);
+    auto sender = [](int nTag) {
+        CCNode* pNode = CCNode::create();
+        pNode->setTag(nTag);
+        return pNode;
+    };
+    struct Case {
+        const char* pszWhat;
+        std::function<void()> act;
+        std::function<void()> check;  // what is left on the screen
+    } cases[] = {
+        {"ranking", [&] { TapButton(pHall, kHallRankButtonTag); },
+         [&] { EXPECT_TRUE(ChildrenOf<GameRank>(m_pScene).empty()); }},
+        {"bank password",
+         [&] {
+             g_GlobalUnits.m_bBankUnlocked = false;
+             TapButton(pHall, kHallBankButtonTag);
+             advance(0.3f);
+             std::vector<GameBankPass*> dialogs = ChildrenOf<GameBankPass>(m_pScene);
+             ASSERT_EQ(dialogs.size(), 1u);
+             dialogs[0]->m_pPassEdit->SetInputText("123456");
+             dialogs[0]->OnMenuClick(sender(GameBankPass::kConfirmTag));
+         },
+         [&] {
+             // The password dialog stays for another try; nothing was kept as the password.
+             ASSERT_EQ(ChildrenOf<GameBankPass>(m_pScene).size(), 1u);
+             EXPECT_EQ(g_GlobalUnits.m_szBankPass[0], '\0');
+             ChildrenOf<GameBankPass>(m_pScene)[0]->removeFromParentAndCleanup(true);
+         }},
+        {"bank opening",
+         [&] {
+             g_GlobalUnits.m_bBankUnlocked = true;
+             TapButton(pHall, kHallBankButtonTag);
+         },
+         [&] { EXPECT_EQ(ChildrenOf<GameBank>(m_pScene).size(), 1u); }},
+        {"bank records",
+         [&] {
+             ASSERT_EQ(ChildrenOf<GameBank>(m_pScene).size(), 1u);
+             ChildrenOf<GameBank>(m_pScene)[0]->ShowRecordPage();
+         },
+         [&] { ChildrenOf<GameBank>(m_pScene)[0]->Close(); }},
+        {"sign-in",
+         [&] {
+             pHall->ShowFreeGold();
+             advance(0.3f);
+             ASSERT_EQ(ChildrenOf<GameFreeGold>(m_pScene).size(), 1u);
+             ChildrenOf<GameFreeGold>(m_pScene)[0]->OnMenuClick(sender(GameFreeGold::kSignTag));
+         },
+         [&] { EXPECT_EQ(ChildrenOf<GameFreeGold>(m_pScene).size(), 1u); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        RemoveAlertMessageLayers(m_pScene);
+        c.act();
+        tick(0);
+        const std::vector<Box> boxes = Boxes(m_pScene);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "网络连接失败");
+        c.check();
+    }
 }
 
 TEST_F(HallLayerTest, TouchOnThePictureOpensTheUserInformation) {

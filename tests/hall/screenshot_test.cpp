@@ -1,6 +1,8 @@
 // Pictures of the login screen (both panels and the remembered-account list) and of the hall
-// after a logon, drawn off-screen by the window's renderer with our generated art. Only when
-// HALL_SCREENSHOT_DIR names a folder; the PNG files are written there.
+// after a logon, drawn off-screen by the window's renderer with our generated art; then the
+// texts that are longest or widest: an account and a nickname of 17 wide letters, a notice far
+// longer than its bar, a message of two lines. Only when HALL_SCREENSHOT_DIR names a folder; the
+// PNG files are written there.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,10 +11,12 @@
 
 #include "../net/net_sink_support.h"
 #include "CursorTextField.h"
+#include "AlertMessageLayer.h"
 #include "DropDownList.h"
 #include "GameKind.h"
 #include "GameRoom.h"
 #include "GameTable.h"
+#include "GameUserInfo.h"
 #include "GlobalUnits.h"
 #include "LobbyLayer.h"
 #include "LobbyViewManager.h"
@@ -167,6 +171,74 @@ TEST_F(HallScreenshotTest, LoginScreenAndHall) {
     pHall->ShowSettings();
     advance(0.5f);
     Shot("hall_settings.png");
+    g_GlobalUnits.m_vecNotice.clear();
+    g_GlobalUnits.m_ServerListManager.ClearServerList();
+}
+
+// Seventeen of the widest letters fit the account and nickname rules and no box as they are.
+const char* const kWideName = "WMWMWMWMWMWMWMWMW";
+
+TEST_F(HallScreenshotTest, WideNamesALongNoticeAndATwoLineMessage) {
+    g_GlobalUnits.m_vecAccount = {Account(kWideName, "123456"), Account("demo01", "123456")};
+    g_GlobalUnits.SaveAccountList();
+    g_GlobalUnits.m_vecAccount.clear();
+    LobbyLayer* pHall = LobbyLayer::create(m_pScene);
+    ASSERT_NE(pHall, nullptr);
+    advance(0.6f);
+    ASSERT_NE(g_pLoginLayer, nullptr);
+    ASSERT_STREQ(g_pLoginLayer->m_pAccountField->GetInputText(), kWideName);
+    CCNode* pPanel = g_pLoginLayer->getChildByTag(g_pLoginLayer->m_nLoginPanelTag);
+    CCNode* pDrop = pPanel->getChildByTag(kLoginDropButtonTag);
+    CCNode* pItem = static_cast<CCNode*>(pDrop->getChildren()->objectAtIndex(0));
+    Tap(pItem->convertToWorldSpace(CCPoint(pItem->getContentSize().width / 2, 20)));
+    Shot("login_wide_account.png");
+    Tap(CCPoint(200, 700));
+
+    tagSelfUserData& user = g_GlobalUnits.GetGlobalUserData();
+    user.dwUserID = 10001;
+    user.dwGameID = 210001;
+    user.lBankScore = 987654321;
+    CopyFieldText(user.szNickName, kWideName);
+    for (WORD wKind : {2010, 2011, 2003, 2012, 165, 163}) {
+        tagGameKind kind = {};
+        kind.wKindID = wKind;
+        g_GlobalUnits.m_ServerListManager.m_vecGameKind.push_back(kind);
+    }
+    tagNoticeItem notice = {};
+    CopyFieldText(notice.szText,
+                  "系统公告：今晚八点至十点百人牛牛开启双倍活动，坐庄满五局再送五万金币，"
+                  "充值满一百元送二十元，请大家合理安排游戏时间，祝您游戏愉快！");
+    g_GlobalUnits.m_vecNotice.assign(1, notice);
+    g_GlobalUnits.m_nNoticeIndex = 0;
+    g_pLoginLayer->CloseLogin();
+    advance(0.3f);
+    pHall->OnLogonSuccess();
+    pHall->SetFunctionVisible(true);
+    pHall->StartKindMarquee();
+    advance(1.0f);
+    for (int i = 0; i < 120; ++i) tick(0.01f);  // the notice's head has reached the back button
+    Shot("hall_wide_nickname_long_notice.png");
+    for (int i = 0; i < 400; ++i) tick(0.01f);  // the middle of the notice passes the bar
+    Shot("hall_long_notice_later.png");
+
+    // The player's own page from the picture in the info bar.
+    Tap(CCPoint(67, 65));
+    advance(0.5f);
+    Shot("hall_user_info_wide_nickname.png");
+    for (GameUserInfo* pInfo : testsupport::ChildrenOf<GameUserInfo>(m_pScene)) pInfo->removeFromParentAndCleanup(true);
+
+    // Messages of one, two and three lines, with a face and without.
+    AlertMessageLayer::ShowQuestion(pHall, "您的银行余额不足以进入该房间，是否前往商城购买金币？",
+                                    menu_selector(GameLayer::OnAlertConfirm), 1, true);
+    tick(1.0f / 33);
+    Shot("message_two_lines.png");
+    AlertMessageLayer::ShowMessage(pHall, "连接房间失败，请检查您的网络或重新连接。", 3);
+    tick(1.0f / 33);
+    Shot("message_two_lines_no_face.png");
+    AlertMessageLayer::ShowMessage(pHall, "网络连接失败", 2);
+    tick(1.0f / 33);
+    Shot("message_one_line.png");
+    RemoveAlertMessageLayers(pHall->m_pOwner);
     g_GlobalUnits.m_vecNotice.clear();
     g_GlobalUnits.m_ServerListManager.ClearServerList();
 }

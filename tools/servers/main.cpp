@@ -4,8 +4,10 @@
 //   hallserverd [--host 127.0.0.1] [--lobby-port 8300] [--web-port PORT] [--state FILE]
 //               [--keepalive SECONDS] [--bots SECONDS] [--room KIND[:PORT[:MINSCORE]]]...
 //
-// Without --room a room of every game kind is started (two of kind 165). Ports 0 are chosen by
-// the system. --keepalive sets the rooms' keep-alive interval (default 10 s, 0 = none); a room
+// Without --room a room of every game kind is started (two of kind 165), on the ports that follow
+// the lobby's (lobby port + 1, + 2, ...), so each room keeps its port across restarts and a client
+// that kept the room list can go back in; with --lobby-port 0 the system chooses every port.
+// Ports 0 are chosen by the system. --keepalive sets the rooms' keep-alive interval (default 10 s, 0 = none); a room
 // connection silent for three intervals is dropped. The lobby sends none: the client stops reading
 // its lobby link while it plays, and a dropped lobby link would swallow its next request. The
 // rooms of tables with 2 to 8 chairs have bots that make a move every --bots seconds (default 3,
@@ -143,8 +145,15 @@ int main(int argc, char** argv) {
     }
     if (roomOptions.empty()) {
         const WORD kinds[] = {165, 165, 163, 166, 0, 9, 160, 159, 2003, 2010, 2011, 2012};
-        for (size_t i = 0; i < sizeof(kinds) / sizeof(kinds[0]); ++i)
-            roomOptions.push_back({kinds[i], 0, i == 1 ? 1000 : 0});
+        const size_t nKinds = sizeof(kinds) / sizeof(kinds[0]);
+        if (lobbyPort != 0 && lobbyPort + nKinds > 0xFFFF) {
+            std::fprintf(stderr, "hallserverd: no room ports above lobby port %ld\n", lobbyPort);
+            return 2;
+        }
+        for (size_t i = 0; i < nKinds; ++i) {
+            const WORD wPort = lobbyPort == 0 ? 0 : static_cast<WORD>(lobbyPort + 1 + static_cast<long>(i));
+            roomOptions.push_back({kinds[i], wPort, i == 1 ? 1000 : 0});
+        }
     }
 
     // Signals are taken by sigwait below; the server threads inherit the blocked mask.

@@ -574,7 +574,7 @@ void GameBank::Close() {
 // ---- requests ----------------------------------------------------------------------------------
 
 bool GameBank::SendLobby(WORD wSubCmdID, const void* pData, WORD wDataSize) {
-    if (!LobbySocketSink::GetInstance()->ConnectServer()) return false;
+    if (!LobbyLayer::ReachLobby(this)) return false;
     return LobbySocketSink::GetTcpSocket()->SendData(MAINID_GP_USER_SERVICE, wSubCmdID, pData, wDataSize);
 }
 

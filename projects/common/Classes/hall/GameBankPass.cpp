@@ -93,14 +93,15 @@ void GameBankPass::OnMenuClick(CCObject* pSender) {
         case kConfirmTag: {
             PlayEffect("buttonMusic");
             std::memset(g_GlobalUnits.m_szBankPass, 0, sizeof(g_GlobalUnits.m_szBankPass));
+            // Without the lobby the password can't be checked: the dialog stays for another try.
+            if (!LobbyLayer::ReachLobby(this)) break;
             CMD_GP_VerifyInsurePass Request;
             BuildVerifyInsurePass(Request, g_GlobalUnits.GetUserID(), m_pPassEdit->GetInputText());
             // The digest waits here for the lobby's answer, which makes it the bank password.
             std::memcpy(g_GlobalUnits.m_szBankPass, Request.szPassMD5, sizeof(Request.szPassMD5));
             g_GlobalUnits.m_szBankPass[sizeof(g_GlobalUnits.m_szBankPass) - 1] = '\0';
-            if (LobbySocketSink::GetInstance()->ConnectServer())
-                LobbySocketSink::GetTcpSocket()->SendData(MAINID_GP_USER_SERVICE, SUBID_GP_CHECK_BANK_PASS, &Request,
-                                                          sizeof(Request));
+            LobbySocketSink::GetTcpSocket()->SendData(MAINID_GP_USER_SERVICE, SUBID_GP_CHECK_BANK_PASS, &Request,
+                                                      sizeof(Request));
             Close();
             break;
         }

@@ -301,8 +301,7 @@ void GameFreeGold::SendRequest(WORD wSubCmdID) {
     CMD_GP_FreeGoldRequest Request;
     CCApplication* pApp = CCApplication::sharedApplication();
     BuildFreeGoldRequest(Request, g_GlobalUnits.GetUserID(), pApp != nullptr ? pApp->GetDeviceID() : nullptr);
-    // Sent whatever the connection step reports; without a link nothing leaves.
-    LobbySocketSink::GetInstance()->ConnectServer();
+    if (!LobbyLayer::ReachLobby(this)) return;
     LobbySocketSink::GetTcpSocket()->SendData(MAINID_GP_USER_SERVICE, wSubCmdID, &Request, sizeof(Request));
 }
 

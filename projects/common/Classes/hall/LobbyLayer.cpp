@@ -35,6 +35,8 @@ USING_NS_CC;
 
 namespace {
 
+const char* const kTextLobbyUnreachable = "网络连接失败";
+
 // The hall's waits (room connection, seat, lobby requests) end after this long.
 const float kTimeoutSeconds = 10.0f;
 const float kButtonY = 62;
@@ -77,10 +79,14 @@ std::string FieldText(const char (&szField)[N]) {
     return std::string(szField, strnlen(szField, N));
 }
 
+// The info box of the bar spans x 190 to 430; its texts start at x 200.
+const float kInfoTextWidth = 222;
+
 CCLabelTTF* InfoLabel(CCNode* pBar, const std::string& strText, float fSize, const CCPoint& pos, int nTag) {
     CCLabelTTF* pLabel = CCLabelTTF::create(strText.c_str(), "Arial", fSize);
     pLabel->setAnchorPoint(CCPoint(0, 0.5f));
     pLabel->setPosition(pos);
+    FitLabelWidth(pLabel, kInfoTextWidth);
     pBar->addChild(pLabel, 0, nTag);
     return pLabel;
 }
@@ -268,6 +274,7 @@ void LobbyLayer::UpdateGoldText(bool bValue) {
     char szGold[32];
     FormatThousands(g_GlobalUnits.GetGlobalUserData().lScore, szGold);
     m_pGoldLabel->setString(szGold);
+    FitLabelWidth(m_pGoldLabel, kInfoTextWidth);
 }
 
 void LobbyLayer::SetFunctionVisible(bool bVisible) {
@@ -354,7 +361,7 @@ void LobbyLayer::ShowSettings() { SetUILayer::Show(m_pOwner); }
 
 void LobbyLayer::ShowRank() {
     LobbySocketSink* pLobby = LobbySocketSink::GetInstance();
-    if (!pLobby->ConnectServer()) return;
+    if (!ReachLobby(this)) return;
     LobbySocketSink::GetTcpSocket()->SendCommand(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_RANK);
     m_pGameRank = GameRank::create(m_pOwner);
     pLobby->SetRankLayer(m_pGameRank);
@@ -403,11 +410,22 @@ void LobbyLayer::StartKindMarquee() {
 
 // ---- requests ----------------------------------------------------------------------------------
 
+bool LobbyLayer::ReachLobby(GameLayer* pTeller) {
+    if (LobbySocketSink::GetInstance()->ConnectServer()) return true;
+    if (pTeller != nullptr)
+        AlertMessageLayer::ShowMessage(pTeller, kTextLobbyUnreachable, 3);
+    else
+        AlertMessageLayer::ShowOnRunningScene(kTextLobbyUnreachable, 3);
+    return false;
+}
+
 bool LobbyLayer::SendLobbyData(WORD wMainCmdID, WORD wSubCmdID, const void* pData, WORD wDataSize, bool bAlways) {
-    const bool bConnected = LobbySocketSink::GetInstance()->ConnectServer();
+    // The refreshes the hall makes by itself (bAlways) go quietly; a request of the player's
+    // ends in the message when it cannot leave.
+    const bool bConnected = bAlways ? LobbySocketSink::GetInstance()->ConnectServer() : ReachLobby(this);
     if (!bConnected && !bAlways) return false;
     LobbySocketSink::GetTcpSocket()->SendData(wMainCmdID, wSubCmdID, pData, wDataSize);
-    return true;
+    return bConnected;
 }
 
 void LobbyLayer::SendFreeGoldQuery() {
@@ -526,8 +544,17 @@ void LobbyLayer::SendNextGameScoreQuery() {
     std::memset(&Query, 0, sizeof(Query));
     Query.dwUserID = g_GlobalUnits.GetUserID();
     Query.wKindID = kinds[static_cast<size_t>(nIndex)].wKindID;
-    // Without a lobby link nothing is sent; the room-connection time-out ends the wait.
-    SendLobbyData(MAINID_GP_USER_SERVICE, SUBID_GP_GAME_SCORE_QUERY, &Query, sizeof(Query), false);
+    // Without a lobby link nothing is sent, and the wait for the room ends with the message.
+    if (!SendLobbyData(MAINID_GP_USER_SERVICE, SUBID_GP_GAME_SCORE_QUERY, &Query, sizeof(Query), false))
+        EndRoomWait();
+}
+
+void LobbyLayer::EndRoomWait() {
+    g_GlobalUnits.m_bQueryingScore = false;
+    g_GlobalUnits.m_bTransferring = false;
+    g_GlobalUnits.m_nPendingTransfer = 0;
+    RemoveLoading();
+    CLobbyViewManager::getInstance()->StopWaitTimer();
 }
 
 void LobbyLayer::TransferAllGameScore() {
@@ -542,7 +569,10 @@ void LobbyLayer::TransferAllGameScore() {
         ++g_GlobalUnits.m_nPendingTransfer;
         CMD_GP_SaveScore Request;
         BuildSaveScore(Request, dwUserID, kinds[i].wKindID, scores[i]);
-        SendLobbyData(MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_TO_BANK, &Request, sizeof(Request), false);
+        if (!SendLobbyData(MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_TO_BANK, &Request, sizeof(Request), false)) {
+            EndRoomWait();
+            return;
+        }
     }
     if (g_GlobalUnits.m_nPendingTransfer > 0) return;
     g_GlobalUnits.m_nPendingTransfer = 0;
@@ -561,7 +591,8 @@ void LobbyLayer::SendScoreToGame() {
     CMD_GP_TakeScore Request;
     BuildTakeScore(Request, g_GlobalUnits.GetUserID(), static_cast<WORD>(m_pGameRoom->GetSelectedKindID()),
                    g_GlobalUnits.GetGlobalUserData().lBankScore, FieldText(g_GlobalUnits.m_szInsurePass).c_str());
-    SendLobbyData(MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_TO_GAME, &Request, sizeof(Request), false);
+    if (!SendLobbyData(MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_TO_GAME, &Request, sizeof(Request), false))
+        EndRoomWait();
 }
 
 // ---- return to login ---------------------------------------------------------------------------

@@ -24,6 +24,9 @@ public:
     ~LobbyLayer() override;
     // The hall layer on pOwner, with its screens and the login screen; null when init fails.
     static LobbyLayer* create(cocos2d::CCNode* pOwner);
+    // Connects the lobby link when it is down. When no lobby server can be reached, tells the
+    // player so ("网络连接失败") in a message box of pTeller and returns false.
+    static bool ReachLobby(GameLayer* pTeller);
     bool init() override;
     void onExit() override;
     // A touch on the player's picture opens the user information; every touch is claimed.
@@ -127,9 +130,12 @@ private:
     void BuildTopBar();
     cocos2d::CCMenu* MakeButton(const char* pszName, const cocos2d::CCPoint& pos, int nTag);
     void RunCircleAnimation(const cocos2d::CCPoint& pos);
-    // ConnectServer, then the request on the lobby socket. bAlways sends even when the
-    // connection step failed. False when nothing was sent.
+    // ConnectServer, then the request on the lobby socket. bAlways (the hall's own refreshes)
+    // sends even when the connection step failed and tells nobody; otherwise the player is told
+    // when the lobby cannot be reached. False when the lobby could not be reached.
     bool SendLobbyData(WORD wMainCmdID, WORD wSubCmdID, const void* pData, WORD wDataSize, bool bAlways);
+    // A room entry's score collection could not reach the lobby: the wait ends now.
+    void EndRoomWait();
 };
 
 // Tags of the hall layer's children.
