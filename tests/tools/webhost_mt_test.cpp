@@ -277,3 +277,69 @@ TEST(WebHostLedger, ReceiptGoldReadsTheProduct) {
     EXPECT_EQ(hallweb::WebHost::ReceiptGold("b.x1"), 0);
     EXPECT_EQ(hallweb::WebHost::ReceiptGold(""), 0);
 }
+
+namespace {
+
+// A browser's request: GET of the target, the whole reply (the host closes an HTTP/1.0 link).
+std::string Get(uint16_t wPort, const std::string& target) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(wPort);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
+        close(fd);
+        return std::string();
+    }
+    const std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    std::string reply;
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = recv(fd, buf, sizeof(buf), 0)) > 0) reply.append(buf, size_t(n));
+    }
+    close(fd);
+    return reply;
+}
+
+}  // namespace
+
+// The pages the hall opens in the browser: customer service, the agent centre of the player
+// (only with the digest of his id and the hall's agent key; his nickname escaped), the share
+// and follow page and the download page.
+TEST(WebHostPages, ServeTheHallsLinksAndCheckTheAgentDigest) {
+    hallserver::AccountStore store;
+    store.AddDemoAccounts();
+    hallserver::Account player;
+    const std::string pass = Md5("123456");
+    ASSERT_EQ(store.Register("webpage1", pass, pass, "<b>&\"牛\"", 1, 0, &player), hallserver::RegisterCheck::Ok);
+    hallweb::WebHost host;
+    host.SetLedger(&store);
+    ASSERT_TRUE(host.Start("127.0.0.1", 0));
+    const std::string demoAgent = "/gameweb/AgentCenter.aspx?u=10001&k=" + Md5("10001Hn2Tz6Wq9LmRb3Xv8K");
+    const std::string id = std::to_string(player.dwUserID);
+    const std::string playerAgent = "/gameweb/AgentCenter.aspx?u=" + id + "&k=" + Md5(id + "Hn2Tz6Wq9LmRb3Xv8K");
+    struct Case {
+        std::string target;
+        int nCode;
+        std::string text;  // in the page
+    } cases[] = {
+        {"/cgi/wpa.php?ln=1&key=TmV3U2FtcGxlQ2hhdExpbmtWYWx1ZV9BQkNERUZH", 200, "客服中心"},
+        {"/wx/follow.html", 200, "分享"},
+        {"/download", 200, "下载"},
+        {demoAgent, 200, "演示玩家一"},
+        {playerAgent, 200, "&lt;b&gt;&amp;&quot;牛&quot;"},
+        {"/gameweb/AgentCenter.aspx?u=10001&k=" + Md5("10002Hn2Tz6Wq9LmRb3Xv8K"), 403, "链接无效"},
+        {"/gameweb/AgentCenter.aspx?u=10001", 403, "链接无效"},
+        {"/gameweb/AgentCenter.aspx?u=x&k=" + Md5("xHn2Tz6Wq9LmRb3Xv8K"), 403, "链接无效"},
+        {"/nothing.html", 404, "页面不存在"},
+    };
+    for (const Case& c : cases) {
+        const std::string reply = Get(host.GetPort(), c.target);
+        EXPECT_EQ(reply.rfind("HTTP/1.0 " + std::to_string(c.nCode), 0), 0u) << c.target << " -> " << reply;
+        EXPECT_NE(reply.find("Content-Type: text/html; charset=utf-8\r\n"), std::string::npos) << c.target;
+        EXPECT_NE(reply.find(c.text), std::string::npos) << c.target << " -> " << reply;
+        EXPECT_EQ(reply.find("<b>"), std::string::npos) << c.target;
+    }
+    host.Stop();
+}

@@ -23,6 +23,7 @@ namespace hallweb {
 
 const char kOrderSignKey[] = "m8cxo27qaz4hvde";
 const char kShopSignKey[] = "Rw3mPq7ZxkV8eJf";
+const char kAgentSignKey[] = "Hn2Tz6Wq9LmRb3Xv8K";
 
 namespace {
 
@@ -155,6 +156,8 @@ const char* Reason(int nCode) {
         return "OK";
     case 400:
         return "Bad Request";
+    case 403:
+        return "Forbidden";
     case 404:
         return "Not Found";
     case 405:
@@ -517,7 +520,7 @@ void WebHost::Serve(Connection& c) {
         // The faults that still answer.
         const Clock::time_point now = Clock::now();
         std::string header = "HTTP/1.0 " + std::to_string(reply.nCode) + " " + Reason(reply.nCode) +
-                             "\r\nContent-Type: application/json; charset=utf-8\r\n";
+                             "\r\nContent-Type: " + reply.pszType + "\r\n";
         if (eFault != Fault::NoContentLength)
             header += "Content-Length: " + std::to_string(reply.strBody.size()) + "\r\n";
         if (eFault == Fault::ConnectionClose) header += "Connection: close\r\n";
@@ -541,7 +544,7 @@ void WebHost::Serve(Connection& c) {
 
 void WebHost::QueueReply(Connection& c, const Reply& reply, bool bKeepAlive) {
     std::string text = "HTTP/1.0 " + std::to_string(reply.nCode) + " " + Reason(reply.nCode) +
-                       "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                       "\r\nContent-Type: " + reply.pszType + "\r\nContent-Length: " +
                        std::to_string(reply.strBody.size()) + "\r\n";
     text += bKeepAlive ? "Connection: Keep-Alive\r\n" : "Connection: close\r\n";
     text += "\r\n";
@@ -582,10 +585,103 @@ WebHost::Reply WebHost::Route(const std::string& strMethod, const std::string& s
     const std::string query = q == std::string::npos ? std::string() : strTarget.substr(q + 1);
     const bool bKnown =
         path == "/Bill/Create.aspx" || path == "/PayPhone/CreateApple.aspx" || path == "/PayPhone/EnditApple.aspx";
+    if (!bKnown && strMethod == "GET") return Page(path, query);
     if (!bKnown) return {404, Refusal(1, "页面不存在")};
     if (strMethod != "POST") return {405, Refusal(1, "请求方式无效")};
     if (path == "/PayPhone/EnditApple.aspx") return DeliverReceipt(strBody);
     return CreateOrder(path, query);
+}
+
+// ---- pages ---------------------------------------------------------------------------
+
+namespace {
+
+const char kHtml[] = "text/html; charset=utf-8";
+
+std::string HtmlEscape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// A page of the hall's web site: a title and paragraphs of HTML (already escaped).
+std::string HtmlPage(const std::string& strTitle, const std::vector<std::string>& paragraphs) {
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
+        strTitle +
+        "</title><style>body{font-family:sans-serif;background:#0d2a4a;color:#f4ead2;margin:0;padding:2em}"
+        "main{max-width:40em;margin:auto;background:#16406b;border-radius:12px;padding:1.5em 2em}"
+        "h1{color:#ffd24a}a{color:#7fd8ff}</style></head><body><main><h1>" +
+        strTitle + "</h1>\n";
+    for (const std::string& p : paragraphs) html += "<p>" + p + "</p>\n";
+    html += "</main></body></html>\n";
+    return html;
+}
+
+}  // namespace
+
+WebHost::Reply WebHost::Page(const std::string& strPath, const std::string& strQuery) {
+    Reply reply;
+    reply.pszType = kHtml;
+    if (strPath == "/cgi/wpa.php") {
+        reply.strBody = HtmlPage("客服中心", {"您好，欢迎来到游戏大厅客服中心。",
+                                              "充值未到账、账号找回、银行密码等问题，请在每天 9:00 - 23:00 联系在线客服，"
+                                              "我们会尽快为您处理。",
+                                              "联系客服时请提供您的游戏ID，客服人员不会向您索要密码。"});
+    } else if (strPath == "/gameweb/AgentCenter.aspx") {
+        return AgentPage(strQuery);
+    } else if (strPath == "/wx/follow.html") {
+        reply.strBody = HtmlPage("分享与关注", {"把游戏大厅分享给好友，一起来玩百人牛牛、捕鱼和更多游戏！",
+                                                "关注我们的公众号，第一时间获得活动消息和免费金币。"});
+    } else if (strPath == "/download") {
+        reply.strBody = HtmlPage("下载游戏大厅", {"请下载并安装最新版本的游戏大厅客户端。",
+                                                  "安装新版本后，您的账号和金币都会保留。"});
+    } else {
+        reply.nCode = 404;
+        reply.strBody = HtmlPage("页面不存在", {"您要找的页面不存在。"});
+    }
+    return reply;
+}
+
+// The agent centre of a player: the link carries his user id and the digest of the id and the
+// hall's agent key, so only the hall opens a player's page.
+WebHost::Reply WebHost::AgentPage(const std::string& strQuery) {
+    Reply reply;
+    reply.pszType = kHtml;
+    const std::map<std::string, std::string> form = ParseForm(strQuery);
+    long long userId = 0;
+    const auto key = form.find("k");
+    char szDigest[33] = {};
+    const bool bParsed = ParseInt(form, "u", 0, UINT32_MAX, &userId) && key != form.end();
+    if (bParsed) MD5String((std::to_string(userId) + kAgentSignKey).c_str(), szDigest);
+    if (!bParsed || key->second != szDigest) {
+        reply.nCode = 403;
+        reply.strBody = HtmlPage("代理中心", {"链接无效，请从游戏大厅重新打开代理中心。"});
+        return reply;
+    }
+    std::vector<std::string> paragraphs;
+    hallserver::Account account;
+    if (m_pLedger != nullptr && m_pLedger->FindUser(static_cast<DWORD>(userId), &account)) {
+        paragraphs.push_back("玩家：" + HtmlEscape(account.strNickName) + "（游戏ID " +
+                             std::to_string(account.dwGameID) + "）");
+    } else {
+        paragraphs.push_back("玩家编号：" + std::to_string(userId));
+    }
+    paragraphs.push_back("成为代理后，您推荐的好友在注册时填写您的游戏ID作为推荐人，"
+                         "好友每次充值您都可以获得返利。");
+    paragraphs.push_back("申请成为代理或查询返利，请联系客服中心。");
+    reply.strBody = HtmlPage("代理中心", paragraphs);
+    return reply;
 }
 
 WebHost::Reply WebHost::CreateOrder(const std::string& strPath, const std::string& strQuery) {

@@ -144,7 +144,13 @@ private:
     struct Reply {
         int nCode = 200;
         std::string strBody;
+        const char* pszType = "application/json; charset=utf-8";
     };
+
+    // The pages the client opens in the browser (GET): customer service, agent centre, the
+    // share and follow page, the download page.
+    Reply Page(const std::string& strPath, const std::string& strQuery);
+    Reply AgentPage(const std::string& strQuery);
 
     void Run();
     void Wake();
