@@ -510,15 +510,11 @@ TEST_F(BRNNViewTest, BankerRequestsAreRefusedLocallyOnlyForTooLowAScore) {
 }
 
 TEST_F(BRNNViewTest, ARoundCountsDownDealsTheHandsAndAddsToTheRoad) {
-    // First free phase after entering: the settlement panel shows zeros.
+    // First free phase after entering: no round has ended in view, so no settlement panel.
     ASSERT_TRUE(m_pView->Feed(BRNN_SUB_S_GAME_FREE, GameFree(3)));
-    ASSERT_EQ(1u, ChildrenWithTag(m_pView, V::TAG_SETTLEMENT).size());
-    CCNode* pPanel = ChildrenWithTag(m_pView, V::TAG_SETTLEMENT)[0];
-    EXPECT_EQ("jiesuan.png", FrameName(pPanel));
-    ASSERT_EQ(4u, pPanel->getChildrenCount());
-    for (unsigned i = 0; i < 4; ++i)
-        EXPECT_EQ(std::string("0"), static_cast<CCLabelTTF*>(pPanel->getChildren()->objectAtIndex(i))->getString());
+    EXPECT_TRUE(ChildrenWithTag(m_pView, V::TAG_SETTLEMENT).empty());
     EXPECT_EQ((std::vector<std::string>{"free time.png"}), FrameNames(m_pView, V::TAG_COUNTDOWN_TITLE));
+    CCNode* pPanel = nullptr;
 
     ASSERT_TRUE(m_pView->Feed(BRNN_SUB_S_GAME_START, GameStart(kBankerChair, 50000000, 100000, 15)));
     EXPECT_EQ(100, m_pView->GetGameStatus());
@@ -592,6 +588,7 @@ TEST_F(BRNNViewTest, ARoundCountsDownDealsTheHandsAndAddsToTheRoad) {
     EXPECT_EQ(0, CardCount());
     EXPECT_TRUE(ChildrenWithTag(m_pView, V::TAG_CARD_TYPE).empty());
     pPanel = ChildrenWithTag(m_pView, V::TAG_SETTLEMENT).at(0);
+    EXPECT_EQ("jiesuan.png", FrameName(pPanel));
     std::vector<std::string> values;
     for (unsigned i = 0; i < pPanel->getChildrenCount(); ++i)
         values.push_back(static_cast<CCLabelTTF*>(pPanel->getChildren()->objectAtIndex(i))->getString());
@@ -612,6 +609,30 @@ TEST_F(BRNNViewTest, AnEndWhileDealingStartsTheDealAgain) {
     EXPECT_EQ(25, CardCount());
     EXPECT_EQ(1u, m_pView->m_vecGameRecords.size());
     EXPECT_TRUE(Played("BRNN/sound/END_DRAW"));
+}
+
+// A free phase that comes while the deal still runs (the window was minimised, the frames
+// stopped) clears the table, yet the round goes on the road and its settlement is shown; the
+// free phase after a round this view did not see end shows none.
+TEST_F(BRNNViewTest, AFreePhaseThatCutsTheDealKeepsTheRoundOnTheRoad) {
+    ASSERT_TRUE(m_pView->Feed(BRNN_SUB_S_GAME_END, GameEnd(20, kCards, -3000, 11, 22, 33, 4444, 3)));
+    advance(2.0f, 0.05f);
+    ASSERT_TRUE(m_pView->Feed(BRNN_SUB_S_GAME_FREE, GameFree(3)));
+    EXPECT_EQ(0, CardCount());
+    ASSERT_EQ(1u, m_pView->m_vecGameRecords.size());
+    const std::vector<BYTE> wins(m_pView->m_vecGameRecords[0].cbAreaWin, m_pView->m_vecGameRecords[0].cbAreaWin + 4);
+    EXPECT_EQ((std::vector<BYTE>{1, 0, 1, 0}), wins);  // areas 1 and 3 beat the banker, as when dealt out
+    EXPECT_EQ((std::vector<std::string>{"gou.png"}), FrameNames(m_pView->m_pRoadBack, 1000));
+    EXPECT_EQ(1u, ChildrenWithTag(m_pView, V::TAG_SETTLEMENT).size());
+    advance(8.0f, 0.05f);  // no deal resumes and nothing is added twice
+    EXPECT_EQ(0, CardCount());
+    EXPECT_EQ(1u, m_pView->m_vecGameRecords.size());
+
+    ASSERT_TRUE(m_pView->Feed(BRNN_SUB_S_GAME_START, GameStart(kBankerChair, 50000000, 100000, 15)));
+    EXPECT_TRUE(ChildrenWithTag(m_pView, V::TAG_SETTLEMENT).empty());
+    ASSERT_TRUE(m_pView->Feed(BRNN_SUB_S_GAME_FREE, GameFree(3)));
+    EXPECT_TRUE(ChildrenWithTag(m_pView, V::TAG_SETTLEMENT).empty());
+    EXPECT_EQ(1u, m_pView->m_vecGameRecords.size());
 }
 
 TEST_F(BRNNViewTest, CardAndTypePictures) {

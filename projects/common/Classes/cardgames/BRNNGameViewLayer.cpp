@@ -164,6 +164,8 @@ BRNNGameViewLayer::BRNNGameViewLayer(CCNode* pOwner)
       m_bNoBanker(false),
       m_nDealIndex(0),
       m_bDealReady(false),
+      m_bSettlementDue(false),
+      m_bRoadEntryDue(false),
       m_nQueueScroll(0),
       m_bQueueShown(false),
       m_nSelectedChip(0),
@@ -899,12 +901,16 @@ bool BRNNGameViewLayer::OnSubGameFree(const void* pData, WORD wDataSize) {
     }
     std::fill(m_lAreaTotal, m_lAreaTotal + BRNN_AREA_COUNT + 1, 0);
     std::fill(m_lSelfBet, m_lSelfBet + BRNN_AREA_COUNT + 1, 0);
+    // The round goes on the road even when the deal was cut short (the window was in the
+    // background); the settlement is that of a round this view has seen end, never zeros.
+    if (m_bRoadEntryDue) EnterRoundOnRoad();
     StopDealing();
     for (int h = 0; h < BRNN_TABLE_HANDS; ++h) RemoveChildrenByTag(TAG_HAND_CARDS + h);
     RemoveChildrenByTag(TAG_CARD_TYPE);
     m_nSelectedChip = 0;
     UpdateChipButtons();
-    ShowSettlement();
+    if (m_bSettlementDue) ShowSettlement();
+    m_bSettlementDue = false;
     return true;
 }
 
@@ -938,6 +944,8 @@ bool BRNNGameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
     m_lSettle[1] = End.lSettleLowerLeft;
     m_lSettle[2] = End.lSettleUpperRight;
     m_lSettle[3] = End.lSettleLowerRight;
+    m_bSettlementDue = true;
+    m_bRoadEntryDue = true;
     UpdateChipButtons();
     return true;
 }
@@ -1072,17 +1080,22 @@ void BRNNGameViewLayer::OnDealCardArrived(CCNode* pSender, void* pData) {
     if (m_nDealIndex < BRNN_CARDS_PER_HAND) return;
 
     unschedule(schedule_selector(BRNNGameViewLayer::OnDealTimer));
-    bool bWin[BRNN_AREA_COUNT];
-    CompareAreas(bWin);
-    AddGameRecord(bWin);
-    m_nRoadPosition = static_cast<int>(m_vecGameRecords.size() / 16 * 16);
-    ShowGameRecords();
+    if (m_bRoadEntryDue) EnterRoundOnRoad();
     if (m_lSettle[0] > 0)
         PlayEffect(kSoundEndWin);
     else if (m_lSettle[0] < 0)
         PlayEffect(kSoundEndLost);
     else
         PlayEffect(kSoundEndDraw);
+}
+
+void BRNNGameViewLayer::EnterRoundOnRoad() {
+    m_bRoadEntryDue = false;
+    bool bWin[BRNN_AREA_COUNT];
+    CompareAreas(bWin);
+    AddGameRecord(bWin);
+    m_nRoadPosition = static_cast<int>(m_vecGameRecords.size() / 16 * 16);
+    ShowGameRecords();
 }
 
 void BRNNGameViewLayer::CompareAreas(bool bWin[BRNN_AREA_COUNT]) {

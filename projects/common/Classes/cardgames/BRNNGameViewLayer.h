@@ -112,6 +112,8 @@ public:
     // Per area 1..4 (index 0..3): the area's hand beat the banker's.
     void CompareAreas(bool bWin[BRNN_AREA_COUNT]);
     void AddGameRecord(const bool bWin[BRNN_AREA_COUNT]);
+    // The round of the last game end onto the road (its areas against the banker's hand).
+    void EnterRoundOnRoad();
     void ShowGameRecords();
     void TrimGameRecords();
     static constexpr size_t kMaxGameRecords = 4096;
@@ -194,6 +196,11 @@ public:
     int m_nDealIndex;
     std::vector<tagServerGameRecord> m_vecGameRecords;
     bool m_bDealReady;
+    // A game end has come whose settlement the next free phase shows, and whose round the road
+    // has not taken yet (the deal puts it there when it ends; a free phase that cuts the deal
+    // short puts it there itself).
+    bool m_bSettlementDue;
+    bool m_bRoadEntryDue;
     int64 m_lSettle[4];  // own result, lower left, upper right, lower right
     int m_nQueueScroll;
     bool m_bQueueShown;
