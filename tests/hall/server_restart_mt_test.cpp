@@ -149,13 +149,21 @@ TEST_F(ServerRestartTest, ReconnectAfterARestartAndPlayOnWithoutLoggingOut) {
     EXPECT_EQ(kStartScore + result.deltas.at(kDemo01), Ledger());
     ASSERT_TRUE(Settle([&] { return ClientSocketSink::GetInstance()->GetSelfUserItem()->lScore == Ledger(); }));
 
-    // Out of the game and the room, the room list and the lobby answer as before.
+    // Out of the game and the room, and in again: the room list works, and the road the room
+    // sends on entering has the round played.
     TapViewButton(BRNNGameViewLayer::BTN_RETURN);
     ConfirmQuestion();
     LeaveTableAndRoom();
     TapRoomAndWaitForTables();
-    ASSERT_TRUE(screentest::TapItem(m->GetGameTable(), GameTable::kBackTag));
-    ASSERT_TRUE(Settle([&] { return !Room().GetUser(kDemo01, nullptr); }));
+    EnterHundredPlayerGame();
+    ASSERT_TRUE(Settle([&] { return View() != nullptr && View()->m_vecGameRecords.size() == 1; }));
+    for (int a = 0; a < 4; ++a)
+        EXPECT_EQ(result.bAreaWin[a + 1], View()->m_vecGameRecords[0].cbAreaWin[a] != 0) << a;
+    TapViewButton(BRNNGameViewLayer::BTN_RETURN);
+    ConfirmQuestion();
+    LeaveTableAndRoom();
+
+    // The lobby answers as before.
     g_GlobalUnits.ClearRankList();
     m->GetLobbyLayer()->ShowRank();
     ASSERT_TRUE(Settle([&] { return !g_GlobalUnits.m_vecRankList[0].empty(); }));
