@@ -390,6 +390,21 @@ Rgba colourAt(SDL_Surface* s, int x, int y) {
                                          << g << "," << b;
 }
 
+// A mouse event as the window system queues it (left button).
+void pushMouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+}
+
 class SdlOffscreenTest : public ::testing::Test {
 protected:
     void TearDown() override { backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend())); }
@@ -515,19 +530,7 @@ TEST_F(SdlOffscreenTest, EventsBecomeInput) {
     std::vector<backend::InputEvent> drain;
     sdl->pollInput(drain);
 
-    auto mouse = [](Uint32 type, int x, int y) {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.x = x;
-            e.motion.y = y;
-        } else {
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = x;
-            e.button.y = y;
-        }
-        SDL_PushEvent(&e);
-    };
+    auto mouse = pushMouse;
     auto key = [](SDL_Keycode k) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
@@ -677,19 +680,7 @@ TEST_F(SdlOffscreenTest, KeepsTheDesignAspectWithBarsAndMapsTouchesThrough) {
         }
         SDL_FreeSurface(img);
 
-        auto mouse = [](Uint32 type, int x, int y) {
-            SDL_Event e{};
-            e.type = type;
-            if (type == SDL_MOUSEMOTION) {
-                e.motion.x = x;
-                e.motion.y = y;
-            } else {
-                e.button.button = SDL_BUTTON_LEFT;
-                e.button.x = x;
-                e.button.y = y;
-            }
-            SDL_PushEvent(&e);
-        };
+        auto mouse = pushMouse;
         // A press on a bar (or on the edge of a window without bars) begins nothing.
         mouse(SDL_MOUSEBUTTONDOWN, r.x > 0 ? r.x / 2 : c.w / 2, r.y > 0 ? r.y / 2 : -1);
         mouse(SDL_MOUSEBUTTONUP, 0, 0);

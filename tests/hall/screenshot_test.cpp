@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "../net/net_sink_support.h"
@@ -76,6 +77,31 @@ protected:
 
     void Shot(const char* name) { testsupport::saveScreenshot(m_dir + name); }
 
+    // What the lobby leaves after a logon: the player, the kinds and one announcement; the login
+    // screen closes and the announcement starts.
+    static void LogOn(LobbyLayer* pHall, const char* pszNickName, int64 lBank, std::initializer_list<WORD> kinds,
+                      const char* pszNotice) {
+        tagSelfUserData& user = g_GlobalUnits.GetGlobalUserData();
+        user.dwUserID = 10001;
+        user.dwGameID = 210001;
+        user.lBankScore = lBank;
+        CopyFieldText(user.szNickName, pszNickName);
+        for (WORD wKind : kinds) {
+            tagGameKind kind = {};
+            kind.wKindID = wKind;
+            g_GlobalUnits.m_ServerListManager.m_vecGameKind.push_back(kind);
+        }
+        tagNoticeItem notice = {};
+        CopyFieldText(notice.szText, pszNotice);
+        g_GlobalUnits.m_vecNotice.assign(1, notice);
+        g_GlobalUnits.m_nNoticeIndex = 0;
+        g_pLoginLayer->CloseLogin();
+        advance(0.3f);
+        pHall->OnLogonSuccess();
+        pHall->SetFunctionVisible(true);
+        pHall->StartKindMarquee();
+    }
+
     static tagAccountInfo Account(const char* pszAccount, const char* pszPassword) {
         tagAccountInfo a = {};
         CopyFieldText(a.szAccount, pszAccount);
@@ -118,26 +144,7 @@ TEST_F(HallScreenshotTest, LoginScreenAndHall) {
     g_pLoginLayer->m_pRegPasswordField->SetInputText("abc123");
     Shot("register.png");
 
-    // What the lobby leaves after a logon: the player, the kinds and the announcements.
-    tagSelfUserData& user = g_GlobalUnits.GetGlobalUserData();
-    user.dwUserID = 10001;
-    user.dwGameID = 210001;
-    user.lBankScore = 1234567;
-    CopyFieldText(user.szNickName, "演示玩家一");
-    for (WORD wKind : {2010, 0, 159, 165, 160, 2003, 9}) {
-        tagGameKind kind = {};
-        kind.wKindID = wKind;
-        g_GlobalUnits.m_ServerListManager.m_vecGameKind.push_back(kind);
-    }
-    tagNoticeItem notice = {};
-    CopyFieldText(notice.szText, "欢迎来到游戏大厅，祝您游戏愉快！");
-    g_GlobalUnits.m_vecNotice.assign(1, notice);
-    g_GlobalUnits.m_nNoticeIndex = 0;
-    g_pLoginLayer->CloseLogin();
-    advance(0.3f);
-    pHall->OnLogonSuccess();
-    pHall->SetFunctionVisible(true);
-    pHall->StartKindMarquee();
+    LogOn(pHall, "演示玩家一", 1234567, {2010, 0, 159, 165, 160, 2003, 9}, "欢迎来到游戏大厅，祝您游戏愉快！");
     advance(1.0f);
     for (int i = 0; i < 250; ++i) tick(0.01f);  // the announcement runs in
     Shot("hall.png");
@@ -194,27 +201,9 @@ TEST_F(HallScreenshotTest, WideNamesALongNoticeAndATwoLineMessage) {
     Shot("login_wide_account.png");
     Tap(CCPoint(200, 700));
 
-    tagSelfUserData& user = g_GlobalUnits.GetGlobalUserData();
-    user.dwUserID = 10001;
-    user.dwGameID = 210001;
-    user.lBankScore = 987654321;
-    CopyFieldText(user.szNickName, kWideName);
-    for (WORD wKind : {2010, 2011, 2003, 2012, 165, 163}) {
-        tagGameKind kind = {};
-        kind.wKindID = wKind;
-        g_GlobalUnits.m_ServerListManager.m_vecGameKind.push_back(kind);
-    }
-    tagNoticeItem notice = {};
-    CopyFieldText(notice.szText,
-                  "系统公告：今晚八点至十点百人牛牛开启双倍活动，坐庄满五局再送五万金币，"
-                  "充值满一百元送二十元，请大家合理安排游戏时间，祝您游戏愉快！");
-    g_GlobalUnits.m_vecNotice.assign(1, notice);
-    g_GlobalUnits.m_nNoticeIndex = 0;
-    g_pLoginLayer->CloseLogin();
-    advance(0.3f);
-    pHall->OnLogonSuccess();
-    pHall->SetFunctionVisible(true);
-    pHall->StartKindMarquee();
+    LogOn(pHall, kWideName, 987654321, {2010, 2011, 2003, 2012, 165, 163},
+          "系统公告：今晚八点至十点百人牛牛开启双倍活动，坐庄满五局再送五万金币，"
+          "充值满一百元送二十元，请大家合理安排游戏时间，祝您游戏愉快！");
     advance(1.0f);
     for (int i = 0; i < 120; ++i) tick(0.01f);  // the notice's head has reached the back button
     Shot("hall_wide_nickname_long_notice.png");
