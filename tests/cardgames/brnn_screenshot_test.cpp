@@ -1,7 +1,7 @@
 // Pictures of the hundred-player game drawn off-screen by the window's renderer with our
 // generated art: the betting phase with chips on every area, the opening half-way through the
-// deal and at its end, and the road of results after several rounds. Only when HALL_SCREENSHOT_DIR names a folder; the PNG files are
-// written there.
+// deal and at its end, and the road of results after several rounds. Only when
+// HALL_SCREENSHOT_DIR names a folder; the PNG files are written there.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>

@@ -157,10 +157,6 @@ CCPoint DesignToPoints(const CCPoint& pos) {
     return CCPoint(pos.x / c, pos.y / c);
 }
 
-}  // namespace
-
-namespace {
-
 const char* const kEllipsis = "…";
 const float kMinFitScale = 0.75f;
 

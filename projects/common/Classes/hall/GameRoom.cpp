@@ -159,7 +159,8 @@ void GameRoom::ShowRoomList(int nKindID) {
     StartMarquee();
 
     removeChildByTag(m_nBackButtonTag, true);
-    if (CCMenu* pBack = MakeButton("back", CCPoint(kBackButtonX, 725), m_nBackButtonTag)) addChild(pBack, 1, m_nBackButtonTag);
+    if (CCMenu* pBack = MakeButton("back", CCPoint(kBackButtonX, 725), m_nBackButtonTag))
+        addChild(pBack, 1, m_nBackButtonTag);
 }
 
 void GameRoom::RebuildRoomList(int nKindID) {
