@@ -7,6 +7,8 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "AccountStore.h"
 #include "LobbyServer.h"
@@ -322,6 +324,64 @@ TEST_F(LedgerServerTest, RankListsHoldTheRichestAndTheLedgerSurvivesARestart) {
     int64 lScore = 0;
     ASSERT_TRUE(store->GetGameScore(kDemo02, 163, &lScore));
     EXPECT_EQ(900000, lScore);
+}
+
+// The state file cannot be written (its temporary name is taken by a folder): every change is
+// answered with the refusal of its kind, nothing changes, and a restart finds what was answered.
+TEST_F(LedgerServerTest, AChangeThatCannotBeStoredIsRefusedAndTheLedgerKept) {
+    const std::string pass = Digest("123456");
+    ASSERT_TRUE(store->SetBankScore(kDemo01, 400000));
+    ASSERT_EQ(0, mkdir((path + ".tmp").c_str(), 0700));
+    const struct {
+        const char* pszCase;
+        WORD wMain, wSub;
+        std::vector<BYTE> request;
+        WORD wReplySub;
+        size_t nTextAt;
+    } refused[] = {
+        {"deposit", 3, 500, Save(kDemo01, 163, 2500), 406, 4},
+        {"withdrawal", 3, 501, Take(kDemo01, 163, 2500, pass), 406, 4},
+        {"gift", 3, 502, Gift(kDemo01, 100000, pass, GameIDText(kDemo02)), 206, 8},
+        {"sign-in", 3, 309, FreeGold(kDemo01), 310, 0},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.pszCase);
+        const std::vector<BYTE> answer = Ask(r.wMain, r.wSub, r.request, 3, r.wReplySub);
+        EXPECT_EQ(kTextStoreFailed, Text(answer, r.nTextAt, 256));
+        EXPECT_EQ(400000, Bank(kDemo01));
+        EXPECT_EQ(100000, Bank(kDemo02));
+    }
+    RecordWriter change(BANK_PASS_REQUEST_SIZE);
+    change.U32(0, kDemo01).Text(4, 33, Digest("777777")).Text(37, 33, pass);
+    EXPECT_EQ(kTextStoreFailed, Text(Ask(3, 513, change.Data(), 3, 901), 4, 256));
+    EXPECT_TRUE(store->CheckBankPassword(kDemo01, pass));
+    SignInState state;
+    ASSERT_TRUE(store->GetSignIn(kDemo01, &state));
+    EXPECT_FALSE(state.bSignedToday);
+
+    // The disk is back: the same deposit is done and kept.
+    ASSERT_EQ(0, rmdir((path + ".tmp").c_str()));
+    std::vector<BYTE> done = Ask(3, 500, Save(kDemo01, 163, 2500), 3, 405);
+    EXPECT_EQ(402500, I64(done, 12));
+    client.Close();
+    lobby.reset();
+    store.reset();
+    Start();
+    EXPECT_EQ(402500, Bank(kDemo01));
+    EXPECT_EQ(100000, Bank(kDemo02));
+}
+
+// A registration that cannot be stored is refused with its own code; the account does not exist.
+TEST_F(LedgerServerTest, ARegistrationThatCannotBeStoredIsRefused) {
+    ASSERT_EQ(0, mkdir((path + ".tmp").c_str(), 0700));
+    const std::string digest = Digest("abcdef");
+    ASSERT_TRUE(client.Send(MAINID_MB_LOGON, SUBID_MB_REGISTER_ACCOUNTS, RegisterRequest("newcomer1", digest, digest)));
+    ClientPacket p;
+    ASSERT_TRUE(Next(client, MAINID_MB_LOGON, SUBID_GP_LOGON_ERROR, &p));
+    EXPECT_EQ(LOGON_ERROR_STORE_FAILED, U32(p.data, 0));
+    EXPECT_EQ(kTextStoreFailed, Text(p.data, 4, 256));
+    EXPECT_FALSE(store->FindAccount("newcomer1", nullptr));
+    ASSERT_EQ(0, rmdir((path + ".tmp").c_str()));
 }
 
 }  // namespace

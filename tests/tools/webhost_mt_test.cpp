@@ -13,6 +13,7 @@
 #include <cctype>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 #include "AccountStore.h"
 #include "CommonFunction.h"
@@ -268,6 +269,71 @@ TEST(WebHostLedger, ReceiptsCreditTheBankOnce) {
     EXPECT_EQ(bank(), before.lBankScore + 2304000 + 108000);
     EXPECT_EQ(receipt(coins, "com.qv.6w.coins"), 2) << "an order of user 0 lives with the host that made it";
     EXPECT_EQ(receipt("NOSUCH", "b.x1"), 2);
+}
+
+// The ledger's file cannot be written (its temporary name is taken by a folder): an order and a
+// credit are refused with a failure, not a confirmation nor a refused receipt, nothing changes, and
+// the receipt delivered again once the disk is back is credited once.
+TEST(WebHostLedger, AnOrderOrCreditThatCannotBeStoredIsRefused) {
+    const char* dir = std::getenv("HALL_WRITABLE_PATH");
+    const std::string path = std::string(dir ? dir : "/tmp/") + "WebHostLedgerStoreFails.json";
+    std::remove(path.c_str());
+    hallserver::AccountStore store;
+    ASSERT_TRUE(store.Open(path));
+    hallweb::WebHost host;
+    host.SetLedger(&store);
+    ASSERT_TRUE(host.Start("127.0.0.1", 0));
+    GCHttpClient client;
+    auto post = [&](const std::string& target, const std::string& body) {
+        char out[4096];
+        int nLen = 0;
+        Json::Value json;
+        if (client.Request((host.GetBaseUrl() + target).c_str(), out, &nLen, body.data(), int(body.size()),
+                           sizeof(out) - 1) == 0)
+            Json::Reader().parse(out, out + nLen, json);
+        return json;
+    };
+    auto order = [&](int score) {
+        const std::string sign = Md5("10001" + std::to_string(6) + std::to_string(score) + hallweb::kShopSignKey);
+        return post("/PayPhone/CreateApple.aspx?userId=10001&money=6&score=" + std::to_string(score) + "&Sign=" + sign,
+                    "");
+    };
+    auto receipt = [&](const std::string& num) {
+        return post("/PayPhone/EnditApple.aspx",
+                    "json=" + UrlEncode("{\"product_id\":\"b.x1\"}") + "&ordernum=" + num);
+    };
+    auto bank = [&] {
+        hallserver::Account a;
+        store.FindUser(10001, &a);
+        return a.lBankScore;
+    };
+    const int64_t lBefore = bank();
+    const std::string num = order(108000)["ordernum"].asString();
+    ASSERT_FALSE(num.empty());
+
+    ASSERT_EQ(0, mkdir((path + ".tmp").c_str(), 0700));
+    Json::Value refused = receipt(num);
+    EXPECT_NE(0, refused["ret"].asInt()) << refused;
+    EXPECT_FALSE(refused.isMember("status")) << refused;
+    EXPECT_EQ(lBefore, bank());
+    refused = order(216000);
+    EXPECT_NE(0, refused["ret"].asInt()) << refused;
+    EXPECT_FALSE(refused.isMember("ordernum")) << refused;
+    hallserver::Account account;
+    ASSERT_TRUE(store.FindUser(10001, &account));
+    ASSERT_EQ(1u, account.payOrders.size());
+    EXPECT_FALSE(account.payOrders[0].bCredited);
+
+    ASSERT_EQ(0, rmdir((path + ".tmp").c_str()));
+    EXPECT_EQ(1, receipt(num)["status"].asInt());
+    EXPECT_EQ(1, receipt(num)["status"].asInt());
+    EXPECT_EQ(lBefore + 108000, bank());
+    host.Stop();
+    hallserver::AccountStore reopened;
+    ASSERT_TRUE(reopened.Open(path));
+    ASSERT_TRUE(reopened.FindUser(10001, &account));
+    EXPECT_EQ(lBefore + 108000, account.lBankScore);
+    std::remove(path.c_str());
 }
 
 TEST(WebHostLedger, ReceiptGoldReadsTheProduct) {

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <json/json.h>
 
 #include "MD5.h"
@@ -233,6 +236,41 @@ bool IsPasswordDigest(const std::string& text) {
     return true;
 }
 
+bool WriteFileDurably(const std::string& path, const std::string& text, std::string* pError) {
+    const std::string temp = path + ".tmp";
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (pError) *pError = PathError(temp, std::strerror(errno));
+        return false;
+    }
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    // Only data on the disk may replace the old file; the rename itself is only kept once the
+    // folder is synced.
+    const bool bWritten = done == text.size() && fsync(fd) == 0;
+    const bool bClosed = close(fd) == 0;
+    if (!bWritten || !bClosed || std::rename(temp.c_str(), path.c_str()) != 0) {
+        if (pError) *pError = PathError(path, std::string("cannot be written: ") + std::strerror(errno));
+        std::remove(temp.c_str());
+        return false;
+    }
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool bSynced = dirFd >= 0 && fsync(dirFd) == 0;
+    if (dirFd >= 0) close(dirFd);
+    if (!bSynced) {
+        if (pError) *pError = PathError(folder, std::string("cannot be synced: ") + std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
 std::string PasswordDigest(const std::string& password) {
     char szDigest[33];
     MD5String(password.c_str(), szDigest);
@@ -240,7 +278,9 @@ std::string PasswordDigest(const std::string& password) {
 }
 
 AccountStore::AccountStore()
-    : m_Clock([] { return std::time(nullptr); }), m_dwNextUserID(kFirstUserID), m_lStartScore(kDefaultStartScore) {
+    : m_Clock([] { return std::time(nullptr); }),
+      m_Writer(WriteFileDurably),
+      m_dwNextUserID(kFirstUserID), m_lStartScore(kDefaultStartScore) {
     // Order numbers of different runs differ: a receipt kept from an earlier run never meets
     // another purchase's order.
     char szPrefix[16];
@@ -388,8 +428,9 @@ RegisterCheck AccountStore::Register(const std::string& account, const std::stri
     // The client draws 0-11, and rarely 12 (single-precision rounding): keep it a valid face.
     created.wFaceID = static_cast<WORD>(wFaceID > 11 ? 11 : wFaceID);
     created.cbGender = cbGender == 1 ? 1 : 0;
+    Undo undo = BeginLocked();
     AddLocked(created);
-    SaveOrReportLocked();
+    if (!CommitLocked(undo)) return RegisterCheck::StoreFailed;
     if (pOut) *pOut = created;
     return RegisterCheck::Ok;
 }
@@ -435,8 +476,13 @@ bool AccountStore::GetGameScore(DWORD dwUserID, WORD wKindID, int64* pScore) {
     if (!pAccount) return false;
     auto it = pAccount->gameScores.find(wKindID);
     if (it == pAccount->gameScores.end()) {
-        it = pAccount->gameScores.emplace(wKindID, m_lStartScore).first;
-        SaveOrReportLocked();
+        // A kind never played: the start score, kept from now on when it can be stored.
+        const int64 lStart = m_lStartScore;
+        Undo undo = BeginLocked();
+        FindUserLocked(dwUserID)->gameScores.emplace(wKindID, lStart);
+        CommitLocked(undo);
+        if (pScore) *pScore = lStart;
+        return true;
     }
     if (pScore) *pScore = it->second;
     return true;
@@ -446,9 +492,9 @@ bool AccountStore::SetGameScore(DWORD dwUserID, WORD wKindID, int64 lScore) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     Account* pAccount = FindUserLocked(dwUserID);
     if (!pAccount) return false;
+    Undo undo = BeginLocked();
     pAccount->gameScores[wKindID] = lScore;
-    SaveOrReportLocked();
-    return true;
+    return CommitLocked(undo);
 }
 
 bool AccountStore::AddGameScore(DWORD dwUserID, WORD wKindID, int64 lDelta, int64* pNewScore) {
@@ -458,8 +504,9 @@ bool AccountStore::AddGameScore(DWORD dwUserID, WORD wKindID, int64 lDelta, int6
     auto it = pAccount->gameScores.find(wKindID);
     const int64 lOld = it != pAccount->gameScores.end() ? it->second : m_lStartScore;
     const int64 lNew = static_cast<int64>(static_cast<std::uint64_t>(lOld) + static_cast<std::uint64_t>(lDelta));
-    pAccount->gameScores[wKindID] = lNew;
-    SaveOrReportLocked();
+    Undo undo = BeginLocked();
+    FindUserLocked(dwUserID)->gameScores[wKindID] = lNew;
+    if (!CommitLocked(undo)) return false;
     if (pNewScore) *pNewScore = lNew;
     return true;
 }
@@ -468,9 +515,9 @@ bool AccountStore::SetBankScore(DWORD dwUserID, int64 lScore) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     Account* pAccount = FindUserLocked(dwUserID);
     if (!pAccount) return false;
+    Undo undo = BeginLocked();
     pAccount->lBankScore = lScore;
-    SaveOrReportLocked();
-    return true;
+    return CommitLocked(undo);
 }
 
 void AccountStore::SetStartScore(int64 lScore) {
@@ -528,8 +575,9 @@ LedgerResult AccountStore::ChangeBankPassword(DWORD dwUserID, const std::string&
     if (!pAccount) return LedgerResult::UnknownUser;
     if (pAccount->strBankPassMD5 != oldMD5) return LedgerResult::WrongPassword;
     if (!IsPasswordDigest(newMD5)) return LedgerResult::BadPassword;
+    Undo undo = BeginLocked();
     pAccount->strBankPassMD5 = newMD5;
-    SaveOrReportLocked();
+    if (!CommitLocked(undo)) return LedgerResult::StoreFailed;
     return LedgerResult::Ok;
 }
 
@@ -543,10 +591,11 @@ LedgerResult AccountStore::SaveToBank(DWORD dwUserID, WORD wKindID, int64 lAmoun
     if (lAmount > lGame) return LedgerResult::NotEnough;
     int64 lBank = 0;
     if (!AddScore(pAccount->lBankScore, lAmount, &lBank)) return LedgerResult::TooLarge;
+    Undo undo = BeginLocked();
     pAccount->gameScores[wKindID] = lGame - lAmount;
     pAccount->lBankScore = lBank;
     CountTaskLocked(*pAccount, 2, TodayLocked());
-    SaveOrReportLocked();
+    if (!CommitLocked(undo)) return LedgerResult::StoreFailed;
     if (pOut) *pOut = {lGame - lAmount, lBank};
     return LedgerResult::Ok;
 }
@@ -563,10 +612,12 @@ LedgerResult AccountStore::TakeFromBank(DWORD dwUserID, WORD wKindID, int64 lAmo
     const int64 lGame = it != pAccount->gameScores.end() ? it->second : m_lStartScore;
     int64 lNewGame = 0;
     if (!AddScore(lGame, lAmount, &lNewGame)) return LedgerResult::TooLarge;
+    const int64 lNewBank = pAccount->lBankScore - lAmount;
+    Undo undo = BeginLocked();
     pAccount->gameScores[wKindID] = lNewGame;
-    pAccount->lBankScore -= lAmount;
-    SaveOrReportLocked();
-    if (pOut) *pOut = {lNewGame, pAccount->lBankScore};
+    pAccount->lBankScore = lNewBank;
+    if (!CommitLocked(undo)) return LedgerResult::StoreFailed;
+    if (pOut) *pOut = {lNewGame, lNewBank};
     return LedgerResult::Ok;
 }
 
@@ -585,6 +636,7 @@ LedgerResult AccountStore::Gift(DWORD dwUserID, DWORD dwReceiverGameID, int64 lA
     if (lAmount > pGiver->lBankScore) return LedgerResult::NotEnough;
     int64 lTargetBank = 0;
     if (!AddScore(pTarget->lBankScore, lAmount, &lTargetBank)) return LedgerResult::TooLarge;
+    Undo undo = BeginLocked();
     pGiver->lBankScore -= lAmount;
     pTarget->lBankScore = lTargetBank;
 
@@ -607,9 +659,11 @@ LedgerResult AccountStore::Gift(DWORD dwUserID, DWORD dwReceiverGameID, int64 lA
         if (pSide->gifts.size() > kMaxGiftRecords) pSide->gifts.erase(pSide->gifts.begin());
     }
     CountTaskLocked(*pGiver, 3, DayNumber(parts));
-    SaveOrReportLocked();
-    if (pGiverBank) *pGiverBank = pGiver->lBankScore;
-    if (pReceiver) *pReceiver = *pTarget;
+    const int64 lGiverBank = pGiver->lBankScore;
+    const Account receiver = *pTarget;
+    if (!CommitLocked(undo)) return LedgerResult::StoreFailed;
+    if (pGiverBank) *pGiverBank = lGiverBank;
+    if (pReceiver) *pReceiver = receiver;
     return LedgerResult::Ok;
 }
 
@@ -650,6 +704,7 @@ LedgerResult AccountStore::SignIn(DWORD dwUserID, int64* pBank) {
         if (nDay == nToday) return LedgerResult::AlreadyDone;
     int64 lBank = 0;
     if (!AddScore(pAccount->lBankScore, kSignInReward, &lBank)) return LedgerResult::TooLarge;
+    Undo undo = BeginLocked();
     pAccount->lBankScore = lBank;
     // The calendar shows one month: days of earlier months are dropped.
     std::vector<int> days;
@@ -658,7 +713,7 @@ LedgerResult AccountStore::SignIn(DWORD dwUserID, int64* pBank) {
     days.push_back(nToday);
     pAccount->signedDays.swap(days);
     CountTaskLocked(*pAccount, 1, nToday);
-    SaveOrReportLocked();
+    if (!CommitLocked(undo)) return LedgerResult::StoreFailed;
     if (pBank) *pBank = lBank;
     return LedgerResult::Ok;
 }
@@ -671,9 +726,10 @@ LedgerResult AccountStore::TakePraiseReward(DWORD dwUserID, int64* pBank) {
     if (pAccount->nPraiseDay == nToday) return LedgerResult::AlreadyDone;
     int64 lBank = 0;
     if (!AddScore(pAccount->lBankScore, kPraiseReward, &lBank)) return LedgerResult::TooLarge;
+    Undo undo = BeginLocked();
     pAccount->lBankScore = lBank;
     pAccount->nPraiseDay = nToday;
-    SaveOrReportLocked();
+    if (!CommitLocked(undo)) return LedgerResult::StoreFailed;
     if (pBank) *pBank = lBank;
     return LedgerResult::Ok;
 }
@@ -710,10 +766,11 @@ LedgerResult AccountStore::TakeTaskReward(DWORD dwUserID, WORD wTaskID, int64* p
     if (state.nProgress < pTask->nGoal) return LedgerResult::NotFinished;
     int64 lBank = 0;
     if (!AddScore(pAccount->lBankScore, pTask->lReward, &lBank)) return LedgerResult::TooLarge;
+    Undo undo = BeginLocked();
     pAccount->lBankScore = lBank;
     state.bClaimed = true;
     pAccount->tasks[wTaskID] = state;
-    SaveOrReportLocked();
+    if (!CommitLocked(undo)) return LedgerResult::StoreFailed;
     if (pBank) *pBank = lBank;
     return LedgerResult::Ok;
 }
@@ -737,9 +794,10 @@ std::vector<RankEntry> AccountStore::GetRankEntries() const {
     return entries;
 }
 
-std::string AccountStore::AddPayOrder(DWORD dwUserID, int64 lAmount) {
+std::string AccountStore::AddPayOrder(DWORD dwUserID, int64 lAmount, LedgerResult* pResult) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     Account* pAccount = FindUserLocked(dwUserID);
+    if (pResult) *pResult = !pAccount ? LedgerResult::UnknownUser : lAmount <= 0 ? LedgerResult::BadAmount : LedgerResult::Ok;
     if (!pAccount || lAmount <= 0) return std::string();
     std::string number;
     for (;;) {
@@ -754,9 +812,13 @@ std::string AccountStore::AddPayOrder(DWORD dwUserID, int64 lAmount) {
     PayOrder order;
     order.strOrderNum = number;
     order.lAmount = lAmount;
+    Undo undo = BeginLocked();
     pAccount->payOrders.push_back(order);
     TrimPayOrders(pAccount->payOrders);
-    SaveOrReportLocked();
+    if (!CommitLocked(undo)) {
+        if (pResult) *pResult = LedgerResult::StoreFailed;
+        return std::string();
+    }
     return number;
 }
 
@@ -771,9 +833,10 @@ LedgerResult AccountStore::CreditPayOrder(const std::string& orderNum, int64 lAm
             if (order.lAmount != lAmount) return LedgerResult::BadAmount;
             int64 lBank = 0;
             if (!AddScore(account.lBankScore, order.lAmount, &lBank)) return LedgerResult::TooLarge;
+            Undo undo = BeginLocked();
             account.lBankScore = lBank;
             order.bCredited = true;
-            SaveOrReportLocked();
+            if (!CommitLocked(undo)) return LedgerResult::StoreFailed;
             if (pBank) *pBank = lBank;
             return LedgerResult::Ok;
         }
@@ -852,20 +915,32 @@ bool AccountStore::SaveLocked(std::string* pError) const {
     builder["emitUTF8"] = true;
     const std::string text = Json::writeString(builder, root) + "\n";
 
-    const std::string temp = m_strPath + ".tmp";
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) {
-        if (pError) *pError = PathError(temp, std::strerror(errno));
-        return false;
+    return m_Writer(m_strPath, text, pError);
+}
+
+void AccountStore::SetWriter(StoreWriter writer) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Writer = writer ? std::move(writer) : StoreWriter(WriteFileDurably);
+}
+
+AccountStore::Undo AccountStore::BeginLocked() const {
+    Undo undo;
+    if (m_strPath.empty()) return undo;  // nothing to write, nothing can fail
+    undo.bKept = true;
+    undo.accounts = m_Accounts;
+    undo.dwNextUserID = m_dwNextUserID;
+    return undo;
+}
+
+bool AccountStore::CommitLocked(Undo& undo) {
+    std::string error;
+    if (SaveLocked(&error)) return true;
+    std::fprintf(stderr, "account store not saved, change refused: %s\n", error.c_str());
+    if (undo.bKept) {
+        m_Accounts.swap(undo.accounts);
+        m_dwNextUserID = undo.dwNextUserID;
     }
-    const bool bWritten = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool bClosed = std::fclose(file) == 0;
-    if (!bWritten || !bClosed || std::rename(temp.c_str(), m_strPath.c_str()) != 0) {
-        if (pError) *pError = PathError(m_strPath, "cannot be written");
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return false;
 }
 
 void AccountStore::SaveOrReportLocked() const {

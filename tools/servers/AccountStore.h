@@ -1,7 +1,9 @@
 // Accounts of our loopback servers, shared by the lobby and the room servers of one process.
 //
 // Kept in memory; when opened with a file, every change is written back to it at once (a JSON
-// document written to a temporary file and renamed over the old one), so a restart loses nothing.
+// document written to a temporary file, synced to the disk, renamed over the old one, and the
+// folder synced), so a restart or a crash loses nothing. A change is only reported done once it
+// is on the disk: when writing fails, the change is undone and refused (StoreFailed).
 // Every operation takes the store's own mutex; the store never calls out while holding it.
 #pragma once
 
@@ -118,6 +120,7 @@ enum class LedgerResult {
     NotFinished,      // a task not finished yet
     UnknownTask,
     UnknownOrder,     // no pay order of that number
+    StoreFailed,      // the change could not be written to the file; nothing changed
 };
 
 // Balances after a bank operation: the score in the game kind concerned and the bank.
@@ -136,7 +139,14 @@ extern const DemoAccount kDemoAccounts[];
 extern const size_t kDemoAccountCount;
 
 enum class LogonCheck { Ok, UnknownAccount, WrongPassword };
-enum class RegisterCheck { Ok, BadAccount, BadPassword, AccountTaken };
+enum class RegisterCheck { Ok, BadAccount, BadPassword, AccountTaken, StoreFailed };
+
+// Puts the whole text into the file at path so that it survives a crash; false, with a reason in
+// *pError, when it may not have.
+typedef std::function<bool(const std::string& path, const std::string& text, std::string* pError)> StoreWriter;
+// The writer the store uses unless told otherwise: a temporary file beside the path, synced,
+// renamed over it, then the folder synced.
+bool WriteFileDurably(const std::string& path, const std::string& text, std::string* pError);
 
 class AccountStore {
 public:
@@ -159,6 +169,8 @@ public:
     void AddDemoAccounts();
     // Writes the store to its file; true when saved or when there is no file.
     bool Save(std::string* pError = nullptr) const;
+    // Replaces the writer of the file (a test's failing disk); null restores WriteFileDurably.
+    void SetWriter(StoreWriter writer);
 
     // Lobby logon with the digest of the password.
     LogonCheck CheckLogon(const std::string& account, const std::string& passwordMD5, Account* pOut) const;
@@ -180,6 +192,7 @@ public:
 
     // The user's score in a kind; a kind never played starts with the start score.
     bool GetGameScore(DWORD dwUserID, WORD wKindID, int64* pScore);
+    // The setters are false for an unknown user and when the change could not be stored.
     bool SetGameScore(DWORD dwUserID, WORD wKindID, int64 lScore);
     // Adds lDelta to a game score in one step (a bank operation in between is not lost).
     bool AddGameScore(DWORD dwUserID, WORD wKindID, int64 lDelta, int64* pNewScore);
@@ -215,8 +228,9 @@ public:
     std::vector<RankEntry> GetRankEntries() const;
 
     // Pay orders of the web host. A new order of the amount for the user: its number, unique
-    // within the store; the empty text for an unknown user or an amount that is not positive.
-    std::string AddPayOrder(DWORD dwUserID, int64 lAmount);
+    // within the store; the empty text for an unknown user or an amount that is not positive
+    // (*pResult UnknownUser or BadAmount) and when it could not be stored (StoreFailed).
+    std::string AddPayOrder(DWORD dwUserID, int64 lAmount, LedgerResult* pResult = nullptr);
     // Credits the order's amount, which must equal lAmount (what the receipt paid for), to its
     // user's bank. Ok: credited now; AlreadyDone: credited before, nothing changes; UnknownOrder;
     // BadAmount: the amounts differ; TooLarge. *pUserID and *pBank: the order's user and his bank.
@@ -233,12 +247,22 @@ private:
     bool AddLocked(const Account& account);
     bool SaveLocked(std::string* pError) const;
     void SaveOrReportLocked() const;
+    // A change is made between BeginLocked and CommitLocked; when the store cannot be written,
+    // CommitLocked puts back what BeginLocked kept and is false.
+    struct Undo {
+        bool bKept = false;
+        std::vector<Account> accounts;
+        DWORD dwNextUserID = 0;
+    };
+    Undo BeginLocked() const;
+    bool CommitLocked(Undo& undo);
     int TodayLocked() const;  // YYYYMMDD
     void CountTaskLocked(Account& account, WORD wTaskID, int nDay);
 
     mutable std::mutex m_Mutex;
     std::function<std::time_t()> m_Clock;
     std::string m_strPath;
+    StoreWriter m_Writer;
     DWORD m_dwNextUserID;
     int64 m_lStartScore;
     std::vector<Account> m_Accounts;

@@ -30,6 +30,7 @@ const char* const kTextPraiseTaken = "今天的点赞奖励已经领取过了！
 const char* const kTextTaskNotFinished = "任务还没有完成，继续加油！";
 const char* const kTextTaskTaken = "任务奖励已经领取过了！";
 const char* const kTextUnknownTask = "任务不存在！";
+const char* const kTextStoreFailed = "系统繁忙，操作失败，请稍后再试！";
 const char* const kDefaultNotices[] = {
     "欢迎来到游戏大厅，祝您游戏愉快！",
     "每日签到可领取免费金豆，别忘了哦！",
@@ -55,6 +56,7 @@ const char* LedgerText(LedgerResult eResult, bool bIntoBank) {
     case LedgerResult::TooLarge: return kTextScoreTooLarge;
     case LedgerResult::UnknownReceiver: return kTextNoReceiver;
     case LedgerResult::SelfReceiver: return kTextGiftToSelf;
+    case LedgerResult::StoreFailed: return kTextStoreFailed;
     default: return kTextUnknownUser;
     }
 }
@@ -482,6 +484,7 @@ void LobbyServer::OnChangeBankPass(ConnId conn, const BYTE* pData) {
     }
     const char* pszText = eResult == LedgerResult::BadPassword   ? kTextNewBankPassBad
                           : eResult == LedgerResult::UnknownUser ? kTextUnknownUser
+                          : eResult == LedgerResult::StoreFailed ? kTextStoreFailed
                                                                  : kTextOldBankPassWrong;
     SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_CHANGE_PASS_ERROR, 4, pszText);
 }
@@ -658,6 +661,9 @@ bool LobbyServer::OnRegister(ConnId conn, const BYTE* pData, WORD wDataSize) {
         return true;
     case RegisterCheck::AccountTaken:
         SendLogonError(conn, LOGON_ERROR_ACCOUNT_TAKEN, kTextAccountTaken);
+        return true;
+    case RegisterCheck::StoreFailed:
+        SendLogonError(conn, LOGON_ERROR_STORE_FAILED, kTextStoreFailed);
         return true;
     case RegisterCheck::Ok:
         break;

@@ -138,6 +138,7 @@ extern const char* const kTextPraiseTaken;
 extern const char* const kTextTaskNotFinished;
 extern const char* const kTextTaskTaken;
 extern const char* const kTextUnknownTask;
+extern const char* const kTextStoreFailed;     // the ledger could not store the change
 extern const char* const kDefaultNotices[];
 extern const size_t kDefaultNoticeCount;
 

@@ -54,6 +54,7 @@ const DWORD LOGON_ERROR_WRONG_PASSWORD = 2;
 const DWORD LOGON_ERROR_BAD_ACCOUNT = 3;
 const DWORD LOGON_ERROR_BAD_PASSWORD = 4;
 const DWORD LOGON_ERROR_ACCOUNT_TAKEN = 5;
+const DWORD LOGON_ERROR_STORE_FAILED = 6;  // the new account could not be stored
 
 // The lobby's texts.
 extern const char* const kTextUnknownAccount;

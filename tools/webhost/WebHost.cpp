@@ -31,6 +31,7 @@ const size_t kMaxHead = 8192;
 const size_t kMaxBody = 1024 * 1024;
 const size_t kMaxLoggedRequests = 10000;
 const int kSplitDelayMs = 20;
+const int kStatusNotStored = -1;  // a receipt whose credit the ledger could not store
 
 bool IsLoopbackIPv4(const std::string& address, in_addr* pAddr) {
     in_addr addr;
@@ -731,7 +732,9 @@ WebHost::Reply WebHost::CreateOrder(const std::string& strPath, const std::strin
     }
     // User 0 (the single-player coin packs) has no account: such orders stay with the host.
     if (pLedger != nullptr && order.dwUserID != 0) {
-        order.strOrderNum = pLedger->AddPayOrder(order.dwUserID, order.nScore);
+        hallserver::LedgerResult eResult = hallserver::LedgerResult::Ok;
+        order.strOrderNum = pLedger->AddPayOrder(order.dwUserID, order.nScore, &eResult);
+        if (eResult == hallserver::LedgerResult::StoreFailed) return {200, Refusal(5, "下单失败，请稍后再试")};
         if (order.strOrderNum.empty()) return {200, Refusal(4, "用户不存在")};
         order.bInLedger = true;
     }
@@ -778,6 +781,9 @@ WebHost::Reply WebHost::DeliverReceipt(const std::string& strBody) {
         pLedger = m_pLedger;
     }
     receipt.nStatus = handler ? handler(receipt) : DecideReceipt(receipt, bLedgerOrder, pLedger);
+    // The credit could not be stored: neither confirmed nor refused, the client keeps the receipt
+    // and delivers it again.
+    if (receipt.nStatus == kStatusNotStored) return {200, Refusal(5, "支付确认失败，请稍后再试")};
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Receipts.push_back(receipt);
@@ -794,6 +800,7 @@ int WebHost::DecideReceipt(const ReceiptRecord& receipt, bool bLedgerOrder, hall
     // The ledger knows the orders of earlier runs too; the receipt must pay for the order's pack.
     const hallserver::LedgerResult eResult =
         pLedger->CreditPayOrder(receipt.strOrderNum, ReceiptGold(receipt.strReceipt), nullptr, nullptr);
+    if (eResult == hallserver::LedgerResult::StoreFailed) return kStatusNotStored;
     if (eResult == hallserver::LedgerResult::Ok || eResult == hallserver::LedgerResult::AlreadyDone) return 1;
     // An order of user 0: nothing to credit.
     if (eResult == hallserver::LedgerResult::UnknownOrder && receipt.bKnownOrder && !bLedgerOrder) return 1;
