@@ -12,8 +12,10 @@
 #include "AlertMessageLayer.h"
 #include "ClientSocketSink.h"
 #include "GameBank.h"
+#include "GameFreeGold.h"
 #include "GameRank.h"
 #include "GlobalUnits.h"
+#include "LiZiLayer.h"
 #include "LoadLayer.h"
 #include "LobbyLayer.h"
 #include "LobbySocketSink.h"
@@ -120,6 +122,14 @@ void ResetLobby() {
     RemoveAlertMessageLayers(s_pScene);
     if (s_pHall != nullptr) RemoveAlertMessageLayers(s_pHall->m_pOwner);
     LoadLayer::Remove(s_pScene);
+    // The dialogs and effects the replies opened go too: each input meets the same small scene
+    // (left there, they piled up and drawing them made every input slower than the last).
+    for (unsigned i = s_pScene->getChildrenCount(); i-- > 0;) {
+        cocos2d::CCNode* pChild = static_cast<cocos2d::CCNode*>(s_pScene->getChildren()->objectAtIndex(i));
+        const bool bOpened = (dynamic_cast<GameBank*>(pChild) != nullptr && pChild != s_pBank) ||
+                             dynamic_cast<GameFreeGold*>(pChild) != nullptr || dynamic_cast<LiZiLayer*>(pChild) != nullptr;
+        if (bOpened) s_pScene->removeChild(pChild, true);
+    }
 }
 
 }  // namespace
