@@ -310,6 +310,14 @@ bool PacketServer::IsOpenLocked(ConnId conn) const {
     return c && !c->dropping;
 }
 
+ConnId PacketServer::AddDetachedConnectionLocked() {
+    const ConnId id = m_NextConnId++;
+    Connection& c = m_Connections[id];
+    c.id = id;
+    c.lastHeard = Clock::now();
+    return id;
+}
+
 // ---- the loop ---------------------------------------------------------------------------------
 
 // Called with m_Mutex held, which also guards the pipe's descriptors.

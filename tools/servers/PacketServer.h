@@ -116,6 +116,9 @@ protected:
     void BindUserLocked(ConnId conn, DWORD dwUserID);
     DWORD GetBoundUserLocked(ConnId conn) const;
     bool IsOpenLocked(ConnId conn) const;
+    // A connection without a socket: the hooks can be driven without a network (the fuzz
+    // targets); what is sent to it is refused as to a connection not keyed yet.
+    ConnId AddDetachedConnectionLocked();
 
     mutable std::mutex m_Mutex;
 

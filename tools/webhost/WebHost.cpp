@@ -327,6 +327,15 @@ int64_t WebHost::ReceiptGold(const std::string& strReceipt) {
     return 0;
 }
 
+std::string WebHost::ServeBytes(const std::string& received) {
+    Connection c;
+    c.in = received;
+    Serve(c);
+    std::string written;
+    for (const Segment& s : c.out) written += s.data;
+    return written;
+}
+
 void WebHost::Wake() {
     const char b = 1;
     if (write(m_WakePipe[1], &b, 1) < 0) {

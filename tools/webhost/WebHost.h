@@ -120,6 +120,9 @@ public:
     void SetLedger(hallserver::AccountStore* pStore);
     // The gold of the pack a receipt pays for; 0 when it names no gold pack.
     static int64_t ReceiptGold(const std::string& strReceipt);
+    // Answers the requests in bytes received on a connection as the loop would, without a
+    // socket (the fuzz target); returns what would be written, faults aside.
+    std::string ServeBytes(const std::string& received);
 
     WebHost(const WebHost&) = delete;
     WebHost& operator=(const WebHost&) = delete;

@@ -1,0 +1,54 @@
+// Requests of any content into our lobby server's handlers: the logon and registration, the
+// user services (bank, gifts, bank password, free coins, ranks) and the mobile services, in any
+// order, on a few connections without sockets. Nothing may crash or read past a request; the
+// ledger stays within its rules.
+//
+// Input: the message format of sink_fuzz_support.h; the selector's high bits also pick which of
+// three connections sends the message.
+#include <cstdint>
+#include <cstdlib>
+
+#include "AccountStore.h"
+#include "LobbyServer.h"
+#include "sink_fuzz_support.h"
+
+namespace {
+
+const sinkfuzz::CommandPair kLobbyRequests[] = {
+    {100, 2},   {100, 3},   {1, 5},     {3, 304},   {3, 305},   {3, 307},   {3, 309},   {3, 311},
+    {3, 404},   {3, 415},   {3, 500},   {3, 501},   {3, 502},   {3, 507},   {3, 509},   {3, 512},
+    {3, 513},   {3, 514},   {5, 100},   {5, 101},   {5, 200},   {5, 502},   {5, 503},   {5, 508},
+    {101, 100}, {0, 1},
+};
+const size_t kLobbyRequestCount = sizeof(kLobbyRequests) / sizeof(kLobbyRequests[0]);
+
+// The lobby with its hooks reachable; never started, so no socket is opened.
+class FuzzLobby : public hallserver::LobbyServer {
+public:
+    explicit FuzzLobby(hallserver::AccountStore& store) : LobbyServer(store) {}
+    hallserver::ConnId Add() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return AddDetachedConnectionLocked();
+    }
+    bool Deliver(hallserver::ConnId conn, const sinkfuzz::Message& m) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return OnMessage(conn, m.wMain, m.wSub, m.data.data(), static_cast<WORD>(m.data.size()));
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+    hallserver::AccountStore store;  // in memory: nothing is written
+    store.AddDemoAccounts();
+    store.SetClock([] { return std::time_t(1765000000); });
+    FuzzLobby lobby(store);
+    const hallserver::ConnId conns[3] = {lobby.Add(), lobby.Add(), lobby.Add()};
+    for (const sinkfuzz::Message& m : sinkfuzz::ParseMessages(pData, nSize, kLobbyRequests, kLobbyRequestCount)) {
+        if (m.data.size() > TCP_MAX_PAYLOAD) continue;  // the packet layer never delivers more
+        lobby.Deliver(conns[(m.cbSelector >> 6) % 3], m);
+    }
+    for (const hallserver::RankEntry& entry : store.GetRankEntries())
+        if (entry.lBankScore < 0) std::abort();  // no operation may overdraw a bank
+    return 0;
+}

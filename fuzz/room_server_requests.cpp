@@ -1,0 +1,83 @@
+// Requests of any content into our room server's handlers: logon, sitting down, the frame
+// messages and the hundred-player game's own, in any order, from three players who logged on
+// (and from a connection that did not), with bots at the tables. Nothing may crash or read
+// past a request.
+//
+// Input: the message format of sink_fuzz_support.h; the selector's high bits pick which of the
+// four connections sends the message. Entries of main 0xFFFF move the game's clock on by the
+// payload's first two bytes in milliseconds.
+#include <cstdint>
+#include <cstdlib>
+
+#include "AccountStore.h"
+#include "BRNNMessages.h"
+#include "RoomServer.h"
+#include "ServerProtocol.h"
+#include "sink_fuzz_support.h"
+
+namespace {
+
+const WORD kClock = 0xFFFF;
+
+const sinkfuzz::CommandPair kRoomRequests[] = {
+    {1, 2},     {3, 14},    {100, 1},   {100, 2},   {100, 4},   {100, 6},   {200, 1},
+    {200, 2},   {200, 3},   {200, 8},   {0, 1},     {kClock, 0},
+};
+const size_t kRoomRequestCount = sizeof(kRoomRequests) / sizeof(kRoomRequests[0]);
+
+class FuzzRoom : public hallserver::RoomServer {
+public:
+    FuzzRoom(hallserver::AccountStore& store, const hallserver::RoomConfig& config) : RoomServer(store, config) {}
+    hallserver::ConnId Add() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return AddDetachedConnectionLocked();
+    }
+    bool Deliver(hallserver::ConnId conn, WORD wMain, WORD wSub, const std::vector<BYTE>& data) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return OnMessage(conn, wMain, wSub, data.data(), static_cast<WORD>(data.size()));
+    }
+};
+
+hallserver::RoomConfig Config() {
+    hallserver::RoomConfig config;
+    config.wKindID = 165;  // the hundred-player game, which has a dealer of its own
+    config.wTableCount = 2;
+    config.wChairCount = 100;
+    config.wBotCount = 4;
+    config.gameOptions.nSeed = 7;
+    config.gameOptions.bManualClock = true;  // no clock thread: the input moves the clock
+    config.gameOptions.nBotCount = 3;
+    return config;
+}
+
+std::vector<BYTE> Logon(DWORD dwUserID, const std::string& passwordMD5) {
+    hallserver::RecordWriter r(hallserver::ROOM_LOGON_REQUEST_SIZE);
+    r.U32(11, dwUserID).Text(15, 33, passwordMD5);
+    return r.Data();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+    static hallserver::AccountStore* s_pStore = [] {
+        auto* pStore = new hallserver::AccountStore();  // in memory: nothing is written
+        pStore->AddDemoAccounts();
+        return pStore;
+    }();
+    FuzzRoom room(*s_pStore, Config());
+    hallserver::ConnId conns[4];
+    for (int i = 0; i < 4; ++i) conns[i] = room.Add();
+    for (size_t i = 0; i < hallserver::kDemoAccountCount && i < 3; ++i)
+        room.Deliver(conns[i], hallserver::MAINID_GR_LOGON, hallserver::SUBID_GR_LOGON_USERID,
+                     Logon(DWORD(hallserver::AccountStore::kFirstUserID + i),
+                           hallserver::PasswordDigest(hallserver::kDemoAccounts[i].pszPassword)));
+    for (const sinkfuzz::Message& m : sinkfuzz::ParseMessages(pData, nSize, kRoomRequests, kRoomRequestCount)) {
+        if (m.data.size() > TCP_MAX_PAYLOAD) continue;  // the packet layer never delivers more
+        if (m.wMain == kClock) {
+            room.AdvanceGameClock(m.data.size() >= 2 ? m.data[0] | (m.data[1] << 8) : 1000);
+            continue;
+        }
+        room.Deliver(conns[(m.cbSelector >> 6) % 4], m.wMain, m.wSub, m.data);
+    }
+    return 0;
+}

@@ -1,0 +1,26 @@
+// Bytes of any content received by our web host on one connection: the request line, the
+// header fields, Content-Length, bodies cut short or running on, several requests in a row,
+// and the forms of the order, receipt and page requests. Every answer is a whole HTTP reply.
+//
+// Input: the bytes as received. Half the inputs are served with the ledger (an account store
+// in memory) behind the host.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "AccountStore.h"
+#include "WebHost.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+    if (nSize == 0) return 0;
+    // A fresh host and ledger each time: the host keeps every request and order it saw.
+    hallserver::AccountStore store;  // in memory: nothing is written
+    store.AddDemoAccounts();
+    hallweb::WebHost host;
+    if (pData[0] & 1) host.SetLedger(&store);
+    hallweb::WebHost* pHost = &host;
+    const std::string written = pHost->ServeBytes(std::string(reinterpret_cast<const char*>(pData) + 1, nSize - 1));
+    // Every reply starts with a status line.
+    if (!written.empty() && written.compare(0, 9, "HTTP/1.0 ") != 0) std::abort();
+    return 0;
+}
