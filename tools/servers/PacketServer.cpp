@@ -81,6 +81,14 @@ bool PacketServer::Start(const std::string& address, WORD wPort, std::string* pE
     return true;
 }
 
+void PacketServer::SetConnectionLimits(const ConnectionLimits& limits) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Acceptor.SetLimits(limits);
+    Wake();
+}
+
+size_t PacketServer::GetAcceptFailures() const { return m_Acceptor.GetFailures(); }
+
 void PacketServer::Stop() {
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -94,6 +102,7 @@ void PacketServer::Stop() {
     for (auto& entry : m_Connections) entry.second.dropping = true;
     for (auto& entry : m_Connections) CloseLocked(entry.second);
     m_Connections.clear();
+    m_Acceptor.Reset();
     close(m_nListenFd);
     close(m_WakePipe[0]);
     close(m_WakePipe[1]);
@@ -350,7 +359,10 @@ void PacketServer::Run() {
         fds.clear();
         ids.clear();
         fds.push_back({m_WakePipe[0], POLLIN, 0});
-        fds.push_back({m_nListenFd, POLLIN, 0});
+        int nTimeout = -1;
+        const bool bListening = m_Acceptor.IsListening(Clock::now(), &nTimeout);
+        // A resting listener is still in the list (its index is fixed) but not waited on.
+        fds.push_back({m_nListenFd, static_cast<short>(bListening ? POLLIN : 0), 0});
         for (const auto& entry : m_Connections) {
             const Connection& c = entry.second;
             if (c.stalled) continue;  // frozen: not even a hang-up is looked at
@@ -359,12 +371,11 @@ void PacketServer::Run() {
             fds.push_back({c.fd, events, 0});
             ids.push_back(c.id);
         }
-        int nTimeout = -1;
         if (bPending) {
             nTimeout = 0;
-        } else if (m_nKeepAliveMs > 0) {
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(m_NextKeepAlive - Clock::now());
-            nTimeout = wait.count() > 0 ? static_cast<int>(wait.count()) + 1 : 0;
+        } else {
+            if (m_nKeepAliveMs > 0) WakeBy(Clock::now(), m_NextKeepAlive, &nTimeout);
+            ExpireLocked(Clock::now(), &nTimeout);
         }
 
         lock.unlock();
@@ -378,7 +389,7 @@ void PacketServer::Run() {
                 while (read(m_WakePipe[0], drain, sizeof(drain)) > 0) {
                 }
             }
-            if (fds[1].revents & POLLIN) AcceptLocked();
+            if (bListening && (fds[1].revents & POLLIN)) AcceptLocked();
             for (size_t i = 0; i < ids.size(); ++i) {
                 const short revents = fds[i + 2].revents;
                 Connection* c = FindLocked(ids[i]);
@@ -392,9 +403,9 @@ void PacketServer::Run() {
 }
 
 void PacketServer::AcceptLocked() {
-    for (;;) {
-        const int fd = accept4(m_nListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;  // nothing more waiting (or a transient failure)
+    const Clock::time_point now = Clock::now();
+    for (const Acceptor::Accepted& accepted : m_Acceptor.AcceptAll(m_nListenFd, now)) {
+        const int fd = accepted.fd;
         const int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
         const ConnId id = m_NextConnId++;
@@ -403,7 +414,9 @@ void PacketServer::AcceptLocked() {
         c.fd = fd;
         c.in.resize(TCP_RECV_BUFFER);
         c.stalled = m_bStallAll;
-        c.lastHeard = Clock::now();
+        c.opened = c.lastHeard = now;
+        c.bCounted = true;
+        c.dwPeer = accepted.dwAddress;
         OnConnectionOpened(id);
         m_Changed.notify_all();
     }
@@ -489,11 +502,34 @@ void PacketServer::KeepAliveLocked(Clock::time_point now) {
     m_NextKeepAlive = now + std::chrono::milliseconds(m_nKeepAliveMs);
 }
 
+void PacketServer::ExpireLocked(Clock::time_point now, int* pWaitMs) {
+    const ConnectionLimits& limits = m_Acceptor.GetLimits();
+    for (auto& entry : m_Connections) {
+        Connection& c = entry.second;
+        if (c.dropping || c.stalled || c.fd < 0) continue;
+        // Until its first packet a connection has the hand-shake's time; then it may be idle.
+        const bool bFirst = !c.codec.IsKeyed();
+        const int nLimitMs = bFirst ? limits.nHandshakeTimeoutMs : limits.nIdleTimeoutMs;
+        if (nLimitMs <= 0) continue;
+        const Clock::time_point due = (bFirst ? c.opened : c.lastHeard) + std::chrono::milliseconds(nLimitMs);
+        if (now >= due) {
+            DropLocked(c.id);
+            *pWaitMs = 0;  // closed on the next pass
+        } else {
+            WakeBy(now, due, pWaitMs);
+        }
+    }
+}
+
 void PacketServer::CloseLocked(Connection& c) {
     if (c.fd >= 0) {
         shutdown(c.fd, SHUT_RDWR);
         close(c.fd);
         c.fd = -1;
+    }
+    if (c.bCounted) {
+        m_Acceptor.Release(c.dwPeer);
+        c.bCounted = false;
     }
     c.dropping = true;
     c.out.clear();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BaseTypes.h"
+#include "ConnectionLimits.h"
 #include "PacketCodec.h"
 
 namespace hallserver {
@@ -74,6 +75,12 @@ public:
     // Sends a keep-alive to every keyed connection every nIntervalMs (0 = never) and drops a
     // connection that has sent nothing for three intervals.
     void SetKeepAliveInterval(int nIntervalMs);
+
+    // The back-off after a failed accept, the time-outs of silent connections and the cap per
+    // address (ConnectionLimits' defaults until set); may be set while running.
+    void SetConnectionLimits(const ConnectionLimits& limits);
+    // Accept calls that failed for want of descriptors or memory.
+    size_t GetAcceptFailures() const;
 
     // Every packet received (oldest first; the log keeps the newest 10000).
     std::vector<ReceivedMessage> GetReceived() const;
@@ -136,8 +143,11 @@ private:
         bool dropping = false;      // close at the next loop pass, output discarded
         bool closeAfterFlush = false;
         DWORD dwUserID = 0;
+        Clock::time_point opened;
         Clock::time_point lastHeard;
         DWORD dwKeepAliveSerial = 0;
+        bool bCounted = false;  // counted by the acceptor under its peer's address
+        uint32_t dwPeer = 0;
     };
 
     void Run();
@@ -146,6 +156,8 @@ private:
     void ReadLocked(Connection& c);
     void FlushLocked(Connection& c);
     void KeepAliveLocked(Clock::time_point now);
+    // Drops the connections silent past their time-out; lowers *pWaitMs to the next one.
+    void ExpireLocked(Clock::time_point now, int* pWaitMs);
     void CloseLocked(Connection& c);
     bool QueueLocked(Connection& c, const BYTE* pData, size_t n);
     bool EncodeLocked(Connection& c, WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize,
@@ -158,6 +170,7 @@ private:
     bool m_bRunning = false;
     bool m_bStopping = false;
     int m_nListenFd = -1;
+    Acceptor m_Acceptor;
     int m_WakePipe[2] = {-1, -1};
     std::string m_strAddress;
     WORD m_wPort = 0;

@@ -27,7 +27,7 @@ RawTestClient::RawTestClient() : m_nSocket(-1), m_bAutoKeepAlive(true), m_nKeepA
 
 RawTestClient::~RawTestClient() { Close(); }
 
-bool RawTestClient::Connect(const std::string& address, WORD wPort, int nTimeoutMs) {
+bool RawTestClient::Connect(const std::string& address, WORD wPort, int nTimeoutMs, const std::string& from) {
     Close();
     sockaddr_in sa;
     std::memset(&sa, 0, sizeof(sa));
@@ -35,8 +35,18 @@ bool RawTestClient::Connect(const std::string& address, WORD wPort, int nTimeout
     sa.sin_port = htons(wPort);
     if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1 || (ntohl(sa.sin_addr.s_addr) >> 24) != 127)
         return false;
+    sockaddr_in local;
+    std::memset(&local, 0, sizeof(local));
+    local.sin_family = AF_INET;
+    if (!from.empty() &&
+        (inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1 || (ntohl(local.sin_addr.s_addr) >> 24) != 127))
+        return false;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
+    if (!from.empty() && bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+        close(fd);
+        return false;
+    }
     if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
         if (errno != EINPROGRESS) {
             close(fd);

@@ -29,8 +29,9 @@ public:
     RawTestClient();
     ~RawTestClient();
 
-    // Connects to an IPv4 loopback address within the time-out.
-    bool Connect(const std::string& address, WORD wPort, int nTimeoutMs = 2000);
+    // Connects to an IPv4 loopback address within the time-out, from another loopback address
+    // when one is given.
+    bool Connect(const std::string& address, WORD wPort, int nTimeoutMs = 2000, const std::string& from = "");
     void Close();
     bool IsConnected() const { return m_nSocket >= 0; }
 

@@ -231,6 +231,7 @@ void WebHost::Stop() {
 
     for (auto& entry : m_Connections) close(entry.second.fd);
     m_Connections.clear();
+    m_Acceptor.Reset();
     std::lock_guard<std::mutex> lock(m_Mutex);
     close(m_nListenFd);
     close(m_WakePipe[0]);
@@ -303,6 +304,14 @@ void WebHost::CloseIdleConnections() {
     m_Changed.wait(lock, [&] { return m_bIdleClosed; });
 }
 
+void WebHost::SetConnectionLimits(const hallserver::ConnectionLimits& limits) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Limits = limits;
+    if (m_bRunning) Wake();
+}
+
+size_t WebHost::GetAcceptFailures() const { return m_Acceptor.GetFailures(); }
+
 void WebHost::SetReceiptHandler(std::function<int(const ReceiptRecord&)> handler) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_ReceiptHandler = std::move(handler);
@@ -352,7 +361,10 @@ void WebHost::Run() {
             std::lock_guard<std::mutex> lock(m_Mutex);
             bCloseIdle = m_bCloseIdle;
             m_bCloseIdle = false;
+            m_Acceptor.SetLimits(m_Limits);
         }
+        int nTimeoutMs = -1;
+        Expire(Clock::now(), &nTimeoutMs);
         if (bCloseIdle) {
             for (auto& entry : m_Connections) {
                 Connection& c = entry.second;
@@ -363,6 +375,7 @@ void WebHost::Run() {
             Connection& c = it->second;
             if (c.closeNow || (c.closeAfterFlush && c.out.empty())) {
                 close(c.fd);
+                m_Acceptor.Release(c.dwPeer);
                 it = m_Connections.erase(it);
             } else {
                 ++it;
@@ -375,11 +388,13 @@ void WebHost::Run() {
         }
 
         const Clock::time_point now = Clock::now();
-        int nTimeoutMs = -1;
+        Expire(now, &nTimeoutMs);
+        const bool bListening = m_Acceptor.IsListening(now, &nTimeoutMs);
         std::vector<pollfd> fds;
         std::vector<unsigned> ids;
         fds.push_back({m_WakePipe[0], POLLIN, 0});
-        fds.push_back({m_nListenFd, POLLIN, 0});
+        // A resting listener keeps its place in the list but is not waited on.
+        fds.push_back({m_nListenFd, static_cast<short>(bListening ? POLLIN : 0), 0});
         for (auto& entry : m_Connections) {
             Connection& c = entry.second;
             short events = POLLIN;
@@ -402,7 +417,7 @@ void WebHost::Run() {
             while (read(m_WakePipe[0], buf, sizeof(buf)) > 0) {
             }
         }
-        if (fds[1].revents & POLLIN) Accept();
+        if (bListening && (fds[1].revents & POLLIN)) Accept();
         for (size_t k = 0; k < ids.size(); ++k) {
             auto it = m_Connections.find(ids[k]);
             if (it == m_Connections.end()) continue;
@@ -415,9 +430,9 @@ void WebHost::Run() {
 }
 
 void WebHost::Accept() {
-    for (;;) {
-        const int fd = accept4(m_nListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+    const Clock::time_point now = Clock::now();
+    for (const hallserver::Acceptor::Accepted& accepted : m_Acceptor.AcceptAll(m_nListenFd, now)) {
+        const int fd = accepted.fd;
         unsigned id;
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
@@ -426,7 +441,33 @@ void WebHost::Accept() {
         Connection c;
         c.id = id;
         c.fd = fd;
+        c.requestStart = c.lastHeard = now;
+        c.dwPeer = accepted.dwAddress;
         m_Connections[id] = std::move(c);
+    }
+}
+
+void WebHost::Expire(Clock::time_point now, int* pWaitMs) {
+    hallserver::ConnectionLimits limits;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        limits = m_Limits;
+    }
+    for (auto& entry : m_Connections) {
+        Connection& c = entry.second;
+        if (c.closeNow || c.stalled) continue;
+        // A request on its way (or the first one awaited) has the hand-shake's time to arrive
+        // whole; between requests a kept connection may be idle.
+        const bool bAwaited = !c.in.empty() || !c.served;
+        const int nLimitMs = bAwaited ? limits.nHandshakeTimeoutMs : limits.nIdleTimeoutMs;
+        if (nLimitMs <= 0) continue;
+        const Clock::time_point due = (bAwaited ? c.requestStart : c.lastHeard) + std::chrono::milliseconds(nLimitMs);
+        if (now >= due) {
+            c.closeNow = true;
+            *pWaitMs = 0;
+        } else {
+            hallserver::WakeBy(now, due, pWaitMs);
+        }
     }
 }
 
@@ -435,6 +476,8 @@ void WebHost::Read(Connection& c) {
     for (;;) {
         const ssize_t n = recv(c.fd, buf, sizeof(buf), 0);
         if (n > 0) {
+            if (c.in.empty()) c.requestStart = Clock::now();
+            c.lastHeard = Clock::now();
             if (!c.stalled) c.in.append(buf, size_t(n));
             if (c.in.size() > kMaxHead + kMaxBody) c.closeNow = true;
             continue;
@@ -498,6 +541,8 @@ void WebHost::Serve(Connection& c) {
         record.strTarget = line.substr(sp1 + 1, sp2 - sp1 - 1);
         record.strBody = c.in.substr(headEnd + 4, nLength);
         c.in.erase(0, headEnd + 4 + nLength);
+        c.served = true;
+        c.requestStart = Clock::now();
 
         bool bFault = false;
         Fault eFault = Fault::Stall;

@@ -34,6 +34,8 @@
 #include <thread>
 #include <vector>
 
+#include "ConnectionLimits.h"
+
 namespace hallserver {
 class AccountStore;
 }
@@ -112,6 +114,13 @@ public:
     // go stale). Returns once they are closed.
     void CloseIdleConnections();
 
+    // The back-off after a failed accept, the time-outs of silent connections (the hand-shake's
+    // is the time a request may take to arrive whole) and the cap per address; may be set while
+    // running.
+    void SetConnectionLimits(const hallserver::ConnectionLimits& limits);
+    // Accept calls that failed for want of descriptors or memory.
+    size_t GetAcceptFailures() const;
+
     // Decides a receipt in place of the ledger or the host: returns the status to answer (1
     // confirmed, anything else refused). Runs on the loop thread without the host's lock held.
     void SetReceiptHandler(std::function<int(const ReceiptRecord&)> handler);
@@ -143,6 +152,10 @@ private:
         bool stalled = false;    // a request waits for an answer that never comes
         bool closeAfterFlush = false;
         bool closeNow = false;
+        bool served = false;               // a whole request has arrived
+        Clock::time_point requestStart;    // since when the request in progress (or the first) is awaited
+        Clock::time_point lastHeard;
+        uint32_t dwPeer = 0;
     };
     struct Reply {
         int nCode = 200;
@@ -158,6 +171,8 @@ private:
     void Run();
     void Wake();
     void Accept();
+    // Marks the connections silent past their time-out; lowers *pWaitMs to the next one.
+    void Expire(Clock::time_point now, int* pWaitMs);
     void Read(Connection& c);
     void Flush(Connection& c);
     // Answers every complete request waiting in the connection's input.
@@ -182,6 +197,8 @@ private:
 
     // Loop thread only.
     std::map<unsigned, Connection> m_Connections;
+    hallserver::Acceptor m_Acceptor;  // its limits are copied from m_Limits at each pass
+    hallserver::ConnectionLimits m_Limits;  // under m_Mutex
 
     // Under m_Mutex.
     unsigned m_nAccepted = 0;

@@ -1,0 +1,59 @@
+#include "ConnectionLimits.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace hallserver {
+
+void WakeBy(LimitClock::time_point now, LimitClock::time_point due, int* pWaitMs) {
+    long long ms = 0;
+    if (due > now) ms = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1;
+    if (*pWaitMs < 0 || ms < *pWaitMs) *pWaitMs = static_cast<int>(ms);
+}
+
+bool Acceptor::IsListening(LimitClock::time_point now, int* pWaitMs) const {
+    if (now >= m_RestUntil) return true;
+    WakeBy(now, m_RestUntil, pWaitMs);
+    return false;
+}
+
+std::vector<Acceptor::Accepted> Acceptor::AcceptAll(int nListenFd, LimitClock::time_point now) {
+    std::vector<Accepted> accepted;
+    for (;;) {
+        sockaddr_in peer{};
+        socklen_t len = sizeof(peer);
+        const int fd = accept4(nListenFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;  // that one is gone
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                ++m_nFailures;
+                m_RestUntil = now + std::chrono::milliseconds(m_Limits.nAcceptBackoffMs);
+            }
+            return accepted;  // nothing more waiting, or resting
+        }
+        const uint32_t dwAddress = len >= sizeof(peer) && peer.sin_family == AF_INET ? ntohl(peer.sin_addr.s_addr) : 0;
+        size_t& nOpen = m_OpenPerAddress[dwAddress];
+        if (m_Limits.nMaxPerAddress > 0 && nOpen >= m_Limits.nMaxPerAddress) {
+            close(fd);
+            continue;
+        }
+        ++nOpen;
+        accepted.push_back({fd, dwAddress});
+    }
+}
+
+void Acceptor::Release(uint32_t dwAddress) {
+    const auto it = m_OpenPerAddress.find(dwAddress);
+    if (it == m_OpenPerAddress.end()) return;
+    if (--it->second == 0) m_OpenPerAddress.erase(it);
+}
+
+void Acceptor::Reset() {
+    m_OpenPerAddress.clear();
+    m_RestUntil = LimitClock::time_point();
+}
+
+}  // namespace hallserver

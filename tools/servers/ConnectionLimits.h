@@ -1,0 +1,65 @@
+// What keeps our servers serving when peers misbehave or descriptors run out, shared by the
+// packet servers (lobby, rooms) and the web host: accepting without spinning when accept fails,
+// a cap on the connections of one address, and the time-outs of silent connections.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace hallserver {
+
+struct ConnectionLimits {
+    // After accept fails for want of descriptors or memory, the listening socket rests this long
+    // (a connection waiting there would otherwise wake the loop again at once, for ever).
+    int nAcceptBackoffMs = 250;
+    // A connection that has not completed its first packet (or request) within this is dropped;
+    // 0: never.
+    int nHandshakeTimeoutMs = 10000;
+    // A connection from which nothing has arrived for this long is dropped; 0: never.
+    int nIdleTimeoutMs = 300000;
+    // Open connections from one address; one more is closed at once. 0: no cap.
+    size_t nMaxPerAddress = 64;
+};
+
+typedef std::chrono::steady_clock LimitClock;
+
+// Lowers *pWaitMs (a poll time-out, -1 for none) so that the loop wakes at due.
+void WakeBy(LimitClock::time_point now, LimitClock::time_point due, int* pWaitMs);
+
+// Accepting on a non-blocking listening socket; used by one loop thread (the failure count may
+// be read from any thread).
+class Acceptor {
+public:
+    struct Accepted {
+        int fd;
+        uint32_t dwAddress;  // the peer's IPv4 address, host order
+    };
+
+    void SetLimits(const ConnectionLimits& limits) { m_Limits = limits; }
+    const ConnectionLimits& GetLimits() const { return m_Limits; }
+
+    // Whether the listening socket is to be polled now; when it rests, *pWaitMs is lowered to
+    // the end of the rest.
+    bool IsListening(LimitClock::time_point now, int* pWaitMs) const;
+    // Accepts every waiting connection (non-blocking, close-on-exec). One over the cap of its
+    // address is closed at once; a failure for want of descriptors or memory starts a rest.
+    std::vector<Accepted> AcceptAll(int nListenFd, LimitClock::time_point now);
+    // A connection AcceptAll returned has closed.
+    void Release(uint32_t dwAddress);
+    // Forgets the open connections and the rest (the server stopped).
+    void Reset();
+    // Accept calls that failed for want of descriptors or memory.
+    size_t GetFailures() const { return m_nFailures.load(); }
+
+private:
+    ConnectionLimits m_Limits;
+    LimitClock::time_point m_RestUntil;
+    std::map<uint32_t, size_t> m_OpenPerAddress;
+    std::atomic<size_t> m_nFailures{0};
+};
+
+}  // namespace hallserver
