@@ -111,6 +111,7 @@ LobbyLayer::~LobbyLayer() {
     if (pViews->GetLobbyLayer() == this) pViews->SetLobbyLayer(nullptr);
     LobbySocketSink* pLobby = LobbySocketSink::GetInstance();
     if (pLobby->GetLobbyLayer() == this) pLobby->SetLobbyLayer(nullptr);
+    pLobby->ForgetNode(this);
 }
 
 LobbyLayer* LobbyLayer::create(CCNode* pOwner) { return FinishCreate(new LobbyLayer(pOwner)); }

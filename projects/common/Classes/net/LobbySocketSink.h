@@ -43,6 +43,10 @@ public:
     // Moves the node under another layer (which stops polling until the next ConnectServer).
     void SetOwnerNode(cocos2d::CCNode* pOwner);
     cocos2d::CCNode* GetOwnerNode() const { return m_pOwnerNode; }
+    // A node that is going away: when it is the owner, the sink forgets it.
+    void ForgetNode(cocos2d::CCNode* pNode) {
+        if (m_pOwnerNode == pNode) m_pOwnerNode = nullptr;
+    }
     // Mobile requests (main 5) on the lobby connection, connecting first. False when no lobby
     // server can be reached or the send fails.
     bool SendMobileCmd(WORD wSubCmdID);
