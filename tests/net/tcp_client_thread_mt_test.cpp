@@ -1,8 +1,10 @@
-// The room connection's network thread and main-thread pump against a loopback server: one
-// message per frame, keep-alives answered by the network thread, the close drain and the
+// The room connection's network thread and main-thread pump against a loopback server: the
+// waiting messages handed over in order within a frame's budget, a handler ending the pump run,
+// keep-alives answered by the network thread, the bound of the queue, the close drain and the
 // close report. Runs under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -30,6 +32,7 @@ public:
         const BYTE* p = static_cast<const BYTE*>(pData);
         subs.push_back(WORD(dwCommand >> 16));
         payloads.emplace_back(p, p + wDataSize);
+        if (onRead) onRead(int(subs.size()));
         return int(subs.size()) != nRefuse;
     }
     bool OnSocketClose() override {
@@ -40,6 +43,7 @@ public:
     std::vector<std::vector<BYTE>> payloads;
     int nCloses = 0;
     int nRefuse = -1;
+    std::function<void(int)> onRead;  // with the number of the message (1-based)
 };
 
 struct ThreadDeleter {
@@ -94,20 +98,106 @@ protected:
     std::unique_ptr<CTcpClientThread, ThreadDeleter> thread;
 };
 
-TEST_F(ClientThreadTest, OneMessagePerFrameInArrivalOrder) {
+TEST_F(ClientThreadTest, WaitingMessagesReachTheSinkInOneFrameInArrivalOrder) {
     thread->StartDispatch();
     testsupport::tick(0, 3);  // no connection, no sink: the pump does nothing
 
     const hallserver::ConnId conn = Link();
     SendMessages(conn, 1, 3);
     ASSERT_TRUE(QueueReaches(3));
-    for (size_t n = 1; n <= 3; ++n) {
-        testsupport::tick(0);
-        ASSERT_EQ(n, sink.subs.size());
-    }
+    testsupport::tick(0);
     EXPECT_EQ(Range(1, 3), sink.subs);
     EXPECT_EQ((std::vector<BYTE>{2, 0xAA, 0}), sink.payloads[1]);
+    EXPECT_EQ(0u, thread->GetQueueSize());
     EXPECT_EQ(0, sink.nCloses);
+}
+
+// A busy room (a full fish table, a betting phase) sends far more than one message a frame:
+// a burst is handled within a few frames, in arrival order.
+TEST_F(ClientThreadTest, ABurstOfFiveHundredIsHandledWithinAFewFramesInOrder) {
+    const hallserver::ConnId conn = Link();
+    SendMessages(conn, 0, 500);
+    ASSERT_TRUE(QueueReaches(500));
+    thread->StartDispatch();
+    int nFrames = 0;
+    while (sink.subs.size() < 500 && nFrames < 100) {
+        testsupport::tick(1.0f / 33);
+        ++nFrames;
+    }
+    EXPECT_LE(nFrames, 4);
+    EXPECT_EQ(Range(0, 500), sink.subs);
+    EXPECT_EQ(0, sink.nCloses);
+}
+
+// A handler whose message changes where the next ones go (the game view left) ends the pump
+// run: the messages after it wait for the next frame, and none is lost or reordered.
+TEST_F(ClientThreadTest, AHandlerEndingThePassLeavesTheRestForTheNextFrame) {
+    const struct {
+        const char* pszName;
+        std::function<void(CTcpClientThread&)> end;
+        bool bRestart;  // dispatch has to be started again
+    } cases[] = {
+        {"view changed", [](CTcpClientThread& t) { t.EndDispatchPass(); }, false},
+        {"dispatch stopped", [](CTcpClientThread& t) { t.StopDispatch(); }, true},
+    };
+    const hallserver::ConnId conn = Link();
+    WORD wFirst = 0;
+    for (const auto& c : cases) {
+        sink.subs.clear();
+        sink.onRead = [&](int n) {
+            if (n == 3) c.end(*thread);
+        };
+        SendMessages(conn, wFirst, 10);
+        ASSERT_TRUE(QueueReaches(10)) << c.pszName;
+        thread->StartDispatch();
+        testsupport::tick(0);
+        EXPECT_EQ(Range(wFirst, 3), sink.subs) << c.pszName;
+        EXPECT_EQ(7u, thread->GetQueueSize()) << c.pszName;
+        sink.onRead = nullptr;
+        if (c.bRestart) {
+            testsupport::tick(0);
+            EXPECT_EQ(3u, sink.subs.size()) << c.pszName;
+            thread->StartDispatch();
+        }
+        testsupport::tick(0);
+        EXPECT_EQ(Range(wFirst, 10), sink.subs) << c.pszName;
+        thread->StopDispatch();
+        wFirst = WORD(wFirst + 10);
+    }
+}
+
+// A peer that sends more than the queue may hold while the pump cannot keep up is a broken
+// link: the network thread closes it, and the pump hands over the oldest hundred and reports
+// the close, as for any dropped connection.
+TEST_F(ClientThreadTest, APeerFloodingPastTheQueueBoundIsDropped) {
+    const struct {
+        const char* pszName;
+        WORD wCount;
+        size_t nSize;
+        size_t nKept;  // messages queued when the link is dropped
+    } cases[] = {
+        {"many small", WORD(CTcpClientThread::QUEUE_LIMIT + 100), 3, CTcpClientThread::QUEUE_LIMIT},
+        {"large", 600, 16000, CTcpClientThread::QUEUE_BYTE_LIMIT / 16000},
+    };
+    for (const auto& c : cases) {
+        sink.subs.clear();
+        sink.nCloses = 0;
+        const hallserver::ConnId conn = Link();
+        std::vector<BYTE> payload(c.nSize, 0x5A);
+        for (WORD i = 0; i < c.wCount; ++i) {  // until the client drops the link
+            if (!server.SendTo(conn, 200, i, payload.data(), WORD(payload.size()))) break;
+        }
+        ASSERT_TRUE(WaitFor([&] { return thread->IsClosePending(); })) << c.pszName;
+        EXPECT_FALSE(thread->IsConnected()) << c.pszName;
+        EXPECT_EQ(c.nKept, thread->GetQueueSize()) << c.pszName;
+        EXPECT_TRUE(server.WaitForConnectionCount(0, 5000)) << c.pszName;
+        thread->StartDispatch();
+        testsupport::tick(0);
+        EXPECT_EQ(Range(0, 100), sink.subs) << c.pszName;
+        EXPECT_EQ(1, sink.nCloses) << c.pszName;
+        EXPECT_EQ(0u, thread->GetQueueSize()) << c.pszName;
+        thread->StopDispatch();
+    }
 }
 
 TEST_F(ClientThreadTest, KeepAliveIsAnsweredWithoutFramesAndNeverQueued) {
@@ -194,7 +284,7 @@ TEST_F(ClientThreadTest, NewConnectionKeepsItsMessagesApartFromTheClosedOne) {
     ASSERT_TRUE(QueueReaches(2));
     thread->StartDispatch();
     testsupport::tick(0);
-    EXPECT_EQ((std::vector<WORD>{1, 2, 7}), sink.subs);
+    EXPECT_EQ((std::vector<WORD>{1, 2, 7, 8}), sink.subs);
     EXPECT_EQ(1, sink.nCloses);
     testsupport::tick(0);
     EXPECT_EQ((std::vector<WORD>{1, 2, 7, 8}), sink.subs);

@@ -152,6 +152,9 @@ bool ClientSocketSink::SendCmd(WORD wMainCmdID, WORD wSubCmdID) {
 void ClientSocketSink::SendLeaveGame() { GetClientThread()->SendCommand(MAINID_GF_FRAME, SUBID_GF_LEAVE_GAME); }
 
 void ClientSocketSink::SetFrameGameView(FrameGameView* pView) {
+    // The messages after this one belong to another view (or none): they wait for a frame in
+    // which the change has taken effect.
+    if (pView != m_pFrameGameView) GetClientThread()->EndDispatchPass();
     m_pFrameGameView = pView;
     SocketEngine::GetInstance()->SetFrameGameView(pView);
 }

@@ -23,10 +23,12 @@ BYTE s_cbEmpty[1];
 }  // namespace
 
 CTcpClientThread::CTcpClientThread()
-    : m_bClosed(false),
+    : m_nQueuedBytes(0),
+      m_bClosed(false),
       m_dwClosedSerial(0),
       m_nDeliveredSinceClose(0),
       m_bClosing(false),
+      m_bEndPass(false),
       m_bThreadRunning(false),
       m_bStopThread(false),
       m_bThreadDone(false),
@@ -118,6 +120,12 @@ bool CTcpClientThread::OnSocketRecv() {
     if (nRead == 0) return true;
     const DWORD dwSerial = m_dwConnectSerial;
     return UnpackRecvBuffer([this, dwSerial](DWORD dwCommand, void* pData, WORD wDataSize) {
+        {
+            // A peer that sends faster than any room can be handled: the link is broken. The
+            // false result closes it here, and the pump reports it after the waiting messages.
+            std::lock_guard<std::mutex> QueueLock(m_QueueMutex);
+            if (m_vecQueue.size() >= QUEUE_LIMIT || m_nQueuedBytes + wDataSize > QUEUE_BYTE_LIMIT) return false;
+        }
         tagTcpQueueItem Item;
         Item.wMainCmdID = static_cast<WORD>(dwCommand & 0xFFFF);
         Item.wSubCmdID = static_cast<WORD>(dwCommand >> 16);
@@ -126,6 +134,7 @@ bool CTcpClientThread::OnSocketRecv() {
         Item.wDataSize = wDataSize;
         Item.dwLinkSerial = dwSerial;
         std::lock_guard<std::mutex> QueueLock(m_QueueMutex);
+        m_nQueuedBytes += wDataSize;
         m_vecQueue.push_back(std::move(Item));
         return true;
     });
@@ -158,6 +167,7 @@ void CTcpClientThread::CloseSocket() {
     {
         std::lock_guard<std::mutex> QueueLock(m_QueueMutex);
         m_vecQueue.clear();
+        m_nQueuedBytes = 0;
     }
     if (ReleaseSocket()) {
         std::lock_guard<std::mutex> QueueLock(m_QueueMutex);
@@ -179,6 +189,7 @@ bool CTcpClientThread::DeliverOne() {
         }
         Item = std::move(m_vecQueue.front());
         m_vecQueue.pop_front();
+        m_nQueuedBytes -= Item.wDataSize;
     }
     void* pData = Item.cbData.empty() ? static_cast<void*>(s_cbEmpty) : static_cast<void*>(Item.cbData.data());
     if (!pSink->OnSocketRead(MakeCommandWord(Item.wMainCmdID, Item.wSubCmdID), pData, Item.wDataSize)) CloseSocket();
@@ -187,7 +198,10 @@ bool CTcpClientThread::DeliverOne() {
 
 void CTcpClientThread::update(float dt) {
     if (m_pSink == nullptr) return;
-    DeliverOne();
+    m_bEndPass = false;
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(DISPATCH_BUDGET_US);
+    while (DeliverOne() && !m_bEndPass && std::chrono::steady_clock::now() < Deadline) {
+    }
 
     // A close: the messages of the closed connection that are still waiting reach the sink
     // first (up to the limit, counting the one above), the rest are dropped, then the report.
@@ -199,8 +213,10 @@ void CTcpClientThread::update(float dt) {
             bMore = bMore && !m_vecQueue.empty() && m_vecQueue.front().dwLinkSerial == m_dwClosedSerial &&
                     m_nDeliveredSinceClose < CLOSE_DRAIN_LIMIT;
             if (!bMore) {
-                while (!m_vecQueue.empty() && m_vecQueue.front().dwLinkSerial == m_dwClosedSerial)
+                while (!m_vecQueue.empty() && m_vecQueue.front().dwLinkSerial == m_dwClosedSerial) {
+                    m_nQueuedBytes -= m_vecQueue.front().wDataSize;
                     m_vecQueue.pop_front();
+                }
                 m_bClosed = false;
                 break;
             }
@@ -215,7 +231,10 @@ void CTcpClientThread::StartDispatch() {
     CCDirector::sharedDirector()->getScheduler()->scheduleUpdateForTarget(this, 0, false);
 }
 
-void CTcpClientThread::StopDispatch() { CCDirector::sharedDirector()->getScheduler()->unscheduleUpdateForTarget(this); }
+void CTcpClientThread::StopDispatch() {
+    m_bEndPass = true;
+    CCDirector::sharedDirector()->getScheduler()->unscheduleUpdateForTarget(this);
+}
 
 size_t CTcpClientThread::GetQueueSize() const {
     std::lock_guard<std::mutex> Lock(m_QueueMutex);
