@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "NetCommands.h"
 #include "PacketServer.h"
 #include "TcpClientThread.h"
 #include "net_sink_support.h"
@@ -330,6 +331,83 @@ TEST_F(ClientThreadTest, SendsFromBothThreadsStayWholeAndInOrder) {
     }
     EXPECT_TRUE(thread->IsConnected());
     EXPECT_EQ(0u, thread->GetQueueSize());
+}
+
+}  // namespace
+
+namespace {
+
+// A game view that leaves the game on the given game message (1-based).
+class LeavingView : public nettest::TestGameView {
+public:
+    explicit LeavingView(cocos2d::CCNode* pOwner) : TestGameView(pOwner) {}
+    static LeavingView* create(cocos2d::CCNode* pOwner) { return FinishCreate(new LeavingView(pOwner)); }
+    bool OnGameMessage(WORD wSub, const void* pData, WORD wSize) override {
+        const bool bResult = TestGameView::OnGameMessage(wSub, pData, wSize);
+        if (int(Of("game").size()) == nLeaveAt) OnExitGame(nullptr);
+        return bResult;
+    }
+    int nLeaveAt = -1;
+};
+
+// The room sink on the room connection: a burst of game messages reaches the view in one frame,
+// until a message makes the view leave; the messages after it wait for the next frame.
+class RoomBurstTest : public testsupport::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        m_pScene = runScene();
+        nettest::ResetNetState();
+        std::string error;
+        ASSERT_TRUE(server.Start("127.0.0.1", 0, &error)) << error;
+    }
+    void TearDown() override {
+        nettest::ResetNetState();
+        server.Stop();
+        EngineTest::TearDown();
+    }
+    cocos2d::CCScene* m_pScene = nullptr;
+    ScriptServer server;
+};
+
+TEST_F(RoomBurstTest, AMessageThatRemovesTheViewEndsTheFramesMessages) {
+    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
+    CTcpClientThread* pThread = ClientSocketSink::GetClientThread();
+    LeavingView* pView = LeavingView::create(m_pScene);
+    pView->nLeaveAt = 3;
+    pSink->SetFrameGameView(pView);
+    ASSERT_TRUE(pSink->ConnectServer("127.0.0.1", server.GetPort()));
+    ASSERT_TRUE(pSink->SendCmd(MAINID_GF_FRAME, 1));  // the keying first packet
+    ASSERT_TRUE(server.WaitForConnectionCount(1, 5000));
+    const hallserver::ConnId conn = server.GetConnections().back();
+    ASSERT_TRUE(server.WaitForReceived(conn, MAINID_GF_FRAME, 1, 5000));
+
+    for (WORD i = 1; i <= 500; ++i) {
+        const BYTE payload[2] = {BYTE(i), BYTE(i >> 8)};
+        ASSERT_TRUE(server.SendTo(conn, MAINID_GF_GAME, i, payload, sizeof(payload)));
+    }
+    ASSERT_TRUE(WaitFor([&] { return pThread->GetQueueSize() >= 500; }));
+    testsupport::tick(0);
+    std::vector<WORD> subs;
+    for (const nettest::ViewEvent& e : pView->Of("game")) subs.push_back(e.wValue);
+    EXPECT_EQ((std::vector<WORD>{1, 2, 3}), subs);
+    EXPECT_EQ(nullptr, pSink->GetFrameGameView());
+    EXPECT_EQ(497u, pThread->GetQueueSize());
+
+    // The next view takes the rest, all of it within a few frames and in order.
+    nettest::TestGameView* pNext = nettest::TestGameView::create(m_pScene);
+    pSink->SetFrameGameView(pNext);
+    int nFrames = 0;
+    while (pNext->Of("game").size() < 497 && nFrames < 100) {
+        testsupport::tick(1.0f / 33);
+        ++nFrames;
+    }
+    EXPECT_LE(nFrames, 4);
+    subs.clear();
+    for (const nettest::ViewEvent& e : pNext->Of("game")) subs.push_back(e.wValue);
+    std::vector<WORD> wanted;
+    for (WORD i = 4; i <= 500; ++i) wanted.push_back(i);
+    EXPECT_EQ(wanted, subs);
 }
 
 }  // namespace
