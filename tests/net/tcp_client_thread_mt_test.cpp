@@ -12,6 +12,7 @@
 #include "NetCommands.h"
 #include "PacketServer.h"
 #include "TcpClientThread.h"
+#include "loopback_peer.h"
 #include "net_sink_support.h"
 
 using nettest::WaitFor;
@@ -408,6 +409,71 @@ TEST_F(RoomBurstTest, AMessageThatRemovesTheViewEndsTheFramesMessages) {
     std::vector<WORD> wanted;
     for (WORD i = 4; i <= 500; ++i) wanted.push_back(i);
     EXPECT_EQ(wanted, subs);
+}
+
+}  // namespace
+
+namespace {
+
+class ExposedThread : public CTcpClientThread {
+public:
+    int Fd() const { return m_nSocket; }
+};
+
+// Sends from the main thread to a room that does not read never wait for it: the network thread
+// writes the rest when the peer reads again, every packet whole and in order. A peer that
+// leaves too much unread is a broken link.
+TEST(ClientThreadSendTest, SendsToAPeerThatDoesNotReadReturnAtOnceAndArriveLater) {
+    loopback::Listener listener(false, 4096);
+    ASSERT_TRUE(listener.Ok());
+    RecordingSink sink;
+    std::unique_ptr<ExposedThread> thread(new ExposedThread());
+    ASSERT_TRUE(thread->Connect("127.0.0.1", listener.Port(), &sink));
+    const int peer = listener.Accept();
+    ASSERT_GE(peer, 0);
+    const int nSendBuffer = 4096;
+    setsockopt(thread->Fd(), SOL_SOCKET, SO_SNDBUF, &nSendBuffer, sizeof(nSendBuffer));
+
+    const int kPackets = 40;
+    const size_t kPayload = 16000;
+    std::vector<BYTE> payload(kPayload);
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < kPackets; ++k) {
+        for (size_t i = 0; i < kPayload; ++i) payload[i] = BYTE(i + k * 37);
+        ASSERT_TRUE(thread->SendData(200, WORD(k), payload.data(), WORD(kPayload))) << k;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000)) << "the sends waited";
+    EXPECT_TRUE(thread->IsConnected());
+
+    const size_t kTotal = kPackets * (TCP_HEAD_SIZE + kPayload) + TCP_KEY_SIZE;
+    const std::vector<BYTE> received = loopback::ReadExactly(peer, kTotal, 20000);
+    ASSERT_EQ(received.size(), kTotal);
+    CServerPacketCodec server;
+    std::vector<BYTE> work(TCP_WORK_BUFFER);
+    size_t offset = 0;
+    for (int k = 0; k < kPackets; ++k) {
+        WORD wSize = 0;
+        ASSERT_EQ(CheckFrame(&received[offset], received.size() - offset, &wSize), FRAME_COMPLETE) << k;
+        std::copy(received.begin() + offset, received.begin() + offset + wSize, work.begin());
+        offset += wSize;
+        tagPacketView view;
+        ASSERT_TRUE(server.DecodePacket(work.data(), wSize, work.size(), view)) << k;
+        EXPECT_EQ(view.wSubCmdID, k);
+        ASSERT_EQ(view.wDataSize, kPayload);
+        for (size_t i = 0; i < kPayload; ++i) payload[i] = BYTE(i + k * 37);
+        EXPECT_TRUE(std::equal(payload.begin(), payload.end(), view.pData)) << k;
+    }
+
+    // Now the peer stops reading for good: past the bound the link is dropped, and no send
+    // waited for it.
+    bool bDropped = false;
+    const auto again = std::chrono::steady_clock::now();
+    for (int k = 0; k < 200 && !bDropped; ++k) bDropped = !thread->SendData(200, 1, payload.data(), WORD(kPayload));
+    EXPECT_TRUE(bDropped);
+    EXPECT_FALSE(thread->IsConnected());
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(1000));
+    close(peer);
+    thread->StopThread();
 }
 
 }  // namespace

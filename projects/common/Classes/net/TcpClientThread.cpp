@@ -33,6 +33,8 @@ CTcpClientThread::CTcpClientThread()
       m_bStopThread(false),
       m_bThreadDone(false),
       m_bWake(false) {
+    // Sends from the main thread never wait for the socket: the network thread writes the rest.
+    m_bKeepUnsent = true;
     // The mutexes exist before the thread starts.
     m_bThreadRunning = Start() == 0;
 }
@@ -57,12 +59,14 @@ void CTcpClientThread::Run() {
     t_bNetworkThread = true;
     for (;;) {
         int nSocket;
+        bool bBacklog;
         {
             std::unique_lock<std::mutex> Lock(m_RunMutex);
             if (m_bStopThread) break;
             {
                 std::lock_guard<std::recursive_mutex> SocketLock(m_SocketMutex);
                 nSocket = m_nSocket;
+                bBacklog = HasSendBacklog();
             }
             if (nSocket < 0) {
                 m_RunCond.wait_for(Lock, std::chrono::milliseconds(IDLE_WAIT_MS),
@@ -73,8 +77,13 @@ void CTcpClientThread::Run() {
         }
         // The descriptor may be closed by the main thread meanwhile; its shutdown wakes the
         // poll, and the pass below works on whatever socket is current.
-        pollfd Poll = {nSocket, POLLIN, 0};
-        if (poll(&Poll, 1, SOCKET_WAIT_MS) != 0) OnSocketRecv();
+        pollfd Poll = {nSocket, static_cast<short>(POLLIN | (bBacklog ? POLLOUT : 0)), 0};
+        if (poll(&Poll, 1, SOCKET_WAIT_MS) == 0) continue;
+        if ((Poll.revents & POLLOUT) != 0) {
+            std::lock_guard<std::recursive_mutex> SocketLock(m_SocketMutex);
+            if (m_nSocket == nSocket) FlushSendBacklog();
+        }
+        if ((Poll.revents & ~POLLOUT) != 0) OnSocketRecv();
     }
     std::lock_guard<std::mutex> Lock(m_RunMutex);
     m_bThreadDone = true;
