@@ -98,7 +98,7 @@ TEST_F(LocalDataTest, RememberedAccountsSurviveARestartMostRecentFirst) {
     EXPECT_EQ(StoredRaw(kSavePasswordKey[1]), Base64("0"));
 }
 
-TEST_F(LocalDataTest, FiveAccountsUseTheirOwnSlotsAndASixthWritesTheCountOnly) {
+TEST_F(LocalDataTest, FiveAccountsUseTheirOwnSlotsAndANewOnePushesOutTheOldest) {
     GlobalUnits& g = g_GlobalUnits;
     const char* names[] = {"u1", "u2", "u3", "u4", "u5"};
     for (const char* name : names) {
@@ -114,18 +114,32 @@ TEST_F(LocalDataTest, FiveAccountsUseTheirOwnSlotsAndASixthWritesTheCountOnly) {
         EXPECT_EQ(std::string(g.m_vecAccount[slot].szPassword), std::string("pw_") + names[4 - slot]) << slot;
     }
 
-    const tagAccountInfo sixth = Account("u6", "x", 1);
-    g.AddAccount(&sixth);
-    g.SaveAccountList();
-    Restart();
-    std::string count;
-    GetEncodedString(kUserCountKey, count);
-    EXPECT_EQ(count, "6");
-    char name[32];
-    GetDataString(name, kUserNameKey[0]);
-    EXPECT_STREQ(name, "u5");  // the slots keep their old values
-    LoginLayer::LoadAccounts();
-    EXPECT_TRUE(g.m_vecAccount.empty());  // a count above five offers no account
+    // A sixth and then a seventh account: each time the five most recent are kept, newest first;
+    // one of them logging in again only moves to the front.
+    struct Step {
+        const char* pszLogin;
+        std::vector<std::string> kept;
+    } steps[] = {
+        {"u6", {"u6", "u5", "u4", "u3", "u2"}},
+        {"u7", {"u7", "u6", "u5", "u4", "u3"}},
+        {"u4", {"u4", "u7", "u6", "u5", "u3"}},
+    };
+    for (const Step& step : steps) {
+        const tagAccountInfo a = Account(step.pszLogin, (std::string("pw_") + step.pszLogin).c_str(), 1);
+        g.AddAccount(&a);
+        g.SaveAccountList();
+        Restart();
+        std::string count;
+        GetEncodedString(kUserCountKey, count);
+        EXPECT_EQ(count, "5") << step.pszLogin;
+        LoginLayer::LoadAccounts();
+        std::vector<std::string> loaded;
+        for (const tagAccountInfo& account : g.m_vecAccount) {
+            loaded.push_back(account.szAccount);
+            EXPECT_EQ(std::string(account.szPassword), "pw_" + loaded.back());
+        }
+        EXPECT_EQ(loaded, step.kept) << step.pszLogin;
+    }
 }
 
 TEST_F(LocalDataTest, FlagsVolumesAndOtherValuesSurviveARestart) {

@@ -19,6 +19,7 @@
 #include "LoadLayer.h"
 #include "LobbyLayer.h"
 #include "MD5.h"
+#include "NetCommands.h"
 #include "OrderNum.h"
 #include "SetUILayer.h"
 #include "hall_test_support.h"
@@ -339,6 +340,59 @@ TEST_F(HallLayerTest, StoppedTimeoutsStaySilent) {
     EXPECT_TRUE(Boxes(m_pScene).empty());
     advance(4.1f);
     EXPECT_EQ(Boxes(m_pScene).size(), 1u);
+}
+
+// A score collection whose answers do not come in time is given up with the wait: the transfer
+// flag, the pending count and the query flag are disarmed, so a late answer only updates the
+// balances and moves nothing on.
+TEST_F(HallLayerTest, AWaitThatRunsOutGivesUpTheScoreCollection) {
+    struct Case {
+        const char* pszName;
+        bool bQuerying;
+        bool bTransferring;
+        int nPending;
+        WORD wLateSub;  // a late lobby answer
+        std::vector<BYTE> late;
+    };
+    std::vector<BYTE> transfer(20, 0), score(16, 0);
+    const auto i64 = [](std::vector<BYTE>& v, size_t at, int64 value) {
+        for (int i = 0; i < 8; ++i) v[at + i] = BYTE(uint64_t(value) >> (8 * i));
+    };
+    i64(transfer, 12, 4000);  // bank 4000: at count 0 it would go into the game
+    i64(score, 0, 300);
+    i64(score, 8, 4000);
+    const Case cases[] = {
+        {"scores asked", true, false, 0, SUBID_GP_GAME_SCORE, score},
+        {"two transfers pending", false, true, 2, SUBID_GP_TRANSFER_SUCCESS, transfer},
+        {"one transfer pending", false, true, 1, SUBID_GP_TRANSFER_SUCCESS, transfer},
+        {"moving the bank into the game", false, true, 0, SUBID_GP_TRANSFER_SUCCESS, transfer},
+    };
+    LobbyLayer* pHall = Hall();
+    LobbySocketSink::GetInstance()->SetLobbyLayer(pHall);
+    for (const Case& c : cases) {
+        g_GlobalUnits.m_bQueryingScore = c.bQuerying;
+        g_GlobalUnits.m_bTransferring = c.bTransferring;
+        g_GlobalUnits.m_nPendingTransfer = c.nPending;
+        g_GlobalUnits.m_vecKindScore.clear();
+        g_GlobalUnits.m_nQueryKindIndex = 0;
+        LoadLayer::Show(m_pScene);
+        pHall->StartWaitTimer();
+        advance(10.1f);
+        EXPECT_FALSE(nettest::HasLoadLayer(m_pScene)) << c.pszName;
+        EXPECT_FALSE(g_GlobalUnits.m_bQueryingScore) << c.pszName;
+        EXPECT_FALSE(g_GlobalUnits.m_bTransferring) << c.pszName;
+        EXPECT_EQ(g_GlobalUnits.m_nPendingTransfer, 0) << c.pszName;
+
+        std::vector<BYTE> late(c.late);
+        ASSERT_TRUE(LobbySocketSink::GetInstance()->OnSocketRead(
+            MakeCommandWord(MAINID_GP_USER_SERVICE, c.wLateSub), late.data(), WORD(late.size())));
+        EXPECT_FALSE(g_GlobalUnits.m_bTransferring) << c.pszName;
+        EXPECT_EQ(g_GlobalUnits.m_nPendingTransfer, 0) << c.pszName;
+        EXPECT_TRUE(g_GlobalUnits.m_vecKindScore.empty()) << c.pszName;
+        EXPECT_EQ(g_GlobalUnits.m_nQueryKindIndex, 0) << c.pszName;
+        EXPECT_FALSE(nettest::HasLoadLayer(m_pScene)) << c.pszName;
+    }
+    EXPECT_EQ(g_GlobalUnits.m_UserData.lBankScore, 4000) << "the balances still follow the answers";
 }
 
 TEST_F(HallLayerTest, SecurityAndVersionAnswers) {

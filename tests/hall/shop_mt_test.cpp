@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,25 @@ std::vector<std::string> Texts(CCNode* pScene) {
     std::vector<std::string> texts;
     for (const halltest::Box& b : halltest::Boxes(pScene)) texts.push_back(b.text);
     return texts;
+}
+
+// Taps on the buttons, in order, all handled in the input of one frame.
+bool TapItemsInOneFrame(CCNode* pRoot, std::initializer_list<int> tags) {
+    for (int nTag : tags) {
+        CCMenuItem* pItem = screentest::FindItem(pRoot, nTag);
+        if (pItem == nullptr) return false;
+        const CCPoint p = screentest::Centre(pItem);
+        for (backend::InputKind eKind : {backend::InputKind::TouchBegan, backend::InputKind::TouchEnded}) {
+            backend::InputEvent e;
+            e.kind = eKind;
+            e.x = p.x;
+            e.y = p.y;
+            e.id = 1;
+            testsupport::nullBackend()->queueInput(e);
+        }
+    }
+    tick(0);
+    return true;
 }
 
 class ShopRoadTest : public testsupport::EngineTest {
@@ -390,9 +410,9 @@ TEST_F(ShopRoadTest, FailurePaths) {
 TEST_F(ShopRoadTest, OnePurchaseAtATimeAlsoWhenTheShopIsClosed) {
     StartAndLogIn();
     OpenShop();
-    ASSERT_TRUE(TapItem(m_pShop, kTier5Tag));
-    ASSERT_TRUE(TapItem(m_pShop, 4));  // tier 1, while the order of tier 5 is under way
-    ASSERT_TRUE(TapItem(m_pShop, BuyUILayer::kCloseTag));
+    // The three taps in one frame: the order's answer cannot put the store's sheet over the
+    // shop before the close is tapped.
+    ASSERT_TRUE(TapItemsInOneFrame(m_pShop, {kTier5Tag, 4, BuyUILayer::kCloseTag}));  // 4: tier 1
     advance(0.3f);
     ASSERT_EQ(All<BuyUILayer>(m_pScene).size(), 1u);
     EXPECT_FALSE(m_pShop->isVisible());

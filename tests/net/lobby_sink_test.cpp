@@ -2,7 +2,11 @@
 // records the login screen sends, and the lobby's connection order over loopback listeners.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <set>
+
+#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -375,6 +379,155 @@ TEST_F(LobbyConnectTest, ConnectedSinkPollsUnderTheSceneAndStopsWhenMoved) {
     Sink()->CloseSocket();
     EXPECT_EQ(nullptr, Sink()->getParent());
     EXPECT_FALSE(LobbySocketSink::GetTcpSocket()->IsConnected());
+}
+
+
+// A lobby played by the test on one loopback connection: it reads the client's requests and
+// writes its replies when the test says so.
+class ScriptedLobbyTest : public LobbySinkTest {
+protected:
+    void SetUp() override {
+        LobbySinkTest::SetUp();
+        ASSERT_TRUE(m_Listener.Ok());
+        m_wSavedPort = LobbySocketSink::GetServerPort();
+        for (int i = 0; i < LobbySocketSink::LOBBY_SERVER_COUNT; ++i) {
+            m_SavedAddresses.push_back(LobbySocketSink::GetServerAddress(i));
+            LobbySocketSink::SetServerAddress(i, "127.0.0.1");
+        }
+        LobbySocketSink::SetServerPort(m_Listener.Port());
+    }
+    void TearDown() override {
+        if (m_nPeer >= 0) close(m_nPeer);
+        for (int i = 0; i < LobbySocketSink::LOBBY_SERVER_COUNT; ++i)
+            LobbySocketSink::SetServerAddress(i, m_SavedAddresses[size_t(i)].c_str());
+        LobbySocketSink::SetServerPort(m_wSavedPort);
+        LobbySinkTest::TearDown();
+    }
+
+    void Connect() {
+        ASSERT_TRUE(Sink()->ConnectServer());
+        m_nPeer = m_Listener.Accept();
+        ASSERT_GE(m_nPeer, 0);
+        m_Codec.Reset();
+        m_Received.clear();
+        m_Sent.clear();
+    }
+    // Takes in what the client has sent so far; the commands of its packets, in order.
+    const std::vector<DWORD>& Sent() {
+        BYTE cbChunk[4096];
+        for (;;) {
+            pollfd p = {m_nPeer, POLLIN, 0};
+            if (poll(&p, 1, 0) != 1) break;
+            const ssize_t r = recv(m_nPeer, cbChunk, sizeof(cbChunk), 0);
+            if (r <= 0) break;
+            m_Received.insert(m_Received.end(), cbChunk, cbChunk + r);
+        }
+        WORD wSize = 0;
+        while (CheckFrame(m_Received.data(), m_Received.size(), &wSize) == FRAME_COMPLETE) {
+            std::vector<BYTE> work(TCP_WORK_BUFFER);
+            std::copy(m_Received.begin(), m_Received.begin() + wSize, work.begin());
+            m_Received.erase(m_Received.begin(), m_Received.begin() + wSize);
+            tagPacketView view;
+            if (!m_Codec.DecodePacket(work.data(), wSize, work.size(), view)) break;
+            m_Sent.push_back(MakeCommandWord(view.wMainCmdID, view.wSubCmdID));
+        }
+        return m_Sent;
+    }
+    bool WaitForSent(size_t n) {
+        return WaitFor([&] { return Sent().size() >= n; });
+    }
+    std::vector<BYTE> Packet(WORD wMain, WORD wSub, const std::vector<BYTE>& data) {
+        std::vector<BYTE> out(TCP_WORK_BUFFER);
+        out.resize(m_Codec.EncodePacket(wMain, wSub, data.data(), data.size(), out.data(), out.size()));
+        return out;
+    }
+    bool Reply(std::initializer_list<std::vector<BYTE>> packets) {
+        return loopback::WriteAll(m_nPeer, loopback::Concat(packets));
+    }
+    void Request(WORD wMain, WORD wSub) {
+        const BYTE cbUserID[4] = {0x11, 0x27, 0, 0};
+        ASSERT_TRUE(LobbySocketSink::GetTcpSocket()->SendData(wMain, wSub, cbUserID, sizeof(cbUserID)));
+    }
+    // Polling frames until the condition holds.
+    bool Poll(const std::function<bool()>& done) { return TickUntil(done, 1.0f / 33); }
+
+    loopback::Listener m_Listener;
+    int m_nPeer = -1;
+    CServerPacketCodec m_Codec;
+    std::vector<BYTE> m_Received;
+    std::vector<DWORD> m_Sent;
+    std::vector<std::string> m_SavedAddresses;
+    WORD m_wSavedPort = 0;
+};
+
+std::vector<BYTE> ScoreChanged(int64 lBank) {
+    RecordWriter r(8);
+    r.I64(0, lBank);
+    return r.Data();
+}
+
+// The replies that end the lobby conversation, and the requests they answer.
+struct ClosingReply {
+    const char* pszName;
+    WORD wMain, wSub;
+    std::vector<BYTE> payload;
+    WORD wRequestSub;  // of the same main command
+};
+
+std::vector<ClosingReply> ClosingReplies() {
+    RecordWriter score(20);
+    score.I64(4, 700).I64(12, 5000);
+    return {
+        {"score", MAINID_GP_MOBILE, SUBID_GP_QUERY_SCORE, score.Data(), SUBID_GP_QUERY_SCORE},
+        {"rank", MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_RANK, {0, 0}, SUBID_GP_QUERY_RANK},
+        {"rank list", MAINID_GP_MOBILE, SUBID_GP_RANK_LIST, {0, 0}, SUBID_GP_RANK_LIST},
+        {"task progress", MAINID_GP_MOBILE, SUBID_GP_TASK_PROGRESS, {0, 0}, SUBID_GP_TASK_PROGRESS},
+        {"task list", MAINID_GP_MOBILE, SUBID_GP_TASK_PROGRESS, {0, 0}, SUBID_GP_TASK_LIST},
+    };
+}
+
+// A reply that ends the conversation while a later request still waits for its answer (a
+// score refresh sent after the shop's score query, say) keeps the link until that answer.
+TEST_F(ScriptedLobbyTest, AClosingReplyKeepsTheLinkForAnswersStillDue) {
+    for (const ClosingReply& c : ClosingReplies()) {
+        ASSERT_NO_FATAL_FAILURE(Connect());
+        g_GlobalUnits.m_UserData.lBankScore = 5000;
+        Request(c.wMain, c.wRequestSub);
+        Request(MAINID_GP_USER_SERVICE, SUBID_GP_REFRESH_SCORE);
+        ASSERT_TRUE(WaitForSent(2)) << c.pszName;
+
+        // Answered in order: the closing reply first (a keep-alive behind it shows when it was
+        // handled), the refresh's answer later.
+        ASSERT_TRUE(Reply({Packet(c.wMain, c.wSub, c.payload), Packet(MAINID_TCP_CONTROL, SUBID_TCP_KEEPALIVE, {})}));
+        ASSERT_TRUE(Poll([&] { return Sent().size() == 3; })) << c.pszName;
+        ASSERT_TRUE(LobbySocketSink::GetTcpSocket()->IsConnected()) << c.pszName;
+        ASSERT_TRUE(Reply({Packet(MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_CHANGED, ScoreChanged(2309000))}));
+        EXPECT_TRUE(Poll([] { return g_GlobalUnits.m_UserData.lBankScore == 2309000; })) << c.pszName;
+        Sink()->CloseSocket();
+        close(m_nPeer);
+        m_nPeer = -1;
+    }
+}
+
+// A reply that answers the last request closes the link, but only after the packets that came
+// in with it were handled.
+TEST_F(ScriptedLobbyTest, AClosingReplyEndsTheLinkAfterThePacketsThatCameWithIt) {
+    for (const ClosingReply& c : ClosingReplies()) {
+        ASSERT_NO_FATAL_FAILURE(Connect());
+        g_GlobalUnits.m_UserData.lBankScore = 5000;
+        Request(MAINID_GP_USER_SERVICE, SUBID_GP_REFRESH_SCORE);
+        Request(c.wMain, c.wRequestSub);
+        ASSERT_TRUE(WaitForSent(2)) << c.pszName;
+        ASSERT_TRUE(Reply({Packet(MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_CHANGED, ScoreChanged(6000)),
+                           Packet(c.wMain, c.wSub, c.payload),
+                           Packet(MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_CHANGED, ScoreChanged(7000))}));
+        EXPECT_TRUE(Poll([] { return !LobbySocketSink::GetTcpSocket()->IsConnected(); })) << c.pszName;
+        EXPECT_EQ(g_GlobalUnits.m_UserData.lBankScore, 7000) << c.pszName;
+        EXPECT_TRUE(loopback::SeesClose(m_nPeer)) << c.pszName;
+        EXPECT_EQ(Sink()->getParent(), nullptr) << c.pszName;
+        close(m_nPeer);
+        m_nPeer = -1;
+    }
 }
 
 }  // namespace

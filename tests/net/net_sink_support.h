@@ -184,6 +184,7 @@ inline void ResetNetState() {
     pRoom->ResetUserItems();
     pRoom->SetFrameGameView(nullptr);
     pRoom->m_bInGame = false;
+    pRoom->m_bLoggedElsewhere = false;
     pRoom->m_bDispatchEnabled = true;
     std::memset(pRoom->m_szServerAddr, 0, sizeof(pRoom->m_szServerAddr));
     pRoom->m_wServerPort = 0;

@@ -515,9 +515,39 @@ TEST_F(RoomSinkTest, LeavingTheGameAndDestroyingTheViewDetachIt) {
 
     TestGameView* pSecond = AttachView();
     ASSERT_EQ(pSecond, Sink()->GetFrameGameView());
+    pSecond->SendMobileCmd(200);  // a lobby request: the lobby sink hangs under the view
+    LobbySocketSink* pLobby = LobbySocketSink::GetInstance();
+    ASSERT_EQ(pSecond, pLobby->GetOwnerNode());
     pSecond->removeFromParentAndCleanup(true);
     testsupport::tick(0);  // the autorelease pool lets it go
     EXPECT_EQ(nullptr, Sink()->GetFrameGameView());
+    EXPECT_EQ(nullptr, pLobby->GetOwnerNode());
+    EXPECT_EQ(nullptr, pLobby->getParent());
+    EXPECT_FALSE(pLobby->SendMobileCmd(200));  // no lobby to reach; nothing touches the view
+}
+
+// After the room says the account logged on elsewhere, the client leaves the link closed: a
+// logon of its own would throw the other session out, which would do the same in turn. Only
+// the player's tap on "connect again" (or a new room entry) logs on again.
+TEST_F(RoomSinkTest, LoggedOnElsewhereTheClientDoesNotReconnectByItself) {
+    TestGameView* pView = AttachView();
+    ConnectToSilentRoom();
+    Sink()->m_bInGame = true;
+    ASSERT_TRUE(FeedRoom(1000, 1, TextRecord(0x100, 2, "")));
+    ClientSocketSink::GetClientThread()->update(0);  // the pump reports the close
+    EXPECT_EQ(std::vector<std::string>{"你的账号在其他地方登陆！"}, AlertTexts(m_pScene));
+    EXPECT_FALSE(ClientSocketSink::GetClientThread()->IsConnected());
+    EXPECT_FALSE(Sink()->m_bInGame);
+
+    pView->SendGameCmd(3);  // a send while closed, and the watchdog's whole wait after it
+    testsupport::advance(30.0f);
+    EXPECT_FALSE(ClientSocketSink::GetClientThread()->IsConnected());
+    EXPECT_EQ(0, pView->m_nReconnects);
+    EXPECT_EQ(0, FrameGameView::s_nReconnectAttempts);
+
+    pView->ShowReconnecting(pView);  // the player's tap
+    EXPECT_TRUE(ClientSocketSink::GetClientThread()->IsConnected());
+    EXPECT_EQ(1, pView->m_nReconnects);
 }
 
 TEST_F(RoomSinkTest, ChatTextGoesToOneNoticeBar) {

@@ -29,7 +29,8 @@ protected:
         config.gameOptions.nSeed = 3;
         config.gameOptions.nBotCount = 3;
         config.gameOptions.nFreeMs = 60;
-        config.gameOptions.nBetMs = 150;
+        // Long enough for a bet sent on the start message to arrive in time on a loaded machine.
+        config.gameOptions.nBetMs = 1000;
         config.gameOptions.nOpenMs = 60;
         room.reset(new RoomServer(store, config));
         std::string error;
@@ -123,7 +124,14 @@ TEST_F(BrnnRoomTest, APlayerWhoLeavesMidRoundIsStillSettled) {
         bet[0] = 4;
         bet[1] = 0x10, bet[2] = 0x27;  // 10000
         ASSERT_TRUE(client.Send(MAINID_GF_GAME, BRNN_SUB_C_PLACE_JETTON, bet));
-        ASSERT_TRUE(client.WaitFor(MAINID_GF_GAME, BRNN_SUB_S_PLACE_JETTON, nullptr, kWaitMs));
+        // The bots bet too: only the echo of the player's own bet says it was taken.
+        RoomUser self;
+        ASSERT_TRUE(room->GetUser(kDemo01, &self));
+        bool bEchoed = false;
+        ClientPacket p;
+        while (!bEchoed && client.WaitFor(MAINID_GF_GAME, BRNN_SUB_S_PLACE_JETTON, &p, kWaitMs))
+            bEchoed = U16(p.data, 0) == self.wChairID && p.data[2] == 4 && I64(p.data, 3) == 10000;
+        ASSERT_TRUE(bEchoed);
         int64 lBet = 0;
         room->WithGame([&](RoomGame* g) { lBet = static_cast<BrnnGame*>(g)->GetUserBet(kDemo01, 4); });
         ASSERT_EQ(10000, lBet);

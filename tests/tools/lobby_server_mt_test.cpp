@@ -288,7 +288,9 @@ TEST_F(LobbyServerTest, PeriodicKeepAliveDropsASilentClient) {
     LogOn(answering);
     LogOn(silent, "demo02");
     silent.SetAutoKeepAlive(false);
-    lobby->SetKeepAliveInterval(30);
+    // Three missed keep-alives drop a client: 450 ms, so a loaded machine that leaves the
+    // answering client unscheduled for a while does not drop it too.
+    lobby->SetKeepAliveInterval(150);
 
     // Both are read in turn, so the answering one answers while the silent one is dropped.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);

@@ -134,11 +134,11 @@ void GlobalUnits::AddAccount(const tagAccountInfo* pAccount) {
 }
 
 void GlobalUnits::SaveAccountList() {
-    const std::size_t nCount = m_vecAccount.size();
+    // Five slots: the five most recent accounts are kept, older ones drop out of the store.
+    const std::size_t nCount = std::min<std::size_t>(m_vecAccount.size(), 5);
     char szCount[32];
     std::snprintf(szCount, sizeof(szCount), "%d", static_cast<int>(nCount));
     SetDataString(szCount, kUserCountKey);
-    if (nCount < 1 || nCount > 5) return;
 
     for (std::size_t i = 0; i < nCount; ++i) {
         const tagAccountInfo& account = m_vecAccount[i];

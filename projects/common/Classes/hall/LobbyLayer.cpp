@@ -111,6 +111,7 @@ LobbyLayer::~LobbyLayer() {
     if (pViews->GetLobbyLayer() == this) pViews->SetLobbyLayer(nullptr);
     LobbySocketSink* pLobby = LobbySocketSink::GetInstance();
     if (pLobby->GetLobbyLayer() == this) pLobby->SetLobbyLayer(nullptr);
+    pLobby->ForgetNode(this);
 }
 
 LobbyLayer* LobbyLayer::create(CCNode* pOwner) { return FinishCreate(new LobbyLayer(pOwner)); }
@@ -511,13 +512,22 @@ void LobbyLayer::OnEnterGameTimeout(float dt) {
 }
 
 void LobbyLayer::StartWaitTimer() {
-    unschedule(schedule_selector(LobbyLayer::OnWaitTimeout));
-    schedule(schedule_selector(LobbyLayer::OnWaitTimeout), kTimeoutSeconds);
+    unschedule(schedule_selector(LobbyLayer::OnWaitExpired));
+    schedule(schedule_selector(LobbyLayer::OnWaitExpired), kTimeoutSeconds);
 }
 
 void LobbyLayer::OnWaitTimeout(float dt) {
-    unschedule(schedule_selector(LobbyLayer::OnWaitTimeout));
+    unschedule(schedule_selector(LobbyLayer::OnWaitExpired));
     RemoveLoading();
+}
+
+void LobbyLayer::OnWaitExpired(float dt) {
+    // A score collection given up: answers that come later only update the balances, and the
+    // next collection starts from a clean count.
+    g_GlobalUnits.m_bQueryingScore = false;
+    g_GlobalUnits.m_bTransferring = false;
+    g_GlobalUnits.m_nPendingTransfer = 0;
+    OnWaitTimeout(dt);
 }
 
 // ---- score collection --------------------------------------------------------------------------

@@ -84,6 +84,8 @@ public:
     void StartWaitTimer();
     // Ends the wait at once (also the wait time-out's expiry): the loading layer goes.
     void OnWaitTimeout(float dt = 0);
+    // The wait ran out: the score collection it guarded is given up, then the wait ends.
+    void OnWaitExpired(float dt);
     void OnConnectRoomTimeout(float dt);
     void OnEnterGameTimeout(float dt);
 

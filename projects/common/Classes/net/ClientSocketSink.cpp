@@ -35,7 +35,8 @@ ClientSocketSink::ClientSocketSink()
       m_pSelfUserItem(nullptr),
       m_pFrameGameView(nullptr),
       m_wServerPort(0),
-      m_bInGame(false) {
+      m_bInGame(false),
+      m_bLoggedElsewhere(false) {
     std::memset(m_szServerAddr, 0, sizeof(m_szServerAddr));
 }
 
@@ -99,6 +100,7 @@ bool ClientSocketSink::ConnectServer(const char* pszAddress, WORD wPort) {
 }
 
 void ClientSocketSink::EnterRoom() {
+    m_bLoggedElsewhere = false;
     SendLogon();
     removeFromParentAndCleanup(true);
     if (CCNode* pScene = RunningScene()) pScene->addChild(this);
@@ -150,6 +152,9 @@ bool ClientSocketSink::SendCmd(WORD wMainCmdID, WORD wSubCmdID) {
 void ClientSocketSink::SendLeaveGame() { GetClientThread()->SendCommand(MAINID_GF_FRAME, SUBID_GF_LEAVE_GAME); }
 
 void ClientSocketSink::SetFrameGameView(FrameGameView* pView) {
+    // The messages after this one belong to another view (or none): they wait for a frame in
+    // which the change has taken effect.
+    if (pView != m_pFrameGameView) GetClientThread()->EndDispatchPass();
     m_pFrameGameView = pView;
     SocketEngine::GetInstance()->SetFrameGameView(pView);
 }
@@ -203,7 +208,7 @@ bool ClientSocketSink::OnSocketConnect() { return true; }
 
 bool ClientSocketSink::OnSocketClose() {
     m_bInGame = false;
-    if (m_pFrameGameView != nullptr && !m_pFrameGameView->IsReconnectNoticeShown())
+    if (m_pFrameGameView != nullptr && !m_bLoggedElsewhere && !m_pFrameGameView->IsReconnectNoticeShown())
         m_pFrameGameView->ShowReconnecting(nullptr);
     return true;
 }
@@ -461,6 +466,8 @@ bool ClientSocketSink::OnSocketMainSystem(WORD wSubCmdID, const void* pData, WOR
     if (!Reader.Has(0, 2)) return true;
     if ((Reader.U16(0) & SYSTEM_FLAG_LOGGED_ELSEWHERE) != 0) {
         AlertMessageLayer::ShowOnRunningScene(kTextLoggedElsewhere, 3);
+        m_bLoggedElsewhere = true;
+        if (m_pFrameGameView != nullptr) m_pFrameGameView->StopNetWatchdog();
         GetClientThread()->CloseSocket();
         CLobbyViewManager::getInstance()->BackToGameRoom();
     }

@@ -64,6 +64,9 @@ public:
     WORD m_wServerPort;
     // A game view is open for the current seat (or its scene has arrived).
     bool m_bInGame;
+    // The room said the account logged on elsewhere: the link is not taken up again by itself
+    // (that logon would throw the other session out), only by a new room entry or the player.
+    bool m_bLoggedElsewhere;
     CUserManager m_UserManager;
 
 private:

@@ -68,6 +68,7 @@ FrameGameView::~FrameGameView() {
     ClientSocketSink* pSink = ClientSocketSink::GetInstance();
     if (pSink->GetFrameGameView() == this) pSink->SetFrameGameView(nullptr);
     if (SocketEngine::GetInstance()->GetFrameGameView() == this) SocketEngine::GetInstance()->SetFrameGameView(nullptr);
+    LobbySocketSink::GetInstance()->ForgetNode(this);
 }
 
 // ---- sends ------------------------------------------------------------------------------------
@@ -165,6 +166,8 @@ void FrameGameView::ShowTopMessage(const char* pszText) {
 
 void FrameGameView::StartNetWatchdog() {
     StopNetWatchdog();
+    // Logged on elsewhere: no answer is awaited on a link left closed on purpose.
+    if (ClientSocketSink::GetInstance()->m_bLoggedElsewhere) return;
     scheduleOnce(schedule_selector(FrameGameView::OnNetWatchdog), NET_WATCHDOG_DELAY);
 }
 
@@ -192,6 +195,7 @@ void FrameGameView::OnNetTimeout(float dt) {
 // ---- reconnecting ---------------------------------------------------------------------------------
 
 void FrameGameView::TryReconnect() {
+    if (ClientSocketSink::GetInstance()->m_bLoggedElsewhere) return;
     if (ClientSocketSink::GetClientThread()->IsConnected()) {
         StopNetWatchdog();
         HideReconnectNotice();
@@ -203,6 +207,10 @@ void FrameGameView::TryReconnect() {
 }
 
 void FrameGameView::ShowReconnecting(CCObject* pSender) {
+    // The player's own tap on "connect again" takes the account back; nothing else does.
+    bool& bLoggedElsewhere = ClientSocketSink::GetInstance()->m_bLoggedElsewhere;
+    if (pSender != nullptr) bLoggedElsewhere = false;
+    if (bLoggedElsewhere) return;
     ++s_nReconnectAttempts;
     if (s_nReconnectAttempts >= RECONNECT_ATTEMPT_LIMIT) {
         s_nReconnectAttempts = 0;

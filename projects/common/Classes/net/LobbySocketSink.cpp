@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
+#include <map>
 #include <vector>
 
 #include "AlertMessageLayer.h"
@@ -56,6 +58,55 @@ bool ResolveNumeric(const char* pszHost, char* pszOut, size_t nOutSize) {
     return pszResult != nullptr;
 }
 
+// The lobby socket. It numbers the requests sent on each link and remembers, per command, the
+// number of the last one, so that a reply can tell whether requests went out after its own.
+class CLobbyTcpSocket : public TcpClientSocket {
+public:
+    bool SendCommand(WORD wMainCmdID, WORD wSubCmdID) override {
+        NoteRequest(wMainCmdID, wSubCmdID);
+        return TcpClientSocket::SendCommand(wMainCmdID, wSubCmdID);
+    }
+    bool SendData(WORD wMainCmdID, WORD wSubCmdID, const void* pData, WORD wDataSize) override {
+        NoteRequest(wMainCmdID, wSubCmdID);
+        return TcpClientSocket::SendData(wMainCmdID, wSubCmdID, pData, wDataSize);
+    }
+
+    // Changes with every connect and close.
+    DWORD GetLinkSerial() const { return m_dwConnectSerial; }
+    // True when a request went out on the current link after the last one with one of the
+    // commands (after any request at all when none of them went out).
+    bool SentAfter(DWORD dwCommand, DWORD dwOtherCommand) const {
+        if (m_dwNotedLink != m_dwConnectSerial) return false;
+        DWORD dwLast = 0;
+        for (DWORD dw : {dwCommand, dwOtherCommand}) {
+            const auto it = m_LastSent.find(dw);
+            if (it != m_LastSent.end() && it->second > dwLast) dwLast = it->second;
+        }
+        return m_dwRequests > dwLast;
+    }
+
+private:
+    void NoteRequest(WORD wMainCmdID, WORD wSubCmdID) {
+        // Keep-alive echoes are no requests.
+        if (wMainCmdID == MAINID_TCP_CONTROL || !IsConnected()) return;
+        if (m_dwNotedLink != m_dwConnectSerial) {
+            m_dwNotedLink = m_dwConnectSerial;
+            m_dwRequests = 0;
+            m_LastSent.clear();
+        }
+        m_LastSent[MakeCommandWord(wMainCmdID, wSubCmdID)] = ++m_dwRequests;
+    }
+
+    DWORD m_dwNotedLink = 0;
+    DWORD m_dwRequests = 0;
+    std::map<DWORD, DWORD> m_LastSent;
+};
+
+CLobbyTcpSocket* LobbySocket() {
+    static CLobbyTcpSocket* s_pSocket = new CLobbyTcpSocket();
+    return s_pSocket;
+}
+
 CCNode* RunningScene() { return CCDirector::sharedDirector()->getRunningScene(); }
 
 // A fixed text field that may fill its whole size, as a string.
@@ -69,7 +120,12 @@ LobbySocketSink::LobbySocketSink()
       m_pLobbyLayer(nullptr),
       m_pExtraLayer(nullptr),
       m_pBankLayer(nullptr),
-      m_pLoginLayer(nullptr) {}
+      m_pLoginLayer(nullptr),
+      m_bInRecvPass(false),
+      m_bCloseAfterPass(false),
+      m_dwCloseCommand(0),
+      m_dwCloseRequest(0),
+      m_dwCloseLink(0) {}
 
 LobbySocketSink* LobbySocketSink::GetInstance() {
     static LobbySocketSink* s_pInstance = [] {
@@ -80,10 +136,7 @@ LobbySocketSink* LobbySocketSink::GetInstance() {
     return s_pInstance;
 }
 
-TcpClientSocket* LobbySocketSink::GetTcpSocket() {
-    static TcpClientSocket* s_pSocket = new TcpClientSocket();
-    return s_pSocket;
-}
+TcpClientSocket* LobbySocketSink::GetTcpSocket() { return LobbySocket(); }
 
 void LobbySocketSink::SetServerAddress(int nIndex, const char* pszAddress) {
     if (nIndex < 0 || nIndex >= LOBBY_SERVER_COUNT) return;
@@ -154,7 +207,29 @@ void LobbySocketSink::StartPoll() {
 
 void LobbySocketSink::StopPoll() { unschedule(schedule_selector(LobbySocketSink::update)); }
 
-void LobbySocketSink::update(float dt) { GetTcpSocket()->OnSocketRecv(); }
+void LobbySocketSink::update(float dt) {
+    m_bCloseAfterPass = false;
+    m_bInRecvPass = true;
+    LobbySocket()->OnSocketRecv();
+    m_bInRecvPass = false;
+    if (!m_bCloseAfterPass) return;
+    m_bCloseAfterPass = false;
+    // Handled packets may have sent requests or replaced the link meanwhile.
+    if (m_dwCloseLink == LobbySocket()->GetLinkSerial() && !LobbySocket()->SentAfter(m_dwCloseCommand, m_dwCloseRequest))
+        CloseSocket();
+}
+
+void LobbySocketSink::CloseAfterReply(DWORD dwReplyCommand, DWORD dwRequestCommand) {
+    if (LobbySocket()->SentAfter(dwReplyCommand, dwRequestCommand)) return;
+    if (!m_bInRecvPass) {
+        CloseSocket();
+        return;
+    }
+    m_bCloseAfterPass = true;
+    m_dwCloseCommand = dwReplyCommand;
+    m_dwCloseRequest = dwRequestCommand;
+    m_dwCloseLink = LobbySocket()->GetLinkSerial();
+}
 
 bool LobbySocketSink::OnSocketClose() { return true; }
 

@@ -33,7 +33,8 @@ public:
     // Puts the node under the running scene when it has no parent and polls every 1/33 s.
     void StartPoll();
     void StopPoll();
-    // One receive pass on the lobby socket; every complete packet is dispatched.
+    // One receive pass on the lobby socket; every complete packet is dispatched. A close that a
+    // reply asked for happens after the pass, so the packets that came with it are handled.
     void update(float dt) override;
 
     bool OnSocketClose() override;
@@ -42,6 +43,10 @@ public:
     // Moves the node under another layer (which stops polling until the next ConnectServer).
     void SetOwnerNode(cocos2d::CCNode* pOwner);
     cocos2d::CCNode* GetOwnerNode() const { return m_pOwnerNode; }
+    // A node that is going away: when it is the owner, the sink forgets it.
+    void ForgetNode(cocos2d::CCNode* pNode) {
+        if (m_pOwnerNode == pNode) m_pOwnerNode = nullptr;
+    }
     // Mobile requests (main 5) on the lobby connection, connecting first. False when no lobby
     // server can be reached or the send fails.
     bool SendMobileCmd(WORD wSubCmdID);
@@ -94,10 +99,15 @@ private:
     void OnGiftRecord(const void* pData, WORD wDataSize);
     void OnGameScore(const void* pData, WORD wDataSize);
     void OnNoticeList(const void* pData, WORD wDataSize);
-    void OnRankList(const void* pData, WORD wDataSize);
+    void OnRankList(DWORD dwCommand, const void* pData, WORD wDataSize);
     void OnTaskProgress(const void* pData, WORD wDataSize);
     void OnGiftRecords(const void* pData, WORD wDataSize);
     void OnBankResult(const void* pData, WORD wDataSize, bool bUpdateHall);
+    // A reply that ends its conversation with the lobby: the link closes (after the receive pass
+    // it came in), unless a request went out after the one it answers (the last request with the
+    // reply's command or with dwRequestCommand), whose answer would be lost with the link. The
+    // lobby answers a link's requests in order.
+    void CloseAfterReply(DWORD dwReplyCommand, DWORD dwRequestCommand = 0);
     // A server's text in the hall's message box (on the running scene without a hall).
     void ShowServiceText(const std::string& strText, int nFace);
     // Remembers the login in progress and saves the remembered accounts.
@@ -109,4 +119,10 @@ private:
     cocos2d::CCLayer* m_pExtraLayer;
     GameBank* m_pBankLayer;
     LoginLayer* m_pLoginLayer;
+
+    bool m_bInRecvPass;       // update() is dispatching packets
+    bool m_bCloseAfterPass;   // a reply asked for the link to close when the pass is over
+    DWORD m_dwCloseCommand;   // that reply's command
+    DWORD m_dwCloseRequest;   // and the other request it may answer
+    DWORD m_dwCloseLink;      // and the link it came on
 };

@@ -137,7 +137,9 @@ bool LobbySocketSink::OnSocketMainUserService(WORD wSubCmdID, const void* pData,
             ShowServiceText("赠送成功！", 3);
             return true;
         case SUBID_GP_NOTICE_LIST: OnNoticeList(pData, wDataSize); return true;
-        case SUBID_GP_QUERY_RANK: OnRankList(pData, wDataSize); return true;
+        case SUBID_GP_QUERY_RANK:
+            OnRankList(MakeCommandWord(MAINID_GP_USER_SERVICE, wSubCmdID), pData, wDataSize);
+            return true;
         case SUBID_GP_SIGNATURE_RESULT:
             if (wDataSize < SIGNATURE_RESULT_OFFSET) return true;
             if (Reader.I64(0) == 0) {
@@ -269,7 +271,7 @@ void LobbySocketSink::OnNoticeList(const void* pData, WORD wDataSize) {
 
 // Rank reply (main 3 sub 514 and main 5 sub 200): the rank cache file, both rank lists, the end
 // of the lobby link and the ranking dialog.
-void LobbySocketSink::OnRankList(const void* pData, WORD wDataSize) {
+void LobbySocketSink::OnRankList(DWORD dwCommand, const void* pData, WORD wDataSize) {
     const CWireReader Reader(pData, wDataSize);
     if (!Reader.Has(0, 2)) return;
     const size_t nCount = RecordsHeld(Reader, Reader.U16(0), 2, sizeof(tagRankItem));
@@ -292,7 +294,7 @@ void LobbySocketSink::OnRankList(const void* pData, WORD wDataSize) {
         Terminate(Item.szSignature);
         g_GlobalUnits.AddRankItem(&Item);
     }
-    CloseSocket();
+    CloseAfterReply(dwCommand);
     if (m_pRankLayer != nullptr) m_pRankLayer->ReloadRank();
 }
 
@@ -309,7 +311,7 @@ bool LobbySocketSink::OnSocketMainMobile(WORD wSubCmdID, const void* pData, WORD
             g_GlobalUnits.SetTaskProgress(Reader.U16(0), 2, 0);
             return true;
         case SUBID_GP_TASK_ERROR: return wDataSize == TASK_ERROR_SIZE;
-        case SUBID_GP_RANK_LIST: OnRankList(pData, wDataSize); return true;
+        case SUBID_GP_RANK_LIST: OnRankList(MakeCommandWord(MAINID_GP_MOBILE, wSubCmdID), pData, wDataSize); return true;
         case SUBID_GP_MOBILE_ITEMS: {
             if (!Reader.Has(0, 2)) return true;
             const size_t nCount = RecordsHeld(Reader, Reader.U16(0), MOBILE_ITEMS_OFFSET, sizeof(tagMobileItem));
@@ -341,7 +343,7 @@ bool LobbySocketSink::OnSocketMainMobile(WORD wSubCmdID, const void* pData, WORD
             UserData.lScore = Reader.I64(4);
             UserData.lBankScore = Reader.I64(12);
             if (m_pLobbyLayer != nullptr) m_pLobbyLayer->UpdateGoldText(true);
-            CloseSocket();
+            CloseAfterReply(MakeCommandWord(MAINID_GP_MOBILE, SUBID_GP_QUERY_SCORE));
             return true;
         case SUBID_GP_GIFT_RECORDS: OnGiftRecords(pData, wDataSize); return true;
         case SUBID_GP_BANK_RESULT: OnBankResult(pData, wDataSize, true); return true;
@@ -369,7 +371,9 @@ void LobbySocketSink::OnTaskProgress(const void* pData, WORD wDataSize) {
         const int64 lProgress = static_cast<std::int32_t>(Reader.U32(nAt + 3));
         g_GlobalUnits.SetTaskProgress(Reader.U16(nAt), Reader.U8(nAt + 2), lProgress);
     }
-    CloseSocket();
+    // The answer to a task-list query as well as to a progress query.
+    CloseAfterReply(MakeCommandWord(MAINID_GP_MOBILE, SUBID_GP_TASK_PROGRESS),
+                    MakeCommandWord(MAINID_GP_MOBILE, SUBID_GP_TASK_LIST));
 }
 
 void LobbySocketSink::OnGiftRecords(const void* pData, WORD wDataSize) {

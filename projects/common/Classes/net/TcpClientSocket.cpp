@@ -73,7 +73,8 @@ int ConnectAddress(const addrinfo* pInfo, WORD wPort) {
 
 }  // namespace
 
-TcpClientSocket::TcpClientSocket() : m_pSink(nullptr), m_dwBuffered(0), m_dwConnectSerial(0), m_nSocket(-1) {}
+TcpClientSocket::TcpClientSocket()
+    : m_pSink(nullptr), m_dwBuffered(0), m_dwConnectSerial(0), m_nSocket(-1), m_bKeepUnsent(false) {}
 
 TcpClientSocket::~TcpClientSocket() { ReleaseSocket(); }
 
@@ -116,6 +117,7 @@ void TcpClientSocket::SetSocketOptions(int nSocket) {
 bool TcpClientSocket::ReleaseSocket() {
     m_Codec.ResetSentPackets();
     ++m_dwConnectSerial;
+    m_SendBacklog.clear();
     if (m_nSocket < 0) return false;
     shutdown(m_nSocket, SHUT_RDWR);
     close(m_nSocket);
@@ -177,6 +179,14 @@ bool TcpClientSocket::SendBuffer(const void* pData, int nLen) {
     if (m_nSocket < 0 || nLen <= 0 || pData == nullptr) return false;
     const BYTE* pNext = static_cast<const BYTE*>(pData);
     size_t nLeft = static_cast<size_t>(nLen);
+    if (m_bKeepUnsent && !m_SendBacklog.empty()) {
+        if (m_SendBacklog.size() + nLeft > SEND_BACKLOG_LIMIT) {
+            CloseSocket();
+            return false;
+        }
+        m_SendBacklog.insert(m_SendBacklog.end(), pNext, pNext + nLeft);
+        return true;
+    }
     while (nLeft > 0) {
         const ssize_t nSent = send(m_nSocket, pNext, nLeft, MSG_NOSIGNAL);
         if (nSent > 0) {
@@ -185,6 +195,10 @@ bool TcpClientSocket::SendBuffer(const void* pData, int nLen) {
             continue;
         }
         if (nSent < 0 && errno == EINTR) continue;
+        if (nSent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && m_bKeepUnsent) {
+            m_SendBacklog.insert(m_SendBacklog.end(), pNext, pNext + nLeft);
+            return true;
+        }
         // The scrambling state has already moved on: the rest of this packet must follow, so a
         // full send buffer is waited out; a peer that takes nothing for that long is dropped.
         if (nSent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitWritable(m_nSocket, SEND_WAIT_MS))
@@ -192,5 +206,23 @@ bool TcpClientSocket::SendBuffer(const void* pData, int nLen) {
         CloseSocket();
         return false;
     }
+    return true;
+}
+
+bool TcpClientSocket::FlushSendBacklog() {
+    size_t nSent = 0;
+    while (nSent < m_SendBacklog.size()) {
+        if (m_nSocket < 0) return false;
+        const ssize_t nResult = send(m_nSocket, m_SendBacklog.data() + nSent, m_SendBacklog.size() - nSent, MSG_NOSIGNAL);
+        if (nResult > 0) {
+            nSent += static_cast<size_t>(nResult);
+            continue;
+        }
+        if (nResult < 0 && errno == EINTR) continue;
+        if (nResult < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        CloseSocket();
+        return false;
+    }
+    m_SendBacklog.erase(m_SendBacklog.begin(), m_SendBacklog.begin() + static_cast<std::ptrdiff_t>(nSent));
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "BaseTypes.h"
 #include "PacketCodec.h"
@@ -45,8 +46,15 @@ protected:
         return m_Codec.DecryptBuffer(pBuffer, n, nBufferSize);
     }
     // Writes all bytes, waiting (bounded) while the socket's send buffer is full, so a packet
-    // always reaches the peer whole and in order. A failure closes the connection.
+    // always reaches the peer whole and in order. A failure closes the connection. With
+    // m_bKeepUnsent the bytes the socket cannot take now are kept for FlushSendBacklog instead
+    // (later packets queue behind them), and a peer that leaves more than SEND_BACKLOG_LIMIT
+    // bytes unread is dropped.
     bool SendBuffer(const void* pData, int nLen);
+    // Writes what the backlog holds as far as the socket takes it, without waiting. False when
+    // the connection failed (it is closed then).
+    bool FlushSendBacklog();
+    bool HasSendBacklog() const { return !m_SendBacklog.empty(); }
     static void SetSocketOptions(int nSocket);
 
     // Shuts down and closes the descriptor without telling the sink; the next packet sent is a
@@ -68,6 +76,9 @@ protected:
     size_t m_dwBuffered;         // received bytes not yet consumed
     DWORD m_dwConnectSerial;     // changes with every Connect and CloseSocket
     int m_nSocket;
+    static const size_t SEND_BACKLOG_LIMIT = 1024 * 1024;
+    bool m_bKeepUnsent;                // keep unsent bytes rather than wait for the socket
+    std::vector<BYTE> m_SendBacklog;   // bytes of whole packets not yet taken by the socket
     BYTE m_RecvBuffer[TCP_RECV_BUFFER];
 };
 

@@ -23,14 +23,18 @@ BYTE s_cbEmpty[1];
 }  // namespace
 
 CTcpClientThread::CTcpClientThread()
-    : m_bClosed(false),
+    : m_nQueuedBytes(0),
+      m_bClosed(false),
       m_dwClosedSerial(0),
       m_nDeliveredSinceClose(0),
       m_bClosing(false),
+      m_bEndPass(false),
       m_bThreadRunning(false),
       m_bStopThread(false),
       m_bThreadDone(false),
       m_bWake(false) {
+    // Sends from the main thread never wait for the socket: the network thread writes the rest.
+    m_bKeepUnsent = true;
     // The mutexes exist before the thread starts.
     m_bThreadRunning = Start() == 0;
 }
@@ -55,12 +59,14 @@ void CTcpClientThread::Run() {
     t_bNetworkThread = true;
     for (;;) {
         int nSocket;
+        bool bBacklog;
         {
             std::unique_lock<std::mutex> Lock(m_RunMutex);
             if (m_bStopThread) break;
             {
                 std::lock_guard<std::recursive_mutex> SocketLock(m_SocketMutex);
                 nSocket = m_nSocket;
+                bBacklog = HasSendBacklog();
             }
             if (nSocket < 0) {
                 m_RunCond.wait_for(Lock, std::chrono::milliseconds(IDLE_WAIT_MS),
@@ -71,8 +77,13 @@ void CTcpClientThread::Run() {
         }
         // The descriptor may be closed by the main thread meanwhile; its shutdown wakes the
         // poll, and the pass below works on whatever socket is current.
-        pollfd Poll = {nSocket, POLLIN, 0};
-        if (poll(&Poll, 1, SOCKET_WAIT_MS) != 0) OnSocketRecv();
+        pollfd Poll = {nSocket, static_cast<short>(POLLIN | (bBacklog ? POLLOUT : 0)), 0};
+        if (poll(&Poll, 1, SOCKET_WAIT_MS) == 0) continue;
+        if ((Poll.revents & POLLOUT) != 0) {
+            std::lock_guard<std::recursive_mutex> SocketLock(m_SocketMutex);
+            if (m_nSocket == nSocket) FlushSendBacklog();
+        }
+        if ((Poll.revents & ~POLLOUT) != 0) OnSocketRecv();
     }
     std::lock_guard<std::mutex> Lock(m_RunMutex);
     m_bThreadDone = true;
@@ -118,6 +129,12 @@ bool CTcpClientThread::OnSocketRecv() {
     if (nRead == 0) return true;
     const DWORD dwSerial = m_dwConnectSerial;
     return UnpackRecvBuffer([this, dwSerial](DWORD dwCommand, void* pData, WORD wDataSize) {
+        {
+            // A peer that sends faster than any room can be handled: the link is broken. The
+            // false result closes it here, and the pump reports it after the waiting messages.
+            std::lock_guard<std::mutex> QueueLock(m_QueueMutex);
+            if (m_vecQueue.size() >= QUEUE_LIMIT || m_nQueuedBytes + wDataSize > QUEUE_BYTE_LIMIT) return false;
+        }
         tagTcpQueueItem Item;
         Item.wMainCmdID = static_cast<WORD>(dwCommand & 0xFFFF);
         Item.wSubCmdID = static_cast<WORD>(dwCommand >> 16);
@@ -126,6 +143,7 @@ bool CTcpClientThread::OnSocketRecv() {
         Item.wDataSize = wDataSize;
         Item.dwLinkSerial = dwSerial;
         std::lock_guard<std::mutex> QueueLock(m_QueueMutex);
+        m_nQueuedBytes += wDataSize;
         m_vecQueue.push_back(std::move(Item));
         return true;
     });
@@ -158,6 +176,7 @@ void CTcpClientThread::CloseSocket() {
     {
         std::lock_guard<std::mutex> QueueLock(m_QueueMutex);
         m_vecQueue.clear();
+        m_nQueuedBytes = 0;
     }
     if (ReleaseSocket()) {
         std::lock_guard<std::mutex> QueueLock(m_QueueMutex);
@@ -179,6 +198,7 @@ bool CTcpClientThread::DeliverOne() {
         }
         Item = std::move(m_vecQueue.front());
         m_vecQueue.pop_front();
+        m_nQueuedBytes -= Item.wDataSize;
     }
     void* pData = Item.cbData.empty() ? static_cast<void*>(s_cbEmpty) : static_cast<void*>(Item.cbData.data());
     if (!pSink->OnSocketRead(MakeCommandWord(Item.wMainCmdID, Item.wSubCmdID), pData, Item.wDataSize)) CloseSocket();
@@ -187,7 +207,10 @@ bool CTcpClientThread::DeliverOne() {
 
 void CTcpClientThread::update(float dt) {
     if (m_pSink == nullptr) return;
-    DeliverOne();
+    m_bEndPass = false;
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(DISPATCH_BUDGET_US);
+    while (DeliverOne() && !m_bEndPass && std::chrono::steady_clock::now() < Deadline) {
+    }
 
     // A close: the messages of the closed connection that are still waiting reach the sink
     // first (up to the limit, counting the one above), the rest are dropped, then the report.
@@ -199,8 +222,10 @@ void CTcpClientThread::update(float dt) {
             bMore = bMore && !m_vecQueue.empty() && m_vecQueue.front().dwLinkSerial == m_dwClosedSerial &&
                     m_nDeliveredSinceClose < CLOSE_DRAIN_LIMIT;
             if (!bMore) {
-                while (!m_vecQueue.empty() && m_vecQueue.front().dwLinkSerial == m_dwClosedSerial)
+                while (!m_vecQueue.empty() && m_vecQueue.front().dwLinkSerial == m_dwClosedSerial) {
+                    m_nQueuedBytes -= m_vecQueue.front().wDataSize;
                     m_vecQueue.pop_front();
+                }
                 m_bClosed = false;
                 break;
             }
@@ -215,7 +240,10 @@ void CTcpClientThread::StartDispatch() {
     CCDirector::sharedDirector()->getScheduler()->scheduleUpdateForTarget(this, 0, false);
 }
 
-void CTcpClientThread::StopDispatch() { CCDirector::sharedDirector()->getScheduler()->unscheduleUpdateForTarget(this); }
+void CTcpClientThread::StopDispatch() {
+    m_bEndPass = true;
+    CCDirector::sharedDirector()->getScheduler()->unscheduleUpdateForTarget(this);
+}
 
 size_t CTcpClientThread::GetQueueSize() const {
     std::lock_guard<std::mutex> Lock(m_QueueMutex);

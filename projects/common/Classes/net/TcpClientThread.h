@@ -1,7 +1,7 @@
 // The room connection: a TcpClientSocket with a network thread of its own. The thread reads
 // the socket, answers keep-alives at once and queues every other message; the main thread's
-// pump hands one queued message per frame to the sink and reports a close after the messages
-// that were waiting.
+// pump hands the queued messages to the sink, in order, as many per frame as a time budget
+// allows, and reports a close after the messages that were waiting.
 #pragma once
 
 #include <condition_variable>
@@ -27,6 +27,12 @@ class CTcpClientThread : public TcpClientSocket, public CThread, public cocos2d:
 public:
     // Messages of a closed connection that still reach the sink before the close report.
     static const int CLOSE_DRAIN_LIMIT = 100;
+    // Time one pump run may spend handing messages over; the rest waits for the next frame.
+    static constexpr int DISPATCH_BUDGET_US = 8000;
+    // Messages (and payload bytes) that may wait for the pump. A peer that sends past this is
+    // treated as a broken link: the network thread closes the connection.
+    static constexpr size_t QUEUE_LIMIT = 4096;
+    static constexpr size_t QUEUE_BYTE_LIMIT = 8 * 1024 * 1024;
 
     // Starts the network thread at once; it waits idle until a connection stands.
     CTcpClientThread();
@@ -44,8 +50,13 @@ public:
     bool SendData(WORD wMainCmdID, WORD wSubCmdID, const void* pData, WORD wDataSize) override;
     // The network thread: a receive pass whenever the socket has something, idle otherwise.
     void Run() override;
-    // The pump (main thread): one message to the sink, then the report of a pending close.
+    // The pump (main thread): the waiting messages to the sink, oldest first, until the queue is
+    // empty, the time budget is spent or a handler ends the pass; then the report of a pending
+    // close.
     void update(float dt) override;
+    // Called by a handler whose message changes what the following ones go to (the game view
+    // went or changed): the pump run stops after it, the next message waits for the next frame.
+    void EndDispatchPass() { m_bEndPass = true; }
 
     // As TcpClientSocket's, safe against the network thread.
     bool Connect(const char* pszHost, WORD wPort, TcpCallback* pSink);
@@ -53,6 +64,7 @@ public:
 
     // The pump on the director's scheduler, every frame.
     void StartDispatch();
+    // Also ends the current pump run.
     void StopDispatch();
 
     // Messages waiting for the pump.
@@ -71,6 +83,7 @@ private:
     void MarkClosedLocked(DWORD dwLinkSerial);
 
     std::deque<tagTcpQueueItem> m_vecQueue;  // oldest first
+    size_t m_nQueuedBytes;                   // payload bytes in the queue
     mutable std::mutex m_QueueMutex;         // guards the queue and the close state below
     bool m_bClosed;                          // a close the sink has not been told about
     DWORD m_dwClosedSerial;                  // the connection that closed
@@ -80,6 +93,7 @@ private:
     // pass echoes keep-alives and the close drain runs the sink, which may send.
     mutable std::recursive_mutex m_SocketMutex;
     bool m_bClosing;  // a main-thread close is draining (main thread only)
+    bool m_bEndPass;  // a handler ended the pump run (main thread only)
 
     std::mutex m_RunMutex;
     std::condition_variable m_RunCond;
