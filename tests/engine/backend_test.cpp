@@ -706,3 +706,130 @@ TEST_F(SdlOffscreenTest, KeepsTheDesignAspectWithBarsAndMapsTouchesThrough) {
         EXPECT_NEAR(in[3].y, 768, py);
     }
 }
+
+// Images are drawn the same whatever form they arrive in: an opaque file (RGB PNG, JPEG, a
+// palette), opaque and translucent pixels built in memory, at full and at half opacity, over a
+// coloured background. Each pixel of the frame is the source blended over the background as
+// straight alpha says, within one level where nothing shows through.
+TEST_F(SdlOffscreenTest, EveryImageFormDrawsItsOwnPixelsOverTheBackground) {
+    const int W = 64, H = 32;
+    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
+    backend::Backend* sdl = owned.get();
+    ASSERT_TRUE(sdl->openWindow("test", W, H));
+    sdl->setDesignSize(CCSize(W, H));
+    backend::setActiveBackend(std::move(owned));
+
+    // A pattern with every channel varying, so swapped or lost channels show.
+    auto pattern = [&](bool translucent) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGBA32);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                Uint8* p = (Uint8*)s->pixels + (size_t)y * s->pitch + x * 4;
+                p[0] = (Uint8)(x * 4);
+                p[1] = (Uint8)(y * 8);
+                p[2] = (Uint8)(255 - x * 2 - y);
+                p[3] = translucent ? (Uint8)((x + y) * 255 / (W + H - 2)) : 255;
+            }
+        return s;
+    };
+    auto toRgba = [](SDL_Surface* s) {
+        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(s);
+        return c;
+    };
+    auto image = [](SDL_Surface* s) {
+        backend::Image img;
+        img.width = s->w;
+        img.height = s->h;
+        for (int y = 0; y < s->h; ++y) {
+            const Uint8* row = (const Uint8*)s->pixels + (size_t)y * s->pitch;
+            img.rgba.insert(img.rgba.end(), row, row + s->w * 4);
+        }
+        return img;
+    };
+
+    struct Case {
+        const char* name;
+        SDL_Surface* expected;  // RGBA32, as the texture should show
+        backend::TextureId texture;
+    };
+    std::vector<Case> cases;
+    {
+        SDL_Surface* source = pattern(false);
+        SDL_Surface* rgb = SDL_ConvertSurfaceFormat(source, SDL_PIXELFORMAT_RGB24, 0);
+        SDL_FreeSurface(source);
+        std::string path = tempPath("opaque-rgb.png");
+        ASSERT_EQ(IMG_SavePNG(rgb, path.c_str()), 0);
+        int w = 0, h = 0;
+        cases.push_back(Case{"RGB PNG", toRgba(rgb), sdl->loadTexture(path, &w, &h)});
+    }
+    {
+        SDL_Surface* source = pattern(false);
+        SDL_Surface* rgb = SDL_ConvertSurfaceFormat(source, SDL_PIXELFORMAT_RGB24, 0);
+        SDL_FreeSurface(source);
+        std::string path = tempPath("opaque.jpg");
+        ASSERT_EQ(IMG_SaveJPG(rgb, path.c_str(), 90), 0);
+        SDL_FreeSurface(rgb);
+        int w = 0, h = 0;
+        cases.push_back(Case{"JPEG", toRgba(IMG_Load(path.c_str())), sdl->loadTexture(path, &w, &h)});
+    }
+    {
+        // Four colours in a palette, one of them the transparent key.
+        SDL_Surface* pal = SDL_CreateRGBSurfaceWithFormat(0, W, H, 8, SDL_PIXELFORMAT_INDEX8);
+        SDL_Color colours[4] = {{200, 30, 60, 255}, {10, 220, 90, 255}, {250, 250, 5, 255}, {0, 0, 0, 255}};
+        SDL_SetPaletteColors(pal->format->palette, colours, 0, 4);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) ((Uint8*)pal->pixels)[y * pal->pitch + x] = (Uint8)((x / 8 + y / 8) % 4);
+        SDL_SetColorKey(pal, SDL_TRUE, 3);
+        std::string path = tempPath("palette.png");
+        ASSERT_EQ(IMG_SavePNG(pal, path.c_str()), 0);
+        SDL_FreeSurface(pal);
+        int w = 0, h = 0;
+        cases.push_back(Case{"keyed palette PNG", toRgba(IMG_Load(path.c_str())), sdl->loadTexture(path, &w, &h)});
+    }
+    for (bool translucent : {false, true}) {
+        SDL_Surface* s = pattern(translucent);
+        cases.push_back(Case{translucent ? "translucent pixels" : "opaque pixels", s, sdl->createTexture(image(s))});
+    }
+
+    const int bg[3] = {40, 90, 200};
+    for (const Case& c : cases) {
+        ASSERT_NE(c.texture, 0u) << c.name;
+        ASSERT_NE(c.expected, nullptr) << c.name;
+        for (int opacity : {255, 128}) {
+            SCOPED_TRACE(std::string(c.name) + " at opacity " + std::to_string(opacity));
+            CCRenderer* r = CCRenderer::sharedRenderer();
+            r->beginFrame();
+            r->drawQuad(0, CCRect(0, 0, W, H), 0, 0, 1, 1, ccc4(bg[0], bg[1], bg[2], 255));
+            r->drawQuad(c.texture, CCRect(0, 0, W, H), 0, 0, 1, 1, ccc4(255, 255, 255, (GLubyte)opacity));
+            r->endFrame();
+            std::string shot = tempPath("forms.png");
+            ASSERT_TRUE(sdl->saveScreenshot(shot));
+            SDL_Surface* got = IMG_Load(shot.c_str());
+            ASSERT_NE(got, nullptr);
+            int worst = 0, badX = -1, badY = -1;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const Uint8* e = (const Uint8*)c.expected->pixels + (size_t)y * c.expected->pitch + x * 4;
+                    Rgba g = colourAt(got, x, y);
+                    const double a = e[3] / 255.0 * opacity / 255.0;
+                    const int gc[3] = {g.r, g.g, g.b};
+                    for (int k = 0; k < 3; ++k) {
+                        int want = (int)std::lround(e[k] * a + bg[k] * (1 - a));
+                        if (std::abs(gc[k] - want) > worst) {
+                            worst = std::abs(gc[k] - want);
+                            badX = x;
+                            badY = y;
+                        }
+                    }
+                }
+            // Where the image covers the background it must be its own pixels; blending may
+            // round a little.
+            const bool covers = opacity == 255 && std::string(c.name).find("translucent") == std::string::npos &&
+                                std::string(c.name).find("palette") == std::string::npos;
+            EXPECT_LE(worst, covers ? 1 : 3) << "worst at " << badX << "," << badY;
+            SDL_FreeSurface(got);
+        }
+    }
+    for (const Case& c : cases) SDL_FreeSurface(c.expected);
+}

@@ -83,8 +83,13 @@ private:
         SDL_Texture* texture;
         int width, height;
         bool target;
+        bool opaque;  // every texel has full alpha: drawn at full opacity, nothing shows through
+        SDL_BlendMode blend;
     };
-    TextureId addTexture(SDL_Texture* texture, int w, int h, bool target);
+    TextureId addTexture(SDL_Texture* texture, int w, int h, bool target, bool opaque = false);
+    // A texture of the surface's pixels in the format the renderer draws fastest, so no
+    // drawing converts pixels. Frees the surface.
+    SDL_Texture* textureOf(SDL_Surface* surface);
     void updateOutputSize();
     // The rectangle of the window that shows the design space (in output pixels).
     void updateViewport();
@@ -101,6 +106,8 @@ private:
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     SDL_Surface* m_surface = nullptr;  // the off-screen frame
+    Uint32 m_textureFormat = SDL_PIXELFORMAT_ARGB8888;
+    SDL_BlendMode m_drawBlend = SDL_BLENDMODE_BLEND;
     int m_outW = 0, m_outH = 0;
     SDL_Rect m_viewport{0, 0, 0, 0};
     CCSize m_design{1280, 768};
@@ -186,6 +193,19 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
         return false;
     }
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    m_drawBlend = SDL_BLENDMODE_BLEND;
+    // Textures take the format the frame is drawn in: the software renderer then copies
+    // pixels without converting each one at every draw. Elsewhere the renderer's first choice.
+    SDL_RendererInfo info;
+    if (m_surface) {
+        m_textureFormat = m_surface->format->format;
+    } else if (SDL_GetRendererInfo(m_renderer, &info) == 0) {
+        if (info.flags & SDL_RENDERER_SOFTWARE) m_textureFormat = SDL_GetWindowPixelFormat(m_window);
+        else if (info.num_texture_formats > 0) m_textureFormat = info.texture_formats[0];
+    }
+    // Only formats with an alpha channel: translucent images need it.
+    if (!SDL_ISPIXELFORMAT_ALPHA(m_textureFormat) || SDL_BITSPERPIXEL(m_textureFormat) != 32)
+        m_textureFormat = SDL_PIXELFORMAT_ARGB8888;
     updateOutputSize();
     if (!m_offscreen) openAudio();
     return true;
@@ -359,12 +379,55 @@ void SdlBackend::pollInput(std::vector<InputEvent>& out) {
 
 // ---- textures ----------------------------------------------------------------------
 
-TextureId SdlBackend::addTexture(SDL_Texture* texture, int w, int h, bool target) {
+TextureId SdlBackend::addTexture(SDL_Texture* texture, int w, int h, bool target, bool opaque) {
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     if (++m_nextTexture == 0) ++m_nextTexture;
-    m_textures[m_nextTexture] = Texture{texture, w, h, target};
+    m_textures[m_nextTexture] = Texture{texture, w, h, target, opaque, SDL_BLENDMODE_BLEND};
     return m_nextTexture;
+}
+
+namespace {
+
+// Does every pixel of the surface have full alpha (no alpha channel and no colour key, or an
+// alpha channel that is 255 throughout)?
+bool isOpaque(SDL_Surface* s) {
+    Uint32 key;
+    if (SDL_GetColorKey(s, &key) == 0) return false;
+    if (s->format->palette) {
+        for (int i = 0; i < s->format->palette->ncolors; ++i)
+            if (s->format->palette->colors[i].a != 255) return false;
+        return true;
+    }
+    if (!s->format->Amask) return true;
+    if (s->format->BytesPerPixel != 4) return false;  // no such format is decoded; stay safe
+    const Uint32 amask = s->format->Amask;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    bool opaque = true;
+    for (int y = 0; y < s->h && opaque; ++y) {
+        const Uint32* row = (const Uint32*)((const Uint8*)s->pixels + (size_t)y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] & amask) != amask) {
+                opaque = false;
+                break;
+            }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return opaque;
+}
+
+}  // namespace
+
+SDL_Texture* SdlBackend::textureOf(SDL_Surface* surface) {
+    SDL_Surface* converted = surface;
+    if (surface->format->format != m_textureFormat) {
+        converted = SDL_ConvertSurfaceFormat(surface, m_textureFormat, 0);
+        SDL_FreeSurface(surface);
+        if (!converted) return nullptr;
+    }
+    SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, converted);
+    SDL_FreeSurface(converted);
+    return t;
 }
 
 TextureId SdlBackend::loadTexture(const std::string& path, int* width, int* height) {
@@ -374,16 +437,16 @@ TextureId SdlBackend::loadTexture(const std::string& path, int* width, int* heig
         CCLogOnce(("img:" + path).c_str(), "sdl: can't load image %s: %s", path.c_str(), IMG_GetError());
         return 0;
     }
-    SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, s);
-    int w = s->w, h = s->h;
-    SDL_FreeSurface(s);
+    const int w = s->w, h = s->h;
+    const bool opaque = isOpaque(s);
+    SDL_Texture* t = textureOf(s);
     if (!t) {
         CCLogOnce(("img:" + path).c_str(), "sdl: can't make a texture of %s: %s", path.c_str(), SDL_GetError());
         return 0;
     }
     if (width) *width = w;
     if (height) *height = h;
-    return addTexture(t, w, h, false);
+    return addTexture(t, w, h, false, opaque);
 }
 
 TextureId SdlBackend::createTexture(const Image& image) {
@@ -393,10 +456,10 @@ TextureId SdlBackend::createTexture(const Image& image) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom((void*)image.rgba.data(), image.width, image.height, 32,
                                                         image.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return 0;
-    SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, s);
-    SDL_FreeSurface(s);
+    const bool opaque = isOpaque(s);
+    SDL_Texture* t = textureOf(s);
     if (!t) return 0;
-    return addTexture(t, image.width, image.height, false);
+    return addTexture(t, image.width, image.height, false, opaque);
 }
 
 void SdlBackend::destroyTexture(TextureId id) {
@@ -435,12 +498,28 @@ void SdlBackend::targetScale(float* sx, float* sy, float* designH) const {
 void SdlBackend::drawTriangles(TextureId texture, const Vertex* vertices, int count) {
     if (!m_renderer || m_clipEmpty || count < 3) return;
     count -= count % 3;
+    // Blending costs most of the drawing in software. Where nothing can show through (an opaque
+    // image or a plain colour, every vertex at full alpha) the pixels are copied instead: the
+    // result is the same.
+    bool solid = true;
+    for (int k = 0; k < count && solid; ++k) solid = vertices[k].a == 255;
     SDL_Texture* t = nullptr;
     if (texture) {
         auto it = m_textures.find(texture);
         if (it == m_textures.end() || it->second.texture == nullptr) return;
         if (it->first == m_target) return;  // a target can't be drawn into itself
         t = it->second.texture;
+        SDL_BlendMode mode = solid && it->second.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+        if (mode != it->second.blend) {
+            SDL_SetTextureBlendMode(t, mode);
+            it->second.blend = mode;
+        }
+    } else {
+        SDL_BlendMode mode = solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+        if (mode != m_drawBlend) {
+            SDL_SetRenderDrawBlendMode(m_renderer, mode);
+            m_drawBlend = mode;
+        }
     }
     float sx, sy, dh;
     targetScale(&sx, &sy, &dh);
