@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 #include "CCRenderer.h"
@@ -230,6 +231,9 @@ public:
         log.push_back(buf);
     }
     void setRenderTarget(backend::TextureId t) override { log.push_back("target " + std::to_string(t)); }
+    std::vector<std::string> frames;  // how each frame began
+    void beginFrame() override { frames.push_back("begin"); }
+    void beginCoveredFrame() override { frames.push_back("begin covered"); }
 };
 
 class RendererTest : public ::testing::Test {
@@ -237,6 +241,7 @@ protected:
     void SetUp() override {
         backend::setActiveBackend(std::unique_ptr<backend::Backend>(rec = new RecordingBackend()));
         r = CCRenderer::sharedRenderer();
+        r->setScreenSize(CCSize(1280, 768));
         r->beginFrame();
         rec->log.clear();
     }
@@ -318,7 +323,7 @@ TEST_F(RendererTest, ClipsIntersectCullAndBreakBatches) {
     quad(1, 10, 10);
     r->popClip();
     r->popClip();  // unbalanced pop is ignored
-    quad(1, 5000, 5000);  // no clip: not culled
+    quad(1, 500, 500);  // no clip: not culled
     r->endFrame();
     std::vector<std::string> expected = {"clip 100 100 200 100", "clip 250 150 50 50", "clip 250 150 0 0",
                                          "clip 250 150 50 50", "clip 100 100 200 100", "clip none"};
@@ -352,6 +357,88 @@ TEST_F(RendererTest, RenderTargetsHaveTheirOwnTransformsAndClips) {
     EXPECT_FLOAT_EQ(rec->calls[1].vertices[0].x, 0);
     EXPECT_FLOAT_EQ(rec->calls[2].vertices[0].x, 1);
     EXPECT_FLOAT_EQ(rec->calls[3].vertices[0].x, 30);  // outer transform restored
+}
+
+// What lies outside the screen, or under an opaque quad over the whole screen, never reaches the
+// backend; anything that might show does, and the screen is cleared unless covered.
+TEST_F(RendererTest, OffScreenAndCoveredQuadsAreNotDrawn) {
+    backend::Image opaque, translucent;
+    opaque.width = opaque.height = translucent.width = translucent.height = 1;
+    opaque.rgba = {9, 9, 9, 255};
+    translucent.rgba = {9, 9, 9, 254};
+    const backend::TextureId kOpaque = rec->createTexture(opaque), kTranslucent = rec->createTexture(translucent);
+    const ccColor4B white = ccc4(255, 255, 255, 255);
+    auto under = [&] { r->drawQuad(kTranslucent, CCRect(100, 100, 50, 50), 0, 0, 1, 1, white); };
+    auto above = [&] { r->drawQuad(kTranslucent, CCRect(200, 200, 50, 50), 0, 0, 1, 1, white); };
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+        std::vector<float> xs;  // first x of each quad that reaches the backend, in order
+        bool covered;
+    } cases[] = {
+        {"parked to the right", [&] { quad(1, 1280, 0, 1280, 768); quad(1, 1279, 0); }, {1279}, false},
+        {"left, below, above", [&] { quad(1, -10, 0); quad(1, 0, -10); quad(1, 0, 768); quad(1, -5, -5); }, {-5}, false},
+        {"a background that is off by a pixel",
+         [&] { under(); r->drawQuad(kOpaque, CCRect(1, 0, 1280, 768), 0, 0, 1, 1, white); }, {100, 1}, false},
+        {"an opaque background",
+         [&] { under(); r->drawQuad(kOpaque, CCRect(0, 0, 1280, 768), 0, 0, 1, 1, white); above(); }, {0, 200}, true},
+        {"an opaque colour larger than the screen",
+         [&] { under(); quad(0, -100, -100, 1500, 1000); above(); }, {-100, 200}, true},
+        {"a background at opacity 254",
+         [&] { under(); r->drawQuad(kOpaque, CCRect(0, 0, 1280, 768), 0, 0, 1, 1, ccc4(255, 255, 255, 254)); },
+         {100, 0}, false},
+        {"a translucent background",
+         [&] { under(); r->drawQuad(kTranslucent, CCRect(0, 0, 1280, 768), 0, 0, 1, 1, white); }, {100, 0}, false},
+        {"a texture not known to be opaque", [&] { under(); quad(77, 0, 0, 1280, 768); }, {100, 0}, false},
+        {"a background in a clip",
+         [&] {
+             under();
+             r->pushClip(CCRect(0, 0, 2000, 2000));
+             quad(0, 0, 0, 1280, 768);
+             r->popClip();
+         },
+         {100, 0}, false},
+        {"a background turned a little",
+         [&] {
+             under();
+             r->pushTransform(CCAffineTransformMake(0.99f, 0.01f, -0.01f, 0.99f, -200, -200));
+             quad(0, 0, 0, 2000, 2000);
+             r->popTransform();
+         },
+         {100, -200}, false},
+        {"a background inside a render target",
+         [&] {
+             under();
+             r->pushTarget(9, 16, 16);
+             quad(0, 0, 0, 16, 16);
+             r->popTarget();
+             above();
+         },
+         {100, 0, 200}, false},
+        {"a target drawn before the background stays",
+         [&] {
+             r->pushTarget(9, 16, 16);
+             quad(0, 0, 0, 16, 16);
+             r->popTarget();
+             under();
+             quad(0, 0, 0, 1280, 768);
+         },
+         {0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rec->calls.clear();
+        rec->frames.clear();
+        r->setScreenSize(CCSize(1280, 768));
+        r->beginFrame();
+        c.draw();
+        r->endFrame();
+        std::vector<float> xs;
+        for (const Call& call : rec->calls)
+            for (size_t i = 0; i < call.vertices.size(); i += 6) xs.push_back(call.vertices[i].x);
+        EXPECT_EQ(xs, c.xs);
+        EXPECT_EQ(rec->frames, std::vector<std::string>{c.covered ? "begin covered" : "begin"});
+    }
 }
 
 TEST_F(RendererTest, TargetLeftOpenIsClosedAtTheEndOfTheFrame) {
@@ -832,4 +919,60 @@ TEST_F(SdlOffscreenTest, EveryImageFormDrawsItsOwnPixelsOverTheBackground) {
         }
     }
     for (const Case& c : cases) SDL_FreeSurface(c.expected);
+}
+
+// A frame whose covered and off-screen parts are left out, and whose screen is not cleared under
+// its opaque background, looks exactly like the same frame drawn in full, after any earlier
+// frame, with or without bars beside the picture.
+TEST_F(SdlOffscreenTest, LeavingOutWhatCannotBeSeenChangesNoPixel) {
+    const int W = 64, H = 32;
+    backend::Image bg, sprite;
+    bg.width = W;
+    bg.height = H;
+    for (int i = 0; i < W * H; ++i) bg.rgba.insert(bg.rgba.end(), {(Uint8)(i * 7), (Uint8)(i / 8), 90, 255});
+    sprite.width = sprite.height = 8;
+    for (int i = 0; i < 64; ++i) sprite.rgba.insert(sprite.rgba.end(), {250, (Uint8)(i * 4), 10, (Uint8)(i * 4)});
+    auto frame = [&](backend::TextureId bgTex, backend::TextureId spriteTex) {
+        CCRenderer* r = CCRenderer::sharedRenderer();
+        r->drawQuad(spriteTex, CCRect(4, 4, 8, 8), 0, 0, 1, 1, ccc4(255, 255, 255, 255));     // covered
+        r->drawQuad(0, CCRect(10, 10, 30, 10), 0, 0, 1, 1, ccc4(255, 0, 0, 128));           // covered
+        r->drawQuad(bgTex, CCRect(0, 0, W, H), 0, 0, 1, 1, ccc4(255, 255, 255, 255));
+        r->drawQuad(spriteTex, CCRect(W - 4, 20, 8, 8), 0, 0, 1, 1, ccc4(255, 255, 255, 255));  // half off
+        r->drawQuad(spriteTex, CCRect(W, 20, 8, 8), 0, 0, 1, 1, ccc4(255, 255, 255, 255));      // off
+        r->drawQuad(spriteTex, CCRect(20, 8, 8, 8), 0, 0, 1, 1, ccc4(255, 255, 255, 200));
+    };
+    for (int width : {W, W + 30}) {
+        SCOPED_TRACE("window width " + std::to_string(width));
+        SDL_Surface* shots[2] = {nullptr, nullptr};
+        for (int culled = 0; culled < 2; ++culled) {
+            std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
+            backend::Backend* sdl = owned.get();
+            ASSERT_TRUE(sdl->openWindow("test", width, H));
+            sdl->setDesignSize(CCSize(W, H));
+            backend::setActiveBackend(std::move(owned));
+            backend::TextureId bgTex = sdl->createTexture(bg), spriteTex = sdl->createTexture(sprite);
+            CCRenderer* r = CCRenderer::sharedRenderer();
+            // An earlier frame in white, which nothing of the next may show.
+            r->beginFrame();
+            r->drawQuad(0, CCRect(0, 0, W, H), 0, 0, 1, 1, ccc4(255, 255, 255, 255));
+            r->endFrame();
+            if (culled) r->setScreenSize(CCSize(W, H));  // without it, everything is drawn
+            r->beginFrame();
+            frame(bgTex, spriteTex);
+            r->endFrame();
+            EXPECT_EQ(r->quadsSubmitted(), culled ? 3u : 6u);
+            std::string shot = tempPath("culled.png");
+            ASSERT_TRUE(sdl->saveScreenshot(shot));
+            shots[culled] = IMG_Load(shot.c_str());
+            ASSERT_NE(shots[culled], nullptr);
+        }
+        int differing = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < width; ++x) differing += pixelAt(shots[0], x, y) != pixelAt(shots[1], x, y);
+        EXPECT_EQ(differing, 0);
+        // The bars stay black.
+        if (width > W) EXPECT_TRUE(near(colourAt(shots[1], 2, 2), 0, 0, 0));
+        SDL_FreeSurface(shots[0]);
+        SDL_FreeSurface(shots[1]);
+    }
 }

@@ -50,9 +50,14 @@ public:
     TextureId loadTexture(const std::string& path, int* width, int* height) override;
     TextureId createTexture(const Image& image) override;
     void destroyTexture(TextureId id) override;
+    bool isOpaque(TextureId id) const override {
+        auto it = m_textures.find(id);
+        return it != m_textures.end() && it->second.opaque;
+    }
     bool wantsPixels() const override { return true; }
 
-    void beginFrame() override;
+    void beginFrame() override { beginFrame(true); }
+    void beginCoveredFrame() override { beginFrame(false); }
     void drawTriangles(TextureId texture, const Vertex* vertices, int count) override;
     void setClipRect(const CCRect* rect) override;
     void endFrame() override;
@@ -86,6 +91,7 @@ private:
         bool opaque;  // every texel has full alpha: drawn at full opacity, nothing shows through
         SDL_BlendMode blend;
     };
+    void beginFrame(bool clear);
     TextureId addTexture(SDL_Texture* texture, int w, int h, bool target, bool opaque = false);
     // A texture of the surface's pixels in the format the renderer draws fastest, so no
     // drawing converts pixels. Frees the surface.
@@ -391,7 +397,7 @@ namespace {
 
 // Does every pixel of the surface have full alpha (no alpha channel and no colour key, or an
 // alpha channel that is 255 throughout)?
-bool isOpaque(SDL_Surface* s) {
+bool surfaceIsOpaque(SDL_Surface* s) {
     Uint32 key;
     if (SDL_GetColorKey(s, &key) == 0) return false;
     if (s->format->palette) {
@@ -438,7 +444,7 @@ TextureId SdlBackend::loadTexture(const std::string& path, int* width, int* heig
         return 0;
     }
     const int w = s->w, h = s->h;
-    const bool opaque = isOpaque(s);
+    const bool opaque = surfaceIsOpaque(s);
     SDL_Texture* t = textureOf(s);
     if (!t) {
         CCLogOnce(("img:" + path).c_str(), "sdl: can't make a texture of %s: %s", path.c_str(), SDL_GetError());
@@ -456,7 +462,7 @@ TextureId SdlBackend::createTexture(const Image& image) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom((void*)image.rgba.data(), image.width, image.height, 32,
                                                         image.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return 0;
-    const bool opaque = isOpaque(s);
+    const bool opaque = surfaceIsOpaque(s);
     SDL_Texture* t = textureOf(s);
     if (!t) return 0;
     return addTexture(t, image.width, image.height, false, opaque);
@@ -472,13 +478,16 @@ void SdlBackend::destroyTexture(TextureId id) {
 
 // ---- drawing -----------------------------------------------------------------------
 
-void SdlBackend::beginFrame() {
+void SdlBackend::beginFrame(bool clear) {
     if (!m_renderer) return;
     m_inFrame = true;
     setRenderTarget(0);
     updateOutputSize();
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
+    // A covered frame still clears the bars beside the picture.
+    if (clear || m_viewport.x != 0 || m_viewport.y != 0 || m_viewport.w != m_outW || m_viewport.h != m_outH) {
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_renderer);
+    }
     setClipRect(nullptr);
 }
 
