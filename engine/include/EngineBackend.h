@@ -65,6 +65,13 @@ public:
     // Loads an image file. On success returns a texture and its size in pixels.
     // The null backend reads only the size from the file's header.
     virtual TextureId loadTexture(const std::string& path, int* width, int* height) = 0;
+    // Like loadTexture, but only the size is read now: the pixels are decoded after a frame
+    // has been shown, away from the frame, and drawing the texture before then waits for them.
+    virtual TextureId loadTextureLater(const std::string& path, int* width, int* height) {
+        return loadTexture(path, width, height);
+    }
+    // Are the texture's pixels there (false while a later load is still on its way)?
+    virtual bool pixelsReady(TextureId) const { return true; }
     virtual TextureId createTexture(const Image& image) = 0;
     virtual void destroyTexture(TextureId id) = 0;
     // Is every pixel of the texture fully opaque? False when not known.

@@ -13,7 +13,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include "EngineBackend.h"
 
@@ -48,6 +53,8 @@ public:
     void pollInput(std::vector<InputEvent>& out) override;
 
     TextureId loadTexture(const std::string& path, int* width, int* height) override;
+    TextureId loadTextureLater(const std::string& path, int* width, int* height) override;
+    bool pixelsReady(TextureId id) const override { return m_decodes.count(id) == 0; }
     TextureId createTexture(const Image& image) override;
     void destroyTexture(TextureId id) override;
     bool isOpaque(TextureId id) const override {
@@ -96,6 +103,29 @@ private:
     // A texture of the surface's pixels in the format the renderer draws fastest, so no
     // drawing converts pixels. Frees the surface.
     SDL_Texture* textureOf(SDL_Surface* surface);
+
+    // A file decoded away from the frames: handed to the worker when a frame has been shown,
+    // uploaded on this thread when done (or waited for when drawn first).
+    struct Decode {
+        std::string path;
+        SDL_Surface* surface = nullptr;  // in m_textureFormat once done; null when it failed
+        bool opaque = false;
+        bool done = false;
+        bool cancelled = false;
+    };
+    // Decodes the file into the texture format (any thread).
+    static void decode(Decode& d, Uint32 format);
+    void workerLoop();
+    // Uploads every finished decode, or, with id, makes that texture's pixels ready first.
+    void uploadDecoded(TextureId id = 0);
+    void upload(TextureId id, Decode& d);
+    std::unordered_map<TextureId, std::shared_ptr<Decode>> m_decodes;  // textures without pixels yet
+    std::vector<std::shared_ptr<Decode>> m_unstarted;  // waiting for a frame to be shown
+    std::deque<std::shared_ptr<Decode>> m_queue;       // the worker's, under m_decodeMutex
+    std::mutex m_decodeMutex;
+    std::condition_variable m_decodeChanged;
+    std::thread m_worker;
+    bool m_stopWorker = false;
     void updateOutputSize();
     // The rectangle of the window that shows the design space (in output pixels).
     void updateViewport();
@@ -136,6 +166,17 @@ private:
 };
 
 SdlBackend::~SdlBackend() {
+    if (m_worker.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_decodeMutex);
+            m_stopWorker = true;
+            m_queue.clear();
+        }
+        m_decodeChanged.notify_all();
+        m_worker.join();
+    }
+    for (auto& d : m_decodes)
+        if (d.second->surface) SDL_FreeSurface(d.second->surface);
     if (m_audioOk) {
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
@@ -146,7 +187,8 @@ SdlBackend::~SdlBackend() {
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    for (auto& t : m_textures) SDL_DestroyTexture(t.second.texture);
+    for (auto& t : m_textures)
+        if (t.second.texture) SDL_DestroyTexture(t.second.texture);
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
     if (m_surface) SDL_FreeSurface(m_surface);
     if (m_window) SDL_DestroyWindow(m_window);
@@ -455,6 +497,105 @@ TextureId SdlBackend::loadTexture(const std::string& path, int* width, int* heig
     return addTexture(t, w, h, false, opaque);
 }
 
+TextureId SdlBackend::loadTextureLater(const std::string& path, int* width, int* height) {
+    int w = 0, h = 0;
+    if (!m_renderer || !readImageSize(path, &w, &h)) return loadTexture(path, width, height);
+    if (++m_nextTexture == 0) ++m_nextTexture;
+    m_textures[m_nextTexture] = Texture{nullptr, w, h, false, false, SDL_BLENDMODE_BLEND};
+    auto d = std::make_shared<Decode>();
+    d->path = path;
+    m_decodes[m_nextTexture] = d;
+    m_unstarted.push_back(d);
+    if (width) *width = w;
+    if (height) *height = h;
+    return m_nextTexture;
+}
+
+void SdlBackend::decode(Decode& d, Uint32 format) {
+    SDL_Surface* s = IMG_Load(d.path.c_str());
+    if (!s) return;
+    d.opaque = surfaceIsOpaque(s);
+    if (s->format->format != format) {
+        SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, format, 0);
+        SDL_FreeSurface(s);
+        s = converted;
+    }
+    d.surface = s;
+}
+
+void SdlBackend::workerLoop() {
+    std::unique_lock<std::mutex> lock(m_decodeMutex);
+    for (;;) {
+        m_decodeChanged.wait(lock, [this] { return m_stopWorker || !m_queue.empty(); });
+        if (m_stopWorker) return;
+        std::shared_ptr<Decode> d = m_queue.front();
+        m_queue.pop_front();
+        if (d->cancelled) continue;
+        lock.unlock();
+        Decode result;
+        result.path = d->path;
+        decode(result, m_textureFormat);
+        lock.lock();
+        if (d->cancelled) {
+            if (result.surface) SDL_FreeSurface(result.surface);
+        } else {
+            d->surface = result.surface;
+            d->opaque = result.opaque;
+        }
+        d->done = true;
+        m_decodeChanged.notify_all();
+    }
+}
+
+void SdlBackend::upload(TextureId id, Decode& d) {
+    auto it = m_textures.find(id);
+    if (d.surface && it != m_textures.end()) {
+        const int w = d.surface->w, h = d.surface->h;
+        SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, d.surface);
+        if (t && w == it->second.width && h == it->second.height) {
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+            it->second.texture = t;
+            it->second.opaque = d.opaque;
+        } else if (t) {
+            SDL_DestroyTexture(t);  // the file changed under us: its size was promised
+        }
+    }
+    if (d.surface) SDL_FreeSurface(d.surface);
+    d.surface = nullptr;
+    if (it != m_textures.end() && !it->second.texture)
+        CCLogOnce(("img:" + d.path).c_str(), "sdl: can't load image %s", d.path.c_str());
+    m_decodes.erase(id);
+}
+
+void SdlBackend::uploadDecoded(TextureId id) {
+    if (m_decodes.empty()) return;
+    if (id) {
+        auto it = m_decodes.find(id);
+        if (it == m_decodes.end()) return;
+        std::shared_ptr<Decode> d = it->second;
+        auto unstarted = std::find(m_unstarted.begin(), m_unstarted.end(), d);
+        if (unstarted != m_unstarted.end()) {
+            // Wanted before any frame was shown: decoded here and now.
+            m_unstarted.erase(unstarted);
+            decode(*d, m_textureFormat);
+            d->done = true;
+        } else {
+            std::unique_lock<std::mutex> lock(m_decodeMutex);
+            m_decodeChanged.wait(lock, [&d] { return d->done; });
+        }
+        upload(id, *d);
+        return;
+    }
+    std::vector<std::pair<TextureId, std::shared_ptr<Decode>>> done;
+    {
+        std::lock_guard<std::mutex> lock(m_decodeMutex);
+        for (auto& kv : m_decodes)
+            if (kv.second->done) done.push_back(kv);
+    }
+    for (auto& kv : done) upload(kv.first, *kv.second);
+}
+
 TextureId SdlBackend::createTexture(const Image& image) {
     if (!m_renderer || image.width <= 0 || image.height <= 0 ||
         image.rgba.size() < (size_t)image.width * image.height * 4)
@@ -472,7 +613,17 @@ void SdlBackend::destroyTexture(TextureId id) {
     auto it = m_textures.find(id);
     if (it == m_textures.end()) return;
     if (m_target == id) setRenderTarget(0);
-    SDL_DestroyTexture(it->second.texture);
+    auto pending = m_decodes.find(id);
+    if (pending != m_decodes.end()) {
+        std::shared_ptr<Decode> d = pending->second;
+        m_decodes.erase(pending);
+        m_unstarted.erase(std::remove(m_unstarted.begin(), m_unstarted.end(), d), m_unstarted.end());
+        std::lock_guard<std::mutex> lock(m_decodeMutex);
+        d->cancelled = true;
+        if (d->surface) SDL_FreeSurface(d->surface);
+        d->surface = nullptr;
+    }
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     m_textures.erase(it);
 }
 
@@ -483,6 +634,7 @@ void SdlBackend::beginFrame(bool clear) {
     m_inFrame = true;
     setRenderTarget(0);
     updateOutputSize();
+    uploadDecoded();
     // A covered frame still clears the bars beside the picture.
     if (clear || m_viewport.x != 0 || m_viewport.y != 0 || m_viewport.w != m_outW || m_viewport.h != m_outH) {
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
@@ -515,7 +667,9 @@ void SdlBackend::drawTriangles(TextureId texture, const Vertex* vertices, int co
     SDL_Texture* t = nullptr;
     if (texture) {
         auto it = m_textures.find(texture);
-        if (it == m_textures.end() || it->second.texture == nullptr) return;
+        if (it == m_textures.end()) return;
+        if (it->second.texture == nullptr) uploadDecoded(texture);
+        if (it->second.texture == nullptr) return;
         if (it->first == m_target) return;  // a target can't be drawn into itself
         t = it->second.texture;
         SDL_BlendMode mode = solid && it->second.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
@@ -631,6 +785,20 @@ void SdlBackend::endFrame() {
     else SDL_RenderPresent(m_renderer);
     m_inFrame = false;
     m_hasFrame = true;
+    if (!m_unstarted.empty()) {
+        // A frame is out: the files put off until now go to the worker.
+        {
+            std::lock_guard<std::mutex> lock(m_decodeMutex);
+            m_queue.insert(m_queue.end(), m_unstarted.begin(), m_unstarted.end());
+        }
+        m_unstarted.clear();
+        if (!m_worker.joinable())
+            m_worker = std::thread([this] {
+                workerLoop();
+                SDL_TLSCleanup();  // what SDL kept for this thread (a thread SDL didn't start)
+            });
+        m_decodeChanged.notify_all();
+    }
 }
 
 TextureId SdlBackend::createRenderTarget(int width, int height) {
