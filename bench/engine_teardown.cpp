@@ -1,13 +1,20 @@
 // Tearing down a layer of 1,000 to 20,000 running sprites, each with an endless action and a
 // scheduled selector, as a scene switch does: removal with cleanup, then the nodes' release.
-// Reported per node as well, so the growth shows.
+// Reported per node as well, so the growth shows; timed in the thread's CPU time, which other
+// work on a busy machine does not inflate.
 #include <benchmark/benchmark.h>
-#include <chrono>
+#include <time.h>
 #include "cocos2d.h"
 
 using namespace cocos2d;
 
 namespace {
+
+double threadMs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
+}
 
 class Ticking : public CCSprite {
 public:
@@ -42,9 +49,9 @@ void BM_TearDown(benchmark::State& state) {
         scene->addChild(layer);
         director->drawFrame(1.0f / 33);  // running, and out of the autorelease pool
         state.ResumeTiming();
-        const auto begin = std::chrono::steady_clock::now();
+        const double begin = threadMs();
         layer->removeFromParentAndCleanup(true);  // the last reference: every node goes
-        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        totalMs += threadMs() - begin;
     }
     state.counters["ms"] = totalMs / (double)state.iterations();
     state.counters["ns_per_node"] = 1e6 * totalMs / (double)state.iterations() / n;
