@@ -126,6 +126,9 @@ private:
     std::condition_variable m_decodeChanged;
     std::thread m_worker;
     bool m_stopWorker = false;
+    // SDL shares one description per pixel format. Those the worker's images come in are made
+    // here, before it starts, so it only ever reads them.
+    std::vector<SDL_PixelFormat*> m_sharedFormats;
     void updateOutputSize();
     // The rectangle of the window that shows the design space (in output pixels).
     void updateViewport();
@@ -177,6 +180,7 @@ SdlBackend::~SdlBackend() {
     }
     for (auto& d : m_decodes)
         if (d.second->surface) SDL_FreeSurface(d.second->surface);
+    for (SDL_PixelFormat* f : m_sharedFormats) SDL_FreeFormat(f);
     if (m_audioOk) {
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
@@ -254,6 +258,10 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
     // Only formats with an alpha channel: translucent images need it.
     if (!SDL_ISPIXELFORMAT_ALPHA(m_textureFormat) || SDL_BITSPERPIXEL(m_textureFormat) != 32)
         m_textureFormat = SDL_PIXELFORMAT_ARGB8888;
+    for (Uint32 f : {m_textureFormat, (Uint32)SDL_PIXELFORMAT_RGBA32, (Uint32)SDL_PIXELFORMAT_BGRA32,
+                     (Uint32)SDL_PIXELFORMAT_ARGB32, (Uint32)SDL_PIXELFORMAT_ABGR32, (Uint32)SDL_PIXELFORMAT_RGB24,
+                     (Uint32)SDL_PIXELFORMAT_BGR24, (Uint32)SDL_PIXELFORMAT_RGB888, (Uint32)SDL_PIXELFORMAT_BGR888})
+        if (SDL_PixelFormat* held = SDL_AllocFormat(f)) m_sharedFormats.push_back(held);
     updateOutputSize();
     if (!m_offscreen) openAudio();
     return true;
