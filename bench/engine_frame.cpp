@@ -1,6 +1,7 @@
-// One frame of the engine (scheduler, actions, visit and draw) with 2,000 animated sprites,
-// on the null backend and on the SDL backend rendering off-screen in software at 1280x768.
-// Reported per frame, with the share of a 30 ms frame budget.
+// One frame of the engine (scheduler, actions, visit and draw) with 100 to 10,000 animated
+// sprites, upright (moving), turning or half of each, on the null backend and on the SDL backend
+// rendering off-screen in software at 1280x768. Reported per frame, with the share of the
+// 1/33 s frame budget.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
@@ -11,8 +12,8 @@ using namespace cocos2d;
 
 namespace {
 
-const int kSprites = 2000;
-const double kBudgetMs = 30;
+const double kBudgetMs = 1000.0 / 33;
+enum Motion { kUpright, kTurning, kMixed };
 
 // A 32x32 disc with a soft edge, so blending does real work.
 CCTexture2D* makeTexture() {
@@ -35,14 +36,14 @@ CCTexture2D* makeTexture() {
     return t;
 }
 
-void buildScene() {
+void buildScene(int sprites, Motion motion) {
     std::srand(7);
     CCScene* scene = CCScene::create();
     CCTexture2D* texture = makeTexture();
-    for (int i = 0; i < kSprites; ++i) {
+    for (int i = 0; i < sprites; ++i) {
         CCSprite* s = CCSprite::createWithTexture(texture);
         s->setPosition(ccp((float)(std::rand() % 1280), (float)(std::rand() % 768)));
-        if (i % 2 == 0) {
+        if (motion == kTurning || (motion == kMixed && i % 2 == 0)) {
             s->runAction(CCRepeatForever::create(CCRotateBy::create(2.0f, 360)));
         } else {
             CCActionInterval* there = CCMoveBy::create(1.0f, ccp(60, 30));
@@ -63,6 +64,7 @@ void runFrames(benchmark::State& state) {
     state.counters["ms_per_frame"] = ms;
     state.counters["budget_pct"] = 100 * ms / kBudgetMs;
     state.counters["quads"] = CCRenderer::sharedRenderer()->quadsDrawn();
+    state.counters["us_per_sprite"] = 1000 * ms / (double)state.range(0);
 }
 
 void tearDown() {
@@ -70,13 +72,19 @@ void tearDown() {
     backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
 }
 
+void args(benchmark::internal::Benchmark* b) {
+    for (int motion : {kUpright, kTurning, kMixed})
+        for (int n : {100, 1000, 2000, 5000, 10000}) b->Args({n, motion});
+    b->ArgNames({"sprites", "motion"});
+}
+
 void BM_FrameNullBackend(benchmark::State& state) {
     backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
-    buildScene();
+    buildScene((int)state.range(0), (Motion)state.range(1));
     runFrames(state);
     tearDown();
 }
-BENCHMARK(BM_FrameNullBackend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameNullBackend)->Apply(args)->Unit(benchmark::kMillisecond);
 
 void BM_FrameSdlOffscreen(benchmark::State& state) {
     std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
@@ -86,11 +94,11 @@ void BM_FrameSdlOffscreen(benchmark::State& state) {
     }
     sdl->setDesignSize(CCSize(1280, 768));
     backend::setActiveBackend(std::move(sdl));
-    buildScene();
+    buildScene((int)state.range(0), (Motion)state.range(1));
     runFrames(state);
     tearDown();
 }
-BENCHMARK(BM_FrameSdlOffscreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameSdlOffscreen)->Apply(args)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -37,15 +37,20 @@ private:
         CCObject* target;
         std::vector<CCAction*> actions;  // retained; null slots are removed ones during an update
         bool paused;
+        bool dirty;  // has null slots to drop
+        bool dead;   // out of the map, waiting to leave m_order
     };
     Element* elementFor(CCObject* target);
     // Takes the action out of its slot; the caller releases it.
     void detachAt(Element* e, size_t index, std::vector<CCObject*>& toRelease);
-    // Outside an update: drops empty slots and elements, then releases what was detached.
-    // During an update the releases wait for its end.
+    // Outside an update: drops the empty slots of the elements that lost actions, and the
+    // elements left with none, then releases what was detached. During an update the releases
+    // wait for its end. Costs what was removed, not what runs.
     void purge(std::vector<CCObject*>& toRelease);
     std::unordered_map<CCObject*, Element*> m_targets;
-    std::vector<CCObject*> m_order;  // targets in the order they got their first action
+    std::vector<Element*> m_order;  // in the order they got their first action; dead ones leave lazily
+    size_t m_deadInOrder = 0;
+    std::vector<Element*> m_dirty;      // elements that lost actions since the last purge
     std::vector<CCObject*> m_deferred;  // detached during the update, released at its end
     bool m_updating = false;
 };

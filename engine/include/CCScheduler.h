@@ -64,15 +64,23 @@ private:
         bool updateRemoved;
         int priority;
         unsigned long updateOrder;
+        bool dead;  // out of the map, waiting to leave m_order
     };
     TargetEntry* entryFor(CCObject* target);
     TargetEntry& ensureEntry(CCObject* target, bool paused);
     void releaseEntryIfEmpty(CCObject* target);
+    // Drops the entry's removed timers; true when nothing is left in it.
+    static bool tidy(TargetEntry& e);
+    // Takes an empty entry out of the map (its target is released by the caller).
+    void retire(TargetEntry* e);
+    void compactOrder();
     void purgeDeadEntries();
 
     float m_fTimeScale = 1.0f;
-    std::unordered_map<CCObject*, std::unique_ptr<TargetEntry>> m_entries;
-    std::vector<CCObject*> m_order;  // targets in the order they were first scheduled
+    std::unordered_map<CCObject*, TargetEntry*> m_entries;
+    // Entries in the order their targets were first scheduled (owned); dead ones leave lazily.
+    std::vector<TargetEntry*> m_order;
+    size_t m_deadInOrder = 0;
     unsigned long m_updateCounter = 0;
     bool m_inUpdate = false;
     unsigned long m_pass = 0;

@@ -51,6 +51,9 @@ public:
     // around their loads.
     static void setDefaultAlphaPixelFormat(CCTexture2DPixelFormat format);
     static CCTexture2DPixelFormat defaultAlphaPixelFormat();
+    // While on, image files are decoded after the next frame is shown rather than at once
+    // (big sheets not needed for the first frames); their size is known at once.
+    static void setDecodeAfterFrame(bool later);
 
     // Blending and filtering are fixed in this engine; kept for callers.
     void setAntiAliasTexParameters() {}

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 #include "CCGeometry.h"
 
@@ -64,13 +65,25 @@ public:
     // Loads an image file. On success returns a texture and its size in pixels.
     // The null backend reads only the size from the file's header.
     virtual TextureId loadTexture(const std::string& path, int* width, int* height) = 0;
+    // Like loadTexture, but only the size is read now: the pixels are decoded after a frame
+    // has been shown, away from the frame, and drawing the texture before then waits for them.
+    virtual TextureId loadTextureLater(const std::string& path, int* width, int* height) {
+        return loadTexture(path, width, height);
+    }
+    // Are the texture's pixels there (false while a later load is still on its way)?
+    virtual bool pixelsReady(TextureId) const { return true; }
     virtual TextureId createTexture(const Image& image) = 0;
     virtual void destroyTexture(TextureId id) = 0;
+    // Is every pixel of the texture fully opaque? False when not known.
+    virtual bool isOpaque(TextureId) const { return false; }
     // Does this backend need pixels at all (text rasterising can be skipped when not)?
     virtual bool wantsPixels() const = 0;
 
     // --- drawing ----------------------------------------------------------------------
     virtual void beginFrame() = 0;
+    // Begins a frame whose whole design space will be covered by opaque drawing: the screen
+    // need not be cleared first.
+    virtual void beginCoveredFrame() { beginFrame(); }
     // Triangles (count a multiple of 3) with the given texture, alpha-blended.
     virtual void drawTriangles(TextureId texture, const Vertex* vertices, int count) = 0;
     // Clip rectangle in design space of the current target; nullptr for none.
@@ -134,7 +147,8 @@ public:
     void setTextInputActive(bool active) override { textInputActive = active; }
     void pollInput(std::vector<InputEvent>& out) override;
     TextureId loadTexture(const std::string& path, int* width, int* height) override;
-    TextureId createTexture(const Image& image) override { return ++m_nextTexture; }
+    TextureId createTexture(const Image& image) override;
+    bool isOpaque(TextureId id) const override;
     void destroyTexture(TextureId) override {}
     bool wantsPixels() const override { return false; }
     void beginFrame() override {}
@@ -165,6 +179,7 @@ private:
     CCSize m_frame{1280, 768};
     std::vector<InputEvent> m_pending;
     TextureId m_nextTexture = 0;
+    std::unordered_set<TextureId> m_opaque;  // JPEG files and images with no translucent pixel
     unsigned int m_nextEffect = 0;
     bool m_musicPlaying = false;
     bool m_musicPaused = false;

@@ -10,6 +10,7 @@ CCActionManager::CCActionManager() = default;
 CCActionManager::~CCActionManager() {
     m_updating = false;
     removeAllActions();
+    for (Element* e : m_order) delete e;
 }
 
 CCActionManager::Element* CCActionManager::elementFor(CCObject* target) {
@@ -25,10 +26,10 @@ void CCActionManager::addAction(CCAction* pAction, CCNode* pTarget, bool paused)
     if (!pAction || !pTarget) return;
     Element* e = elementFor(pTarget);
     if (!e) {
-        e = new Element{pTarget, {}, paused};
+        e = new Element{pTarget, {}, paused, false, false};
         pTarget->retain();
         m_targets.emplace(pTarget, e);
-        m_order.push_back(pTarget);
+        m_order.push_back(e);
     } else if (liveCount(e->actions) == 0) {
         e->paused = paused;  // an emptied element left over from this update counts as new
     }
@@ -44,6 +45,10 @@ void CCActionManager::addAction(CCAction* pAction, CCNode* pTarget, bool paused)
 void CCActionManager::detachAt(Element* e, size_t index, std::vector<CCObject*>& toRelease) {
     toRelease.push_back(e->actions[index]);
     e->actions[index] = nullptr;
+    if (!e->dirty) {
+        e->dirty = true;
+        m_dirty.push_back(e);
+    }
 }
 
 void CCActionManager::purge(std::vector<CCObject*>& toRelease) {
@@ -53,21 +58,27 @@ void CCActionManager::purge(std::vector<CCObject*>& toRelease) {
         toRelease.clear();
         return;
     }
-    for (auto it = m_targets.begin(); it != m_targets.end();) {
-        Element* e = it->second;
+    for (Element* e : m_dirty) {
+        e->dirty = false;
         e->actions.erase(std::remove(e->actions.begin(), e->actions.end(), nullptr), e->actions.end());
         if (e->actions.empty()) {
             toRelease.push_back(e->target);
-            delete e;
-            it = m_targets.erase(it);
-        } else {
-            ++it;
+            m_targets.erase(e->target);
+            e->dead = true;
+            ++m_deadInOrder;
         }
     }
-    if (m_order.size() != m_targets.size())
-        m_order.erase(std::remove_if(m_order.begin(), m_order.end(),
-                                     [this](CCObject* t) { return m_targets.count(t) == 0; }),
-                      m_order.end());
+    m_dirty.clear();
+    // Dead elements leave the order once they are half of it: each removal costs O(1) overall.
+    if (m_deadInOrder > 0 && m_deadInOrder * 2 >= m_order.size()) {
+        size_t kept = 0;
+        for (Element* e : m_order) {
+            if (e->dead) delete e;
+            else m_order[kept++] = e;
+        }
+        m_order.resize(kept);
+        m_deadInOrder = 0;
+    }
     // Releasing may destroy objects whose destructors talk to this manager again.
     std::vector<CCObject*> batch;
     batch.swap(toRelease);
@@ -154,8 +165,8 @@ void CCActionManager::update(float dt) {
     // Elements are never erased during the update and new targets are appended, so the
     // walk by index reaches targets and actions added by the actions themselves.
     for (size_t k = 0; k < m_order.size(); ++k) {
-        Element* e = elementFor(m_order[k]);
-        if (!e) continue;
+        Element* e = m_order[k];
+        if (e->dead) continue;
         for (size_t i = 0; i < e->actions.size() && !e->paused; ++i) {
             CCAction* a = e->actions[i];
             if (!a) continue;

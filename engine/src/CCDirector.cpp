@@ -141,6 +141,7 @@ void CCDirector::drawFrame(float dt) {
 
 void CCDirector::drawScene() {
     CCRenderer* renderer = CCRenderer::sharedRenderer();
+    renderer->setScreenSize(getWinSize());
     renderer->beginFrame();
     if (m_pRunningScene) m_pRunningScene->visit();
     renderer->endFrame();

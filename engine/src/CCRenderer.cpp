@@ -25,25 +25,52 @@ CCRenderer* CCRenderer::sharedRenderer() {
 void CCRenderer::beginFrame() {
     // Whatever a previous, unfinished frame left behind is dropped.
     m_batch.clear();
+    m_held.clear();
+    m_heldVertices.clear();
     m_transforms.assign(1, CCAffineTransformIdentity);
     m_clips.clear();
     m_targets.clear();
     m_quads = 0;
-    backend::Backend* b = backend::activeBackend();
-    b->beginFrame();
-    b->setClipRect(nullptr);
+    m_submitted = 0;
+    m_inFrame = true;
+    m_frameStarted = false;
+    m_covered = false;
 }
 
 void CCRenderer::endFrame() {
-    flush();
+    endBatch();
     if (!m_targets.empty()) {
         // A render target left open: go back to the screen.
         m_transforms = m_targets.front().transforms;
         m_clips = m_targets.front().clips;
         m_targets.clear();
+        release();
         backend::activeBackend()->setRenderTarget(0);
     }
+    release();
+    m_inFrame = false;
+    m_screen = CCSize();  // set again for each frame
     backend::activeBackend()->endFrame();
+}
+
+void CCRenderer::release() {
+    if (!m_inFrame) return;
+    backend::Backend* b = backend::activeBackend();
+    if (!m_frameStarted) {
+        m_frameStarted = true;
+        if (m_covered) b->beginCoveredFrame();
+        else b->beginFrame();
+    }
+    for (const Held& h : m_held) {
+        if (h.draw) {
+            m_submitted += (unsigned int)(h.count / 6);
+            b->drawTriangles(h.texture, m_heldVertices.data() + h.first, (int)h.count);
+        } else {
+            b->setClipRect(h.clipOn ? &h.clip : nullptr);
+        }
+    }
+    m_held.clear();
+    m_heldVertices.clear();
 }
 
 void CCRenderer::pushTransform(const CCAffineTransform& local) {
@@ -65,18 +92,34 @@ void CCRenderer::drawQuad(backend::TextureId texture, const CCRect& rect, float 
         px[i] = t.a * xs[i] + t.c * ys[i] + t.tx;
         py[i] = t.b * xs[i] + t.d * ys[i] + t.ty;
     }
+    const float minX = std::min(std::min(px[0], px[1]), std::min(px[2], px[3]));
+    const float maxX = std::max(std::max(px[0], px[1]), std::max(px[2], px[3]));
+    const float minY = std::min(std::min(py[0], py[1]), std::min(py[2], py[3]));
+    const float maxY = std::max(std::max(py[0], py[1]), std::max(py[2], py[3]));
     if (!m_clips.empty()) {
         // Nothing of a quad outside the clip box is visible: skip it.
         const CCRect& clip = m_clips.back();
-        float minX = std::min(std::min(px[0], px[1]), std::min(px[2], px[3]));
-        float maxX = std::max(std::max(px[0], px[1]), std::max(px[2], px[3]));
-        float minY = std::min(std::min(py[0], py[1]), std::min(py[2], py[3]));
-        float maxY = std::max(std::max(py[0], py[1]), std::max(py[2], py[3]));
         if (clip.size.width <= 0 || clip.size.height <= 0 || maxX <= clip.getMinX() || minX >= clip.getMaxX() ||
             maxY <= clip.getMinY() || minY >= clip.getMaxY())
             return;
     }
-    if (texture != m_batchTexture && !m_batch.empty()) flush();
+    ++m_quads;
+    // Nor of one outside the screen or the target.
+    const CCSize& area = m_targets.empty() ? m_screen : m_targets.back().size;
+    if (area.width > 0 && area.height > 0 &&
+        (maxX <= 0 || minX >= area.width || maxY <= 0 || minY >= area.height))
+        return;
+    if (holding() && m_clips.empty() && area.width > 0 && area.height > 0 && color.a == 255 && minX <= 0 &&
+        minY <= 0 && maxX >= area.width && maxY >= area.height && ((t.b == 0 && t.c == 0) || (t.a == 0 && t.d == 0)) &&
+        (texture == 0 || backend::activeBackend()->isOpaque(texture))) {
+        // An opaque quad over the whole screen: nothing drawn before it can be seen.
+        m_batch.clear();
+        m_held.clear();
+        m_heldVertices.clear();
+        m_covered = true;
+        if (m_frameStarted) m_held.push_back(Held{false, 0, 0, 0, false, CCRect()});  // back to no clip
+    }
+    if (texture != m_batchTexture && !m_batch.empty()) endBatch();
     m_batchTexture = texture;
     const float us[4] = {u0, u1, u1, u0}, vs[4] = {v1, v1, v0, v0};
     backend::Vertex v[4];
@@ -84,11 +127,10 @@ void CCRenderer::drawQuad(backend::TextureId texture, const CCRect& rect, float 
         v[i] = backend::Vertex{px[i], py[i], us[i], vs[i], color.r, color.g, color.b, color.a};
     static const int kOrder[6] = {0, 1, 2, 0, 2, 3};
     for (int i : kOrder) m_batch.push_back(v[i]);
-    ++m_quads;
 }
 
 void CCRenderer::pushClip(const CCRect& rect) {
-    flush();
+    endBatch();
     CCRect box = CCRectApplyAffineTransform(rect, m_transforms.back());
     if (box.size.width < 0 || box.size.height < 0) box = CCRect(box.origin.x, box.origin.y, 0, 0);
     if (!m_clips.empty()) box = intersect(box, m_clips.back());
@@ -98,17 +140,16 @@ void CCRenderer::pushClip(const CCRect& rect) {
 
 void CCRenderer::popClip() {
     if (m_clips.empty()) return;
-    flush();
+    endBatch();
     m_clips.pop_back();
     applyClip();
 }
 
 void CCRenderer::pushTarget(backend::TextureId target, int width, int height) {
-    (void)width;
-    (void)height;
-    flush();
+    endBatch();
+    release();  // what is held for the screen is drawn before the target is
     // Save the enclosing target's state; the new target starts with its own design space.
-    m_targets.push_back(TargetState{target, m_transforms, m_clips});
+    m_targets.push_back(TargetState{target, CCSize((float)width, (float)height), m_transforms, m_clips});
     m_transforms.assign(1, CCAffineTransformIdentity);
     m_clips.clear();
     backend::Backend* b = backend::activeBackend();
@@ -118,7 +159,7 @@ void CCRenderer::pushTarget(backend::TextureId target, int width, int height) {
 
 void CCRenderer::popTarget() {
     if (m_targets.empty()) return;
-    flush();
+    endBatch();
     m_transforms = m_targets.back().transforms;
     m_clips = m_targets.back().clips;
     m_targets.pop_back();
@@ -127,12 +168,27 @@ void CCRenderer::popTarget() {
 }
 
 void CCRenderer::flush() {
+    endBatch();
+    release();
+}
+
+void CCRenderer::endBatch() {
     if (m_batch.empty()) return;
-    backend::activeBackend()->drawTriangles(m_batchTexture, m_batch.data(), (int)m_batch.size());
+    if (holding()) {
+        m_held.push_back(Held{true, m_batchTexture, m_heldVertices.size(), m_batch.size(), false, CCRect()});
+        m_heldVertices.insert(m_heldVertices.end(), m_batch.begin(), m_batch.end());
+    } else {
+        m_submitted += (unsigned int)(m_batch.size() / 6);
+        backend::activeBackend()->drawTriangles(m_batchTexture, m_batch.data(), (int)m_batch.size());
+    }
     m_batch.clear();
 }
 
 void CCRenderer::applyClip() {
+    if (holding()) {
+        m_held.push_back(Held{false, 0, 0, 0, !m_clips.empty(), m_clips.empty() ? CCRect() : m_clips.back()});
+        return;
+    }
     backend::activeBackend()->setClipRect(m_clips.empty() ? nullptr : &m_clips.back());
 }
 

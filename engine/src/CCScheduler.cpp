@@ -5,27 +5,31 @@ NS_CC_BEGIN
 
 CCScheduler::CCScheduler() = default;
 
-CCScheduler::~CCScheduler() { unscheduleAll(); }
+CCScheduler::~CCScheduler() {
+    m_inUpdate = false;
+    unscheduleAll();
+    for (TargetEntry* e : m_order) delete e;
+}
 
 CCScheduler::TargetEntry* CCScheduler::entryFor(CCObject* target) {
     auto it = m_entries.find(target);
-    return it == m_entries.end() ? nullptr : it->second.get();
+    return it == m_entries.end() ? nullptr : it->second;
 }
 
 CCScheduler::TargetEntry& CCScheduler::ensureEntry(CCObject* target, bool paused) {
     TargetEntry* e = entryFor(target);
     if (e) return *e;
     target->retain();
-    auto entry = std::make_unique<TargetEntry>();
-    entry->target = target;
-    entry->paused = paused;
-    entry->hasUpdate = false;
-    entry->updateRemoved = false;
-    entry->priority = 0;
-    entry->updateOrder = 0;
-    e = entry.get();
-    m_entries.emplace(target, std::move(entry));
-    m_order.push_back(target);
+    e = new TargetEntry();
+    e->target = target;
+    e->paused = paused;
+    e->hasUpdate = false;
+    e->updateRemoved = false;
+    e->priority = 0;
+    e->updateOrder = 0;
+    e->dead = false;
+    m_entries.emplace(target, e);
+    m_order.push_back(e);
     return *e;
 }
 
@@ -92,7 +96,9 @@ void CCScheduler::unscheduleAllForTarget(CCObject* pTarget) {
 }
 
 void CCScheduler::unscheduleAll() {
-    std::vector<CCObject*> targets = m_order;
+    std::vector<CCObject*> targets;
+    for (TargetEntry* e : m_order)
+        if (!e->dead) targets.push_back(e->target);
     for (CCObject* t : targets) unscheduleAllForTarget(t);
 }
 
@@ -119,34 +125,53 @@ bool CCScheduler::isTargetPaused(CCObject* pTarget) {
 }
 
 // While the scheduler runs, empty entries are only marked; they are dropped at the end.
+// Outside it only the one entry is looked at, so unscheduling n targets costs O(n).
 void CCScheduler::releaseEntryIfEmpty(CCObject* target) {
     if (m_inUpdate) return;
-    purgeDeadEntries();
+    TargetEntry* e = entryFor(target);
+    if (!e || !tidy(*e)) return;
+    retire(e);
+    compactOrder();
+    // Releasing may destroy a target whose destructor talks to the scheduler again.
+    target->release();
+}
+
+bool CCScheduler::tidy(TargetEntry& e) {
+    e.timers.erase(std::remove_if(e.timers.begin(), e.timers.end(), [](const Timer& t) { return t.removed; }),
+                   e.timers.end());
+    if (e.updateRemoved) {
+        e.hasUpdate = false;
+        e.updateRemoved = false;
+    }
+    return e.timers.empty() && !e.hasUpdate;
+}
+
+void CCScheduler::retire(TargetEntry* e) {
+    m_entries.erase(e->target);
+    e->dead = true;
+    ++m_deadInOrder;
+}
+
+void CCScheduler::compactOrder() {
+    // Dead entries leave once they are half of the order: O(1) for each overall.
+    if (m_deadInOrder == 0 || m_deadInOrder * 2 < m_order.size()) return;
+    size_t kept = 0;
+    for (TargetEntry* e : m_order) {
+        if (e->dead) delete e;
+        else m_order[kept++] = e;
+    }
+    m_order.resize(kept);
+    m_deadInOrder = 0;
 }
 
 void CCScheduler::purgeDeadEntries() {
     std::vector<CCObject*> released;
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
-        TargetEntry& e = *it->second;
-        e.timers.erase(std::remove_if(e.timers.begin(), e.timers.end(), [](const Timer& t) { return t.removed; }),
-                       e.timers.end());
-        if (e.updateRemoved) {
-            e.hasUpdate = false;
-            e.updateRemoved = false;
-        }
-        if (e.timers.empty() && !e.hasUpdate) {
-            released.push_back(e.target);
-            it = m_entries.erase(it);
-        } else {
-            ++it;
-        }
+    for (TargetEntry* e : m_order) {
+        if (e->dead || !tidy(*e)) continue;
+        released.push_back(e->target);
+        retire(e);
     }
-    if (released.empty()) return;
-    m_order.erase(std::remove_if(m_order.begin(), m_order.end(),
-                                 [&](CCObject* t) {
-                                     return std::find(released.begin(), released.end(), t) != released.end();
-                                 }),
-                  m_order.end());
+    compactOrder();
     // Releasing may destroy a target whose destructor talks to the scheduler again.
     for (CCObject* t : released) t->release();
 }
@@ -159,8 +184,8 @@ void CCScheduler::update(float dt) {
 
     // Per-frame updates, lowest priority number first, ties in scheduling order.
     std::vector<TargetEntry*> updates;
-    for (auto& kv : m_entries) {
-        if (kv.second->hasUpdate && !kv.second->updateRemoved) updates.push_back(kv.second.get());
+    for (TargetEntry* e : m_order) {
+        if (!e->dead && e->hasUpdate && !e->updateRemoved) updates.push_back(e);
     }
     std::sort(updates.begin(), updates.end(), [](const TargetEntry* a, const TargetEntry* b) {
         return a->priority != b->priority ? a->priority < b->priority : a->updateOrder < b->updateOrder;
@@ -170,11 +195,15 @@ void CCScheduler::update(float dt) {
     }
 
     // Selector timers, targets in the order they were first scheduled.
-    std::vector<CCObject*> targets = m_order;
-    for (CCObject* target : targets) {
+    // Entries are neither deleted nor retired during the pass; those added by callbacks have
+    // nothing due until the next one.
+    const size_t nTargets = m_order.size();
+    for (size_t k = 0; k < nTargets; ++k) {
+        TargetEntry* e = m_order[k];
+        if (e->dead) continue;
+        CCObject* target = e->target;
         for (size_t i = 0;; ++i) {
-            TargetEntry* e = entryFor(target);  // callbacks may add timers and move the vector
-            if (!e || i >= e->timers.size()) break;
+            if (i >= e->timers.size()) break;  // callbacks may add timers and move the vector
             if (e->paused) break;
             Timer& t = e->timers[i];
             if (t.removed) continue;

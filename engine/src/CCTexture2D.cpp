@@ -4,6 +4,7 @@ NS_CC_BEGIN
 
 namespace {
 CCTexture2DPixelFormat s_defaultAlphaPixelFormat = kCCTexture2DPixelFormat_Default;
+bool s_decodeAfterFrame = false;
 // Larger textures than this are refused rather than allocated.
 const unsigned int kMaxTextureSide = 8192;
 }  // namespace
@@ -64,7 +65,8 @@ bool CCTexture2D::initWithImage(const backend::Image& image, const CCSize& conte
 
 bool CCTexture2D::initWithImageFile(const std::string& fullPath) {
     int w = 0, h = 0;
-    backend::TextureId id = backend::activeBackend()->loadTexture(fullPath, &w, &h);
+    backend::Backend* b = backend::activeBackend();
+    backend::TextureId id = s_decodeAfterFrame ? b->loadTextureLater(fullPath, &w, &h) : b->loadTexture(fullPath, &w, &h);
     if (!id) return false;
     if (w <= 0 || h <= 0) {
         backend::activeBackend()->destroyTexture(id);
@@ -98,5 +100,7 @@ bool CCTexture2D::initAsRenderTarget(int width, int height) {
 void CCTexture2D::setDefaultAlphaPixelFormat(CCTexture2DPixelFormat format) { s_defaultAlphaPixelFormat = format; }
 
 CCTexture2DPixelFormat CCTexture2D::defaultAlphaPixelFormat() { return s_defaultAlphaPixelFormat; }
+
+void CCTexture2D::setDecodeAfterFrame(bool later) { s_decodeAfterFrame = later; }
 
 NS_CC_END

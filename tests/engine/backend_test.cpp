@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 #include "CCRenderer.h"
@@ -230,6 +231,9 @@ public:
         log.push_back(buf);
     }
     void setRenderTarget(backend::TextureId t) override { log.push_back("target " + std::to_string(t)); }
+    std::vector<std::string> frames;  // how each frame began
+    void beginFrame() override { frames.push_back("begin"); }
+    void beginCoveredFrame() override { frames.push_back("begin covered"); }
 };
 
 class RendererTest : public ::testing::Test {
@@ -237,6 +241,7 @@ protected:
     void SetUp() override {
         backend::setActiveBackend(std::unique_ptr<backend::Backend>(rec = new RecordingBackend()));
         r = CCRenderer::sharedRenderer();
+        r->setScreenSize(CCSize(1280, 768));
         r->beginFrame();
         rec->log.clear();
     }
@@ -318,7 +323,7 @@ TEST_F(RendererTest, ClipsIntersectCullAndBreakBatches) {
     quad(1, 10, 10);
     r->popClip();
     r->popClip();  // unbalanced pop is ignored
-    quad(1, 5000, 5000);  // no clip: not culled
+    quad(1, 500, 500);  // no clip: not culled
     r->endFrame();
     std::vector<std::string> expected = {"clip 100 100 200 100", "clip 250 150 50 50", "clip 250 150 0 0",
                                          "clip 250 150 50 50", "clip 100 100 200 100", "clip none"};
@@ -352,6 +357,88 @@ TEST_F(RendererTest, RenderTargetsHaveTheirOwnTransformsAndClips) {
     EXPECT_FLOAT_EQ(rec->calls[1].vertices[0].x, 0);
     EXPECT_FLOAT_EQ(rec->calls[2].vertices[0].x, 1);
     EXPECT_FLOAT_EQ(rec->calls[3].vertices[0].x, 30);  // outer transform restored
+}
+
+// What lies outside the screen, or under an opaque quad over the whole screen, never reaches the
+// backend; anything that might show does, and the screen is cleared unless covered.
+TEST_F(RendererTest, OffScreenAndCoveredQuadsAreNotDrawn) {
+    backend::Image opaque, translucent;
+    opaque.width = opaque.height = translucent.width = translucent.height = 1;
+    opaque.rgba = {9, 9, 9, 255};
+    translucent.rgba = {9, 9, 9, 254};
+    const backend::TextureId kOpaque = rec->createTexture(opaque), kTranslucent = rec->createTexture(translucent);
+    const ccColor4B white = ccc4(255, 255, 255, 255);
+    auto under = [&] { r->drawQuad(kTranslucent, CCRect(100, 100, 50, 50), 0, 0, 1, 1, white); };
+    auto above = [&] { r->drawQuad(kTranslucent, CCRect(200, 200, 50, 50), 0, 0, 1, 1, white); };
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+        std::vector<float> xs;  // first x of each quad that reaches the backend, in order
+        bool covered;
+    } cases[] = {
+        {"parked to the right", [&] { quad(1, 1280, 0, 1280, 768); quad(1, 1279, 0); }, {1279}, false},
+        {"left, below, above", [&] { quad(1, -10, 0); quad(1, 0, -10); quad(1, 0, 768); quad(1, -5, -5); }, {-5}, false},
+        {"a background that is off by a pixel",
+         [&] { under(); r->drawQuad(kOpaque, CCRect(1, 0, 1280, 768), 0, 0, 1, 1, white); }, {100, 1}, false},
+        {"an opaque background",
+         [&] { under(); r->drawQuad(kOpaque, CCRect(0, 0, 1280, 768), 0, 0, 1, 1, white); above(); }, {0, 200}, true},
+        {"an opaque colour larger than the screen",
+         [&] { under(); quad(0, -100, -100, 1500, 1000); above(); }, {-100, 200}, true},
+        {"a background at opacity 254",
+         [&] { under(); r->drawQuad(kOpaque, CCRect(0, 0, 1280, 768), 0, 0, 1, 1, ccc4(255, 255, 255, 254)); },
+         {100, 0}, false},
+        {"a translucent background",
+         [&] { under(); r->drawQuad(kTranslucent, CCRect(0, 0, 1280, 768), 0, 0, 1, 1, white); }, {100, 0}, false},
+        {"a texture not known to be opaque", [&] { under(); quad(77, 0, 0, 1280, 768); }, {100, 0}, false},
+        {"a background in a clip",
+         [&] {
+             under();
+             r->pushClip(CCRect(0, 0, 2000, 2000));
+             quad(0, 0, 0, 1280, 768);
+             r->popClip();
+         },
+         {100, 0}, false},
+        {"a background turned a little",
+         [&] {
+             under();
+             r->pushTransform(CCAffineTransformMake(0.99f, 0.01f, -0.01f, 0.99f, -200, -200));
+             quad(0, 0, 0, 2000, 2000);
+             r->popTransform();
+         },
+         {100, -200}, false},
+        {"a background inside a render target",
+         [&] {
+             under();
+             r->pushTarget(9, 16, 16);
+             quad(0, 0, 0, 16, 16);
+             r->popTarget();
+             above();
+         },
+         {100, 0, 200}, false},
+        {"a target drawn before the background stays",
+         [&] {
+             r->pushTarget(9, 16, 16);
+             quad(0, 0, 0, 16, 16);
+             r->popTarget();
+             under();
+             quad(0, 0, 0, 1280, 768);
+         },
+         {0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rec->calls.clear();
+        rec->frames.clear();
+        r->setScreenSize(CCSize(1280, 768));
+        r->beginFrame();
+        c.draw();
+        r->endFrame();
+        std::vector<float> xs;
+        for (const Call& call : rec->calls)
+            for (size_t i = 0; i < call.vertices.size(); i += 6) xs.push_back(call.vertices[i].x);
+        EXPECT_EQ(xs, c.xs);
+        EXPECT_EQ(rec->frames, std::vector<std::string>{c.covered ? "begin covered" : "begin"});
+    }
 }
 
 TEST_F(RendererTest, TargetLeftOpenIsClosedAtTheEndOfTheFrame) {
@@ -704,5 +791,188 @@ TEST_F(SdlOffscreenTest, KeepsTheDesignAspectWithBarsAndMapsTouchesThrough) {
         EXPECT_EQ(in[3].kind, InputKind::TouchEnded);
         EXPECT_NEAR(in[3].x, 1280, px);
         EXPECT_NEAR(in[3].y, 768, py);
+    }
+}
+
+// Images are drawn the same whatever form they arrive in: an opaque file (RGB PNG, JPEG, a
+// palette), opaque and translucent pixels built in memory, at full and at half opacity, over a
+// coloured background. Each pixel of the frame is the source blended over the background as
+// straight alpha says, within one level where nothing shows through.
+TEST_F(SdlOffscreenTest, EveryImageFormDrawsItsOwnPixelsOverTheBackground) {
+    const int W = 64, H = 32;
+    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
+    backend::Backend* sdl = owned.get();
+    ASSERT_TRUE(sdl->openWindow("test", W, H));
+    sdl->setDesignSize(CCSize(W, H));
+    backend::setActiveBackend(std::move(owned));
+
+    // A pattern with every channel varying, so swapped or lost channels show.
+    auto pattern = [&](bool translucent) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGBA32);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                Uint8* p = (Uint8*)s->pixels + (size_t)y * s->pitch + x * 4;
+                p[0] = (Uint8)(x * 4);
+                p[1] = (Uint8)(y * 8);
+                p[2] = (Uint8)(255 - x * 2 - y);
+                p[3] = translucent ? (Uint8)((x + y) * 255 / (W + H - 2)) : 255;
+            }
+        return s;
+    };
+    auto toRgba = [](SDL_Surface* s) {
+        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(s);
+        return c;
+    };
+    auto image = [](SDL_Surface* s) {
+        backend::Image img;
+        img.width = s->w;
+        img.height = s->h;
+        for (int y = 0; y < s->h; ++y) {
+            const Uint8* row = (const Uint8*)s->pixels + (size_t)y * s->pitch;
+            img.rgba.insert(img.rgba.end(), row, row + s->w * 4);
+        }
+        return img;
+    };
+
+    struct Case {
+        const char* name;
+        SDL_Surface* expected;  // RGBA32, as the texture should show
+        backend::TextureId texture;
+    };
+    std::vector<Case> cases;
+    {
+        SDL_Surface* source = pattern(false);
+        SDL_Surface* rgb = SDL_ConvertSurfaceFormat(source, SDL_PIXELFORMAT_RGB24, 0);
+        SDL_FreeSurface(source);
+        std::string path = tempPath("opaque-rgb.png");
+        ASSERT_EQ(IMG_SavePNG(rgb, path.c_str()), 0);
+        int w = 0, h = 0;
+        cases.push_back(Case{"RGB PNG", toRgba(rgb), sdl->loadTexture(path, &w, &h)});
+    }
+    {
+        SDL_Surface* source = pattern(false);
+        SDL_Surface* rgb = SDL_ConvertSurfaceFormat(source, SDL_PIXELFORMAT_RGB24, 0);
+        SDL_FreeSurface(source);
+        std::string path = tempPath("opaque.jpg");
+        ASSERT_EQ(IMG_SaveJPG(rgb, path.c_str(), 90), 0);
+        SDL_FreeSurface(rgb);
+        int w = 0, h = 0;
+        cases.push_back(Case{"JPEG", toRgba(IMG_Load(path.c_str())), sdl->loadTexture(path, &w, &h)});
+    }
+    {
+        // Four colours in a palette, one of them the transparent key.
+        SDL_Surface* pal = SDL_CreateRGBSurfaceWithFormat(0, W, H, 8, SDL_PIXELFORMAT_INDEX8);
+        SDL_Color colours[4] = {{200, 30, 60, 255}, {10, 220, 90, 255}, {250, 250, 5, 255}, {0, 0, 0, 255}};
+        SDL_SetPaletteColors(pal->format->palette, colours, 0, 4);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) ((Uint8*)pal->pixels)[y * pal->pitch + x] = (Uint8)((x / 8 + y / 8) % 4);
+        SDL_SetColorKey(pal, SDL_TRUE, 3);
+        std::string path = tempPath("palette.png");
+        ASSERT_EQ(IMG_SavePNG(pal, path.c_str()), 0);
+        SDL_FreeSurface(pal);
+        int w = 0, h = 0;
+        cases.push_back(Case{"keyed palette PNG", toRgba(IMG_Load(path.c_str())), sdl->loadTexture(path, &w, &h)});
+    }
+    for (bool translucent : {false, true}) {
+        SDL_Surface* s = pattern(translucent);
+        cases.push_back(Case{translucent ? "translucent pixels" : "opaque pixels", s, sdl->createTexture(image(s))});
+    }
+
+    const int bg[3] = {40, 90, 200};
+    for (const Case& c : cases) {
+        ASSERT_NE(c.texture, 0u) << c.name;
+        ASSERT_NE(c.expected, nullptr) << c.name;
+        for (int opacity : {255, 128}) {
+            SCOPED_TRACE(std::string(c.name) + " at opacity " + std::to_string(opacity));
+            CCRenderer* r = CCRenderer::sharedRenderer();
+            r->beginFrame();
+            r->drawQuad(0, CCRect(0, 0, W, H), 0, 0, 1, 1, ccc4(bg[0], bg[1], bg[2], 255));
+            r->drawQuad(c.texture, CCRect(0, 0, W, H), 0, 0, 1, 1, ccc4(255, 255, 255, (GLubyte)opacity));
+            r->endFrame();
+            std::string shot = tempPath("forms.png");
+            ASSERT_TRUE(sdl->saveScreenshot(shot));
+            SDL_Surface* got = IMG_Load(shot.c_str());
+            ASSERT_NE(got, nullptr);
+            int worst = 0, badX = -1, badY = -1;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const Uint8* e = (const Uint8*)c.expected->pixels + (size_t)y * c.expected->pitch + x * 4;
+                    Rgba g = colourAt(got, x, y);
+                    const double a = e[3] / 255.0 * opacity / 255.0;
+                    const int gc[3] = {g.r, g.g, g.b};
+                    for (int k = 0; k < 3; ++k) {
+                        int want = (int)std::lround(e[k] * a + bg[k] * (1 - a));
+                        if (std::abs(gc[k] - want) > worst) {
+                            worst = std::abs(gc[k] - want);
+                            badX = x;
+                            badY = y;
+                        }
+                    }
+                }
+            // Where the image covers the background it must be its own pixels; blending may
+            // round a little.
+            const bool covers = opacity == 255 && std::string(c.name).find("translucent") == std::string::npos &&
+                                std::string(c.name).find("palette") == std::string::npos;
+            EXPECT_LE(worst, covers ? 1 : 3) << "worst at " << badX << "," << badY;
+            SDL_FreeSurface(got);
+        }
+    }
+    for (const Case& c : cases) SDL_FreeSurface(c.expected);
+}
+
+// A frame whose covered and off-screen parts are left out, and whose screen is not cleared under
+// its opaque background, looks exactly like the same frame drawn in full, after any earlier
+// frame, with or without bars beside the picture.
+TEST_F(SdlOffscreenTest, LeavingOutWhatCannotBeSeenChangesNoPixel) {
+    const int W = 64, H = 32;
+    backend::Image bg, sprite;
+    bg.width = W;
+    bg.height = H;
+    for (int i = 0; i < W * H; ++i) bg.rgba.insert(bg.rgba.end(), {(Uint8)(i * 7), (Uint8)(i / 8), 90, 255});
+    sprite.width = sprite.height = 8;
+    for (int i = 0; i < 64; ++i) sprite.rgba.insert(sprite.rgba.end(), {250, (Uint8)(i * 4), 10, (Uint8)(i * 4)});
+    auto frame = [&](backend::TextureId bgTex, backend::TextureId spriteTex) {
+        CCRenderer* r = CCRenderer::sharedRenderer();
+        r->drawQuad(spriteTex, CCRect(4, 4, 8, 8), 0, 0, 1, 1, ccc4(255, 255, 255, 255));     // covered
+        r->drawQuad(0, CCRect(10, 10, 30, 10), 0, 0, 1, 1, ccc4(255, 0, 0, 128));           // covered
+        r->drawQuad(bgTex, CCRect(0, 0, W, H), 0, 0, 1, 1, ccc4(255, 255, 255, 255));
+        r->drawQuad(spriteTex, CCRect(W - 4, 20, 8, 8), 0, 0, 1, 1, ccc4(255, 255, 255, 255));  // half off
+        r->drawQuad(spriteTex, CCRect(W, 20, 8, 8), 0, 0, 1, 1, ccc4(255, 255, 255, 255));      // off
+        r->drawQuad(spriteTex, CCRect(20, 8, 8, 8), 0, 0, 1, 1, ccc4(255, 255, 255, 200));
+    };
+    for (int width : {W, W + 30}) {
+        SCOPED_TRACE("window width " + std::to_string(width));
+        SDL_Surface* shots[2] = {nullptr, nullptr};
+        for (int culled = 0; culled < 2; ++culled) {
+            std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
+            backend::Backend* sdl = owned.get();
+            ASSERT_TRUE(sdl->openWindow("test", width, H));
+            sdl->setDesignSize(CCSize(W, H));
+            backend::setActiveBackend(std::move(owned));
+            backend::TextureId bgTex = sdl->createTexture(bg), spriteTex = sdl->createTexture(sprite);
+            CCRenderer* r = CCRenderer::sharedRenderer();
+            // An earlier frame in white, which nothing of the next may show.
+            r->beginFrame();
+            r->drawQuad(0, CCRect(0, 0, W, H), 0, 0, 1, 1, ccc4(255, 255, 255, 255));
+            r->endFrame();
+            if (culled) r->setScreenSize(CCSize(W, H));  // without it, everything is drawn
+            r->beginFrame();
+            frame(bgTex, spriteTex);
+            r->endFrame();
+            EXPECT_EQ(r->quadsSubmitted(), culled ? 3u : 6u);
+            std::string shot = tempPath("culled.png");
+            ASSERT_TRUE(sdl->saveScreenshot(shot));
+            shots[culled] = IMG_Load(shot.c_str());
+            ASSERT_NE(shots[culled], nullptr);
+        }
+        int differing = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < width; ++x) differing += pixelAt(shots[0], x, y) != pixelAt(shots[1], x, y);
+        EXPECT_EQ(differing, 0);
+        // The bars stay black.
+        if (width > W) EXPECT_TRUE(near(colourAt(shots[1], 2, 2), 0, 0, 0));
+        SDL_FreeSurface(shots[0]);
+        SDL_FreeSurface(shots[1]);
     }
 }

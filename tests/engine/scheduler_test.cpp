@@ -1,6 +1,7 @@
 #include <functional>
 #include <vector>
 #include "EngineTestSupport.h"
+#include "cocos2d.h"
 
 using namespace cocos2d;
 using testsupport::tick;
@@ -189,6 +190,104 @@ TEST_F(SchedulerTest, CleanupRemovesSelectorsAndReleasesTheTarget) {
     tick(0.25f, 8);
     EXPECT_EQ(n->runs, 0);
     n->release();
+}
+
+// Many nodes, each with a selector, a per-frame update and an endless action, removed with
+// cleanup in different patterns, some from inside another node's callback, some added back
+// and started again: exactly the removed ones stop, every other one goes on once per frame,
+// and each keeps only the references it should.
+TEST_F(SchedulerTest, RemovingManyNodesStopsExactlyTheirSelectorsAndActions) {
+    const int kNodes = 300;
+    struct Case {
+        const char* name;
+        std::function<bool(int)> removed;
+        bool fromCallback;  // removed by a selector during the frame, not between frames
+    } cases[] = {
+        {"every other", [](int i) { return i % 2 == 0; }, false},
+        {"the first half", [](int i) { return i < kNodes / 2; }, false},
+        {"the last third", [](int i) { return i >= kNodes * 2 / 3; }, false},
+        {"all but one", [](int i) { return i != 137; }, false},
+        {"every third, during the frame", [](int i) { return i % 3 == 1; }, true},
+        {"all, during the frame", [](int) { return true; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCNode* layer = CCNode::create();
+        scene->addChild(layer);
+        std::vector<TimerNode*> nodes;
+        for (int i = 0; i < kNodes; ++i) {
+            TimerNode* n = TimerNode::create();
+            n->retain();
+            layer->addChild(n);
+            n->schedule(schedule_selector(TimerNode::onTick));
+            n->scheduleUpdate();
+            n->runAction(CCRepeatForever::create(CCMoveBy::create(1.0f, ccp(10, 0))));
+            nodes.push_back(n);
+        }
+        tick(0.1f, 2);
+        const unsigned int refs = nodes[0]->retainCount();  // ours, the layer's, the scheduler's, the actions'
+        auto removeThem = [&] {
+            for (int i = 0; i < kNodes; ++i)
+                if (c.removed(i)) layer->removeChild(nodes[(size_t)i], true);
+        };
+        TimerNode* remover = TimerNode::create();
+        if (c.fromCallback) {
+            layer->addChild(remover);
+            remover->schedule(schedule_selector(TimerNode::onTick));
+            remover->hook = [&] {
+                removeThem();
+                remover->unscheduleAllSelectors();
+            };
+        } else {
+            removeThem();
+        }
+        tick(0.1f);
+        std::vector<int> runs, updates;
+        std::vector<float> xs;
+        for (TimerNode* n : nodes) {
+            runs.push_back(n->runs);
+            updates.push_back(n->updates);
+            xs.push_back(n->getPositionX());
+        }
+        tick(0.1f, 3);
+        for (int i = 0; i < kNodes; ++i) {
+            TimerNode* n = nodes[(size_t)i];
+            if (c.removed(i)) {
+                ASSERT_EQ(n->runs, runs[(size_t)i]) << i;
+                ASSERT_EQ(n->updates, updates[(size_t)i]) << i;
+                ASSERT_EQ(n->getPositionX(), xs[(size_t)i]) << i;
+                ASSERT_EQ(n->numberOfRunningActions(), 0u) << i;
+                ASSERT_EQ(n->retainCount(), 1u) << i;  // only ours is left
+            } else {
+                ASSERT_EQ(n->runs, runs[(size_t)i] + 3) << i;
+                ASSERT_EQ(n->updates, updates[(size_t)i] + 3) << i;
+                ASSERT_GT(n->getPositionX(), xs[(size_t)i]) << i;
+                ASSERT_EQ(n->retainCount(), refs) << i;
+            }
+        }
+        // A removed node added back starts from nothing, and what it starts runs.
+        for (int i = 0; i < kNodes; ++i) {
+            TimerNode* n = nodes[(size_t)i];
+            if (!c.removed(i)) continue;
+            layer->addChild(n);
+            n->schedule(schedule_selector(TimerNode::onTick));
+            n->runAction(CCMoveBy::create(0.2f, ccp(0, 5)));
+            runs[(size_t)i] = n->runs;
+        }
+        tick(0.1f, 3);
+        for (int i = 0; i < kNodes; ++i) {
+            TimerNode* n = nodes[(size_t)i];
+            if (!c.removed(i)) continue;
+            ASSERT_EQ(n->runs, runs[(size_t)i] + 3) << i;
+            ASSERT_FLOAT_EQ(n->getPositionY(), 5) << i;
+            ASSERT_EQ(n->numberOfRunningActions(), 0u) << i;
+        }
+        layer->removeFromParentAndCleanup(true);
+        for (TimerNode* n : nodes) {
+            EXPECT_EQ(n->retainCount(), 1u);
+            n->release();
+        }
+    }
 }
 
 }  // namespace

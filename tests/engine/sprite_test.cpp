@@ -1,6 +1,7 @@
 // Sprites and their textures: placeholders for what is missing, texture rectangles, frames,
 // flips, render textures and clipping.
 #include <cmath>
+#include <functional>
 #include "drawables_test_util.h"
 
 using namespace cocos2d;
@@ -265,4 +266,49 @@ TEST_F(DrawablesTest, ClippingNodeDrawsChildrenOnlyInsideTheStencilBox) {
     scene->removeChild(clip);
     EXPECT_FALSE(stencil->isRunning());
     clip->release();
+}
+
+// A screen over another (a login screen over the hall) and pages parked beside the screen: only
+// what can be seen reaches the backend, and it follows the screen as things move.
+TEST_F(DrawablesTest, CoveredAndOffScreenNodesAreNotDrawn) {
+    CCScene* scene = runScene();
+    CCTexture2D* texture = solidTexture(10, 10);
+    auto sprite = [&](CCNode* parent, float x, float y) {
+        CCSprite* s = CCSprite::createWithTexture(texture);
+        s->setPosition(ccp(x, y));
+        parent->addChild(s);
+        return s;
+    };
+    CCLayer* hall = CCLayer::create();
+    scene->addChild(hall);
+    sprite(hall, 100, 100);
+    CCNode* pages = CCNode::create();
+    hall->addChild(pages);
+    CCSprite* parked = sprite(pages, 1280 + 5, 384);  // its left edge on the screen's right edge
+    sprite(pages, 640, 384);
+    CCLayerColor* login = CCLayerColor::create(ccc4(10, 20, 30, 255));
+    scene->addChild(login);
+    sprite(login, 640, 384);
+    backend::NullBackend* nb = backend::nullBackend();
+    ASSERT_NE(nb, nullptr);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        unsigned long triangles;
+    } steps[] = {
+        {"login over the hall", [] {}, 2 * 2},
+        {"login fading", [&] { login->setOpacity(200); }, 2 * 4},
+        {"login gone", [&] { login->setVisible(false); }, 2 * 2},
+        {"the parked page slides in", [&] { pages->setPositionX(-6); }, 2 * 3},
+        {"the parked page in full", [&] { pages->setPositionX(-1280); }, 2 * 2},
+        {"login back", [&] { login->setVisible(true); login->setOpacity(255); }, 2 * 2},
+        {"login moved aside", [&] { login->setPositionX(1); }, 2 * 4},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        unsigned long before = nb->trianglesDrawn;
+        testsupport::tick(0);
+        EXPECT_EQ(nb->trianglesDrawn - before, s.triangles) << s.name;
+    }
+    EXPECT_TRUE(parked->isVisible());
 }

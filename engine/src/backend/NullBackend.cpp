@@ -1,5 +1,6 @@
 // The backend for tests and CI: draws nothing, plays nothing, records what it was asked.
 #include <chrono>
+#include <cstdio>
 #include "EngineBackend.h"
 
 NS_CC_BEGIN
@@ -42,8 +43,25 @@ TextureId NullBackend::loadTexture(const std::string& path, int* width, int* hei
     if (!readImageSize(path, &w, &h)) return 0;
     if (width) *width = w;
     if (height) *height = h;
-    return ++m_nextTexture;
+    ++m_nextTexture;
+    // A JPEG has no alpha: drawing knows it covers what lies under it, as on screen.
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        unsigned char sig[2] = {0, 0};
+        if (std::fread(sig, 1, 2, f) == 2 && sig[0] == 0xff && sig[1] == 0xd8) m_opaque.insert(m_nextTexture);
+        std::fclose(f);
+    }
+    return m_nextTexture;
 }
+
+TextureId NullBackend::createTexture(const Image& image) {
+    ++m_nextTexture;
+    bool opaque = image.width > 0 && image.height > 0 && image.rgba.size() >= (size_t)image.width * image.height * 4;
+    for (size_t i = 3; opaque && i < (size_t)image.width * image.height * 4; i += 4) opaque = image.rgba[i] == 255;
+    if (opaque) m_opaque.insert(m_nextTexture);
+    return m_nextTexture;
+}
+
+bool NullBackend::isOpaque(TextureId id) const { return m_opaque.count(id) != 0; }
 
 unsigned int NullBackend::playEffect(const std::string& path, bool loop, float volume) {
     sounds.push_back(SoundRecord{SoundRecord::Effect, path, loop, volume});

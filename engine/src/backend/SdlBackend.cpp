@@ -13,7 +13,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include "EngineBackend.h"
 
@@ -48,11 +53,18 @@ public:
     void pollInput(std::vector<InputEvent>& out) override;
 
     TextureId loadTexture(const std::string& path, int* width, int* height) override;
+    TextureId loadTextureLater(const std::string& path, int* width, int* height) override;
+    bool pixelsReady(TextureId id) const override { return m_decodes.count(id) == 0; }
     TextureId createTexture(const Image& image) override;
     void destroyTexture(TextureId id) override;
+    bool isOpaque(TextureId id) const override {
+        auto it = m_textures.find(id);
+        return it != m_textures.end() && it->second.opaque;
+    }
     bool wantsPixels() const override { return true; }
 
-    void beginFrame() override;
+    void beginFrame() override { beginFrame(true); }
+    void beginCoveredFrame() override { beginFrame(false); }
     void drawTriangles(TextureId texture, const Vertex* vertices, int count) override;
     void setClipRect(const CCRect* rect) override;
     void endFrame() override;
@@ -83,8 +95,40 @@ private:
         SDL_Texture* texture;
         int width, height;
         bool target;
+        bool opaque;  // every texel has full alpha: drawn at full opacity, nothing shows through
+        SDL_BlendMode blend;
     };
-    TextureId addTexture(SDL_Texture* texture, int w, int h, bool target);
+    void beginFrame(bool clear);
+    TextureId addTexture(SDL_Texture* texture, int w, int h, bool target, bool opaque = false);
+    // A texture of the surface's pixels in the format the renderer draws fastest, so no
+    // drawing converts pixels. Frees the surface.
+    SDL_Texture* textureOf(SDL_Surface* surface);
+
+    // A file decoded away from the frames: handed to the worker when a frame has been shown,
+    // uploaded on this thread when done (or waited for when drawn first).
+    struct Decode {
+        std::string path;
+        SDL_Surface* surface = nullptr;  // in m_textureFormat once done; null when it failed
+        bool opaque = false;
+        bool done = false;
+        bool cancelled = false;
+    };
+    // Decodes the file into the texture format (any thread).
+    static void decode(Decode& d, Uint32 format);
+    void workerLoop();
+    // Uploads every finished decode, or, with id, makes that texture's pixels ready first.
+    void uploadDecoded(TextureId id = 0);
+    void upload(TextureId id, Decode& d);
+    std::unordered_map<TextureId, std::shared_ptr<Decode>> m_decodes;  // textures without pixels yet
+    std::vector<std::shared_ptr<Decode>> m_unstarted;  // waiting for a frame to be shown
+    std::deque<std::shared_ptr<Decode>> m_queue;       // the worker's, under m_decodeMutex
+    std::mutex m_decodeMutex;
+    std::condition_variable m_decodeChanged;
+    std::thread m_worker;
+    bool m_stopWorker = false;
+    // SDL shares one description per pixel format. Those the worker's images come in are made
+    // here, before it starts, so it only ever reads them.
+    std::vector<SDL_PixelFormat*> m_sharedFormats;
     void updateOutputSize();
     // The rectangle of the window that shows the design space (in output pixels).
     void updateViewport();
@@ -101,6 +145,8 @@ private:
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     SDL_Surface* m_surface = nullptr;  // the off-screen frame
+    Uint32 m_textureFormat = SDL_PIXELFORMAT_ARGB8888;
+    SDL_BlendMode m_drawBlend = SDL_BLENDMODE_BLEND;
     int m_outW = 0, m_outH = 0;
     SDL_Rect m_viewport{0, 0, 0, 0};
     CCSize m_design{1280, 768};
@@ -123,6 +169,18 @@ private:
 };
 
 SdlBackend::~SdlBackend() {
+    if (m_worker.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_decodeMutex);
+            m_stopWorker = true;
+            m_queue.clear();
+        }
+        m_decodeChanged.notify_all();
+        m_worker.join();
+    }
+    for (auto& d : m_decodes)
+        if (d.second->surface) SDL_FreeSurface(d.second->surface);
+    for (SDL_PixelFormat* f : m_sharedFormats) SDL_FreeFormat(f);
     if (m_audioOk) {
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
@@ -133,7 +191,8 @@ SdlBackend::~SdlBackend() {
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    for (auto& t : m_textures) SDL_DestroyTexture(t.second.texture);
+    for (auto& t : m_textures)
+        if (t.second.texture) SDL_DestroyTexture(t.second.texture);
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
     if (m_surface) SDL_FreeSurface(m_surface);
     if (m_window) SDL_DestroyWindow(m_window);
@@ -186,6 +245,23 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
         return false;
     }
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    m_drawBlend = SDL_BLENDMODE_BLEND;
+    // Textures take the format the frame is drawn in: the software renderer then copies
+    // pixels without converting each one at every draw. Elsewhere the renderer's first choice.
+    SDL_RendererInfo info;
+    if (m_surface) {
+        m_textureFormat = m_surface->format->format;
+    } else if (SDL_GetRendererInfo(m_renderer, &info) == 0) {
+        if (info.flags & SDL_RENDERER_SOFTWARE) m_textureFormat = SDL_GetWindowPixelFormat(m_window);
+        else if (info.num_texture_formats > 0) m_textureFormat = info.texture_formats[0];
+    }
+    // Only formats with an alpha channel: translucent images need it.
+    if (!SDL_ISPIXELFORMAT_ALPHA(m_textureFormat) || SDL_BITSPERPIXEL(m_textureFormat) != 32)
+        m_textureFormat = SDL_PIXELFORMAT_ARGB8888;
+    for (Uint32 f : {m_textureFormat, (Uint32)SDL_PIXELFORMAT_RGBA32, (Uint32)SDL_PIXELFORMAT_BGRA32,
+                     (Uint32)SDL_PIXELFORMAT_ARGB32, (Uint32)SDL_PIXELFORMAT_ABGR32, (Uint32)SDL_PIXELFORMAT_RGB24,
+                     (Uint32)SDL_PIXELFORMAT_BGR24, (Uint32)SDL_PIXELFORMAT_RGB888, (Uint32)SDL_PIXELFORMAT_BGR888})
+        if (SDL_PixelFormat* held = SDL_AllocFormat(f)) m_sharedFormats.push_back(held);
     updateOutputSize();
     if (!m_offscreen) openAudio();
     return true;
@@ -359,12 +435,55 @@ void SdlBackend::pollInput(std::vector<InputEvent>& out) {
 
 // ---- textures ----------------------------------------------------------------------
 
-TextureId SdlBackend::addTexture(SDL_Texture* texture, int w, int h, bool target) {
+TextureId SdlBackend::addTexture(SDL_Texture* texture, int w, int h, bool target, bool opaque) {
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     if (++m_nextTexture == 0) ++m_nextTexture;
-    m_textures[m_nextTexture] = Texture{texture, w, h, target};
+    m_textures[m_nextTexture] = Texture{texture, w, h, target, opaque, SDL_BLENDMODE_BLEND};
     return m_nextTexture;
+}
+
+namespace {
+
+// Does every pixel of the surface have full alpha (no alpha channel and no colour key, or an
+// alpha channel that is 255 throughout)?
+bool surfaceIsOpaque(SDL_Surface* s) {
+    Uint32 key;
+    if (SDL_GetColorKey(s, &key) == 0) return false;
+    if (s->format->palette) {
+        for (int i = 0; i < s->format->palette->ncolors; ++i)
+            if (s->format->palette->colors[i].a != 255) return false;
+        return true;
+    }
+    if (!s->format->Amask) return true;
+    if (s->format->BytesPerPixel != 4) return false;  // no such format is decoded; stay safe
+    const Uint32 amask = s->format->Amask;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    bool opaque = true;
+    for (int y = 0; y < s->h && opaque; ++y) {
+        const Uint32* row = (const Uint32*)((const Uint8*)s->pixels + (size_t)y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] & amask) != amask) {
+                opaque = false;
+                break;
+            }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return opaque;
+}
+
+}  // namespace
+
+SDL_Texture* SdlBackend::textureOf(SDL_Surface* surface) {
+    SDL_Surface* converted = surface;
+    if (surface->format->format != m_textureFormat) {
+        converted = SDL_ConvertSurfaceFormat(surface, m_textureFormat, 0);
+        SDL_FreeSurface(surface);
+        if (!converted) return nullptr;
+    }
+    SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, converted);
+    SDL_FreeSurface(converted);
+    return t;
 }
 
 TextureId SdlBackend::loadTexture(const std::string& path, int* width, int* height) {
@@ -374,16 +493,115 @@ TextureId SdlBackend::loadTexture(const std::string& path, int* width, int* heig
         CCLogOnce(("img:" + path).c_str(), "sdl: can't load image %s: %s", path.c_str(), IMG_GetError());
         return 0;
     }
-    SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, s);
-    int w = s->w, h = s->h;
-    SDL_FreeSurface(s);
+    const int w = s->w, h = s->h;
+    const bool opaque = surfaceIsOpaque(s);
+    SDL_Texture* t = textureOf(s);
     if (!t) {
         CCLogOnce(("img:" + path).c_str(), "sdl: can't make a texture of %s: %s", path.c_str(), SDL_GetError());
         return 0;
     }
     if (width) *width = w;
     if (height) *height = h;
-    return addTexture(t, w, h, false);
+    return addTexture(t, w, h, false, opaque);
+}
+
+TextureId SdlBackend::loadTextureLater(const std::string& path, int* width, int* height) {
+    int w = 0, h = 0;
+    if (!m_renderer || !readImageSize(path, &w, &h)) return loadTexture(path, width, height);
+    if (++m_nextTexture == 0) ++m_nextTexture;
+    m_textures[m_nextTexture] = Texture{nullptr, w, h, false, false, SDL_BLENDMODE_BLEND};
+    auto d = std::make_shared<Decode>();
+    d->path = path;
+    m_decodes[m_nextTexture] = d;
+    m_unstarted.push_back(d);
+    if (width) *width = w;
+    if (height) *height = h;
+    return m_nextTexture;
+}
+
+void SdlBackend::decode(Decode& d, Uint32 format) {
+    SDL_Surface* s = IMG_Load(d.path.c_str());
+    if (!s) return;
+    d.opaque = surfaceIsOpaque(s);
+    if (s->format->format != format) {
+        SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, format, 0);
+        SDL_FreeSurface(s);
+        s = converted;
+    }
+    d.surface = s;
+}
+
+void SdlBackend::workerLoop() {
+    std::unique_lock<std::mutex> lock(m_decodeMutex);
+    for (;;) {
+        m_decodeChanged.wait(lock, [this] { return m_stopWorker || !m_queue.empty(); });
+        if (m_stopWorker) return;
+        std::shared_ptr<Decode> d = m_queue.front();
+        m_queue.pop_front();
+        if (d->cancelled) continue;
+        lock.unlock();
+        Decode result;
+        result.path = d->path;
+        decode(result, m_textureFormat);
+        lock.lock();
+        if (d->cancelled) {
+            if (result.surface) SDL_FreeSurface(result.surface);
+        } else {
+            d->surface = result.surface;
+            d->opaque = result.opaque;
+        }
+        d->done = true;
+        m_decodeChanged.notify_all();
+    }
+}
+
+void SdlBackend::upload(TextureId id, Decode& d) {
+    auto it = m_textures.find(id);
+    if (d.surface && it != m_textures.end()) {
+        const int w = d.surface->w, h = d.surface->h;
+        SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, d.surface);
+        if (t && w == it->second.width && h == it->second.height) {
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+            it->second.texture = t;
+            it->second.opaque = d.opaque;
+        } else if (t) {
+            SDL_DestroyTexture(t);  // the file changed under us: its size was promised
+        }
+    }
+    if (d.surface) SDL_FreeSurface(d.surface);
+    d.surface = nullptr;
+    if (it != m_textures.end() && !it->second.texture)
+        CCLogOnce(("img:" + d.path).c_str(), "sdl: can't load image %s", d.path.c_str());
+    m_decodes.erase(id);
+}
+
+void SdlBackend::uploadDecoded(TextureId id) {
+    if (m_decodes.empty()) return;
+    if (id) {
+        auto it = m_decodes.find(id);
+        if (it == m_decodes.end()) return;
+        std::shared_ptr<Decode> d = it->second;
+        auto unstarted = std::find(m_unstarted.begin(), m_unstarted.end(), d);
+        if (unstarted != m_unstarted.end()) {
+            // Wanted before any frame was shown: decoded here and now.
+            m_unstarted.erase(unstarted);
+            decode(*d, m_textureFormat);
+            d->done = true;
+        } else {
+            std::unique_lock<std::mutex> lock(m_decodeMutex);
+            m_decodeChanged.wait(lock, [&d] { return d->done; });
+        }
+        upload(id, *d);
+        return;
+    }
+    std::vector<std::pair<TextureId, std::shared_ptr<Decode>>> done;
+    {
+        std::lock_guard<std::mutex> lock(m_decodeMutex);
+        for (auto& kv : m_decodes)
+            if (kv.second->done) done.push_back(kv);
+    }
+    for (auto& kv : done) upload(kv.first, *kv.second);
 }
 
 TextureId SdlBackend::createTexture(const Image& image) {
@@ -393,29 +611,43 @@ TextureId SdlBackend::createTexture(const Image& image) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom((void*)image.rgba.data(), image.width, image.height, 32,
                                                         image.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return 0;
-    SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, s);
-    SDL_FreeSurface(s);
+    const bool opaque = surfaceIsOpaque(s);
+    SDL_Texture* t = textureOf(s);
     if (!t) return 0;
-    return addTexture(t, image.width, image.height, false);
+    return addTexture(t, image.width, image.height, false, opaque);
 }
 
 void SdlBackend::destroyTexture(TextureId id) {
     auto it = m_textures.find(id);
     if (it == m_textures.end()) return;
     if (m_target == id) setRenderTarget(0);
-    SDL_DestroyTexture(it->second.texture);
+    auto pending = m_decodes.find(id);
+    if (pending != m_decodes.end()) {
+        std::shared_ptr<Decode> d = pending->second;
+        m_decodes.erase(pending);
+        m_unstarted.erase(std::remove(m_unstarted.begin(), m_unstarted.end(), d), m_unstarted.end());
+        std::lock_guard<std::mutex> lock(m_decodeMutex);
+        d->cancelled = true;
+        if (d->surface) SDL_FreeSurface(d->surface);
+        d->surface = nullptr;
+    }
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     m_textures.erase(it);
 }
 
 // ---- drawing -----------------------------------------------------------------------
 
-void SdlBackend::beginFrame() {
+void SdlBackend::beginFrame(bool clear) {
     if (!m_renderer) return;
     m_inFrame = true;
     setRenderTarget(0);
     updateOutputSize();
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
+    uploadDecoded();
+    // A covered frame still clears the bars beside the picture.
+    if (clear || m_viewport.x != 0 || m_viewport.y != 0 || m_viewport.w != m_outW || m_viewport.h != m_outH) {
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_renderer);
+    }
     setClipRect(nullptr);
 }
 
@@ -435,12 +667,30 @@ void SdlBackend::targetScale(float* sx, float* sy, float* designH) const {
 void SdlBackend::drawTriangles(TextureId texture, const Vertex* vertices, int count) {
     if (!m_renderer || m_clipEmpty || count < 3) return;
     count -= count % 3;
+    // Blending costs most of the drawing in software. Where nothing can show through (an opaque
+    // image or a plain colour, every vertex at full alpha) the pixels are copied instead: the
+    // result is the same.
+    bool solid = true;
+    for (int k = 0; k < count && solid; ++k) solid = vertices[k].a == 255;
     SDL_Texture* t = nullptr;
     if (texture) {
         auto it = m_textures.find(texture);
-        if (it == m_textures.end() || it->second.texture == nullptr) return;
+        if (it == m_textures.end()) return;
+        if (it->second.texture == nullptr) uploadDecoded(texture);
+        if (it->second.texture == nullptr) return;
         if (it->first == m_target) return;  // a target can't be drawn into itself
         t = it->second.texture;
+        SDL_BlendMode mode = solid && it->second.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+        if (mode != it->second.blend) {
+            SDL_SetTextureBlendMode(t, mode);
+            it->second.blend = mode;
+        }
+    } else {
+        SDL_BlendMode mode = solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+        if (mode != m_drawBlend) {
+            SDL_SetRenderDrawBlendMode(m_renderer, mode);
+            m_drawBlend = mode;
+        }
     }
     float sx, sy, dh;
     targetScale(&sx, &sy, &dh);
@@ -543,6 +793,20 @@ void SdlBackend::endFrame() {
     else SDL_RenderPresent(m_renderer);
     m_inFrame = false;
     m_hasFrame = true;
+    if (!m_unstarted.empty()) {
+        // A frame is out: the files put off until now go to the worker.
+        {
+            std::lock_guard<std::mutex> lock(m_decodeMutex);
+            m_queue.insert(m_queue.end(), m_unstarted.begin(), m_unstarted.end());
+        }
+        m_unstarted.clear();
+        if (!m_worker.joinable())
+            m_worker = std::thread([this] {
+                workerLoop();
+                SDL_TLSCleanup();  // what SDL kept for this thread (a thread SDL didn't start)
+            });
+        m_decodeChanged.notify_all();
+    }
 }
 
 TextureId SdlBackend::createRenderTarget(int width, int height) {

@@ -120,9 +120,13 @@ bool LobbyLayer::init() {
     if (!CCLayer::init()) return false;
     setZOrder(1);
     StopBackMusic();
+    // The hall's sheets are not needed while the login screen covers the hall: their pictures
+    // are decoded after the login screen is shown, not before its first frame.
+    CCTexture2D::setDecodeAfterFrame(true);
     LoadSpriteSheet("DaTing/datingui.plist", kCCTexture2DPixelFormat_RGBA8888);
     LoadSpriteSheet("DaTing/datingui2.plist", kCCTexture2DPixelFormat_RGBA8888);
     LoadSpriteSheet("ui_view.plist", kCCTexture2DPixelFormat_RGBA8888);
+    CCTexture2D::setDecodeAfterFrame(false);
 
     if (CCSprite* pInfoBar = CCSprite::create("DaTing/DaTingTop.jpg")) {
         pInfoBar->setAnchorPoint(CCPoint(0, 0));

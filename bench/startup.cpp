@@ -1,0 +1,87 @@
+// From starting a process to its first login frame drawn off-screen by the SDL software
+// renderer: the benchmark starts itself again with --first-login-frame; that child starts the
+// program as the desktop shell does, draws one frame and says so on its standard output.
+// The time runs from the start of the child to that word (loading, initialisation, the
+// program's launch, the frame), not to the child's exit.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "AppDelegate.h"
+#include "cocos2d.h"
+
+extern char** environ;
+
+using namespace cocos2d;
+
+namespace {
+
+char g_self[4096];
+
+int FirstLoginFrame() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
+    if (!sdl->openWindow("bench", 1280, 768)) return 1;
+    backend::setActiveBackend(std::move(sdl));
+    CCSize frame = backend::activeBackend()->frameSize();
+    CCEGLView::sharedOpenGLView()->setFrameSize(frame.width, frame.height);
+    static AppDelegate app;
+    if (!app.applicationDidFinishLaunching()) return 1;
+    CCDirector::sharedDirector()->drawFrame(1.0f / 33);
+    std::fputs("frame\n", stdout);
+    std::fflush(stdout);
+    _exit(0);  // what happens after the frame is not measured
+}
+
+void BM_StartToFirstLoginFrame(benchmark::State& state) {
+    double totalMs = 0;
+    for (auto _ : state) {
+        int out[2];
+        if (pipe(out) != 0) return state.SkipWithError("no pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        char arg[] = "--first-login-frame";
+        char* argv[] = {g_self, arg, nullptr};
+        const auto begin = std::chrono::steady_clock::now();
+        pid_t child = 0;
+        int rc = posix_spawn(&child, g_self, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (rc != 0) {
+            close(out[0]);
+            return state.SkipWithError("can't start the child");
+        }
+        char word[16] = {0};
+        ssize_t got = read(out[0], word, sizeof word - 1);
+        const auto end = std::chrono::steady_clock::now();
+        close(out[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (got <= 0 || std::strncmp(word, "frame", 5) != 0) return state.SkipWithError("no first frame");
+        totalMs += std::chrono::duration<double, std::milli>(end - begin).count();
+    }
+    state.counters["ms"] = totalMs / (double)state.iterations();
+}
+BENCHMARK(BM_StartToFirstLoginFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--first-login-frame") == 0) return FirstLoginFrame();
+    ssize_t n = readlink("/proc/self/exe", g_self, sizeof g_self - 1);
+    if (n <= 0) return 1;
+    g_self[n] = '\0';
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

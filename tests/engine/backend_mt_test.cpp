@@ -1,0 +1,106 @@
+// Image files whose pixels the SDL backend decodes on a worker after a frame has been shown:
+// whenever they are first drawn they show their pixels, and dropping or failing ones is safe.
+#include <gtest/gtest.h>
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "CCRenderer.h"
+#include "EngineBackend.h"
+
+using namespace cocos2d;
+
+namespace {
+
+std::string tempPath(const std::string& name) {
+    const char* dir = std::getenv("HALL_WRITABLE_PATH");
+    return std::string(dir && *dir ? dir : "/tmp/") + name;
+}
+
+// A 16x16 PNG of one colour.
+std::string writePng(const std::string& name, Uint8 r, Uint8 g, Uint8 b) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, r, g, b, 255));
+    std::string path = tempPath(name);
+    EXPECT_EQ(IMG_SavePNG(s, path.c_str()), 0);
+    SDL_FreeSurface(s);
+    return path;
+}
+
+class LaterTest : public ::testing::Test {
+protected:
+    void TearDown() override { backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend())); }
+};
+
+}  // namespace
+
+TEST_F(LaterTest, PixelsArriveWhenFirstDrawnWhateverTheMoment) {
+    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
+    backend::Backend* sdl = owned.get();
+    ASSERT_TRUE(sdl->openWindow("test", 64, 16));
+    sdl->setDesignSize(CCSize(64, 16));
+    backend::setActiveBackend(std::move(owned));
+    CCRenderer* r = CCRenderer::sharedRenderer();
+
+    const std::string red = writePng("red.png", 255, 0, 0), green = writePng("green.png", 0, 255, 0),
+                      blue = writePng("blue.png", 0, 0, 255);
+    // A file that is whole up to its header and cut short after it.
+    std::string cut = tempPath("cut.png");
+    {
+        std::FILE* in = std::fopen(red.c_str(), "rb");
+        std::vector<char> bytes(4096);
+        size_t n = std::fread(bytes.data(), 1, bytes.size(), in);
+        std::fclose(in);
+        std::FILE* out = std::fopen(cut.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, n < 40 ? n : 40, out);
+        std::fclose(out);
+    }
+    int w = 0, h = 0;
+    EXPECT_EQ(sdl->loadTextureLater(tempPath("absent.png"), &w, &h), 0u);
+    backend::TextureId early = sdl->loadTextureLater(red, &w, &h);
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 16);
+    backend::TextureId late = sdl->loadTextureLater(green, &w, &h);
+    backend::TextureId dropped = sdl->loadTextureLater(blue, &w, &h);
+    backend::TextureId droppedBefore = sdl->loadTextureLater(blue, &w, &h);
+    backend::TextureId broken = sdl->loadTextureLater(cut, &w, &h);
+    for (backend::TextureId id : {early, late, dropped, droppedBefore, broken}) {
+        ASSERT_NE(id, 0u);
+        EXPECT_FALSE(sdl->pixelsReady(id));
+    }
+    sdl->destroyTexture(droppedBefore);
+
+    auto pixel = [&](int x) {
+        std::string shot = tempPath("later.png");
+        EXPECT_TRUE(sdl->saveScreenshot(shot));
+        SDL_Surface* loaded = IMG_Load(shot.c_str());
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        Uint8* p = (Uint8*)s->pixels + 8 * s->pitch + x * 4;
+        unsigned rgb = (unsigned)p[0] << 16 | (unsigned)p[1] << 8 | p[2];
+        SDL_FreeSurface(s);
+        return rgb;
+    };
+    // Before any frame is shown: decoded on the spot.
+    r->beginFrame();
+    r->drawQuad(early, CCRect(0, 0, 16, 16), 0, 0, 1, 1, ccc4(255, 255, 255, 255));
+    r->endFrame();
+    EXPECT_TRUE(sdl->pixelsReady(early));
+    EXPECT_EQ(pixel(8), 0xff0000u);
+    EXPECT_FALSE(sdl->pixelsReady(late));  // only what is drawn is waited for
+    sdl->destroyTexture(dropped);          // perhaps being decoded right now
+    // After: whatever the worker has got to, the frame shows the pixels.
+    r->beginFrame();
+    r->drawQuad(late, CCRect(16, 0, 16, 16), 0, 0, 1, 1, ccc4(255, 255, 255, 255));
+    r->drawQuad(broken, CCRect(32, 0, 16, 16), 0, 0, 1, 1, ccc4(255, 255, 255, 255));
+    r->endFrame();
+    EXPECT_TRUE(sdl->pixelsReady(late));
+    EXPECT_TRUE(sdl->pixelsReady(broken));  // given up: draws nothing
+    EXPECT_EQ(pixel(24), 0x00ff00u);
+    EXPECT_EQ(pixel(40), 0x000000u);
+    sdl->destroyTexture(broken);
+}
