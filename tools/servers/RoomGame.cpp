@@ -3,12 +3,17 @@
 #include <chrono>
 
 #include "BrnnGame.h"
+#include "OxTableGames.h"
 
 namespace hallserver {
 
-std::unique_ptr<RoomGame> CreateRoomGame(WORD wKindID, WORD wChairCount, const RoomGameOptions& options,
+bool IsTableGameKind(WORD wKindID) { return wKindID == 0; }
+
+std::unique_ptr<RoomGame> CreateRoomGame(WORD wKindID, WORD wTableCount, WORD wChairCount, const RoomGameOptions& options,
                                          RoomGameHost& host) {
     if (wKindID == 165 && wChairCount > 0) return std::unique_ptr<RoomGame>(new BrnnGame(wChairCount, options, host));
+    if (wKindID == 0 && wChairCount == OX4_CHAIRS && wTableCount > 0)
+        return std::unique_ptr<RoomGame>(new Ox4TableGame(wTableCount, options, host));
     return nullptr;
 }
 

@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     std::vector<int> kindCounts(0x10000, 0);
     for (const RoomOption& option : roomOptions) {
         RoomConfig config = DefaultRoomConfig(option.wKindID);
-        if (botSeconds > 0 && config.wChairCount <= 8) {
+        if (botSeconds > 0 && config.wChairCount <= 8 && !IsTableGameKind(option.wKindID)) {
             config.wBotCount = static_cast<WORD>(config.wTableCount * config.wChairCount / 3);
             config.dwBotSeed = option.wKindID + 1;
             config.nBotIntervalMs = static_cast<int>(botSeconds * 1000);
