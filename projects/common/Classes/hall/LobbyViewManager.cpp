@@ -1,6 +1,7 @@
 #include "LobbyViewManager.h"
 
 #include "BRNNGameViewLayer.h"
+#include "Ox4GameViewLayer.h"
 #include "ClientSocketSink.h"
 #include "FrameGameView.h"
 #include "GameKind.h"
@@ -32,7 +33,8 @@ struct GameViewClass {
 };
 
 const GameViewClass kGameViews[] = {
-    {0, "Ox4GameViewLayer", "四人牛牛", nullptr, nullptr},
+    {0, "Ox4GameViewLayer", "四人牛牛", [](CCNode* p) -> FrameGameView* { return Ox4GameViewLayer::create(p); },
+     callfuncND_selector(OxTableViewLayer::OnLeaveGame)},
     {9, "SGGameViewLayer", "三公", nullptr, nullptr},
     {159, "Ox2GameViewLayer", "二人牛牛", nullptr, nullptr},
     {160, "ShGameViewLayer", "欢乐五张", nullptr, nullptr},
