@@ -95,10 +95,6 @@ struct PlayScene {
     }
 };
 
-struct SentRequest {
-    WORD wSubCmdID;
-    Bytes data;
-};
 
 // The view with its requests kept instead of sent.
 class RecordingBRNNView : public BRNNGameViewLayer {

@@ -106,4 +106,53 @@ inline bool Played(const std::string& strSound) {
     return false;
 }
 
+struct SentRequest {
+    WORD wSubCmdID;
+    Bytes data;
+};
+
+// A view with its game requests kept instead of sent.
+template <class View>
+class RecordingView : public View {
+public:
+    explicit RecordingView(cocos2d::CCNode* pOwner) : View(pOwner) {}
+    static RecordingView* create(cocos2d::CCNode* pOwner) { return View::FinishCreate(new RecordingView(pOwner)); }
+    bool SendGameData(WORD wSubCmdID, const void* pData, WORD wDataSize) override {
+        const BYTE* p = static_cast<const BYTE*>(pData);
+        sent.push_back({wSubCmdID, Bytes(p, p + (p != nullptr ? wDataSize : 0))});
+        return true;
+    }
+    bool Feed(WORD wSub, const Bytes& data) {
+        Bytes copy(data);  // exactly its size, so a read past it is caught
+        return this->OnGameMessage(wSub, copy.empty() ? nullptr : copy.data(), static_cast<WORD>(copy.size()));
+    }
+    bool Scene(BYTE cbStatus, const Bytes& data) {
+        Bytes copy(data);
+        return this->OnGameSceneMessage(cbStatus, copy.empty() ? nullptr : copy.data(), static_cast<WORD>(copy.size()));
+    }
+    std::vector<SentRequest> sent;
+};
+
+// The frame a sprite shows, among the names given ("missing ..." for a placeholder).
+inline std::string FrameOf(cocos2d::CCNode* pNode, const std::vector<std::string>& names) {
+    auto* pSprite = dynamic_cast<cocos2d::CCSprite*>(pNode);
+    if (pSprite == nullptr) return "";
+    if (pSprite->isPlaceholder()) return "missing " + pSprite->getPlaceholderName();
+    for (const std::string& name : names) {
+        cocos2d::CCSpriteFrame* pFrame = cocos2d::CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name.c_str());
+        if (pFrame != nullptr && pSprite->isFrameDisplayed(pFrame)) return name;
+    }
+    return "?";
+}
+
+// The two digits a table view's clock face shows.
+inline std::string ClockDigits(cocos2d::CCNode* pClock) {
+    std::string out;
+    if (pClock->getChildren() == nullptr) return out;
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) names.push_back("sj_" + std::to_string(i) + ".png");
+    for (cocos2d::CCNode* p : testsupport::ChildrenOf<cocos2d::CCNode>(pClock)) out += FrameOf(p, names).substr(3, 1);
+    return out;
+}
+
 }  // namespace cardviewtest

@@ -18,30 +18,7 @@ typedef Ox4GameViewLayer V;
 const DWORD kSelf = 1001;
 const WORD kSelfChair = 1;  // view seat 2; chair 2 is seat 3, chair 3 seat 0, chair 0 seat 1
 
-struct SentRequest {
-    WORD wSubCmdID;
-    Bytes data;
-};
-
-class RecordingOx4View : public Ox4GameViewLayer {
-public:
-    explicit RecordingOx4View(CCNode* pOwner) : Ox4GameViewLayer(pOwner) {}
-    static RecordingOx4View* create(CCNode* pOwner) { return FinishCreate(new RecordingOx4View(pOwner)); }
-    bool SendGameData(WORD wSubCmdID, const void* pData, WORD wDataSize) override {
-        const BYTE* p = static_cast<const BYTE*>(pData);
-        sent.push_back({wSubCmdID, Bytes(p, p + (p != nullptr ? wDataSize : 0))});
-        return true;
-    }
-    bool Feed(WORD wSub, const Bytes& data) {
-        Bytes copy(data);  // exactly its size, so a read past it is caught
-        return OnGameMessage(wSub, copy.empty() ? nullptr : copy.data(), static_cast<WORD>(copy.size()));
-    }
-    bool Scene(BYTE cbStatus, const Bytes& data) {
-        Bytes copy(data);
-        return OnGameSceneMessage(cbStatus, copy.empty() ? nullptr : copy.data(), static_cast<WORD>(copy.size()));
-    }
-    std::vector<SentRequest> sent;
-};
+typedef RecordingView<Ox4GameViewLayer> RecordingOx4View;
 
 Bytes Call(WORD wCode) { return Rec(2).U16(0, wCode); }
 Bytes Start(int64 lMax, WORD wBanker) { return Rec(16).I64(0, lMax).U16(8, wBanker); }
@@ -57,27 +34,6 @@ const BYTE kHands[4][5] = {
     {0x11, 0x12, 0x14, 0x18, 0x36},
     {0, 0, 0, 0, 0},
 };
-
-// The frame a sprite shows, among the names given.
-std::string FrameOf(CCNode* pNode, const std::vector<std::string>& names) {
-    auto* pSprite = dynamic_cast<CCSprite*>(pNode);
-    if (pSprite == nullptr) return "";
-    if (pSprite->isPlaceholder()) return "missing " + pSprite->getPlaceholderName();
-    for (const std::string& name : names) {
-        CCSpriteFrame* pFrame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name.c_str());
-        if (pFrame != nullptr && pSprite->isFrameDisplayed(pFrame)) return name;
-    }
-    return "?";
-}
-
-std::string Digits(CCNode* pClock) {
-    std::string out;
-    if (pClock->getChildren() == nullptr) return out;
-    const std::vector<std::string> names = {"sj_0.png", "sj_1.png", "sj_2.png", "sj_3.png", "sj_4.png",
-                                            "sj_5.png", "sj_6.png", "sj_7.png", "sj_8.png", "sj_9.png"};
-    for (CCNode* p : testsupport::ChildrenOf<CCNode>(pClock)) out += FrameOf(p, names).substr(3, 1);
-    return out;
-}
 
 class Ox4ViewTest : public testsupport::EngineTest {
 protected:
@@ -151,7 +107,7 @@ TEST_F(Ox4ViewTest, AWholeHandFromCallingToTheResults) {
     // Calling: a 5 s clock, the call buttons, the status text; answers marked at the seats.
     ASSERT_TRUE(m_pView->Feed(OX4_SUB_S_CALL_BANKER, Call(OX4_CALL_START)));
     EXPECT_EQ(V::PHASE_CALL, m_pView->m_nGamePhase);
-    EXPECT_EQ("05", Digits(m_pView->m_pClockSprite));
+    EXPECT_EQ("05", ClockDigits(m_pView->m_pClockSprite));
     EXPECT_TRUE(Shown(V::BTN_CALL_OK) && Shown(V::BTN_CALL_CANCEL));
     EXPECT_EQ((std::vector<std::string>{"等待玩家叫庄"}),
               Texts(m_pView->getChildByTag(m_pView->TagStatus()), -1));
@@ -196,7 +152,7 @@ TEST_F(Ox4ViewTest, AWholeHandFromCallingToTheResults) {
     EXPECT_EQ(0, m_pView->m_nDealtCount[0]);
     EXPECT_EQ(5u, ChildrenWithTag(m_pView, 99).size() - 1);  // and the banker mark
     EXPECT_TRUE(Shown(V::BTN_OPEN));
-    EXPECT_EQ("10", Digits(m_pView->m_pClockSprite));
+    EXPECT_EQ("10", ClockDigits(m_pView->m_pClockSprite));
 
     // Opening: the request, the hand laid out three and two, its type at (600, 150).
     m_pView->sent.clear();
@@ -231,7 +187,7 @@ TEST_F(Ox4ViewTest, AWholeHandFromCallingToTheResults) {
     EXPECT_EQ(1u, ChildrenWithTag(m_pView, 189).size());
     EXPECT_TRUE(Played("GAME_OXOX"));
     EXPECT_TRUE(Shown(V::BTN_START));
-    EXPECT_EQ("15", Digits(m_pView->m_pClockSprite));
+    EXPECT_EQ("15", ClockDigits(m_pView->m_pClockSprite));
     EXPECT_EQ(0, FrameGameView::s_cbGameStatus);
 }
 

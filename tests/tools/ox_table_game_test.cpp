@@ -288,3 +288,162 @@ TEST(OxTableRulesTest, HandsCompareByTypeThenHighestCardAndTheWinnerSetsTheMulti
 }
 
 }  // namespace
+
+namespace {
+
+// Two persons at a two-chair table, or persons and bots at a compare-all table.
+class OtherTableGamesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        options.nSeed = 11;
+        options.bManualClock = true;
+        options.lTableStake = 100;
+        options.nBotThinkMinMs = 300;
+        options.nBotThinkMaxMs = 900;
+    }
+    bool Request(RoomGame& g, DWORD dwUserID, WORD wSub, const Bytes& data = Bytes()) {
+        Bytes copy(data);
+        return g.OnGameMessage(dwUserID, wSub, copy.empty() ? nullptr : copy.data(), static_cast<WORD>(copy.size()));
+    }
+    void Ready(RoomGame& g, DWORD dwUserID) {
+        room.users[dwUserID].cbUserStatus = US_READY;
+        g.OnUserReady(dwUserID);
+    }
+    RoomGameOptions options;
+    FakeRoom room;
+};
+
+TEST_F(OtherTableGamesTest, TwoPlayersTheAskedCallsTheOtherStakesTheHandsCompare) {
+    Ox2TableGame game(2, options, room);
+    room.game = &game;
+    room.AddPlayer(kAlice, 0, 10000);
+    room.AddPlayer(kBob, 1, 10000);
+    game.SendScene(kAlice);
+    game.SendScene(kBob);
+    EXPECT_TRUE(game.GetTableBots(0).empty());
+    Ready(game, kAlice);
+    Ready(game, kBob);
+    ASSERT_EQ(Ox2TableGame::PHASE_CALL, game.GetPhase(0));
+    const WORD wAsked = game.GetAskedChair(0);
+    EXPECT_EQ(wAsked, Read<WORD>(room.To(kBob, OX2_SUB_S_CALL_BANKER).at(0), 0));
+    const DWORD dwAsked = wAsked == 0 ? kAlice : kBob, dwOther = wAsked == 0 ? kBob : kAlice;
+    // Only the asked player answers; he passes, so the other banks and he stakes.
+    EXPECT_TRUE(Request(game, dwOther, OX2_SUB_C_CALL_BANKER, Byte(OX2_ANSWER_CALL)));
+    EXPECT_EQ(Ox2TableGame::PHASE_CALL, game.GetPhase(0));
+    EXPECT_FALSE(Request(game, dwAsked, OX2_SUB_C_CALL_BANKER, Bytes(2, 0)));
+    ASSERT_TRUE(Request(game, dwAsked, OX2_SUB_C_CALL_BANKER, Byte(OX2_ANSWER_PASS)));
+    ASSERT_EQ(Ox2TableGame::PHASE_STAKE, game.GetPhase(0));
+    EXPECT_EQ(1 - wAsked, game.GetBankerChair(0));
+    const Bytes start = room.To(kAlice, OX2_SUB_S_GAME_START).at(0);
+    ASSERT_EQ(10u, start.size());
+    EXPECT_EQ(100, Read<int64>(start, 0));
+
+    // The staker: bull-bull (three tens, two fives); the banker: no bull. The staker wins 3 x 50.
+    std::vector<BYTE> cards(10);
+    const std::vector<BYTE> bull = {0x0A, 0x1B, 0x2C, 0x05, 0x15}, none = {0x11, 0x12, 0x14, 0x18, 0x36};
+    std::copy(bull.begin(), bull.end(), cards.begin() + 5 * wAsked);
+    std::copy(none.begin(), none.end(), cards.begin() + 5 * (1 - wAsked));
+    game.SetNextCards(0, cards);
+    EXPECT_TRUE(Request(game, dwOther, OX2_SUB_C_ADD_SCORE, Stake(100)));  // the banker stakes nothing
+    ASSERT_TRUE(Request(game, dwAsked, OX2_SUB_C_ADD_SCORE, Stake(50)));
+    ASSERT_EQ(Ox2TableGame::PHASE_OPEN, game.GetPhase(0));
+    EXPECT_EQ(cards, room.To(kAlice, OX2_SUB_S_SEND_CARD).at(0));
+    // The open request says whether the hand has a bull; the server works it out itself.
+    ASSERT_TRUE(Request(game, dwAsked, OX2_SUB_C_OPEN_CARD, Byte(0)));
+    const Bytes open = room.To(kAlice, OX2_SUB_S_OPEN_CARD).at(0);
+    EXPECT_EQ(wAsked, Read<WORD>(open, 0));
+    EXPECT_EQ(1, open[2]);
+    game.Advance(options.nOpenCardMs);  // the banker does not open: the clock opens for him
+    ASSERT_EQ(TableGame::PHASE_FREE, game.GetPhase(0));
+    const Bytes end = room.To(kBob, OX2_SUB_S_GAME_END).at(0);
+    ASSERT_EQ(67u, end.size());
+    EXPECT_EQ(150, Read<int64>(end, 16 + 8 * wAsked));
+    EXPECT_EQ(-150, Read<int64>(end, 16 + 8 * (1 - wAsked)));
+    EXPECT_EQ(10150, room.ledger[dwAsked]);
+    EXPECT_EQ(9850, room.ledger[dwOther]);
+}
+
+TEST_F(OtherTableGamesTest, TwoPlayersTheClockCallsForTheAskedAsHisClientWould) {
+    Ox2TableGame game(1, options, room);
+    room.game = &game;
+    room.AddPlayer(kAlice, 1, 10000);
+    game.SendScene(kAlice);
+    ASSERT_EQ(1u, game.GetTableBots(0).size());  // the other chair
+    game.Advance(1000);
+    Ready(game, kAlice);
+    ASSERT_EQ(Ox2TableGame::PHASE_CALL, game.GetPhase(0));
+    if (game.GetAskedChair(0) == 1) {
+        game.Advance(options.nCallMs);
+        EXPECT_EQ(1, game.GetBankerChair(0));  // called for her
+    } else {
+        game.Advance(options.nBotThinkMaxMs);  // the bot answers
+    }
+    ASSERT_EQ(Ox2TableGame::PHASE_STAKE, game.GetPhase(0));
+    game.Advance(options.nStakeMs + options.nOpenCardMs);
+    ASSERT_EQ(TableGame::PHASE_FREE, game.GetPhase(0));
+    const std::vector<int64> result = game.GetLastResult(0);
+    EXPECT_EQ(0, result[0] + result[1]);
+    EXPECT_EQ(10000 + result[1], room.ledger[kAlice]);
+    if (game.GetBankerChair(0) == 0) EXPECT_EQ(20, game.GetStake(0, 1));
+}
+
+TEST_F(OtherTableGamesTest, CompareAllEveryHandAgainstEveryOtherTheLeaverSettledToo) {
+    Ox4TbTableGame game(1, options, room);
+    room.game = &game;
+    room.AddPlayer(kAlice, 0, 10000);
+    room.AddPlayer(kBob, 1, 10000);
+    room.AddPlayer(kCarol, 3, 10000);
+    for (DWORD d : {kAlice, kBob, kCarol}) game.SendScene(d);
+    EXPECT_TRUE(game.GetTableBots(0).empty());
+    for (DWORD d : {kAlice, kBob, kCarol}) Ready(game, d);
+    ASSERT_EQ(Ox4TbTableGame::PHASE_STAKE, game.GetPhase(0));
+    const Bytes start = room.To(kCarol, OX4TB_SUB_S_GAME_START).at(0);
+    ASSERT_EQ(10u, start.size());
+    EXPECT_EQ(100, Read<int64>(start, 0));
+    // Alice: bull-bull (x3); Bob: bull 7 (x2); Carol: bull 2 (x1).
+    game.SetNextCards(0, Cards({{0x0A, 0x1B, 0x2C, 0x3D, 0x2A}, {0x1A, 0x0B, 0x3C, 0x03, 0x14}, {}, {0x2B, 0x0C, 0x1D,
+                                                                                                     0x01, 0x11}}));
+    EXPECT_TRUE(Request(game, kAlice, OX4TB_SUB_C_ADD_SCORE, Stake(99)));  // not the table's stake
+    EXPECT_FALSE(game.HasActed(0, 0));
+    ASSERT_TRUE(Request(game, kAlice, OX4TB_SUB_C_ADD_SCORE, Stake(100)));
+    ASSERT_TRUE(Request(game, kBob, OX4TB_SUB_C_ADD_SCORE, Stake(100)));
+    // Carol leaves before she stakes: she is staked and opened for, and settled.
+    game.OnUserLeaving(kCarol);
+    room.users.erase(kCarol);
+    ASSERT_EQ(Ox4TbTableGame::PHASE_OPEN, game.GetPhase(0));
+    ASSERT_EQ(24u, room.To(kAlice, OX4TB_SUB_S_SEND_CARD).at(0).size());
+    ASSERT_TRUE(Request(game, kAlice, OX4TB_SUB_C_OPEN_CARD, Byte(0)));
+    ASSERT_TRUE(Request(game, kBob, OX4TB_SUB_C_OPEN_CARD, Byte(0)));
+    ASSERT_EQ(TableGame::PHASE_FREE, game.GetPhase(0));
+    // Alice takes 300 from each; Bob takes 200 from Carol.
+    const std::vector<int64> expected = {600, -300 + 200, 0, -300 - 200};
+    EXPECT_EQ(expected, game.GetLastResult(0));
+    const Bytes end = room.To(kAlice, OX4TB_SUB_S_GAME_END).at(0);
+    ASSERT_EQ(134u, end.size());
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(expected[c], Read<int64>(end, 32 + 8 * c));
+    EXPECT_EQ(10600, room.ledger[kAlice]);
+    EXPECT_EQ(9900, room.ledger[kBob]);
+    EXPECT_EQ(9500, room.ledger[kCarol]);
+    EXPECT_FALSE(Request(game, kAlice, OX4TB_SUB_C_OPEN_CARD, Bytes()));
+}
+
+TEST_F(OtherTableGamesTest, ALoserPaysNoMoreThanHeHad) {
+    Ox4TbTableGame game(1, options, room);
+    room.game = &game;
+    room.AddPlayer(kAlice, 0, 10000);
+    room.AddPlayer(kBob, 1, 120);
+    room.AddPlayer(kCarol, 2, 10000);
+    for (DWORD d : {kAlice, kBob, kCarol}) game.SendScene(d);
+    for (DWORD d : {kAlice, kBob, kCarol}) Ready(game, d);
+    // Bob has no bull and owes Alice 300 and Carol 200, in that order: he pays 120 and 0.
+    game.SetNextCards(0, Cards({{0x0A, 0x1B, 0x2C, 0x3D, 0x2A}, {0x11, 0x12, 0x14, 0x18, 0x36},
+                                {0x1A, 0x0B, 0x3C, 0x03, 0x14}}));
+    game.Advance(options.nStakeMs);
+    game.Advance(options.nOpenCardMs + Ox4TbTableGame::kOpenExtraMs);
+    ASSERT_EQ(TableGame::PHASE_FREE, game.GetPhase(0));
+    // Alice beats Carol (300) too.
+    EXPECT_EQ((std::vector<int64>{120 + 300, -120, -300, 0}), game.GetLastResult(0));
+    EXPECT_EQ(0, room.ledger[kBob]);
+}
+
+}  // namespace

@@ -26,6 +26,7 @@ TEST(OxTableRoomTest, APlayerPlaysAWholeHandAgainstTheBotsAndTheLedgerHasTheResu
     config.wKindID = 0;
     config.wTableCount = 4;
     config.wChairCount = 4;
+    config.gameOptions.bDealTables = true;
     config.gameOptions.nSeed = 9;
     config.gameOptions.bManualClock = true;
     std::unique_ptr<RoomServer> room(new RoomServer(store, config));

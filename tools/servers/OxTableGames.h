@@ -10,15 +10,25 @@
 // the four stakes of the hand's largest stake; the cards are dealt; every player opens; each
 // player's hand is compared with the banker's.
 //
-// Records the client does not read are filled as follows: the game end's first 32 bytes are
-// the chairs' taxes (none), its last 8 are zero; the scene of the playing status carries the
-// stakes, the banker and who has opened.
+// Ox2TableGame (kind 159, two chairs): one player, drawn, is asked to call; calling makes him
+// the banker, passing the other; the other stakes; the cards are dealt; both open; the hands are
+// compared.
+//
+// Ox4TbTableGame (kind 163, four chairs): no banker; the stake is the table's; every hand is
+// compared with every other, the loser paying the stake times the winner's multiple.
+//
+// Records the client does not read are filled as follows: the game end carries the chairs'
+// taxes (none) before the results and the hands after them (kinds 159 and 163); the scenes of
+// the playing status carry the stakes, the banker and who has opened; the compare-all game's
+// scene is its stake.
 #pragma once
 
 #include <algorithm>
 #include <vector>
 
+#include "Ox2GameLogic.h"
 #include "Ox4GameLogic.h"
+#include "Ox4TbGameLogic.h"
 #include "OxTableMessages.h"
 #include "TableGame.h"
 
@@ -56,6 +66,8 @@ public:
 
     WORD GetBankerChair(WORD wTableID) const;
     int64 GetStake(WORD wTableID, WORD wChairID) const;
+    // The chair has done what the running phase asks of it (answered, staked, opened).
+    bool HasActed(WORD wTableID, WORD wChairID) const;
 
 protected:
     bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const override;
@@ -87,6 +99,83 @@ private:
 
     Ox4GameLogic m_Logic;
     std::vector<Hand> m_Hands;  // by table
+};
+
+class Ox2TableGame : public TableGame {
+public:
+    enum Phase { PHASE_CALL = 1, PHASE_STAKE, PHASE_OPEN };
+    static constexpr int kDealMs = 1000;
+
+    Ox2TableGame(WORD wTableCount, const RoomGameOptions& options, RoomGameHost& host);
+
+    WORD GetAskedChair(WORD wTableID) const;
+    WORD GetBankerChair(WORD wTableID) const;
+    int64 GetStake(WORD wTableID, WORD wChairID) const;
+    bool HasActed(WORD wTableID, WORD wChairID) const;
+
+protected:
+    bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const override;
+    void StartHand(Table& table) override;
+    void OnPhaseTimeout(Table& table) override;
+    void OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
+    void OnBotTurn(Table& table, WORD wChairID) override;
+    void ActForPlayer(Table& table, WORD wChairID) override;
+    void SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) override;
+
+private:
+    struct Hand {
+        WORD wAsked = 0;
+        WORD wBanker = 0;
+        int64 lMaxStake = 0;
+        int64 lStakes[OX2_CHAIRS] = {};
+        bool bOpened[OX2_CHAIRS] = {};
+        BYTE cbCards[OX2_CHAIRS][OX_TABLE_CARDS] = {};
+    };
+
+    void Answer(Table& table, WORD wChairID, bool bCall);
+    void PlaceStake(Table& table, WORD wChairID, int64 lStake);
+    void Open(Table& table, WORD wChairID);
+    WORD Other(WORD wChairID) const { return static_cast<WORD>(1 - wChairID); }
+
+    Ox2GameLogic m_Logic;
+    std::vector<Hand> m_Hands;
+};
+
+class Ox4TbTableGame : public TableGame {
+public:
+    enum Phase { PHASE_STAKE = 1, PHASE_OPEN };
+    static constexpr int kDealMs = 1500;      // the client deals for about 1.2 s
+    static constexpr int kOpenExtraMs = 5000; // its opening clock is 15 s, not 10
+
+    Ox4TbTableGame(WORD wTableCount, const RoomGameOptions& options, RoomGameHost& host);
+
+    WORD GetDealFirstChair(WORD wTableID) const;
+    bool HasActed(WORD wTableID, WORD wChairID) const;
+
+protected:
+    bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const override;
+    void StartHand(Table& table) override;
+    void OnPhaseTimeout(Table& table) override;
+    void OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
+    void OnBotTurn(Table& table, WORD wChairID) override;
+    void ActForPlayer(Table& table, WORD wChairID) override;
+    void SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) override;
+
+private:
+    struct Hand {
+        WORD wFirst = 0;
+        int64 lBase = 0;
+        bool bStaked[OX4TB_CHAIRS] = {};
+        bool bOpened[OX4TB_CHAIRS] = {};
+        BYTE cbCards[OX4TB_CHAIRS][OX_TABLE_CARDS] = {};
+    };
+
+    void Stake(Table& table, WORD wChairID);
+    void EnterOpen(Table& table);
+    void Open(Table& table, WORD wChairID);
+
+    Ox4TbGameLogic m_Logic;
+    std::vector<Hand> m_Hands;
 };
 
 }  // namespace hallserver

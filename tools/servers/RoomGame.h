@@ -32,8 +32,10 @@ struct RoomGameOptions {
     int64 lUserLimitScore = 10000000;
     int nBankerMaxRounds = 5;
 
-    // Table games (TableGame): the phase clocks, a little longer than the client's own clocks so
+    // Table games (TableGame): whether our dealers run the tables of their kinds (else the room
+    // only seats, and a test scripts the game messages); the phase clocks, a little longer than the client's own clocks so
     // that a person's client acts first; the stake of a hand; how long a bot thinks.
+    bool bDealTables = false;
     int nCallMs = 6000;
     int nStakeMs = 6000;
     int nOpenCardMs = 13000;

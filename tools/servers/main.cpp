@@ -182,6 +182,7 @@ int main(int argc, char** argv) {
             config.nBotIntervalMs = static_cast<int>(botSeconds * 1000);
         }
         config.lMinEnterScore = option.lMinEnterScore;
+        config.gameOptions.bDealTables = true;
         const int n = ++kindCounts[option.wKindID];
         config.strName = KindName(option.wKindID) + (n > 1 ? " " + std::to_string(n) + "号房" : "");
         std::unique_ptr<RoomServer> room(new RoomServer(store, config));
