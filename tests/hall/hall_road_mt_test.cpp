@@ -27,6 +27,7 @@
 #include "LoginLayer.h"
 #include "MD5.h"
 #include "NetCommands.h"
+#include "Ox4TbGameViewLayer.h"
 #include "PlainGameView.h"
 #include "RoomServer.h"
 #include "ServerProtocol.h"
@@ -159,7 +160,7 @@ protected:
     void LeaveGame() {
         FrameGameView* pView = m->GetGameView();
         ASSERT_NE(pView, nullptr);
-        ASSERT_TRUE(TapItem(pView, PlainGameView::kLeaveButtonTag));
+        ASSERT_TRUE(TapItem(pView, OxTableViewLayer::BTN_RETURN));
         ASSERT_EQ(halltest::Boxes(m_pScene).size(), 1u);
         testsupport::tap(kAlertButtonPos[0].x, kAlertButtonPos[0].y);
         tick(kFrame);
@@ -237,16 +238,16 @@ TEST_F(HallRoadTest, MainRoadFromLoginToAGameAndBack) {
     ASSERT_TRUE(TapItem(pTable, 1000 + wTable * 4 + wChair));
     EXPECT_TRUE(nettest::HasLoadLayer(m_pScene));
     ASSERT_TRUE(WaitForView());
-    EXPECT_NE(dynamic_cast<PlainGameView*>(m->GetGameView()), nullptr);
+    EXPECT_NE(dynamic_cast<Ox4TbGameViewLayer*>(m->GetGameView()), nullptr);
     EXPECT_TRUE(m->GetGameView()->isVisible());
     EXPECT_FALSE(pTable->isVisible());
     EXPECT_FALSE(m->GetLobbyLayer()->isVisible());
     EXPECT_EQ(Self().wTableID, wTable);
     EXPECT_EQ(Self().wChairID, wChair);
     EXPECT_TRUE(room->WaitForReceived(0, MAINID_GF_FRAME, SUBID_GF_CLIENT_INFO, 5000));
-    // The game's messages reach the view while it is open.
+    // The game's messages reach the view while it is open (a sub id the view takes and ignores).
     const BYTE game[2] = {7, 7};
-    ASSERT_TRUE(room->SendToUser(kDemo01, MAINID_GF_GAME, 100, game, sizeof(game)));
+    ASSERT_TRUE(room->SendToUser(kDemo01, MAINID_GF_GAME, 110, game, sizeof(game)));
     advance(0.5f);
     EXPECT_EQ(ClientSocketSink::GetInstance()->GetFrameGameView(), m->GetGameView());
 

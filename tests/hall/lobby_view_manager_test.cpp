@@ -12,7 +12,7 @@
 #include "LoadLayer.h"
 #include "LobbyLayer.h"
 #include "LobbyViewManager.h"
-#include "PlainGameView.h"
+#include "Ox4TbGameViewLayer.h"
 #include "hall_test_support.h"
 #include "screens_test_support.h"
 
@@ -107,10 +107,10 @@ TEST_F(ViewManagerTest, SeatOpensTheViewOfTheKindAndLeavingReturnsToTheTables) {
     EXPECT_TRUE(RefreshScheduled(pTable));
 
     m->CreateGameView();
-    auto* pView = dynamic_cast<PlainGameView*>(m->GetGameView());
+    // The compare-all bull-bull view of kind 163.
+    auto* pView = dynamic_cast<Ox4TbGameViewLayer*>(m->GetGameView());
     ASSERT_NE(pView, nullptr);
     EXPECT_EQ(pView->getParent(), m_pScene);
-    EXPECT_EQ(pView->GetGameName(), "通比牛牛");
     EXPECT_EQ(pView->m_wKindID, 163);
     EXPECT_EQ(ClientSocketSink::GetInstance()->GetFrameGameView(), pView);
     EXPECT_TRUE(pView->isVisible());
@@ -119,7 +119,7 @@ TEST_F(ViewManagerTest, SeatOpensTheViewOfTheKindAndLeavingReturnsToTheTables) {
     EXPECT_FALSE(RefreshScheduled(pTable));
 
     // The leave button asks the frame's question; yes leaves.
-    ASSERT_TRUE(TapItem(pView, PlainGameView::kLeaveButtonTag));
+    ASSERT_TRUE(TapItem(pView, OxTableViewLayer::BTN_RETURN));
     ASSERT_EQ(halltest::Boxes(m_pScene).size(), 1u);
     EXPECT_EQ(halltest::Boxes(m_pScene)[0].text, "您确定要退出游戏吗？");
     ClientSocketSink::GetInstance()->m_bInGame = true;

@@ -10,99 +10,12 @@
 
 #include "BrnnGame.h"
 #include "ServerProtocol.h"
+#include "fake_room_support.h"
 
 using namespace hallserver;
+using namespace fakeroom;
 
 namespace {
-
-typedef std::vector<BYTE> Bytes;
-
-struct Sent {
-    DWORD dwUserID;
-    WORD wMain, wSub;
-    Bytes data;
-};
-
-// A room of users at table 0: a ledger per user, and every message the game sends.
-class FakeRoom : public RoomGameHost {
-public:
-    bool FindGameUser(DWORD dwUserID, GameUserInfo* pOut) const override {
-        auto it = users.find(dwUserID);
-        if (it == users.end()) return false;
-        if (pOut) *pOut = it->second;
-        return true;
-    }
-    std::vector<GameUserInfo> GetTableUsers(WORD wTableID) const override {
-        std::vector<GameUserInfo> out;
-        for (auto& u : users)
-            if (u.second.wTableID == wTableID) out.push_back(u.second);
-        return out;
-    }
-    bool SendToGameUser(DWORD dwUserID, WORD wMain, WORD wSub, const void* pData, size_t nSize) override {
-        if (users.count(dwUserID) == 0 || users[dwUserID].bBot) return false;
-        const BYTE* p = static_cast<const BYTE*>(pData);
-        sent.push_back({dwUserID, wMain, wSub, Bytes(p, p + (p ? nSize : 0))});
-        return true;
-    }
-    bool ApplyGameScore(DWORD dwUserID, int64 lDelta, int64* pNew) override {
-        auto it = users.find(dwUserID);
-        if (it != users.end() && it->second.bBot) {
-            it->second.lScore += lDelta;
-        } else {
-            if (ledger.count(dwUserID) == 0) return false;
-            ledger[dwUserID] += lDelta;
-            if (it != users.end()) it->second.lScore = ledger[dwUserID];
-        }
-        if (pNew) *pNew = it != users.end() ? it->second.lScore : ledger[dwUserID];
-        return true;
-    }
-    bool SetGameUserStatus(DWORD dwUserID, BYTE cbStatus) override {
-        statuses.push_back({dwUserID, cbStatus});
-        return users.count(dwUserID) != 0;
-    }
-    DWORD AddBotUser(const std::string& strNick, int64 lScore, WORD wTable, WORD wChair) override {
-        GameUserInfo bot;
-        bot.dwUserID = 900000 + static_cast<DWORD>(users.size());
-        bot.wTableID = wTable;
-        bot.wChairID = wChair;
-        bot.lScore = lScore;
-        bot.bBot = true;
-        bot.strNickName = strNick;
-        users[bot.dwUserID] = bot;
-        return bot.dwUserID;
-    }
-
-    void AddPlayer(DWORD dwUserID, WORD wChair, int64 lScore) {
-        GameUserInfo u;
-        u.dwUserID = dwUserID;
-        u.wTableID = 0;
-        u.wChairID = wChair;
-        u.lScore = lScore;
-        u.strNickName = "player" + std::to_string(dwUserID);
-        users[dwUserID] = u;
-        ledger[dwUserID] = lScore;
-    }
-    // Game messages (main 200) of one sub sent to a user.
-    std::vector<Bytes> To(DWORD dwUserID, WORD wSub, WORD wMain = MAINID_GF_GAME) const {
-        std::vector<Bytes> out;
-        for (const Sent& s : sent)
-            if (s.dwUserID == dwUserID && s.wMain == wMain && s.wSub == wSub) out.push_back(s.data);
-        return out;
-    }
-
-    std::map<DWORD, GameUserInfo> users;
-    std::map<DWORD, int64> ledger;
-    std::vector<Sent> sent;
-    std::vector<std::pair<DWORD, BYTE>> statuses;
-};
-
-template <class T>
-T Read(const Bytes& b, size_t off) {
-    T v;
-    EXPECT_LE(off + sizeof(T), b.size());
-    std::memcpy(&v, b.data() + off, sizeof(T));
-    return v;
-}
 
 Bytes Bet(BYTE cbArea, int64 lAmount) {
     Bytes b(9);

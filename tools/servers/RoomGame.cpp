@@ -3,12 +3,21 @@
 #include <chrono>
 
 #include "BrnnGame.h"
+#include "OxTableGames.h"
 
 namespace hallserver {
 
-std::unique_ptr<RoomGame> CreateRoomGame(WORD wKindID, WORD wChairCount, const RoomGameOptions& options,
+bool IsTableGameKind(WORD wKindID) { return wKindID == 0 || wKindID == 159 || wKindID == 163; }
+
+std::unique_ptr<RoomGame> CreateRoomGame(WORD wKindID, WORD wTableCount, WORD wChairCount, const RoomGameOptions& options,
                                          RoomGameHost& host) {
     if (wKindID == 165 && wChairCount > 0) return std::unique_ptr<RoomGame>(new BrnnGame(wChairCount, options, host));
+    if (!options.bDealTables || wTableCount == 0) return nullptr;
+    if (wKindID == 0 && wChairCount == OX4_CHAIRS) return std::unique_ptr<RoomGame>(new Ox4TableGame(wTableCount, options, host));
+    if (wKindID == 159 && wChairCount == OX2_CHAIRS)
+        return std::unique_ptr<RoomGame>(new Ox2TableGame(wTableCount, options, host));
+    if (wKindID == 163 && wChairCount == OX4TB_CHAIRS)
+        return std::unique_ptr<RoomGame>(new Ox4TbTableGame(wTableCount, options, host));
     return nullptr;
 }
 

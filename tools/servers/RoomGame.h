@@ -31,6 +31,17 @@ struct RoomGameOptions {
     int64 lGrabExtraScore = 500000;
     int64 lUserLimitScore = 10000000;
     int nBankerMaxRounds = 5;
+
+    // Table games (TableGame): whether our dealers run the tables of their kinds (else the room
+    // only seats, and a test scripts the game messages); the phase clocks, a little longer than the client's own clocks so
+    // that a person's client acts first; the stake of a hand; how long a bot thinks.
+    bool bDealTables = false;
+    int nCallMs = 6000;
+    int nStakeMs = 6000;
+    int nOpenCardMs = 13000;
+    int64 lTableStake = 100;
+    int nBotThinkMinMs = 400;
+    int nBotThinkMaxMs = 2000;
 };
 
 // A room user as the game sees him.
@@ -40,6 +51,7 @@ struct GameUserInfo {
     WORD wChairID = 0xFFFF;
     int64 lScore = 0;
     bool bBot = false;
+    BYTE cbUserStatus = 0;
     std::string strNickName;
 };
 
@@ -58,6 +70,10 @@ public:
     virtual bool SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) = 0;
     // A player without a connection, seated at the table and chair; 0 when the seat is taken.
     virtual DWORD AddBotUser(const std::string& strNickName, int64 lScore, WORD wTableID, WORD wChairID) = 0;
+    // Takes a bot that AddBotUser seated out of the room; false for anybody else.
+    virtual bool RemoveBotUser(DWORD /*dwUserID*/) { return false; }
+    // A table's play status (0 free, 1 playing), told to the room.
+    virtual bool SetGameTableStatus(WORD /*wTableID*/, BYTE /*cbPlayStatus*/) { return false; }
 };
 
 class RoomGame {
@@ -72,10 +88,15 @@ public:
     virtual bool OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) = 0;
     // The user is about to leave his table (stand up, or leave the room).
     virtual void OnUserLeaving(DWORD dwUserID) = 0;
+    // A seated user said he is ready (his status is already "ready").
+    virtual void OnUserReady(DWORD /*dwUserID*/) {}
 };
 
+// True for the kinds whose tables a game of ours deals (the game seats its own bots there).
+bool IsTableGameKind(WORD wKindID);
+
 // The game of a kind; null for kinds the rooms only seat.
-std::unique_ptr<RoomGame> CreateRoomGame(WORD wKindID, WORD wChairCount, const RoomGameOptions& options,
+std::unique_ptr<RoomGame> CreateRoomGame(WORD wKindID, WORD wTableCount, WORD wChairCount, const RoomGameOptions& options,
                                          RoomGameHost& host);
 
 // A thread that calls tick(elapsed milliseconds) about every nPeriodMs until stopped.

@@ -22,7 +22,7 @@ RoomServer::RoomServer(AccountStore& store, const RoomConfig& config)
         std::lock_guard<std::mutex> lock(m_Mutex);
         CreateBotsLocked();
     }
-    m_pGame = CreateRoomGame(m_Config.wKindID, m_Config.wChairCount, m_Config.gameOptions, *this);
+    m_pGame = CreateRoomGame(m_Config.wKindID, m_Config.wTableCount, m_Config.wChairCount, m_Config.gameOptions, *this);
     if (m_pGame && !m_Config.gameOptions.bManualClock) m_GameClock.Start(100, [this](int nMs) { AdvanceGameClock(nMs); });
     // Last: the bots' timer thread sees a finished room.
     if (m_Config.nBotIntervalMs > 0 && !m_Users.empty()) m_BotThread = std::thread(&RoomServer::RunBotTimer, this);
@@ -308,6 +308,7 @@ bool RoomServer::OnFrame(RoomUser& user, WORD wSubCmdID, const BYTE* pData, WORD
         if (IsSeated(user) && user.cbUserStatus == US_SIT) {
             user.cbUserStatus = US_READY;
             BroadcastStatusLocked(user);
+            if (m_pGame) m_pGame->OnUserReady(user.dwUserID);
         }
         return true;
     case SUBID_GF_LEAVE_GAME:
@@ -467,6 +468,7 @@ GameUserInfo ToGameUser(const RoomUser& user) {
     info.wChairID = user.wChairID;
     info.lScore = user.lScore;
     info.bBot = user.bBot;
+    info.cbUserStatus = user.cbUserStatus;
     info.strNickName = user.strNickName;
     return info;
 }
@@ -538,6 +540,21 @@ DWORD RoomServer::AddBotUser(const std::string& strNickName, int64 lScore, WORD 
     const std::vector<BYTE> record = UserComeRecord(bot);
     SendToRoomLocked(MAINID_GR_USER, SUBID_GR_USER_COME, record.data(), record.size(), bot.dwUserID);
     return bot.dwUserID;
+}
+
+bool RoomServer::RemoveBotUser(DWORD dwUserID) {
+    const RoomUser* pUser = FindUserLocked(dwUserID);
+    if (!pUser || !pUser->bBot || !pUser->bPinned || dwUserID < kFirstGameBotID) return false;
+    RemoveUserLocked(dwUserID);
+    return true;
+}
+
+bool RoomServer::SetGameTableStatus(WORD wTableID, BYTE cbPlayStatus) {
+    if (wTableID >= m_Tables.size()) return false;
+    if (m_Tables[wTableID].cbPlayStatus == cbPlayStatus) return true;
+    m_Tables[wTableID].cbPlayStatus = cbPlayStatus;
+    BroadcastTableLocked(wTableID);
+    return true;
 }
 
 }  // namespace hallserver

@@ -159,6 +159,8 @@ private:
     bool ApplyGameScore(DWORD dwUserID, int64 lDelta, int64* pNewScore) override;
     bool SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) override;
     DWORD AddBotUser(const std::string& strNickName, int64 lScore, WORD wTableID, WORD wChairID) override;
+    bool RemoveBotUser(DWORD dwUserID) override;
+    bool SetGameTableStatus(WORD wTableID, BYTE cbPlayStatus) override;
 
     // Bots (RoomBots.cpp), m_Mutex held.
     void CreateBotsLocked();
@@ -188,7 +190,8 @@ private:
 
     std::unique_ptr<RoomGame> m_pGame;
     GameClockThread m_GameClock;
-    DWORD m_dwNextGameBotID = 0xB0000001;  // the game's bots; other users have smaller ids
+    static constexpr DWORD kFirstGameBotID = 0xB0000001;  // the game's bots; other users have smaller ids
+    DWORD m_dwNextGameBotID = kFirstGameBotID;
 };
 
 }  // namespace hallserver

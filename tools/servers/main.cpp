@@ -176,12 +176,13 @@ int main(int argc, char** argv) {
     std::vector<int> kindCounts(0x10000, 0);
     for (const RoomOption& option : roomOptions) {
         RoomConfig config = DefaultRoomConfig(option.wKindID);
-        if (botSeconds > 0 && config.wChairCount <= 8) {
+        if (botSeconds > 0 && config.wChairCount <= 8 && !IsTableGameKind(option.wKindID)) {
             config.wBotCount = static_cast<WORD>(config.wTableCount * config.wChairCount / 3);
             config.dwBotSeed = option.wKindID + 1;
             config.nBotIntervalMs = static_cast<int>(botSeconds * 1000);
         }
         config.lMinEnterScore = option.lMinEnterScore;
+        config.gameOptions.bDealTables = true;
         const int n = ++kindCounts[option.wKindID];
         config.strName = KindName(option.wKindID) + (n > 1 ? " " + std::to_string(n) + "号房" : "");
         std::unique_ptr<RoomServer> room(new RoomServer(store, config));

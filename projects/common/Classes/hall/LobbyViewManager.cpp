@@ -1,6 +1,9 @@
 #include "LobbyViewManager.h"
 
 #include "BRNNGameViewLayer.h"
+#include "Ox2GameViewLayer.h"
+#include "Ox4GameViewLayer.h"
+#include "Ox4TbGameViewLayer.h"
 #include "ClientSocketSink.h"
 #include "FrameGameView.h"
 #include "GameKind.h"
@@ -32,11 +35,14 @@ struct GameViewClass {
 };
 
 const GameViewClass kGameViews[] = {
-    {0, "Ox4GameViewLayer", "四人牛牛", nullptr, nullptr},
+    {0, "Ox4GameViewLayer", "四人牛牛", [](CCNode* p) -> FrameGameView* { return Ox4GameViewLayer::create(p); },
+     callfuncND_selector(OxTableViewLayer::OnLeaveGame)},
     {9, "SGGameViewLayer", "三公", nullptr, nullptr},
-    {159, "Ox2GameViewLayer", "二人牛牛", nullptr, nullptr},
+    {159, "Ox2GameViewLayer", "二人牛牛", [](CCNode* p) -> FrameGameView* { return Ox2GameViewLayer::create(p); },
+     callfuncND_selector(OxTableViewLayer::OnLeaveGame)},
     {160, "ShGameViewLayer", "欢乐五张", nullptr, nullptr},
-    {163, "Ox4TbGameViewLayer", "通比牛牛", nullptr, nullptr},
+    {163, "Ox4TbGameViewLayer", "通比牛牛", [](CCNode* p) -> FrameGameView* { return Ox4TbGameViewLayer::create(p); },
+     callfuncND_selector(OxTableViewLayer::OnLeaveGame)},
     {165, "BRNNGameViewLayer", "百人牛牛", [](CCNode* p) -> FrameGameView* { return BRNNGameViewLayer::create(p); },
      callfuncND_selector(BRNNGameViewLayer::OnLeaveGame)},
     {166, "Ox6GameViewLayer", "六人牛牛", nullptr, nullptr},

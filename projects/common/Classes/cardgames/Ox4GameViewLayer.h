@@ -1,0 +1,59 @@
+// The table screen of the four-player bull-bull game with a banker (kind 0): every player calls
+// or passes for the banker, the players other than the banker pick one of four stakes, five
+// cards are dealt to each, every player opens his hand and the server sends each chair's result.
+// The view shows what the server says; the rules class (Ox4GameLogic) only names the card types.
+#pragma once
+
+#include "Ox4GameLogic.h"
+#include "OxTableViewLayer.h"
+
+class Ox4GameViewLayer : public OxTableViewLayer {
+public:
+    // Play phases (m_nGamePhase).
+    enum { PHASE_NONE = 0, PHASE_CALL, PHASE_STAKE, PHASE_DEAL, PHASE_OPEN, PHASE_END };
+
+    static Ox4GameViewLayer* create(cocos2d::CCNode* pOwner);
+    explicit Ox4GameViewLayer(cocos2d::CCNode* pOwner);
+
+    static const OxTableLayout& Layout();
+
+    // Stakes by touch in the betting phase; claims every touch.
+    bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override;
+    // Game messages (main 200): false for a message of the wrong size, which changes nothing.
+    bool OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) override;
+    bool OnGameSceneMessage(BYTE cbGameStatus, const void* pData, WORD wDataSize) override;
+
+    bool OnSubCallBanker(const void* pData, WORD wDataSize);
+    bool OnSubGameStart(const void* pData, WORD wDataSize);
+    bool OnSubAddScore(const void* pData, WORD wDataSize);
+    bool OnSubSendCard(const void* pData, WORD wDataSize);
+    bool OnSubOpenCard(const void* pData, WORD wDataSize);
+    bool OnSubGameEnd(const void* pData, WORD wDataSize);
+    void SendOpenCard();
+    void SendCallAnswer(BYTE cbAnswer);
+    void SendStake(int nChoice);
+
+    void OnDealTimer(float dt);
+    void OnAutoCallTimer(float dt);
+    void OnAutoBetTimer(float dt);
+    void OnAutoOpenTimer(float dt);
+    void OnAutoReadyTimer(float dt);
+
+    int64 m_lMaxStake;
+    bool m_bWatching;
+    WORD m_wBankerChair;
+    // What the own player has done in the running hand: the clock acts only for what is open.
+    bool m_bAnswered;
+    bool m_bStaked;
+    bool m_bOpened;
+
+protected:
+    void OnClockTimeout(int nPhase) override;
+    void OnGameButton(int nTag) override;
+    void OnOwnCardShown(int nOwnDealt) override;
+    void FinishInit() override;
+
+private:
+    bool OwnIsBanker();
+    Ox4GameLogic m_Logic;
+};

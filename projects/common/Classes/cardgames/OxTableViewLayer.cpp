@@ -1,0 +1,609 @@
+#include "OxTableViewLayer.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "AlertMessageLayer.h"
+#include "ClientSocketSink.h"
+#include "CommonFunction.h"
+#include "GameTable.h"
+#include "GameUILayer.h"
+#include "GlobalUnits.h"
+#include "LobbyViewManager.h"
+#include "PayManager.h"
+#include "SetUILayer.h"
+#include "SoundManager.h"
+#include "UserManager.h"
+
+USING_NS_CC;
+
+namespace {
+
+const char* const kSheetCards = "Common/CardSprite.plist";
+const char* const kSoundButton = "buttonMusic";
+const CCPoint kDealOrigin(640, 384);
+const float kDealFlight = 0.2f;
+
+const ccColor3B kGoldColour = {252, 255, 0};
+const ccColor3B kPlateColour = {252, 247, 0};
+const ccColor3B kChipColour = {255, 253, 103};
+const ccColor3B kStatusColour = {22, 25, 2};
+
+struct ButtonDef {
+    const char* pszName;
+    int nTag;
+    int nZ;
+    bool bShown;
+    bool bBanker;  // only in the banker games
+};
+
+const ButtonDef kButtons[] = {
+    {"game_Start", OxTableViewLayer::BTN_START, 0, false, false},
+    {"Returnback", OxTableViewLayer::BTN_RETURN, 0, true, false},
+    {"OpenCard", OxTableViewLayer::BTN_OPEN, 0, false, false},
+    {"seting", OxTableViewLayer::BTN_SETTINGS, 0, true, false},
+    {"AutoOk", OxTableViewLayer::BTN_AUTO_ON, 0, true, false},
+    {"AutoCancle", OxTableViewLayer::BTN_AUTO_OFF, 0, false, false},
+    {"CallBankOk", OxTableViewLayer::BTN_CALL_OK, 0, false, true},
+    {"CallBankCancel", OxTableViewLayer::BTN_CALL_CANCEL, 0, false, true},
+    {"TG_Max", OxTableViewLayer::BTN_TG_MAX, 1001, false, true},
+    {"TG5f4", OxTableViewLayer::BTN_TG_4_5, 1001, false, true},
+    {"TG2f1", OxTableViewLayer::BTN_TG_1_2, 1001, false, true},
+    {"TG5f1", OxTableViewLayer::BTN_TG_1_5, 1001, false, true},
+    {"TG_Rand", OxTableViewLayer::BTN_TG_RAND, 1001, false, true},
+    {"TG_Cancel", OxTableViewLayer::BTN_TG_CANCEL, 1001, false, true},
+};
+
+CCLabelTTF* MakeLabel(const char* pszText, float fSize, const ccColor3B& colour, const CCPoint& anchor,
+                      const CCPoint& pos) {
+    CCLabelTTF* pLabel = CCLabelTTF::create(pszText, "Arial", fSize);
+    if (pLabel == nullptr) return nullptr;
+    pLabel->setColor(colour);
+    pLabel->setAnchorPoint(anchor);
+    pLabel->setPosition(pos);
+    return pLabel;
+}
+
+CCPoint Add(const CCPoint& a, const CCPoint& b) { return CCPoint(a.x + b.x, a.y + b.y); }
+
+}  // namespace
+
+OxTableViewLayer::OxTableViewLayer(CCNode* pOwner, const OxTableLayout& layout)
+    : IGameView(pOwner),
+      m_Layout(layout),
+      m_pBackSprite(nullptr),
+      m_pClockSprite(nullptr),
+      m_pAutoPanel(nullptr),
+      m_nOwnShownCount(0),
+      m_nDealRound(0),
+      m_nClockSeconds(15),
+      m_bBigHand(false),
+      m_bAutoMode(false),
+      m_bAutoPanel(false),
+      m_nAutoChoice(0),
+      m_bAutoRandom(false) {
+    std::fill(m_pBetChip, m_pBetChip + 4, nullptr);
+    std::fill(m_lChipStakes, m_lChipStakes + 4, 0);
+    std::fill(m_pButtons, m_pButtons + 21, nullptr);
+    std::memset(m_cbHands, 0, sizeof(m_cbHands));
+    std::memset(m_cbPlayStatus, 0, sizeof(m_cbPlayStatus));
+    std::fill(m_wSeatOfChair, m_wSeatOfChair + kMaxChairs, 0);
+    std::fill(m_nDealtCount, m_nDealtCount + kMaxChairs, 0);
+    std::memset(m_cbOwnCards, 0, sizeof(m_cbOwnCards));
+    m_nGamePhase = 0;
+    SetKindID(layout.wKindID);
+}
+
+OxTableViewLayer::~OxTableViewLayer() {
+    // The pay controller must not keep a view that is gone.
+    CPayManager* pPay = CPayManager::getInstance();
+    if (pPay->m_pCurLayer == this) pPay->SetCurLayer(nullptr);
+}
+
+bool OxTableViewLayer::init() {
+    if (!CCLayer::init()) return false;
+    setZOrder(3);
+    LoadSpriteSheet(m_Layout.pszSheet, kCCTexture2DPixelFormat_RGBA4444);
+    LoadSpriteSheet(kSheetCards, kCCTexture2DPixelFormat_RGBA4444);
+    PlayBackMusic(m_Layout.pszMusic, true);
+    IGameView::onEnter();
+    CPayManager::getInstance()->SetCurLayer(this);
+    SetGameStatus(0);
+    InitBackground();
+    InitButtons();
+    FinishInit();
+    return true;
+}
+
+void OxTableViewLayer::onExit() {
+    UnloadSpriteSheet(m_Layout.pszSheet);
+    UnloadSpriteSheet(kSheetCards);
+    IGameView::onExit();
+}
+
+void OxTableViewLayer::InitBackground() {
+    const float f = CCDirector::sharedDirector()->getContentScaleFactor();
+    m_pBackSprite = m_Layout.pszBackFrame != nullptr ? CCSprite::createWithSpriteFrameName(m_Layout.pszBackFrame)
+                                                     : CCSprite::create(m_Layout.pszBackFile);
+    m_pBackSprite->setPosition(CCPoint(640 / f, 384 / f));
+    addChild(m_pBackSprite);
+    m_pClockSprite = CCSprite::createWithSpriteFrameName("timeback.png");
+    m_pClockSprite->setPosition(CCPoint(640 / f + m_Layout.ptClockOffset.x, 384 / f + m_Layout.ptClockOffset.y));
+    addChild(m_pClockSprite);
+    if (m_Layout.nFirstClock > 0)
+        SetClock(m_Layout.nFirstClock);
+    else
+        m_pClockSprite->setVisible(false);
+}
+
+void OxTableViewLayer::InitButtons() {
+    const float f = CCDirector::sharedDirector()->getContentScaleFactor();
+    for (const ButtonDef& def : kButtons) {
+        if (def.bBanker && !m_Layout.bBanker) continue;
+        CCPoint pt;
+        switch (def.nTag) {
+            case BTN_START: pt = m_Layout.ptStart; break;
+            case BTN_RETURN: pt = CCPoint(90, 720); break;
+            case BTN_OPEN: pt = m_Layout.ptOpen; break;
+            case BTN_SETTINGS: pt = CCPoint(1190, 720); break;
+            case BTN_AUTO_ON:
+            case BTN_AUTO_OFF: pt = CCPoint(1230, 60); break;
+            case BTN_CALL_OK: pt = m_Layout.ptCallOk; break;
+            case BTN_CALL_CANCEL: pt = m_Layout.ptCallCancel; break;
+            case BTN_TG_MAX: pt = CCPoint(395, 227); break;
+            case BTN_TG_4_5: pt = CCPoint(565, 227); break;
+            case BTN_TG_1_2: pt = CCPoint(735, 227); break;
+            case BTN_TG_1_5: pt = CCPoint(905, 227); break;
+            case BTN_TG_RAND: pt = CCPoint(505, 130); break;
+            default: pt = CCPoint(795, 130); break;
+        }
+        CCMenu* pMenu = MakeButton(def.pszName, CCPoint(pt.x / f, pt.y / f), def.nTag, def.nZ);
+        if (pMenu != nullptr) pMenu->setVisible(def.bShown);
+    }
+}
+
+CCMenu* OxTableViewLayer::MakeButton(const char* pszName, const CCPoint& pt, int nTag, int nZ) {
+    const std::string strName(pszName);
+    CCMenu* pMenu = CreateMenuButton((strName + "_normal.png").c_str(), (strName + "_click.png").c_str(), pt, this,
+                                     menu_selector(OxTableViewLayer::OnButton), nTag);
+    if (pMenu == nullptr) return nullptr;
+    addChild(pMenu, nZ, nTag);
+    m_pButtons[nTag] = pMenu;
+    return pMenu;
+}
+
+CCMenu* OxTableViewLayer::Button(int nTag) const { return nTag >= 0 && nTag < 21 ? m_pButtons[nTag] : nullptr; }
+
+void OxTableViewLayer::ShowButton(int nTag, bool bShown) {
+    if (CCMenu* pMenu = Button(nTag)) pMenu->setVisible(bShown);
+}
+
+bool OxTableViewLayer::IsButtonShown(int nTag) const {
+    CCMenu* pMenu = Button(nTag);
+    return pMenu != nullptr && pMenu->isVisible();
+}
+
+// ---- frame hooks --------------------------------------------------------------------------------------
+
+void OxTableViewLayer::OnUserStatus(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) {
+    FrameGameView::OnUserStatus(pUserData, wChairID, bPlaying);
+    UpdateSeatPanels();
+}
+
+void OxTableViewLayer::OnPopupOpen(GameUILayer* pLayer) {
+    HideOtherPopups();
+    IGameView::OnPopupOpen(pLayer);
+}
+
+void OxTableViewLayer::OnAlertConfirm(CCObject* pSender) {
+    CloseAlertMessage();
+    SetTouchEnabledAll(true);
+}
+
+void OxTableViewLayer::OnAlertCancel(CCObject* pSender) {
+    CloseAlertMessage();
+    SetTouchEnabledAll(true);
+}
+
+void OxTableViewLayer::keyboardWillHide(CCIMEKeyboardNotificationInfo& info) {
+    runAction(CCMoveTo::create(0.15f, CCPoint(0, 0)));
+}
+
+void OxTableViewLayer::OnWebResponse(const char* pData, int nLength, const char* pszUrl, int nTag, int nStatus) {
+    if (nTag == 1 && nStatus == 0 && nLength > 0 && pData != nullptr) {
+        const std::string strCode(pData, static_cast<size_t>(nLength));
+        g_GlobalUnits.SetPhoneStatusDone(strCode.c_str());
+    }
+}
+
+void OxTableViewLayer::OnLeaveGame(CCNode* pSender, void* pData) {
+    retain();
+    if (m_pOwner != nullptr) m_pOwner->removeChild(this, true);
+    if (GameTable* pTable = CLobbyViewManager::getInstance()->GetGameTable()) pTable->SetTableRefresh(false);
+    release();
+}
+
+void OxTableViewLayer::OnButton(CCObject* pSender) {
+    CCNode* pNode = dynamic_cast<CCNode*>(pSender);
+    if (pNode == nullptr) return;
+    const int nTag = pNode->getTag();
+    switch (nTag) {
+        case BTN_RETURN:
+            PlayEffect(kSoundButton);
+            ConfirmExit();
+            break;
+        case BTN_SETTINGS:
+            PlayEffect(kSoundButton);
+            if (SetUILayer* pLayer = SetUILayer::create(m_pOwner)) OnPopupEnter(pLayer);
+            break;
+        default: OnGameButton(nTag); break;
+    }
+}
+
+void OxTableViewLayer::HideOtherPopups() {
+    if (m_pOwner == nullptr || m_pOwner->getChildren() == nullptr) return;
+    CCArray* pChildren = m_pOwner->getChildren();
+    for (unsigned int i = 0; i < pChildren->count(); ++i)
+        if (GameUILayer* pPopup = dynamic_cast<GameUILayer*>(static_cast<CCNode*>(pChildren->objectAtIndex(i))))
+            pPopup->HideLayer(nullptr);
+    if (CCNode* pDim = m_pOwner->getChildByTag(10000)) m_pOwner->removeChild(pDim, true);
+}
+
+// ---- seats -----------------------------------------------------------------------------------------
+
+WORD OxTableViewLayer::OwnTable() {
+    tagRoomUserData* pSelf = ClientSocketSink::GetInstance()->GetSelfUserItem();
+    return pSelf != nullptr ? pSelf->wTableID : 0xFFFF;
+}
+
+tagRoomUserData* OxTableViewLayer::UserAt(WORD wChairID) {
+    const WORD wTable = OwnTable();
+    if (wTable == 0xFFFF) return nullptr;
+    return ClientSocketSink::GetInstance()->GetUserManager().FindUserByTableChair(wTable, wChairID);
+}
+
+WORD OxTableViewLayer::SeatOf(WORD wChairID) const {
+    return static_cast<WORD>(g_GlobalUnits.ChairToViewSeat(wChairID) % m_Layout.nChairs);
+}
+
+void OxTableViewLayer::UpdateSeatPanels() {
+    tagRoomUserData* pSelf = ClientSocketSink::GetInstance()->GetSelfUserItem();
+    if (pSelf == nullptr || pSelf->wTableID > 200) return;
+    for (int c = 0; c < m_Layout.nChairs; ++c) {
+        tagRoomUserData* pUser = UserAt(static_cast<WORD>(c));
+        const int s = SeatOf(static_cast<WORD>(c));
+        if (pUser == nullptr) {
+            if (s == m_Layout.nOwnSeat) {
+                OnExitGame(nullptr);
+                return;
+            }
+            for (int nTag : {TagHead(s), TagGold(s), TagNick(s), TagReady(s), TagDealt(s), TagShown(s), TagType(s)})
+                RemoveChildrenByTag(nTag);
+            continue;
+        }
+        const bool bOwn = s == m_Layout.nOwnSeat;
+        char szText[64];
+        RemoveChildrenByTag(TagHead(s));
+        std::snprintf(szText, sizeof(szText), "Dating_head%d.png", pUser->wFaceID % 4 + 1);
+        CCSprite* pHead = CCSprite::createWithSpriteFrameName(szText);
+        pHead->setPosition(m_Layout.ptHead[s]);
+        pHead->setScale(bOwn ? m_Layout.fOwnHeadScale : m_Layout.fHeadScale);
+        addChild(pHead, 0, TagHead(s));
+
+        RemoveChildrenByTag(TagGold(s));
+        FormatThousands(pUser->lScore, szText);
+        const float fGoldAnchor = bOwn ? m_Layout.fOwnGoldAnchor : m_Layout.fGoldAnchor;
+        if (CCLabelTTF* pGold = MakeLabel(szText, bOwn ? m_Layout.fOwnGoldSize : m_Layout.fGoldSize, kGoldColour,
+                                          CCPoint(fGoldAnchor, 0.5f),
+                                          Add(m_Layout.ptHead[s], bOwn ? m_Layout.ptOwnGold : m_Layout.ptGold)))
+            addChild(pGold, 0, TagGold(s));
+
+        RemoveChildrenByTag(TagNick(s));
+        const std::string strNick(pUser->szNickName, strnlen(pUser->szNickName, sizeof(pUser->szNickName)));
+        const float fNickAnchor = bOwn ? m_Layout.fOwnNickAnchor : m_Layout.fNickAnchor;
+        if (CCLabelTTF* pNick =
+                MakeLabel(strNick.c_str(), bOwn ? m_Layout.fOwnNickSize : m_Layout.fNickSize,
+                          bOwn ? m_Layout.ownNickColour : m_Layout.nickColour, CCPoint(fNickAnchor, 0.5f),
+                          Add(m_Layout.ptHead[s], bOwn ? m_Layout.ptOwnNick : m_Layout.ptNick)))
+            addChild(pNick, 0, TagNick(s));
+
+        RemoveChildrenByTag(TagReady(s));
+        CCSprite* pReady = CCSprite::createWithSpriteFrameName("game_ready.png");
+        pReady->setPosition(m_Layout.ptReady[s]);
+        addChild(pReady, 0, TagReady(s));
+        if (pUser->cbUserStatus == 3) {
+            if (!bOwn)
+                for (int nTag : {TagDealt(s), TagShown(s), TagType(s)}) RemoveChildrenByTag(nTag);
+        } else {
+            pReady->setVisible(false);
+        }
+    }
+}
+
+// ---- clock -----------------------------------------------------------------------------------------
+
+void OxTableViewLayer::SetClock(int nSeconds) {
+    m_nClockSeconds = nSeconds;
+    schedule(schedule_selector(OxTableViewLayer::OnClockTimer), 1.0f);
+    m_pClockSprite->setVisible(true);
+    OnClockTimer(0);
+}
+
+void OxTableViewLayer::StopClock() {
+    unschedule(schedule_selector(OxTableViewLayer::OnClockTimer));
+    m_pClockSprite->removeAllChildrenWithCleanup(true);
+    m_pClockSprite->setVisible(false);
+}
+
+void OxTableViewLayer::OnClockTimer(float dt) {
+    if (m_nClockSeconds >= 1) {
+        m_pClockSprite->removeAllChildrenWithCleanup(true);
+        // Two digits: the clock is only given values below 100.
+        const int nShown = m_nClockSeconds > 99 ? 99 : m_nClockSeconds;
+        const int digits[2] = {nShown / 10, nShown % 10};
+        for (int i = 0; i < 2; ++i) {
+            char szFrame[16];
+            std::snprintf(szFrame, sizeof(szFrame), "sj_%d.png", digits[i]);
+            CCSprite* pDigit = CCSprite::createWithSpriteFrameName(szFrame);
+            pDigit->setPosition(m_Layout.ptClockDigits[i]);
+            m_pClockSprite->addChild(pDigit);
+        }
+        --m_nClockSeconds;
+        return;
+    }
+    unschedule(schedule_selector(OxTableViewLayer::OnClockTimer));
+    OnClockTimeout(m_nGamePhase);
+}
+
+void OxTableViewLayer::LeaveTable() {
+    CSoundManager::getInstance()->StopAllEffects();
+    CSoundManager::getInstance()->StopBackMusic();
+    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
+    pSink->SendLeaveGame();
+    retain();
+    pSink->SetFrameGameView(nullptr);
+    CLobbyViewManager::getInstance()->ExitGameView();
+    release();
+}
+
+// ---- cards -----------------------------------------------------------------------------------------
+
+std::string OxTableViewLayer::SetCardSprite(BYTE cbCard) const {
+    const int nColour = cbCard >> 4, nValue = cbCard & 0x0F;
+    const BYTE jokers[3][2] = {{0x4E, 0x4F}, {OX2_SMALL_JOKER, OX2_BIG_JOKER}, {OX4TB_SMALL_JOKER, OX4TB_BIG_JOKER}};
+    const int nJokers = m_Layout.nJokers >= 0 && m_Layout.nJokers < 3 ? m_Layout.nJokers : 0;
+    if (nJokers == 0 ? nValue == 14 : cbCard == jokers[nJokers][0]) return "xiaowang.png";
+    if (nJokers == 0 ? nValue == 15 : cbCard == jokers[nJokers][1]) return "dawang.png";
+    // A byte without a picture (0, another colour, a value out of 1..13) shows the card back.
+    if (nColour > 3 || nValue < 1 || nValue > 13) return m_Layout.pszCardBack;
+    static const char* const kPrefix[4] = {"fangkuai_", "meihua_", "hongtao_", "heitao_"};
+    char szName[32];
+    std::snprintf(szName, sizeof(szName), "%s%02d.png", kPrefix[nColour], nValue);
+    return szName;
+}
+
+void OxTableViewLayer::DealCardToSeat(WORD wSeat, BYTE cbCard) {
+    if (wSeat >= kMaxChairs || m_nDealtCount[wSeat] >= OX_TABLE_CARDS) return;
+    const int n = m_nDealtCount[wSeat]++;
+    CCSprite* pCard = CCSprite::createWithSpriteFrameName(m_Layout.pszCardBack);
+    pCard->setPosition(kDealOrigin);
+    addChild(pCard, 0, TagDealt(wSeat));
+    const CCPoint target(m_Layout.ptDealStart[wSeat].x + n * m_Layout.ptDealStep[wSeat].x,
+                         m_Layout.ptDealStart[wSeat].y + n * m_Layout.ptDealStep[wSeat].y);
+    CCFiniteTimeAction* pMove = CCMoveTo::create(kDealFlight, target);
+    if (wSeat == m_Layout.nOwnSeat) {
+        m_cbOwnCards[n] = cbCard;
+        pCard->runAction(CCSequence::create(
+            pMove, CCCallFuncND::create(this, callfuncND_selector(OxTableViewLayer::OnOwnCardArrived), nullptr), nullptr));
+    } else {
+        pCard->runAction(pMove);
+    }
+}
+
+void OxTableViewLayer::OnOwnCardArrived(CCNode* pSender, void* pData) {
+    const int s = m_Layout.nOwnSeat;
+    if (m_Layout.bBanker) ShowStatusText("等待玩家开牌");
+    if (CCNode* pBack = getChildByTag(TagDealt(s))) removeChild(pBack, true);
+    const int k = m_nOwnShownCount;
+    if (k >= OX_TABLE_CARDS) return;
+    CCSprite* pCard = CCSprite::createWithSpriteFrameName(SetCardSprite(m_cbOwnCards[k]).c_str());
+    pCard->setPosition(CCPoint(m_Layout.fOwnRowX + 35 * k, m_Layout.fOwnRowY));
+    pCard->setScale(0.9f);
+    addChild(pCard, 0, TagOwnCards());
+    ++m_nOwnShownCount;
+    OnOwnCardShown(m_nDealtCount[s]);
+}
+
+void OxTableViewLayer::ShowOwnCards(const BYTE* pCards, BYTE cbCount) {
+    RemoveChildrenByTag(TagOwnCards());
+    for (int i = 0; i < cbCount && i < OX_TABLE_CARDS && pCards != nullptr; ++i) {
+        CCSprite* pCard = CCSprite::createWithSpriteFrameName(SetCardSprite(pCards[i]).c_str());
+        const float x = m_Layout.fOwnRowX + (i >= 3 ? m_Layout.fOwnRowGap : 0) + 35 * i;
+        pCard->setPosition(CCPoint(x, m_Layout.fOwnRowY));
+        pCard->setScale(0.9f);
+        addChild(pCard, 0, TagOwnLaid());
+    }
+}
+
+void OxTableViewLayer::ShowSeatCards(WORD wSeat, const BYTE* pCards, BYTE cbCount) {
+    if (wSeat >= kMaxChairs) return;
+    RemoveChildrenByTag(TagDealt(wSeat));
+    if (cbCount == 0 || pCards == nullptr) return;
+    for (int i = 0; i < OX_TABLE_CARDS; ++i) {
+        CCSprite* pCard = CCSprite::createWithSpriteFrameName(SetCardSprite(pCards[i]).c_str());
+        pCard->setPosition(CCPoint(m_Layout.ptSeatRow[wSeat].x + 28 * i, m_Layout.ptSeatRow[wSeat].y));
+        pCard->setScale(0.6f);
+        addChild(pCard, 0, TagShown(wSeat));
+    }
+}
+
+void OxTableViewLayer::ShowSeatOxCards(WORD wSeat, const BYTE* pCards, BYTE cbCount) {
+    if (wSeat >= kMaxChairs) return;
+    RemoveChildrenByTag(TagDealt(wSeat));
+    if (cbCount == 0 || pCards == nullptr) return;
+    for (int i = 0; i < OX_TABLE_CARDS; ++i) {
+        const CCPoint& base = i >= 3 ? m_Layout.ptSeatUpper[wSeat] : m_Layout.ptSeatLower[wSeat];
+        CCSprite* pCard = CCSprite::createWithSpriteFrameName(SetCardSprite(pCards[i]).c_str());
+        pCard->setPosition(CCPoint(base.x + 30 * i, base.y));
+        pCard->setScale(0.6f);
+        addChild(pCard, 0, TagShown(wSeat));
+    }
+}
+
+const char* OxTableViewLayer::CardTypeImage(BYTE cbType) {
+    static const char* const kBulls[10] = {"wuniu.png",  "niu_1.png", "niu_2.png", "niu_3.png", "niu_4.png",
+                                           "niu_5.png",  "niu_6.png", "niu_7.png", "niu_8.png", "niu_9.png"};
+    if (cbType < 10) return kBulls[cbType];
+    if (cbType <= 11) return "niuniu.png";
+    if (cbType <= 13) return "niu_j.png";
+    if (cbType == 14) return "niu_5x.png";
+    return "niu_zd.png";
+}
+
+void OxTableViewLayer::ShowWinFrame(WORD wSeat, const CCPoint& pt) {
+    CCSpriteFrameCache* pCache = CCSpriteFrameCache::sharedSpriteFrameCache();
+    pCache->addSpriteFramesWithFile("Common/kuang.plist", "Common/kuang.png");
+    CCArray* pFrames = CCArray::create();
+    for (int i = 0; i < 3; ++i) {
+        char szName[16];
+        std::snprintf(szName, sizeof(szName), "kuang%d.png", i);
+        if (CCSpriteFrame* pFrame = pCache->spriteFrameByName(szName)) pFrames->addObject(pFrame);
+    }
+    CCAnimation* pAnimation = CCAnimation::createWithSpriteFrames(pFrames, 0.3f * 0.5f);
+    CCSprite* pFrameSprite = CCSprite::create();
+    pFrameSprite->setPosition(pt);
+    if (m_Layout.nWinScaleSeat < 0 || wSeat == m_Layout.nWinScaleSeat) {
+        pFrameSprite->setScaleX(m_Layout.fWinScaleX);
+        pFrameSprite->setScaleY(m_Layout.fWinScaleY);
+    }
+    addChild(pFrameSprite, 4, TagWinFrame());
+    if (pFrames->count() > 0) pFrameSprite->runAction(CCRepeatForever::create(CCAnimate::create(pAnimation)));
+}
+
+void OxTableViewLayer::ShowStatusText(const char* pszText) {
+    RemoveChildrenByTag(TagStatus());
+    if (pszText == nullptr) return;
+    CCSprite* pBack = CCSprite::createWithSpriteFrameName("titleback.png");
+    pBack->setPosition(m_Layout.ptTitle);
+    addChild(pBack, 0, TagStatus());
+    if (CCLabelTTF* pLabel = MakeLabel(pszText, 28, kStatusColour, CCPoint(0.5f, 0.5f), m_Layout.ptTitleText))
+        pBack->addChild(pLabel);
+}
+
+void OxTableViewLayer::ShowStakePlate(WORD wSeat, int64 lStake) {
+    if (wSeat >= kMaxChairs) return;
+    RemoveChildrenByTag(TagPlate(wSeat));
+    CCSprite* pPlate = CCSprite::createWithSpriteFrameName(m_Layout.pszPlate);
+    pPlate->setPosition(m_Layout.ptPlate[wSeat]);
+    addChild(pPlate, 0, TagPlate(wSeat));
+    char szText[40];
+    CCLabelTTF* pLabel = nullptr;
+    if (m_Layout.bPlainStake) {
+        std::snprintf(szText, sizeof(szText), "%" PRId64 " ", lStake);
+        pLabel = MakeLabel(szText, 28, kChipColour, CCPoint(0.5f, 0.5f), CCPoint(70, 28));
+    } else {
+        FormatThousands(lStake, szText);
+        pLabel = MakeLabel(szText, 25, kPlateColour, CCPoint(0, 0.5f), CCPoint(50, 23));
+    }
+    if (pLabel != nullptr) pPlate->addChild(pLabel);
+}
+
+void OxTableViewLayer::ShowResultPlate(WORD wSeat, int64 lResult) {
+    if (wSeat >= kMaxChairs) return;
+    RemoveChildrenByTag(TagPlate(wSeat));
+    CCSprite* pPlate = CCSprite::createWithSpriteFrameName(m_Layout.pszPlate);
+    pPlate->setPosition(m_Layout.ptPlate[wSeat]);
+    addChild(pPlate, 0, TagPlate(wSeat));
+    char szText[40];
+    std::snprintf(szText, sizeof(szText), lResult > 0 ? "+%" PRId64 : "%" PRId64, lResult);
+    CCLabelTTF* pLabel = nullptr;
+    if (m_Layout.bPlainStake)
+        pLabel = MakeLabel(szText, 28, kChipColour, CCPoint(0.5f, 0.5f), CCPoint(70, 28));
+    else
+        pLabel = MakeLabel(szText, 25, kPlateColour, CCPoint(0, 0.5f), CCPoint(50, 23));
+    if (pLabel != nullptr) pPlate->addChild(pLabel);
+}
+
+void OxTableViewLayer::ShowStakeChips(int64 lMaxStake) {
+    for (int k = 0; k < 4; ++k) {
+        RemoveChildrenByTag(TagChip(k));
+        m_lChipStakes[k] = OxBankerStake(lMaxStake, k);
+        CCSprite* pChip = CCSprite::createWithSpriteFrameName("Goldback_normal.png");
+        pChip->setPosition(CCPoint(320 + 220 * k, 250));
+        addChild(pChip, 0, TagChip(k));
+        m_pBetChip[k] = pChip;
+        char szText[40];
+        std::snprintf(szText, sizeof(szText), "%" PRId64 " ", m_lChipStakes[k]);
+        if (CCLabelTTF* pLabel = MakeLabel(szText, 28, kChipColour, CCPoint(0.5f, 0.5f), CCPoint(90, 29)))
+            pChip->addChild(pLabel);
+    }
+}
+
+void OxTableViewLayer::HideStakeChips() {
+    for (int k = 0; k < 4; ++k)
+        if (CCNode* pChip = getChildByTag(TagChip(k))) pChip->setVisible(false);
+}
+
+int OxTableViewLayer::StakeChipAt(const CCPoint& pt) {
+    for (int k = 0; k < 4; ++k) {
+        CCNode* pChip = getChildByTag(TagChip(k));
+        if (pChip == nullptr || !pChip->isVisible() || pChip != m_pBetChip[k]) continue;
+        const CCSize size = pChip->getContentSize();
+        const CCPoint anchor = pChip->getAnchorPoint();
+        const CCRect box(pChip->getPositionX() - anchor.x * size.width, pChip->getPositionY() - anchor.y * size.height,
+                         size.width, size.height);
+        if (box.containsPoint(pt)) return k;
+    }
+    return -1;
+}
+
+void OxTableViewLayer::SendReady() {
+    ClientSocketSink::GetInstance()->SendCmd(100, 2);
+    ShowButton(BTN_START, false);
+    StopClock();
+}
+
+// ---- auto mode --------------------------------------------------------------------------------------
+
+void OxTableViewLayer::OpenAutoPanel() {
+    if (m_pAutoPanel == nullptr) {
+        m_pAutoPanel = CCSprite::createWithSpriteFrameName("TG_Back.png");
+        m_pAutoPanel->setPosition(CCPoint(650, 200));
+        addChild(m_pAutoPanel, 1000);
+    } else {
+        m_pAutoPanel->setVisible(true);
+    }
+    for (int nTag = BTN_TG_MAX; nTag <= BTN_TG_CANCEL; ++nTag) ShowButton(nTag, true);
+    m_bAutoPanel = true;
+}
+
+void OxTableViewLayer::CloseAutoPanel() {
+    if (m_pAutoPanel != nullptr) m_pAutoPanel->setVisible(false);
+    for (int nTag = BTN_TG_MAX; nTag <= BTN_TG_CANCEL; ++nTag) ShowButton(nTag, false);
+    m_bAutoPanel = false;
+}
+
+void OxTableViewLayer::ChooseAutoStake(int nTag) {
+    if (nTag == BTN_TG_RAND) {
+        m_bAutoRandom = true;
+        m_nAutoChoice = std::rand() % 4;
+    } else {
+        m_bAutoRandom = false;
+        m_nAutoChoice = nTag - BTN_TG_MAX;
+    }
+    m_bAutoMode = true;
+    ShowButton(BTN_AUTO_ON, false);
+    ShowButton(BTN_AUTO_OFF, true);
+    CloseAutoPanel();
+}
+
+void OxTableViewLayer::ClearHandState() {
+    std::fill(m_nDealtCount, m_nDealtCount + kMaxChairs, 0);
+    m_nOwnShownCount = 0;
+    m_nDealRound = 0;
+    std::memset(m_cbHands, 0, sizeof(m_cbHands));
+    std::memset(m_cbOwnCards, 0, sizeof(m_cbOwnCards));
+    m_bBigHand = false;
+}

@@ -1,0 +1,181 @@
+// The table bull-bull games of our room server, on the table dealer (TableGame).
+//
+// Hands are compared by card type (the game's rules class), a tie by the highest card (value,
+// then colour). The winner's type sets the multiple of the stake: up to bull 6 once, bull 7 to 9
+// twice, bull-bull three times, the face-card hands four times, five small cards and four of a
+// kind five times.
+//
+// Ox4TableGame (kind 0, four chairs): every player calls or passes for the banker; the banker
+// is drawn among those who called (among all when nobody did); every other player picks one of
+// the four stakes of the hand's largest stake; the cards are dealt; every player opens; each
+// player's hand is compared with the banker's.
+//
+// Ox2TableGame (kind 159, two chairs): one player, drawn, is asked to call; calling makes him
+// the banker, passing the other; the other stakes; the cards are dealt; both open; the hands are
+// compared.
+//
+// Ox4TbTableGame (kind 163, four chairs): no banker; the stake is the table's; every hand is
+// compared with every other, the loser paying the stake times the winner's multiple.
+//
+// Records the client does not read are filled as follows: the game end carries the chairs'
+// taxes (none) before the results and the hands after them (kinds 159 and 163); the scenes of
+// the playing status carry the stakes, the banker and who has opened; the compare-all game's
+// scene is its stake.
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include "Ox2GameLogic.h"
+#include "Ox4GameLogic.h"
+#include "Ox4TbGameLogic.h"
+#include "OxTableMessages.h"
+#include "TableGame.h"
+
+namespace hallserver {
+
+// The multiple of a winning card type.
+int OxTypeMultiple(BYTE cbType);
+
+// > 0 when the first hand wins, < 0 when the second does; *pType gets the winner's type.
+template <class Logic>
+int OxCompareHands(const Logic& logic, const BYTE cbFirst[OX_TABLE_CARDS], const BYTE cbNext[OX_TABLE_CARDS],
+                   BYTE* pWinnerType) {
+    const BYTE cbFirstType = logic.GetCardType(cbFirst, OX_TABLE_CARDS);
+    const BYTE cbNextType = logic.GetCardType(cbNext, OX_TABLE_CARDS);
+    int nResult = cbFirstType > cbNextType ? 1 : cbFirstType < cbNextType ? -1 : 0;
+    if (nResult == 0) {
+        auto best = [&logic](const BYTE* cards) {
+            int nBest = 0;
+            for (int i = 0; i < OX_TABLE_CARDS; ++i)
+                nBest = std::max(nBest, logic.GetCardValue(cards[i]) * 16 + logic.GetCardColor(cards[i]));
+            return nBest;
+        };
+        nResult = best(cbFirst) >= best(cbNext) ? 1 : -1;
+    }
+    if (pWinnerType) *pWinnerType = nResult > 0 ? cbFirstType : cbNextType;
+    return nResult;
+}
+
+class Ox4TableGame : public TableGame {
+public:
+    enum Phase { PHASE_CALL = 1, PHASE_STAKE, PHASE_OPEN };
+    static constexpr int kDealMs = 1000;  // the client's deal animation
+
+    Ox4TableGame(WORD wTableCount, const RoomGameOptions& options, RoomGameHost& host);
+
+    WORD GetBankerChair(WORD wTableID) const;
+    int64 GetStake(WORD wTableID, WORD wChairID) const;
+    // The chair has done what the running phase asks of it (answered, staked, opened).
+    bool HasActed(WORD wTableID, WORD wChairID) const;
+
+protected:
+    bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const override;
+    void StartHand(Table& table) override;
+    void OnPhaseTimeout(Table& table) override;
+    void OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
+    void OnBotTurn(Table& table, WORD wChairID) override;
+    void ActForPlayer(Table& table, WORD wChairID) override;
+    void SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) override;
+
+private:
+    struct Hand {
+        bool bAnswered[OX4_CHAIRS] = {};
+        bool bCalled[OX4_CHAIRS] = {};
+        int64 lStakes[OX4_CHAIRS] = {};
+        bool bOpened[OX4_CHAIRS] = {};
+        BYTE cbCards[OX4_CHAIRS][OX_TABLE_CARDS] = {};
+        WORD wBanker = 0;
+        int64 lMaxStake = 0;
+    };
+
+    void Answer(Table& table, WORD wChairID, bool bCall);
+    void EnterStake(Table& table);
+    void PlaceStake(Table& table, WORD wChairID, int64 lStake);
+    void EnterOpen(Table& table);
+    void Open(Table& table, WORD wChairID);
+    void Settle(Table& table);
+    bool Stakes(const Table& table, WORD wChairID) const;
+
+    Ox4GameLogic m_Logic;
+    std::vector<Hand> m_Hands;  // by table
+};
+
+class Ox2TableGame : public TableGame {
+public:
+    enum Phase { PHASE_CALL = 1, PHASE_STAKE, PHASE_OPEN };
+    static constexpr int kDealMs = 1000;
+
+    Ox2TableGame(WORD wTableCount, const RoomGameOptions& options, RoomGameHost& host);
+
+    WORD GetAskedChair(WORD wTableID) const;
+    WORD GetBankerChair(WORD wTableID) const;
+    int64 GetStake(WORD wTableID, WORD wChairID) const;
+    bool HasActed(WORD wTableID, WORD wChairID) const;
+
+protected:
+    bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const override;
+    void StartHand(Table& table) override;
+    void OnPhaseTimeout(Table& table) override;
+    void OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
+    void OnBotTurn(Table& table, WORD wChairID) override;
+    void ActForPlayer(Table& table, WORD wChairID) override;
+    void SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) override;
+
+private:
+    struct Hand {
+        WORD wAsked = 0;
+        WORD wBanker = 0;
+        int64 lMaxStake = 0;
+        int64 lStakes[OX2_CHAIRS] = {};
+        bool bOpened[OX2_CHAIRS] = {};
+        BYTE cbCards[OX2_CHAIRS][OX_TABLE_CARDS] = {};
+    };
+
+    void Answer(Table& table, WORD wChairID, bool bCall);
+    void PlaceStake(Table& table, WORD wChairID, int64 lStake);
+    void Open(Table& table, WORD wChairID);
+    WORD Other(WORD wChairID) const { return static_cast<WORD>(1 - wChairID); }
+
+    Ox2GameLogic m_Logic;
+    std::vector<Hand> m_Hands;
+};
+
+class Ox4TbTableGame : public TableGame {
+public:
+    enum Phase { PHASE_STAKE = 1, PHASE_OPEN };
+    static constexpr int kDealMs = 1500;      // the client deals for about 1.2 s
+    static constexpr int kOpenExtraMs = 5000; // its opening clock is 15 s, not 10
+
+    Ox4TbTableGame(WORD wTableCount, const RoomGameOptions& options, RoomGameHost& host);
+
+    WORD GetDealFirstChair(WORD wTableID) const;
+    bool HasActed(WORD wTableID, WORD wChairID) const;
+
+protected:
+    bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const override;
+    void StartHand(Table& table) override;
+    void OnPhaseTimeout(Table& table) override;
+    void OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
+    void OnBotTurn(Table& table, WORD wChairID) override;
+    void ActForPlayer(Table& table, WORD wChairID) override;
+    void SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) override;
+
+private:
+    struct Hand {
+        WORD wFirst = 0;
+        int64 lBase = 0;
+        bool bStaked[OX4TB_CHAIRS] = {};
+        bool bOpened[OX4TB_CHAIRS] = {};
+        BYTE cbCards[OX4TB_CHAIRS][OX_TABLE_CARDS] = {};
+    };
+
+    void Stake(Table& table, WORD wChairID);
+    void EnterOpen(Table& table);
+    void Open(Table& table, WORD wChairID);
+
+    Ox4TbGameLogic m_Logic;
+    std::vector<Hand> m_Hands;
+};
+
+}  // namespace hallserver

@@ -1,0 +1,349 @@
+#include "TableGame.h"
+
+#include <algorithm>
+#include <string>
+
+#include "ServerProtocol.h"
+
+namespace hallserver {
+
+namespace {
+
+const char* const kBotNames[] = {"牛魔王", "小财神", "天天赢", "好手气", "金元宝", "四海通", "招财猫", "满堂红"};
+const size_t kBotNameCount = sizeof(kBotNames) / sizeof(kBotNames[0]);
+const int64 kBotScore = 200000;
+
+}  // namespace
+
+TableGame::TableGame(WORD wTableCount, WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host)
+    : m_wChairCount(wChairCount), m_Options(options), m_Host(host) {
+    m_Options.nBotThinkMinMs = std::max(0, m_Options.nBotThinkMinMs);
+    m_Options.nBotThinkMaxMs = std::max(m_Options.nBotThinkMinMs, m_Options.nBotThinkMaxMs);
+    m_Options.lTableStake = std::max<int64>(1, m_Options.lTableStake);
+    m_Random.seed(m_Options.nSeed != 0 ? m_Options.nSeed : std::random_device()());
+    m_Tables.resize(wTableCount);
+    for (WORD t = 0; t < wTableCount; ++t) {
+        Table& table = m_Tables[t];
+        table.wTableID = t;
+        table.players.assign(wChairCount, 0);
+        table.persons.assign(wChairCount, false);
+        table.gone.assign(wChairCount, false);
+        table.startScores.assign(wChairCount, 0);
+        table.lastResult.assign(wChairCount, 0);
+    }
+}
+
+// ---- the room's calls -----------------------------------------------------------------------------
+
+void TableGame::Advance(int nMs) {
+    for (Table& table : m_Tables) AdvanceTable(table, std::max(0, nMs));
+}
+
+void TableGame::SendScene(DWORD dwUserID) {
+    WORD wChair = 0;
+    Table* pTable = TableOf(dwUserID, &wChair);
+    if (!pTable) {
+        SendOptionAndScene(dwUserID, 0, nullptr, 0);
+        return;
+    }
+    pTable->viewers.insert(dwUserID);
+    if (pTable->nPhase == PHASE_FREE) FillWithBots(*pTable);
+    SendTableScene(*pTable, dwUserID, wChair);
+    TryStart(*pTable);
+}
+
+bool TableGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
+    if (!RequestSizeOk(wSubCmdID, wDataSize)) return false;
+    WORD wChair = 0;
+    Table* pTable = TableOf(dwUserID, &wChair);
+    if (!pTable || pTable->nPhase == PHASE_FREE || pTable->players[wChair] != dwUserID || pTable->gone[wChair])
+        return true;  // not a player of a running hand
+    OnPlayerRequest(*pTable, wChair, wSubCmdID, pData, wDataSize);
+    return true;
+}
+
+void TableGame::OnUserLeaving(DWORD dwUserID) {
+    WORD wChair = 0;
+    Table* pTable = TableOf(dwUserID, &wChair);
+    if (!pTable) return;
+    Table& table = *pTable;
+    table.viewers.erase(dwUserID);
+    table.bots.erase(std::remove(table.bots.begin(), table.bots.end(), dwUserID), table.bots.end());
+    table.readyingBots.erase(std::remove(table.readyingBots.begin(), table.readyingBots.end(), dwUserID),
+                             table.readyingBots.end());
+    if (table.nPhase != PHASE_FREE && table.players[wChair] == dwUserID && !table.gone[wChair]) {
+        table.gone[wChair] = true;
+        ActForPlayer(table, wChair);
+        return;
+    }
+    if (table.nPhase == PHASE_FREE && !HasPerson(table, dwUserID)) LetBotsLeave(table);
+}
+
+void TableGame::OnUserReady(DWORD dwUserID) {
+    Table* pTable = TableOf(dwUserID);
+    if (pTable) TryStart(*pTable);
+}
+
+// ---- state ------------------------------------------------------------------------------------------
+
+int TableGame::GetPhase(WORD wTableID) const { return wTableID < m_Tables.size() ? m_Tables[wTableID].nPhase : -1; }
+
+int TableGame::GetPhaseLeftMs(WORD wTableID) const {
+    if (wTableID >= m_Tables.size() || m_Tables[wTableID].nPhaseMs == 0) return 0;
+    return m_Tables[wTableID].nPhaseMs - m_Tables[wTableID].nPhaseElapsed;
+}
+
+int TableGame::GetHandCount(WORD wTableID) const { return wTableID < m_Tables.size() ? m_Tables[wTableID].nHands : 0; }
+
+DWORD TableGame::GetHandPlayer(WORD wTableID, WORD wChairID) const {
+    return wTableID < m_Tables.size() && wChairID < m_wChairCount ? m_Tables[wTableID].players[wChairID] : 0;
+}
+
+std::vector<int64> TableGame::GetLastResult(WORD wTableID) const {
+    return wTableID < m_Tables.size() ? m_Tables[wTableID].lastResult : std::vector<int64>();
+}
+
+std::vector<DWORD> TableGame::GetTableBots(WORD wTableID) const {
+    return wTableID < m_Tables.size() ? m_Tables[wTableID].bots : std::vector<DWORD>();
+}
+
+void TableGame::SetNextCards(WORD wTableID, const std::vector<BYTE>& cards) {
+    if (wTableID < m_Tables.size()) m_Tables[wTableID].presetCards = cards;
+}
+
+// ---- clock, seats and the start of a hand ---------------------------------------------------------
+
+void TableGame::AdvanceTable(Table& table, int nMs) {
+    int nLeft = nMs;
+    for (;;) {
+        const int nPhase = table.nPhase;
+        const int nStep = table.nPhaseMs == 0 ? nLeft : std::min(nLeft, table.nPhaseMs - table.nPhaseElapsed);
+        table.nPhaseElapsed += nStep;
+        nLeft -= nStep;
+        // Bot turns that are due, earliest first; a turn may change the phase, which drops the rest.
+        while (table.nPhase == nPhase && !table.botTurns.empty()) {
+            auto next = std::min_element(table.botTurns.begin(), table.botTurns.end(),
+                                         [](const Table::BotTurn& a, const Table::BotTurn& b) { return a.nAtMs < b.nAtMs; });
+            if (next->nAtMs > table.nPhaseElapsed) break;
+            const WORD wChair = next->wChairID;
+            table.botTurns.erase(next);
+            if (nPhase == PHASE_FREE) {
+                // A bot of the free phase gets ready.
+                for (size_t i = 0; i < table.readyingBots.size(); ++i) {
+                    GameUserInfo bot;
+                    const DWORD dwBot = table.readyingBots[i];
+                    if (!m_Host.FindGameUser(dwBot, &bot) || bot.wTableID != table.wTableID || bot.wChairID != wChair)
+                        continue;
+                    m_Host.SetGameUserStatus(dwBot, US_READY);
+                    table.readyingBots.erase(table.readyingBots.begin() + static_cast<std::ptrdiff_t>(i));
+                    break;
+                }
+                TryStart(table);
+            } else {
+                OnBotTurn(table, wChair);
+            }
+        }
+        if (table.nPhase != nPhase) {
+            if (nLeft == 0) break;
+            continue;
+        }
+        if (table.nPhaseMs == 0 || table.nPhaseElapsed < table.nPhaseMs) break;
+        OnPhaseTimeout(table);
+        if (nLeft == 0) break;
+    }
+}
+
+void TableGame::FillWithBots(Table& table) {
+    const std::vector<GameUserInfo> users = m_Host.GetTableUsers(table.wTableID);
+    std::vector<bool> taken(m_wChairCount, false);
+    size_t nSeated = 0;
+    for (const GameUserInfo& user : users) {
+        if (user.wChairID < m_wChairCount) {
+            taken[user.wChairID] = true;
+            ++nSeated;
+        }
+    }
+    const size_t nWanted = m_wChairCount <= 2 ? m_wChairCount : m_wChairCount - 1u;
+    for (WORD c = 0; c < m_wChairCount && nSeated < nWanted; ++c) {
+        if (taken[c]) continue;
+        const size_t nName = static_cast<size_t>(RandomBelow(static_cast<int>(kBotNameCount)));
+        const std::string strName = std::string(kBotNames[nName]) + std::to_string(table.wTableID + 1) + std::to_string(c);
+        const DWORD dwBot = m_Host.AddBotUser(strName, kBotScore, table.wTableID, c);
+        if (dwBot == 0) continue;
+        ++nSeated;
+        table.bots.push_back(dwBot);
+        table.readyingBots.push_back(dwBot);
+        table.botTurns.push_back({table.nPhaseElapsed + m_Options.nBotThinkMinMs, c});
+    }
+}
+
+void TableGame::LetBotsLeave(Table& table) {
+    // The room tells us of each bot leaving (OnUserLeaving): work on a copy.
+    const std::vector<DWORD> bots = table.bots;
+    table.bots.clear();
+    table.readyingBots.clear();
+    table.botTurns.clear();
+    for (DWORD dwBot : bots) m_Host.RemoveBotUser(dwBot);
+}
+
+bool TableGame::HasPerson(const Table& table, DWORD dwExcept) const {
+    for (const GameUserInfo& user : m_Host.GetTableUsers(table.wTableID))
+        if (!user.bBot && user.dwUserID != dwExcept) return true;
+    return false;
+}
+
+void TableGame::TryStart(Table& table) {
+    if (table.nPhase != PHASE_FREE) return;
+    const std::vector<GameUserInfo> users = m_Host.GetTableUsers(table.wTableID);
+    int nSeated = 0, nPersons = 0;
+    for (const GameUserInfo& user : users) {
+        if (user.wChairID >= m_wChairCount) continue;
+        if (!user.bBot && user.cbUserStatus != US_READY) return;
+        ++nSeated;
+        if (!user.bBot) {
+            if (table.viewers.count(user.dwUserID) == 0) return;  // not in the game yet
+            ++nPersons;
+        }
+    }
+    // Bots count as ready, except those of ours still getting ready.
+    if (nSeated < 2 || nPersons == 0 || !table.readyingBots.empty()) return;
+
+    std::fill(table.players.begin(), table.players.end(), 0);
+    std::fill(table.persons.begin(), table.persons.end(), false);
+    std::fill(table.gone.begin(), table.gone.end(), false);
+    std::fill(table.startScores.begin(), table.startScores.end(), 0);
+    for (const GameUserInfo& user : users) {
+        if (user.wChairID >= m_wChairCount) continue;
+        table.players[user.wChairID] = user.dwUserID;
+        table.persons[user.wChairID] = !user.bBot;
+        table.startScores[user.wChairID] = std::max<int64>(0, user.lScore);
+        m_Host.SetGameUserStatus(user.dwUserID, US_PLAYING);
+    }
+    table.readyingBots.clear();
+    table.botTurns.clear();
+    ++table.nHands;
+    m_Host.SetGameTableStatus(table.wTableID, 1);
+    StartHand(table);
+}
+
+// ---- helpers for the games ------------------------------------------------------------------------
+
+void TableGame::SetPhase(Table& table, int nPhase, int nMs) {
+    table.nPhase = nPhase;
+    table.nPhaseMs = std::max(0, nMs);
+    table.nPhaseElapsed = 0;
+    table.botTurns.clear();
+}
+
+void TableGame::PlanBotTurn(Table& table, WORD wChairID, int nExtraMs) {
+    const int nThink = m_Options.nBotThinkMinMs + RandomBelow(m_Options.nBotThinkMaxMs - m_Options.nBotThinkMinMs + 1);
+    int nAt = table.nPhaseElapsed + nThink + std::max(0, nExtraMs);
+    // A bot acts before the clock would act for it.
+    if (table.nPhaseMs > 0) nAt = std::min(nAt, std::max(table.nPhaseElapsed, table.nPhaseMs - 1));
+    table.botTurns.push_back({nAt, wChairID});
+}
+
+void TableGame::PlanBotTurns(Table& table, const std::function<bool(WORD)>& pred, int nExtraMs) {
+    for (WORD c = 0; c < m_wChairCount; ++c)
+        if (IsBotPlayer(table, c) && pred(c)) PlanBotTurn(table, c, nExtraMs);
+}
+
+void TableGame::ActForGone(Table& table, const std::function<bool(WORD)>& pred) {
+    const int nPhase = table.nPhase;
+    for (WORD c = 0; c < m_wChairCount && table.nPhase == nPhase; ++c)
+        if (table.players[c] != 0 && table.gone[c] && pred(c)) ActForPlayer(table, c);
+}
+
+bool TableGame::IsPlayer(const Table& table, WORD wChairID) const {
+    return wChairID < m_wChairCount && table.players[wChairID] != 0;
+}
+
+bool TableGame::IsBotPlayer(const Table& table, WORD wChairID) const {
+    return IsPlayer(table, wChairID) && !table.persons[wChairID];
+}
+
+int TableGame::PlayerCount(const Table& table) const {
+    int n = 0;
+    for (DWORD dwUserID : table.players)
+        if (dwUserID != 0) ++n;
+    return n;
+}
+
+void TableGame::Broadcast(const Table& table, WORD wSubCmdID, const void* pData, size_t nSize) {
+    for (DWORD dwUserID : table.viewers) SendGame(dwUserID, wSubCmdID, pData, nSize);
+}
+
+void TableGame::SendGame(DWORD dwUserID, WORD wSubCmdID, const void* pData, size_t nSize) {
+    m_Host.SendToGameUser(dwUserID, MAINID_GF_GAME, wSubCmdID, pData, nSize);
+}
+
+void TableGame::SendOptionAndScene(DWORD dwUserID, BYTE cbGameStatus, const void* pData, size_t nSize) {
+    const BYTE option[2] = {cbGameStatus, 0};
+    m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_OPTION, option, sizeof(option));
+    m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_SCENE, pData, nSize);
+}
+
+std::vector<BYTE> TableGame::DealCards(Table& table, const std::vector<BYTE>& jokers) {
+    if (!table.presetCards.empty()) {
+        std::vector<BYTE> cards;
+        cards.swap(table.presetCards);
+        cards.resize(static_cast<size_t>(m_wChairCount) * 5, 0);
+        return cards;
+    }
+    std::vector<BYTE> deck;
+    for (BYTE colour = 0; colour < 4; ++colour)
+        for (BYTE value = 1; value <= 13; ++value) deck.push_back(static_cast<BYTE>(colour << 4 | value));
+    deck.insert(deck.end(), jokers.begin(), jokers.end());
+    std::shuffle(deck.begin(), deck.end(), m_Random);
+    return deck;
+}
+
+std::vector<int64> TableGame::PayOut(const Table& table, const std::vector<Payment>& payments) const {
+    std::vector<int64> results(m_wChairCount, 0);
+    std::vector<int64> left = table.startScores;
+    for (const Payment& payment : payments) {
+        if (payment.wFrom >= m_wChairCount || payment.wTo >= m_wChairCount || payment.lAmount <= 0) continue;
+        const int64 lPaid = std::min(payment.lAmount, left[payment.wFrom]);
+        left[payment.wFrom] -= lPaid;
+        results[payment.wFrom] -= lPaid;
+        results[payment.wTo] += lPaid;
+    }
+    return results;
+}
+
+void TableGame::SettleHand(Table& table, const std::vector<int64>& results) {
+    table.lastResult.assign(m_wChairCount, 0);
+    for (WORD c = 0; c < m_wChairCount && c < results.size(); ++c) {
+        if (table.players[c] == 0) continue;
+        table.lastResult[c] = results[c];
+        if (results[c] != 0) m_Host.ApplyGameScore(table.players[c], results[c], nullptr);
+    }
+}
+
+void TableGame::EndHand(Table& table) {
+    SetPhase(table, PHASE_FREE, 0);
+    m_Host.SetGameTableStatus(table.wTableID, 0);
+    for (WORD c = 0; c < m_wChairCount; ++c) {
+        const DWORD dwUserID = table.players[c];
+        GameUserInfo user;
+        if (dwUserID == 0 || table.gone[c] || !m_Host.FindGameUser(dwUserID, &user)) continue;
+        if (user.wTableID != table.wTableID || user.wChairID != c) continue;
+        m_Host.SetGameUserStatus(dwUserID, US_SIT);
+        if (!user.bBot) continue;
+        // A bot short of money is given more; then it gets ready for the next hand.
+        if (user.lScore < kBotScore / 4) m_Host.ApplyGameScore(dwUserID, kBotScore - user.lScore, nullptr);
+        table.readyingBots.push_back(dwUserID);
+        PlanBotTurn(table, c);
+    }
+    if (!HasPerson(table, 0)) LetBotsLeave(table);
+}
+
+TableGame::Table* TableGame::TableOf(DWORD dwUserID, WORD* pChair) {
+    GameUserInfo user;
+    if (!m_Host.FindGameUser(dwUserID, &user) || user.wTableID >= m_Tables.size() || user.wChairID >= m_wChairCount)
+        return nullptr;
+    if (pChair) *pChair = user.wChairID;
+    return &m_Tables[user.wTableID];
+}
+
+}  // namespace hallserver

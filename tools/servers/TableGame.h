@@ -1,0 +1,145 @@
+// The dealer of a table card game (tables of 2 to 8 chairs, one hand per table at a time), the
+// part every such game shares; a game derives from it and plays the hand itself.
+//
+// A table comes to life when a person sits down and gets the scene: bots fill its empty chairs
+// (all of them at a two-chair table, all but one elsewhere, so a second person can still join)
+// and get ready after a moment. A hand starts once at least two users sit at the table, every
+// person there is ready and every bot too; the users seated then are the hand's players (set
+// "playing", the table "playing"). The game runs its phases on the table's phase clock
+// (SetPhase); when a phase runs out, OnPhaseTimeout acts for every player who has not acted,
+// as a person's own client would. A player who leaves or drops during the hand stays a player:
+// the game acts for him at once (OnPlayerGone) and at every later phase (ActForGone), and he is
+// settled with the others. The settlement (SettleHand) writes each player's result to the
+// ledger in one step, then EndHand sets the players back to "seated" and the table to free.
+// Losses are capped at what a player had when the hand started, so no score goes below zero.
+// When the last person has left a table, the bots this game seated leave it too (after the
+// hand, if one runs).
+//
+// Every call comes from the room with its lock held (RoomGame); a game needs no lock of its own.
+#pragma once
+
+#include <functional>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "RoomGame.h"
+
+namespace hallserver {
+
+class TableGame : public RoomGame {
+public:
+    static constexpr int PHASE_FREE = 0;  // no hand; the games number their phases from 1
+
+    TableGame(WORD wTableCount, WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host);
+
+    void Advance(int nMs) override;
+    void SendScene(DWORD dwUserID) override;
+    bool OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
+    void OnUserLeaving(DWORD dwUserID) override;
+    void OnUserReady(DWORD dwUserID) override;
+
+    // ---- state, for tests ----
+    int GetPhase(WORD wTableID) const;
+    int GetPhaseLeftMs(WORD wTableID) const;
+    int GetHandCount(WORD wTableID) const;
+    // The player of a chair in the running (or last) hand; 0 for none.
+    DWORD GetHandPlayer(WORD wTableID, WORD wChairID) const;
+    // Each chair's result of the last hand settled at the table.
+    std::vector<int64> GetLastResult(WORD wTableID) const;
+    // The bots this game seated at a table.
+    std::vector<DWORD> GetTableBots(WORD wTableID) const;
+    // The cards of the table's next hand instead of a shuffled deck: five a chair, chair 0 first.
+    void SetNextCards(WORD wTableID, const std::vector<BYTE>& cards);
+
+protected:
+    // One payment of a settlement: the loser's chair pays the winner's chair.
+    struct Payment {
+        WORD wFrom;
+        WORD wTo;
+        int64 lAmount;
+    };
+
+    struct Table {
+        WORD wTableID = 0;
+        int nPhase = PHASE_FREE;
+        int nPhaseMs = 0;        // 0: the phase has no time limit
+        int nPhaseElapsed = 0;
+        int nHands = 0;
+        std::vector<DWORD> players;     // by chair: the hand's player, 0 none
+        std::vector<bool> persons;      // by chair: the player is a person
+        std::vector<bool> gone;         // by chair: the player left or dropped during the hand
+        std::vector<int64> startScores; // by chair: the player's score when the hand started
+        std::vector<int64> lastResult;  // by chair
+        std::set<DWORD> viewers;        // persons seated here who got the scene
+        std::vector<DWORD> bots;        // bots this game seated
+        std::vector<BYTE> presetCards;
+        struct BotTurn {
+            int nAtMs;
+            WORD wChairID;
+        };
+        std::vector<BotTurn> botTurns;  // of the running phase (in the free phase: bots get ready)
+        std::vector<DWORD> readyingBots;  // bots still to get ready in the free phase
+    };
+
+    // ---- the game's part ----
+    // Requests the game takes; a wrong size drops the connection.
+    virtual bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const = 0;
+    // The players are set: send the hand's first message and SetPhase.
+    virtual void StartHand(Table& table) = 0;
+    // The phase clock ran out: act for every player who has not acted.
+    virtual void OnPhaseTimeout(Table& table) = 0;
+    // A request of a player of the running hand (gone players send none).
+    virtual void OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) = 0;
+    // A bot's turn planned with PlanBotTurn has come.
+    virtual void OnBotTurn(Table& table, WORD wChairID) = 0;
+    // Acts for a gone player in the running phase, as the time-out would.
+    virtual void ActForPlayer(Table& table, WORD wChairID) = 0;
+    // The option and scene messages for a person at the table (a player or not).
+    virtual void SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) = 0;
+
+    // ---- helpers for the game ----
+    void SetPhase(Table& table, int nPhase, int nMs);
+    // A bot's turn in the running phase, after its thinking time plus nExtraMs.
+    void PlanBotTurn(Table& table, WORD wChairID, int nExtraMs = 0);
+    // Plans a turn for every bot that plays (pred(chair) true).
+    void PlanBotTurns(Table& table, const std::function<bool(WORD)>& pred, int nExtraMs = 0);
+    // Acts for every gone player that pred(chair) picks; call it last when entering a phase (it
+    // may end the phase).
+    void ActForGone(Table& table, const std::function<bool(WORD)>& pred);
+    bool IsPlayer(const Table& table, WORD wChairID) const;
+    bool IsBotPlayer(const Table& table, WORD wChairID) const;
+    int PlayerCount(const Table& table) const;
+    // Sends a game message to every viewer of the table, or to one user.
+    void Broadcast(const Table& table, WORD wSubCmdID, const void* pData, size_t nSize);
+    void SendGame(DWORD dwUserID, WORD wSubCmdID, const void* pData, size_t nSize);
+    void SendOptionAndScene(DWORD dwUserID, BYTE cbGameStatus, const void* pData, size_t nSize);
+    // A shuffled deck of the 52 cards and the given jokers, or the preset cards of the hand.
+    std::vector<BYTE> DealCards(Table& table, const std::vector<BYTE>& jokers);
+    // Each chair's result of the payments, made in the given order, each capped at what the
+    // payer still has of his score at the start of the hand.
+    std::vector<int64> PayOut(const Table& table, const std::vector<Payment>& payments) const;
+    // Writes the results to the ledger (one step a player) and remembers them.
+    void SettleHand(Table& table, const std::vector<int64>& results);
+    // Back to the free phase: players "seated", the table free, bots ready again.
+    void EndHand(Table& table);
+    std::mt19937& Random() { return m_Random; }
+    int RandomBelow(int n) { return n <= 0 ? 0 : static_cast<int>(m_Random() % static_cast<unsigned>(n)); }
+
+    const WORD m_wChairCount;
+    RoomGameOptions m_Options;
+    RoomGameHost& m_Host;
+
+private:
+    Table* TableOf(DWORD dwUserID, WORD* pChair = nullptr);
+    void AdvanceTable(Table& table, int nMs);
+    void FillWithBots(Table& table);
+    void LetBotsLeave(Table& table);
+    bool HasPerson(const Table& table, DWORD dwExcept) const;
+    void TryStart(Table& table);
+
+    std::vector<Table> m_Tables;
+    std::mt19937 m_Random;
+};
+
+}  // namespace hallserver
