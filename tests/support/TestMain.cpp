@@ -1,15 +1,31 @@
 // The tests' main: every test program runs on the null backend in a fresh writable folder.
+// The folder is memory-backed when the machine has one: the servers' ledger syncs every change
+// to the disk, and a loaded disk would make the tests' time-outs a matter of luck.
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
     setenv("HALL_HEADLESS", "1", 1);
+    std::string created;
     if (!getenv("HALL_WRITABLE_PATH")) {
+        char shm[] = "/dev/shm/hall-test-XXXXXX";
         char tmpl[] = "/tmp/hall-test-XXXXXX";
-        if (char* dir = mkdtemp(tmpl)) setenv("HALL_WRITABLE_PATH", (std::string(dir) + "/").c_str(), 1);
+        char* dir = mkdtemp(shm);
+        if (dir == nullptr) dir = mkdtemp(tmpl);
+        if (dir != nullptr) {
+            created = dir;
+            setenv("HALL_WRITABLE_PATH", (created + "/").c_str(), 1);
+        }
     }
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int nResult = RUN_ALL_TESTS();
+    // What a passing run wrote goes with it; a failing run's files stay to be looked at.
+    if (!created.empty() && nResult == 0) {
+        std::error_code error;
+        std::filesystem::remove_all(created, error);
+    }
+    return nResult;
 }
