@@ -8,6 +8,12 @@
 
 namespace hallserver {
 
+namespace {
+// Connections taken in one call: a peer that keeps connecting must not keep the loop from the
+// connections it already has.
+const int kMaxAcceptsPerCall = 32;
+}  // namespace
+
 void WakeBy(LimitClock::time_point now, LimitClock::time_point due, int* pWaitMs) {
     long long ms = 0;
     if (due > now) ms = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1;
@@ -22,7 +28,7 @@ bool Acceptor::IsListening(LimitClock::time_point now, int* pWaitMs) const {
 
 std::vector<Acceptor::Accepted> Acceptor::AcceptAll(int nListenFd, LimitClock::time_point now) {
     std::vector<Accepted> accepted;
-    for (;;) {
+    for (int nTaken = 0; nTaken < kMaxAcceptsPerCall; ++nTaken) {
         sockaddr_in peer{};
         socklen_t len = sizeof(peer);
         const int fd = accept4(nListenFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -43,6 +49,7 @@ std::vector<Acceptor::Accepted> Acceptor::AcceptAll(int nListenFd, LimitClock::t
         ++nOpen;
         accepted.push_back({fd, dwAddress});
     }
+    return accepted;  // the rest wait for the next pass
 }
 
 void Acceptor::Release(uint32_t dwAddress) {

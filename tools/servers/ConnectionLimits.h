@@ -45,7 +45,8 @@ public:
     // Whether the listening socket is to be polled now; when it rests, *pWaitMs is lowered to
     // the end of the rest.
     bool IsListening(LimitClock::time_point now, int* pWaitMs) const;
-    // Accepts every waiting connection (non-blocking, close-on-exec). One over the cap of its
+    // Accepts the waiting connections (non-blocking, close-on-exec), a bounded number per call so
+    // that a peer connecting without pause cannot starve the loop. One over the cap of its
     // address is closed at once; a failure for want of descriptors or memory starts a rest.
     std::vector<Accepted> AcceptAll(int nListenFd, LimitClock::time_point now);
     // A connection AcceptAll returned has closed.
