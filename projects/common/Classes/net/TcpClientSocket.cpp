@@ -132,7 +132,7 @@ int TcpClientSocket::PollConnect(int nWaitMs) {
                 m_nNextTarget = 0;
                 SetSocketOptions(nSocket);
                 m_nSocket = nSocket;
-                if (m_pSink != nullptr) m_pSink->OnSocketConnect();
+                OnConnected();
                 return CONNECT_DONE;
             }
             close(m_nConnectingSocket);
@@ -208,25 +208,32 @@ bool TcpClientSocket::OnSocketRecv() {
     });
 }
 
+void TcpClientSocket::OnConnected() {
+    if (m_pSink != nullptr) m_pSink->OnSocketConnect();
+}
+
+bool TcpClientSocket::CanSend() const { return IsConnected() || (m_bKeepUnsent && IsConnecting()); }
+
 bool TcpClientSocket::SendCommand(WORD wMainCmdID, WORD wSubCmdID) {
-    if (!IsConnected()) return false;
+    if (!CanSend()) return false;
     alignas(4) BYTE cbBuffer[TCP_HEAD_SIZE + 8];
     const size_t nSize = m_Codec.EncodePacket(wMainCmdID, wSubCmdID, nullptr, 0, cbBuffer, sizeof(cbBuffer));
     return nSize > 0 && SendBuffer(cbBuffer, static_cast<int>(nSize));
 }
 
 bool TcpClientSocket::SendData(WORD wMainCmdID, WORD wSubCmdID, const void* pData, WORD wDataSize) {
-    if (!IsConnected() || wDataSize > TCP_MAX_PAYLOAD) return false;
+    if (!CanSend() || wDataSize > TCP_MAX_PAYLOAD) return false;
     alignas(4) BYTE cbBuffer[TCP_WORK_BUFFER];
     const size_t nSize = m_Codec.EncodePacket(wMainCmdID, wSubCmdID, pData, wDataSize, cbBuffer, sizeof(cbBuffer));
     return nSize > 0 && SendBuffer(cbBuffer, static_cast<int>(nSize));
 }
 
 bool TcpClientSocket::SendBuffer(const void* pData, int nLen) {
-    if (m_nSocket < 0 || nLen <= 0 || pData == nullptr) return false;
+    if (!CanSend() || nLen <= 0 || pData == nullptr) return false;
     const BYTE* pNext = static_cast<const BYTE*>(pData);
     size_t nLeft = static_cast<size_t>(nLen);
-    if (m_bKeepUnsent && !m_SendBacklog.empty()) {
+    // While connecting, packets wait whole for the link.
+    if (m_bKeepUnsent && (!m_SendBacklog.empty() || m_nSocket < 0)) {
         if (m_SendBacklog.size() + nLeft > SEND_BACKLOG_LIMIT) {
             CloseSocket();
             return false;

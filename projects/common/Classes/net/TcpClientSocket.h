@@ -66,6 +66,10 @@ protected:
     // Writes what the backlog holds as far as the socket takes it, without waiting. False when
     // the connection failed (it is closed then).
     bool FlushSendBacklog();
+    // A connect stood: tells the sink.
+    virtual void OnConnected();
+    // Connected, or (with m_bKeepUnsent) connecting: packets go out, or wait for the link.
+    bool CanSend() const;
     bool HasSendBacklog() const { return !m_SendBacklog.empty(); }
     static void SetSocketOptions(int nSocket);
 
