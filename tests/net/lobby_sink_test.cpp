@@ -2,6 +2,7 @@
 // records the login screen sends, and the lobby's connection order over loopback listeners.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "CommonFunction.h"
+#include "LobbyLayer.h"
 #include "LocalData.h"
 #include "MD5.h"
 #include "NetCommands.h"
@@ -528,6 +530,80 @@ TEST_F(ScriptedLobbyTest, AClosingReplyEndsTheLinkAfterThePacketsThatCameWithIt)
         close(m_nPeer);
         m_nPeer = -1;
     }
+}
+
+
+// Lobby addresses that neither accept nor refuse do not hold the window: the connect goes on
+// while frames turn (the waiting overlay shows), requests wait for the link, and when no
+// address answers the wait ends after each address's second with the failure message.
+class SilentLobbyTest : public ScriptedLobbyTest {
+protected:
+    // The six addresses: the given one silent, the others the scripted lobby's (or all silent).
+    void Aim(int nSilent, bool bAllSilent) {
+        ASSERT_TRUE(m_Hole.Ok());
+        for (int i = 0; i < LobbySocketSink::LOBBY_SERVER_COUNT; ++i)
+            LobbySocketSink::SetServerAddress(i, bAllSilent || i == nSilent ? "127.0.0.2" : "127.0.0.1");
+        LobbySocketSink::SetServerPort(m_Listener.Port());
+        LobbySocketSink::SetLastServerIndex(nSilent);
+    }
+    // Frames until the condition holds; the longest frame, in seconds.
+    double LongestFrameUntil(const std::function<bool()>& done) {
+        typedef std::chrono::steady_clock Clock;
+        Clock::time_point last = Clock::now();
+        double longest = 0;
+        EXPECT_TRUE(TickUntil(
+            [&] {
+                const Clock::time_point now = Clock::now();
+                longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+                last = now;
+                return done();
+            },
+            1.0f / 33, 15000));
+        return longest;
+    }
+
+    loopback::BlackHole m_Hole{"127.0.0.2", m_Listener.Port()};
+};
+
+TEST_F(SilentLobbyTest, NoAnswerFromAnyAddressEndsInTheFailureMessageWithoutHoldingTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(Aim(0, true));
+    const auto start = std::chrono::steady_clock::now();
+    int nFailures = 0;
+    EXPECT_TRUE(LobbyLayer::ReachLobby(nullptr));
+    EXPECT_TRUE(Sink()->ConnectServer([&] { ++nFailures; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_TRUE(Sink()->IsConnecting());
+    EXPECT_TRUE(HasLoadLayer(m_pScene));
+    Request(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_BANK);  // waits for the link
+
+    const double longest = LongestFrameUntil([&] { return !Sink()->IsConnecting(); });
+    EXPECT_LT(longest, 0.3) << "a frame waited for the lobby";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5900)) << "six addresses, 1 s each";
+    EXPECT_EQ(nFailures, 1);
+    EXPECT_EQ(AlertTexts(m_pScene), std::vector<std::string>{"网络连接失败"});
+    EXPECT_FALSE(HasLoadLayer(m_pScene));
+    EXPECT_FALSE(LobbySocketSink::GetTcpSocket()->IsConnected());
+    EXPECT_EQ(LobbySocketSink::GetLastServerIndex(), -1);
+}
+
+TEST_F(SilentLobbyTest, RequestsWaitingForASilentAddressGoOutOnceAnotherConnects) {
+    ASSERT_NO_FATAL_FAILURE(Aim(3, false));
+    int nFailures = 0;
+    EXPECT_TRUE(Sink()->ConnectServer([&] { ++nFailures; }));
+    EXPECT_TRUE(Sink()->IsConnecting());
+    Request(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_BANK);
+    Request(MAINID_GP_MOBILE, SUBID_GP_QUERY_SCORE);
+    const double longest = LongestFrameUntil([&] { return LobbySocketSink::GetTcpSocket()->IsConnected(); });
+    EXPECT_LT(longest, 0.3) << "a frame waited for the lobby";
+    m_nPeer = m_Listener.Accept();
+    ASSERT_GE(m_nPeer, 0);
+    ASSERT_TRUE(WaitForSent(2));
+    EXPECT_EQ(Sent(), (std::vector<DWORD>{MakeCommandWord(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_BANK),
+                                          MakeCommandWord(MAINID_GP_MOBILE, SUBID_GP_QUERY_SCORE)}));
+    EXPECT_EQ(nFailures, 0);
+    EXPECT_FALSE(HasLoadLayer(m_pScene));
+    EXPECT_NE(LobbySocketSink::GetLastServerIndex(), 3);
+    EXPECT_NE(LobbySocketSink::GetLastServerIndex(), -1);
 }
 
 }  // namespace

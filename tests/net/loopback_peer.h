@@ -68,6 +68,46 @@ private:
     WORD m_wPort = 0;
 };
 
+// An address that neither accepts nor refuses: a listener whose accept queue is full (one
+// connection never accepted), so further connects wait for an answer that does not come.
+class BlackHole {
+public:
+    // On the loopback address given, on the port given (0: any).
+    explicit BlackHole(const char* pszAddress = "127.0.0.1", WORD wPort = 0) {
+        m_nFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(wPort);
+        inet_pton(AF_INET, pszAddress, &a.sin_addr);
+        socklen_t len = sizeof(a);
+        if (m_nFd < 0 || bind(m_nFd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(m_nFd, 0) != 0 ||
+            getsockname(m_nFd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            Close();
+            return;
+        }
+        m_wPort = ntohs(a.sin_port);
+        // The one connection the queue takes.
+        m_nFiller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_nFiller < 0 || connect(m_nFiller, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) Close();
+    }
+    ~BlackHole() { Close(); }
+    BlackHole(const BlackHole&) = delete;
+    BlackHole& operator=(const BlackHole&) = delete;
+
+    bool Ok() const { return m_nFd >= 0; }
+    WORD Port() const { return m_wPort; }
+
+private:
+    void Close() {
+        if (m_nFiller >= 0) close(m_nFiller);
+        if (m_nFd >= 0) close(m_nFd);
+        m_nFiller = m_nFd = -1;
+    }
+    int m_nFd = -1;
+    int m_nFiller = -1;
+    WORD m_wPort = 0;
+};
+
 // Reads exactly n bytes (at most nChunk per recv), or fewer when the peer closes or the wait
 // runs out.
 inline std::vector<BYTE> ReadExactly(int fd, size_t n, int nWaitMs = kWaitMs, size_t nChunk = 4096) {

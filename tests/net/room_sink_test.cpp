@@ -2,6 +2,9 @@
 // frame's watchdog, reconnect notices and scene requests, driven by ticking the director.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include <string>
 #include <vector>
 
@@ -601,6 +604,41 @@ TEST_F(RoomSinkTest, AViewWithoutOverridesRunsOnTheDefaults) {
     testsupport::advance(0.5f);
     EXPECT_TRUE(pPopup->IsHidden());
     EXPECT_EQ(m_pScene, pPopup->getParent());
+}
+
+
+// A room address that neither accepts nor refuses does not hold the window: the connect goes
+// on in the background while frames turn, the logon waits for the link, and when the address's
+// second is over the wait ends with the failure message, as for a refused room.
+TEST_F(RoomSinkTest, ARoomThatDoesNotAnswerEndsInTheFailureMessageWithoutHoldingTheWindow) {
+    loopback::BlackHole hole;
+    ASSERT_TRUE(hole.Ok());
+    g_GlobalUnits.m_UserData.dwUserID = kSelf;
+    LoadLayer::Show(m_pScene);
+    typedef std::chrono::steady_clock Clock;
+    const Clock::time_point start = Clock::now();
+    EXPECT_TRUE(Sink()->ConnectServer("127.0.0.1", hole.Port()));
+    Sink()->SendLogon();  // waits for the link
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_TRUE(ClientSocketSink::GetClientThread()->IsConnecting());
+    EXPECT_TRUE(AlertTexts(m_pScene).empty());
+
+    Clock::time_point last = Clock::now();
+    double longest = 0;
+    ASSERT_TRUE(TickUntil(
+        [&] {
+            const Clock::time_point now = Clock::now();
+            longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+            last = now;
+            return !AlertTexts(m_pScene).empty();
+        },
+        1.0f / 33));
+    EXPECT_LT(longest, 0.3) << "a frame waited for the room";
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(950)) << "the address has its second";
+    EXPECT_EQ(std::vector<std::string>{"网络连接失败"}, AlertTexts(m_pScene));
+    EXPECT_FALSE(HasLoadLayer(m_pScene));
+    EXPECT_FALSE(ClientSocketSink::GetClientThread()->IsConnected());
+    EXPECT_FALSE(ClientSocketSink::GetClientThread()->IsConnecting());
 }
 
 }  // namespace

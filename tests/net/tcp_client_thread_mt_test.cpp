@@ -4,6 +4,7 @@
 // close report. Runs under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -415,10 +416,21 @@ TEST_F(RoomBurstTest, AMessageThatRemovesTheViewEndsTheFramesMessages) {
 
 namespace {
 
-class ExposedThread : public CTcpClientThread {
-public:
-    int Fd() const { return m_nSocket; }
-};
+// The descriptor of this process's socket whose far end is the given one (the peer's accepted
+// connection); -1 when there is none.
+int LocalEndOf(int nPeer) {
+    sockaddr_storage far{}, local{}, peer{};
+    socklen_t n = sizeof(far);
+    if (getpeername(nPeer, reinterpret_cast<sockaddr*>(&far), &n) != 0) return -1;
+    for (int fd = 3; fd < 4096; ++fd) {
+        if (fd == nPeer) continue;
+        socklen_t nl = sizeof(local), np = sizeof(peer);
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &nl) != 0 || nl != n) continue;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &np) != 0) continue;
+        if (std::memcmp(&local, &far, n) == 0) return fd;
+    }
+    return -1;
+}
 
 // Sends from the main thread to a room that does not read never wait for it: the network thread
 // writes the rest when the peer reads again, every packet whole and in order. A peer that
@@ -427,12 +439,14 @@ TEST(ClientThreadSendTest, SendsToAPeerThatDoesNotReadReturnAtOnceAndArriveLater
     loopback::Listener listener(false, 4096);
     ASSERT_TRUE(listener.Ok());
     RecordingSink sink;
-    std::unique_ptr<ExposedThread> thread(new ExposedThread());
+    std::unique_ptr<CTcpClientThread> thread(new CTcpClientThread());
     ASSERT_TRUE(thread->Connect("127.0.0.1", listener.Port(), &sink));
     const int peer = listener.Accept();
     ASSERT_GE(peer, 0);
+    const int nClient = LocalEndOf(peer);
+    ASSERT_GE(nClient, 0);
     const int nSendBuffer = 4096;
-    setsockopt(thread->Fd(), SOL_SOCKET, SO_SNDBUF, &nSendBuffer, sizeof(nSendBuffer));
+    setsockopt(nClient, SOL_SOCKET, SO_SNDBUF, &nSendBuffer, sizeof(nSendBuffer));
 
     const int kPackets = 40;
     const size_t kPayload = 16000;

@@ -416,12 +416,17 @@ void LobbyLayer::StartKindMarquee() {
 // ---- requests ----------------------------------------------------------------------------------
 
 bool LobbyLayer::ReachLobby(GameLayer* pTeller) {
-    if (LobbySocketSink::GetInstance()->ConnectServer()) return true;
+    if (LobbySocketSink::GetInstance()->ConnectServer(&LobbyLayer::OnLobbyUnreachable)) return true;
     if (pTeller != nullptr)
         AlertMessageLayer::ShowMessage(pTeller, kTextLobbyUnreachable, 3);
     else
         AlertMessageLayer::ShowOnRunningScene(kTextLobbyUnreachable, 3);
     return false;
+}
+
+void LobbyLayer::OnLobbyUnreachable() {
+    AlertMessageLayer::ShowOnRunningScene(kTextLobbyUnreachable, 3);
+    if (LobbyLayer* pHall = CLobbyViewManager::getInstance()->GetLobbyLayer()) pHall->EndRoomWait();
 }
 
 bool LobbyLayer::SendLobbyData(WORD wMainCmdID, WORD wSubCmdID, const void* pData, WORD wDataSize, bool bAlways) {

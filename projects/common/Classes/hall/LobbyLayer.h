@@ -27,6 +27,9 @@ public:
     // Connects the lobby link when it is down. When no lobby server can be reached, tells the
     // player so ("网络连接失败") in a message box of pTeller and returns false.
     static bool ReachLobby(GameLayer* pTeller);
+    // A connect that went on in the background found no lobby: the failure message, and the
+    // hall's waits end.
+    static void OnLobbyUnreachable();
     bool init() override;
     void onExit() override;
     // A touch on the player's picture opens the user information; every touch is claimed.

@@ -370,13 +370,18 @@ void LoginLayer::SelectAccount(const char* pszAccount) {
 
 // ---- requests ----------------------------------------------------------------------------------
 
+// The lobby could not be reached: said on the login screen, or on the scene once it is gone.
+static void ShowNetworkFailed() {
+    if (g_pLoginLayer != nullptr)
+        AlertMessageLayer::ShowMessage(g_pLoginLayer, kTextNetworkFailed, 3);
+    else
+        AlertMessageLayer::ShowOnRunningScene(kTextNetworkFailed, 3);
+}
+
 void LoginLayer::SendLogon(const char* pszAccount, const char* pszPassword) {
     LobbySocketSink* pLobby = LobbySocketSink::GetInstance();
-    if (!pLobby->ConnectServer()) {
-        if (g_pLoginLayer != nullptr)
-            AlertMessageLayer::ShowMessage(g_pLoginLayer, kTextNetworkFailed, 3);
-        else
-            AlertMessageLayer::ShowOnRunningScene(kTextNetworkFailed, 3);
+    if (!pLobby->ConnectServer(&ShowNetworkFailed)) {
+        ShowNetworkFailed();
         return;
     }
     CMD_MB_LogonRequest Request;
@@ -388,7 +393,16 @@ void LoginLayer::SendLogon(const char* pszAccount, const char* pszPassword) {
 }
 
 void LoginLayer::SendRegister(const char* pszAccount, const char* pszPassword, const char* pszNumber) {
-    if (!LobbySocketSink::GetInstance()->ConnectServer()) {
+    // A connect that fails later ends the registration's wait with the same message.
+    const auto onFailure = [] {
+        LoadLayer::Remove(CCDirector::sharedDirector()->getRunningScene());
+        if (g_pLoginLayer != nullptr) {
+            LoadLayer::Remove(g_pLoginLayer->m_pOwner);
+            g_pLoginLayer->unschedule(schedule_selector(LoginLayer::OnRegisterTimeout));
+        }
+        ShowNetworkFailed();
+    };
+    if (!LobbySocketSink::GetInstance()->ConnectServer(onFailure)) {
         AlertMessageLayer::ShowMessage(this, kTextNetworkFailed, 3);
         return;
     }

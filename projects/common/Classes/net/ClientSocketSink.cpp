@@ -56,6 +56,9 @@ CTcpClientThread* ClientSocketSink::GetClientThread() {
     return s_pThread;
 }
 
+// Longest wait of a room connect on the main thread; longer ones go on in the background.
+const int CONNECT_QUICK_WAIT_MS = 15;
+
 bool ConnectGameServer(const char* pszAddress, WORD wPort) {
     return ClientSocketSink::GetInstance()->ConnectServer(pszAddress, wPort);
 }
@@ -64,7 +67,7 @@ bool ConnectGameServer(const char* pszAddress, WORD wPort) {
 
 bool ClientSocketSink::ConnectServer(const char* pszAddress, WORD wPort) {
     CTcpClientThread* pThread = GetClientThread();
-    if (pThread->IsConnected()) return true;
+    if (pThread->IsConnected() || pThread->IsConnecting()) return true;
 
     if (pszAddress != nullptr && wPort != 0) {
         // An address that does not fit is never connected to, nor is the one kept before it.
@@ -94,9 +97,15 @@ bool ClientSocketSink::ConnectServer(const char* pszAddress, WORD wPort) {
     freeaddrinfo(pList);
     if (pszNumeric == nullptr) return false;
 
-    const bool bConnected = pThread->Connect(szNumeric, m_wServerPort, this);
-    if (bConnected) StartDispatch();
-    return bConnected;
+    // A room that answers (or refuses) at once is settled here; one that keeps the window
+    // waiting is left to the network thread, and its failure ends the wait as a refusal does.
+    const int nResult = pThread->StartConnect(szNumeric, m_wServerPort, this, CONNECT_QUICK_WAIT_MS, [] {
+        LoadLayer::Remove(RunningScene());
+        AlertMessageLayer::ShowOnRunningScene(kTextConnectFailed, 3);
+    });
+    if (nResult == TcpClientSocket::CONNECT_FAILED) return false;
+    StartDispatch();
+    return true;
 }
 
 void ClientSocketSink::EnterRoom() {

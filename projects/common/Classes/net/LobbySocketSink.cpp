@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <vector>
@@ -60,16 +61,38 @@ bool ResolveNumeric(const char* pszHost, char* pszOut, size_t nOutSize) {
 
 // The lobby socket. It numbers the requests sent on each link and remembers, per command, the
 // number of the last one, so that a reply can tell whether requests went out after its own.
+// While a connect is under way, requests wait in order and go out once it stands.
 class CLobbyTcpSocket : public TcpClientSocket {
 public:
     bool SendCommand(WORD wMainCmdID, WORD wSubCmdID) override {
-        NoteRequest(wMainCmdID, wSubCmdID);
-        return TcpClientSocket::SendCommand(wMainCmdID, wSubCmdID);
+        return SendData(wMainCmdID, wSubCmdID, nullptr, 0);
     }
     bool SendData(WORD wMainCmdID, WORD wSubCmdID, const void* pData, WORD wDataSize) override {
+        if (IsConnecting()) {
+            if (wDataSize > TCP_MAX_PAYLOAD) return false;
+            NoteRequest(wMainCmdID, wSubCmdID);
+            const BYTE* pBytes = static_cast<const BYTE*>(pData);
+            m_Waiting.push_back({wMainCmdID, wSubCmdID, std::vector<BYTE>(pBytes, pBytes + (pBytes ? wDataSize : 0))});
+            return true;
+        }
         NoteRequest(wMainCmdID, wSubCmdID);
+        if (wDataSize == 0) return TcpClientSocket::SendCommand(wMainCmdID, wSubCmdID);
         return TcpClientSocket::SendData(wMainCmdID, wSubCmdID, pData, wDataSize);
     }
+    // The connect stood: the waiting requests go out. Failed: they are dropped.
+    void SendWaiting() {
+        std::vector<tagWaitingRequest> Waiting;
+        Waiting.swap(m_Waiting);
+        for (const tagWaitingRequest& Request : Waiting) {
+            if (!IsConnected()) break;
+            if (Request.Data.empty())
+                TcpClientSocket::SendCommand(Request.wMainCmdID, Request.wSubCmdID);
+            else
+                TcpClientSocket::SendData(Request.wMainCmdID, Request.wSubCmdID, Request.Data.data(),
+                                          static_cast<WORD>(Request.Data.size()));
+        }
+    }
+    void DropWaiting() { m_Waiting.clear(); }
 
     // Changes with every connect and close.
     DWORD GetLinkSerial() const { return m_dwConnectSerial; }
@@ -86,9 +109,14 @@ public:
     }
 
 private:
+    struct tagWaitingRequest {
+        WORD wMainCmdID, wSubCmdID;
+        std::vector<BYTE> Data;
+    };
+
     void NoteRequest(WORD wMainCmdID, WORD wSubCmdID) {
         // Keep-alive echoes are no requests.
-        if (wMainCmdID == MAINID_TCP_CONTROL || !IsConnected()) return;
+        if (wMainCmdID == MAINID_TCP_CONTROL || (!IsConnected() && !IsConnecting())) return;
         if (m_dwNotedLink != m_dwConnectSerial) {
             m_dwNotedLink = m_dwConnectSerial;
             m_dwRequests = 0;
@@ -100,11 +128,21 @@ private:
     DWORD m_dwNotedLink = 0;
     DWORD m_dwRequests = 0;
     std::map<DWORD, DWORD> m_LastSent;
+    std::vector<tagWaitingRequest> m_Waiting;
 };
 
 CLobbyTcpSocket* LobbySocket() {
     static CLobbyTcpSocket* s_pSocket = new CLobbyTcpSocket();
     return s_pSocket;
+}
+
+// Whether the node shows a waiting overlay already (one shown by a caller stays its own).
+bool HasOverlay(CCNode* pNode) {
+    if (pNode == nullptr || pNode->getChildren() == nullptr) return false;
+    CCArray* pChildren = pNode->getChildren();
+    for (unsigned int i = 0; i < pChildren->count(); ++i)
+        if (dynamic_cast<LoadLayer*>(pChildren->objectAtIndex(i)) != nullptr) return true;
+    return false;
 }
 
 CCNode* RunningScene() { return CCDirector::sharedDirector()->getRunningScene(); }
@@ -125,7 +163,9 @@ LobbySocketSink::LobbySocketSink()
       m_bCloseAfterPass(false),
       m_dwCloseCommand(0),
       m_dwCloseRequest(0),
-      m_dwCloseLink(0) {}
+      m_dwCloseLink(0),
+      m_nConnectPosition(-1),
+      m_pConnectOverlay(nullptr) {}
 
 LobbySocketSink* LobbySocketSink::GetInstance() {
     static LobbySocketSink* s_pInstance = [] {
@@ -156,43 +196,91 @@ void LobbySocketSink::SetLastServerIndex(int nIndex) {
 
 // ---- connection and polling ---------------------------------------------------------------
 
-bool LobbySocketSink::ConnectServer() {
-    TcpClientSocket* pSocket = GetTcpSocket();
+bool LobbySocketSink::ConnectServer(const std::function<void()>& onFailure) {
+    CLobbyTcpSocket* pSocket = LobbySocket();
     if (pSocket->IsConnected()) {
         StartPoll();
         return true;
     }
-
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    int nTried[LOBBY_SERVER_COUNT];
-    bool bConnected = false;
-    for (int i = 0; i < LOBBY_SERVER_COUNT && !bConnected; ++i) {
-        // The remembered address first; then random ones, never one tried before in this call.
-        int nEntry = s_nLastLobbyServer != -1 ? s_nLastLobbyServer : std::rand() % LOBBY_SERVER_COUNT;
-        for (int j = 0; j < i;) {
-            if (nEntry == nTried[j]) {
-                nEntry = std::rand() % LOBBY_SERVER_COUNT;
-                j = 0;
-            } else {
-                ++j;
-            }
-        }
-        nTried[i] = nEntry;
-
-        char szAddress[100];
-        if (ResolveNumeric(s_szLobbyServers[nEntry], szAddress, sizeof(szAddress)) &&
-            pSocket->Connect(szAddress, s_wLobbyPort, this)) {
-            s_nLastLobbyServer = nEntry;
-            bConnected = true;
-        } else {
-            s_nLastLobbyServer = -1;
+    if (m_nConnectPosition < 0) {
+        std::srand(static_cast<unsigned>(std::time(nullptr)));
+        m_nConnectPosition = 0;
+        // An address that answers at once (a refusal, a ready lobby) is settled right here; one
+        // that keeps the window waiting goes on in the background.
+        if (ContinueConnect(CONNECT_QUICK_WAIT_MS) == TcpClientSocket::CONNECT_FAILED) return false;
+    }
+    if (m_nConnectPosition >= 0) {
+        // Still connecting: the caller's requests wait for the link, the overlay shows the wait.
+        if (onFailure) m_ConnectFailures.push_back(onFailure);
+        if (m_pConnectOverlay == nullptr && !HasOverlay(RunningScene())) {
+            m_pConnectOverlay = LoadLayer::Show(RunningScene());
+            if (m_pConnectOverlay != nullptr) m_pConnectOverlay->retain();
         }
     }
-    if (bConnected) StartPoll();
-    return bConnected;
+    StartPoll();
+    return true;
+}
+
+int LobbySocketSink::ContinueConnect(int nWaitMs) {
+    CLobbyTcpSocket* pSocket = LobbySocket();
+    for (;;) {
+        int nResult = TcpClientSocket::CONNECT_FAILED;
+        if (pSocket->IsConnecting()) {
+            nResult = pSocket->PollConnect(nWaitMs);
+        } else if (m_nConnectPosition < LOBBY_SERVER_COUNT) {
+            // The remembered address first; then random ones, never one tried before in this call.
+            const int i = m_nConnectPosition;
+            int nEntry = s_nLastLobbyServer != -1 ? s_nLastLobbyServer : std::rand() % LOBBY_SERVER_COUNT;
+            for (int j = 0; j < i;) {
+                if (nEntry == m_nTried[j]) {
+                    nEntry = std::rand() % LOBBY_SERVER_COUNT;
+                    j = 0;
+                } else {
+                    ++j;
+                }
+            }
+            m_nTried[i] = nEntry;
+            char szAddress[100];
+            if (ResolveNumeric(s_szLobbyServers[nEntry], szAddress, sizeof(szAddress)))
+                nResult = pSocket->StartConnect(szAddress, s_wLobbyPort, this, nWaitMs);
+        } else {
+            EndConnect(false);
+            return TcpClientSocket::CONNECT_FAILED;
+        }
+        if (nResult == TcpClientSocket::CONNECT_PENDING) return nResult;
+        if (nResult == TcpClientSocket::CONNECT_DONE) {
+            s_nLastLobbyServer = m_nTried[m_nConnectPosition];
+            EndConnect(true);
+            return nResult;
+        }
+        s_nLastLobbyServer = -1;
+        ++m_nConnectPosition;
+    }
+}
+
+void LobbySocketSink::EndConnect(bool bConnected) {
+    m_nConnectPosition = -1;
+    std::vector<std::function<void()>> Failures;
+    Failures.swap(m_ConnectFailures);
+    if (m_pConnectOverlay != nullptr) {
+        if (m_pConnectOverlay->getParent() != nullptr) m_pConnectOverlay->removeFromParentAndCleanup(true);
+        m_pConnectOverlay->release();
+        m_pConnectOverlay = nullptr;
+    }
+    if (bConnected) {
+        LobbySocket()->SendWaiting();
+        return;
+    }
+    LobbySocket()->DropWaiting();
+    for (const std::function<void()>& Failure : Failures) Failure();
 }
 
 void LobbySocketSink::CloseSocket() {
+    // A connect under way is given up with the link (its requests are dropped, nobody is told).
+    if (m_nConnectPosition >= 0) {
+        m_ConnectFailures.clear();
+        EndConnect(false);
+    }
     StopPoll();
     removeFromParentAndCleanup(true);
     GetTcpSocket()->CloseSocket();
@@ -208,6 +296,10 @@ void LobbySocketSink::StartPoll() {
 void LobbySocketSink::StopPoll() { unschedule(schedule_selector(LobbySocketSink::update)); }
 
 void LobbySocketSink::update(float dt) {
+    if (m_nConnectPosition >= 0) {
+        ContinueConnect(0);
+        if (m_nConnectPosition >= 0 || !LobbySocket()->IsConnected()) return;
+    }
     m_bCloseAfterPass = false;
     m_bInRecvPass = true;
     LobbySocket()->OnSocketRecv();

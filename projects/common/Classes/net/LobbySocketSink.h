@@ -3,7 +3,9 @@
 // and rank messages, and the hand-over of a room entry to the room sink.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "BaseTypes.h"
 #include "TcpCallback.h"
@@ -26,8 +28,13 @@ public:
     static TcpClientSocket* GetTcpSocket();
 
     // Makes sure the lobby connection is up and polled: the address that connected last is
-    // tried first, the others in random order, each at most once. True when connected.
-    bool ConnectServer();
+    // tried first, the others in random order, each at most once. False when every address
+    // failed at once. An address that neither answers nor refuses does not hold the window: the
+    // connect goes on at each poll (the waiting overlay shows) and the result is true; requests
+    // sent meanwhile wait and go out once the link stands. When no address connects in the end,
+    // the requests are dropped and onFailure runs (that of every call made while it lasted).
+    bool ConnectServer(const std::function<void()>& onFailure = nullptr);
+    bool IsConnecting() const { return m_nConnectPosition >= 0; }
     // Stops polling, takes the node out of its parent and closes the lobby socket.
     void CloseSocket();
     // Puts the node under the running scene when it has no parent and polls every 1/33 s.
@@ -81,6 +88,13 @@ public:
 private:
     LobbySocketSink();
 
+    // Tries the addresses from m_nConnectPosition on, each call waiting at most nWaitMs; returns
+    // the socket's connect result.
+    int ContinueConnect(int nWaitMs);
+    // The connect stood or finally failed: overlay away, waiting requests sent or dropped and
+    // the failure actions run.
+    void EndConnect(bool bConnected);
+
     // Logon conversation (mains 1 and 100).
     bool OnSocketMainLogon(WORD wSubCmdID, const void* pData, WORD wDataSize);
     bool OnLogonSuccess(const void* pData, WORD wDataSize);
@@ -125,4 +139,12 @@ private:
     DWORD m_dwCloseCommand;   // that reply's command
     DWORD m_dwCloseRequest;   // and the other request it may answer
     DWORD m_dwCloseLink;      // and the link it came on
+
+    // Longest wait of a ConnectServer call for one address: a refusal on a reachable host
+    // comes within it, a silent address goes on in the background.
+    static const int CONNECT_QUICK_WAIT_MS = 15;
+    int m_nConnectPosition;                            // attempt under way (0..5), -1 for none
+    int m_nTried[LOBBY_SERVER_COUNT];                  // the addresses of the attempts so far
+    std::vector<std::function<void()>> m_ConnectFailures;
+    cocos2d::CCNode* m_pConnectOverlay;                // the overlay shown for it (retained)
 };

@@ -1,5 +1,6 @@
 #include "TcpClientSocket.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -30,79 +31,121 @@ bool WaitWritable(int nSocket, int nTimeoutMs) {
     return nResult > 0;
 }
 
-// Starts a non-blocking connect to one resolved address and waits for it. Returns the socket,
-// or -1 (closed) when it did not connect within the wait.
-int ConnectAddress(const addrinfo* pInfo, WORD wPort) {
-    if (pInfo->ai_addr == nullptr || pInfo->ai_addrlen > sizeof(sockaddr_storage)) return -1;
-    sockaddr_storage Address;
-    std::memset(&Address, 0, sizeof(Address));
-    std::memcpy(&Address, pInfo->ai_addr, pInfo->ai_addrlen);
-    if (pInfo->ai_family == AF_INET) {
-        reinterpret_cast<sockaddr_in*>(&Address)->sin_port = htons(wPort);
-    } else if (pInfo->ai_family == AF_INET6) {
-        reinterpret_cast<sockaddr_in6*>(&Address)->sin6_port = htons(wPort);
-    } else {
-        return -1;
-    }
-
-    const int nSocket = socket(pInfo->ai_family, pInfo->ai_socktype | SOCK_CLOEXEC, pInfo->ai_protocol);
-    if (nSocket < 0) return -1;
-    AddNonBlocking(nSocket);
-
-    bool bConnected = false;
-    if (connect(nSocket, reinterpret_cast<const sockaddr*>(&Address), pInfo->ai_addrlen) == 0) {
-        bConnected = true;
-    } else if (errno == EINPROGRESS || errno == EINTR) {
-        pollfd Poll = {nSocket, POLLOUT, 0};
-        int nResult;
-        do {
-            nResult = poll(&Poll, 1, CONNECT_WAIT_MS);
-        } while (nResult < 0 && errno == EINTR);
-        if (nResult > 0 && (Poll.revents & POLLOUT) != 0) {
-            int nError = 0;
-            socklen_t nLen = sizeof(nError);
-            bConnected = getsockopt(nSocket, SOL_SOCKET, SO_ERROR, &nError, &nLen) == 0 && nError == 0;
-        }
-    }
-    if (!bConnected) {
-        close(nSocket);
-        return -1;
-    }
-    return nSocket;
-}
-
 }  // namespace
 
 TcpClientSocket::TcpClientSocket()
-    : m_pSink(nullptr), m_dwBuffered(0), m_dwConnectSerial(0), m_nSocket(-1), m_bKeepUnsent(false) {}
+    : m_pSink(nullptr),
+      m_dwBuffered(0),
+      m_dwConnectSerial(0),
+      m_nSocket(-1),
+      m_nNextTarget(0),
+      m_nConnectingSocket(-1),
+      m_bKeepUnsent(false) {}
 
 TcpClientSocket::~TcpClientSocket() { ReleaseSocket(); }
 
 bool TcpClientSocket::Connect(const char* pszHost, WORD wPort, TcpCallback* pSink) {
+    return StartConnect(pszHost, wPort, pSink, -1) == CONNECT_DONE;
+}
+
+int TcpClientSocket::StartConnect(const char* pszHost, WORD wPort, TcpCallback* pSink, int nWaitMs) {
     m_dwBuffered = 0;
     m_Codec.ResetKeys();
     CloseSocket();
     m_pSink = pSink;
     ++m_dwConnectSerial;
-    if (pszHost == nullptr) return false;
+    if (pszHost == nullptr) return CONNECT_FAILED;
 
     addrinfo Hints;
     std::memset(&Hints, 0, sizeof(Hints));
     Hints.ai_family = AF_UNSPEC;
     Hints.ai_socktype = SOCK_STREAM;
     addrinfo* pList = nullptr;
-    if (getaddrinfo(pszHost, nullptr, &Hints, &pList) != 0 || pList == nullptr) return false;
-
-    int nSocket = -1;
-    for (const addrinfo* pInfo = pList; pInfo != nullptr && nSocket < 0; pInfo = pInfo->ai_next)
-        nSocket = ConnectAddress(pInfo, wPort);
+    if (getaddrinfo(pszHost, nullptr, &Hints, &pList) != 0 || pList == nullptr) return CONNECT_FAILED;
+    for (const addrinfo* pInfo = pList; pInfo != nullptr; pInfo = pInfo->ai_next) {
+        if (pInfo->ai_addr == nullptr || pInfo->ai_addrlen > sizeof(sockaddr_storage)) continue;
+        tagConnectTarget Target;
+        std::memset(&Target.Address, 0, sizeof(Target.Address));
+        std::memcpy(&Target.Address, pInfo->ai_addr, pInfo->ai_addrlen);
+        if (pInfo->ai_family == AF_INET)
+            reinterpret_cast<sockaddr_in*>(&Target.Address)->sin_port = htons(wPort);
+        else if (pInfo->ai_family == AF_INET6)
+            reinterpret_cast<sockaddr_in6*>(&Target.Address)->sin6_port = htons(wPort);
+        else
+            continue;
+        Target.nLength = pInfo->ai_addrlen;
+        Target.nFamily = pInfo->ai_family;
+        Target.nType = pInfo->ai_socktype;
+        Target.nProtocol = pInfo->ai_protocol;
+        m_ConnectTargets.push_back(Target);
+    }
     freeaddrinfo(pList);
-    if (nSocket < 0) return false;
+    m_nNextTarget = 0;
+    return PollConnect(nWaitMs);
+}
 
-    SetSocketOptions(nSocket);
-    m_nSocket = nSocket;
-    if (m_pSink != nullptr) m_pSink->OnSocketConnect();
-    return true;
+int TcpClientSocket::PollConnect(int nWaitMs) {
+    typedef std::chrono::steady_clock Clock;
+    const Clock::time_point CallEnd =
+        nWaitMs < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(nWaitMs);
+    for (;;) {
+        if (m_nConnectingSocket < 0) {
+            if (m_nNextTarget >= m_ConnectTargets.size()) {
+                m_ConnectTargets.clear();
+                m_nNextTarget = 0;
+                return CONNECT_FAILED;
+            }
+            const tagConnectTarget& Target = m_ConnectTargets[m_nNextTarget++];
+            const int nSocket = socket(Target.nFamily, Target.nType | SOCK_CLOEXEC, Target.nProtocol);
+            if (nSocket < 0) continue;
+            AddNonBlocking(nSocket);
+            m_nConnectingSocket = nSocket;
+            m_ConnectDeadline = Clock::now() + std::chrono::milliseconds(CONNECT_WAIT_MS);
+            if (connect(nSocket, reinterpret_cast<const sockaddr*>(&Target.Address), Target.nLength) != 0 &&
+                errno != EINPROGRESS && errno != EINTR) {
+                close(nSocket);
+                m_nConnectingSocket = -1;
+                continue;
+            }
+        }
+
+        const Clock::time_point Now = Clock::now();
+        const Clock::time_point WaitEnd = std::min(CallEnd, m_ConnectDeadline);
+        const int nPollMs =
+            WaitEnd > Now ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(WaitEnd - Now).count()) + 1
+                          : 0;
+        pollfd Poll = {m_nConnectingSocket, POLLOUT, 0};
+        int nResult;
+        do {
+            nResult = poll(&Poll, 1, WaitEnd > Now ? std::min(nPollMs, CONNECT_WAIT_MS) : 0);
+        } while (nResult < 0 && errno == EINTR);
+        if (nResult > 0) {
+            int nError = 0;
+            socklen_t nLen = sizeof(nError);
+            const bool bConnected = (Poll.revents & POLLOUT) != 0 &&
+                                    getsockopt(m_nConnectingSocket, SOL_SOCKET, SO_ERROR, &nError, &nLen) == 0 &&
+                                    nError == 0;
+            if (bConnected) {
+                const int nSocket = m_nConnectingSocket;
+                m_nConnectingSocket = -1;
+                m_ConnectTargets.clear();
+                m_nNextTarget = 0;
+                SetSocketOptions(nSocket);
+                m_nSocket = nSocket;
+                OnConnected();
+                return CONNECT_DONE;
+            }
+            close(m_nConnectingSocket);
+            m_nConnectingSocket = -1;
+            continue;
+        }
+        if (Clock::now() >= m_ConnectDeadline) {
+            close(m_nConnectingSocket);
+            m_nConnectingSocket = -1;
+            continue;
+        }
+        if (Clock::now() >= CallEnd) return CONNECT_PENDING;
+    }
 }
 
 void TcpClientSocket::SetSocketOptions(int nSocket) {
@@ -118,6 +161,10 @@ bool TcpClientSocket::ReleaseSocket() {
     m_Codec.ResetSentPackets();
     ++m_dwConnectSerial;
     m_SendBacklog.clear();
+    if (m_nConnectingSocket >= 0) close(m_nConnectingSocket);
+    m_nConnectingSocket = -1;
+    m_ConnectTargets.clear();
+    m_nNextTarget = 0;
     if (m_nSocket < 0) return false;
     shutdown(m_nSocket, SHUT_RDWR);
     close(m_nSocket);
@@ -161,25 +208,32 @@ bool TcpClientSocket::OnSocketRecv() {
     });
 }
 
+void TcpClientSocket::OnConnected() {
+    if (m_pSink != nullptr) m_pSink->OnSocketConnect();
+}
+
+bool TcpClientSocket::CanSend() const { return IsConnected() || (m_bKeepUnsent && IsConnecting()); }
+
 bool TcpClientSocket::SendCommand(WORD wMainCmdID, WORD wSubCmdID) {
-    if (!IsConnected()) return false;
+    if (!CanSend()) return false;
     alignas(4) BYTE cbBuffer[TCP_HEAD_SIZE + 8];
     const size_t nSize = m_Codec.EncodePacket(wMainCmdID, wSubCmdID, nullptr, 0, cbBuffer, sizeof(cbBuffer));
     return nSize > 0 && SendBuffer(cbBuffer, static_cast<int>(nSize));
 }
 
 bool TcpClientSocket::SendData(WORD wMainCmdID, WORD wSubCmdID, const void* pData, WORD wDataSize) {
-    if (!IsConnected() || wDataSize > TCP_MAX_PAYLOAD) return false;
+    if (!CanSend() || wDataSize > TCP_MAX_PAYLOAD) return false;
     alignas(4) BYTE cbBuffer[TCP_WORK_BUFFER];
     const size_t nSize = m_Codec.EncodePacket(wMainCmdID, wSubCmdID, pData, wDataSize, cbBuffer, sizeof(cbBuffer));
     return nSize > 0 && SendBuffer(cbBuffer, static_cast<int>(nSize));
 }
 
 bool TcpClientSocket::SendBuffer(const void* pData, int nLen) {
-    if (m_nSocket < 0 || nLen <= 0 || pData == nullptr) return false;
+    if (!CanSend() || nLen <= 0 || pData == nullptr) return false;
     const BYTE* pNext = static_cast<const BYTE*>(pData);
     size_t nLeft = static_cast<size_t>(nLen);
-    if (m_bKeepUnsent && !m_SendBacklog.empty()) {
+    // While connecting, packets wait whole for the link.
+    if (m_bKeepUnsent && (!m_SendBacklog.empty() || m_nSocket < 0)) {
         if (m_SendBacklog.size() + nLeft > SEND_BACKLOG_LIMIT) {
             CloseSocket();
             return false;

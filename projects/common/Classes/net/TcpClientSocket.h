@@ -1,6 +1,9 @@
 // Client end of the framed, scrambled TCP protocol of the lobby and room servers.
 #pragma once
 
+#include <sys/socket.h>
+
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -32,6 +35,15 @@ public:
     bool Connect(const char* pszHost, WORD wPort, TcpCallback* pSink);
     bool IsConnected() const { return m_nSocket >= 0; }
 
+    // The same connect without the wait: the addresses are tried in turn, each for its 1 s, but
+    // a call waits at most nWaitMs (negative: as long as the addresses take). CONNECT_DONE when
+    // connected (the sink has had OnSocketConnect), CONNECT_FAILED when no address connected,
+    // CONNECT_PENDING while one is still being tried: PollConnect goes on with it.
+    enum { CONNECT_FAILED = -1, CONNECT_PENDING = 0, CONNECT_DONE = 1 };
+    int StartConnect(const char* pszHost, WORD wPort, TcpCallback* pSink, int nWaitMs);
+    int PollConnect(int nWaitMs);
+    bool IsConnecting() const { return m_nConnectingSocket >= 0; }
+
     TcpClientSocket(const TcpClientSocket&) = delete;
     TcpClientSocket& operator=(const TcpClientSocket&) = delete;
 
@@ -54,6 +66,10 @@ protected:
     // Writes what the backlog holds as far as the socket takes it, without waiting. False when
     // the connection failed (it is closed then).
     bool FlushSendBacklog();
+    // A connect stood: tells the sink.
+    virtual void OnConnected();
+    // Connected, or (with m_bKeepUnsent) connecting: packets go out, or wait for the link.
+    bool CanSend() const;
     bool HasSendBacklog() const { return !m_SendBacklog.empty(); }
     static void SetSocketOptions(int nSocket);
 
@@ -76,6 +92,19 @@ protected:
     size_t m_dwBuffered;         // received bytes not yet consumed
     DWORD m_dwConnectSerial;     // changes with every Connect and CloseSocket
     int m_nSocket;
+
+    // A connect under way: the resolved addresses, the next one to try, the socket of the one
+    // being tried and the end of its wait.
+    struct tagConnectTarget {
+        sockaddr_storage Address;
+        socklen_t nLength;
+        int nFamily, nType, nProtocol;
+    };
+    std::vector<tagConnectTarget> m_ConnectTargets;
+    size_t m_nNextTarget;
+    int m_nConnectingSocket;
+    std::chrono::steady_clock::time_point m_ConnectDeadline;
+
     static const size_t SEND_BACKLOG_LIMIT = 1024 * 1024;
     bool m_bKeepUnsent;                // keep unsent bytes rather than wait for the socket
     std::vector<BYTE> m_SendBacklog;   // bytes of whole packets not yet taken by the socket

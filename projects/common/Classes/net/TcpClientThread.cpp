@@ -28,6 +28,8 @@ CTcpClientThread::CTcpClientThread()
       m_dwClosedSerial(0),
       m_nDeliveredSinceClose(0),
       m_bClosing(false),
+      m_bConnectDone(false),
+      m_bConnectFailed(false),
       m_bEndPass(false),
       m_bThreadRunning(false),
       m_bStopThread(false),
@@ -59,6 +61,7 @@ void CTcpClientThread::Run() {
     t_bNetworkThread = true;
     for (;;) {
         int nSocket;
+        int nConnecting;
         bool bBacklog;
         {
             std::unique_lock<std::mutex> Lock(m_RunMutex);
@@ -66,14 +69,26 @@ void CTcpClientThread::Run() {
             {
                 std::lock_guard<std::recursive_mutex> SocketLock(m_SocketMutex);
                 nSocket = m_nSocket;
+                nConnecting = m_nConnectingSocket;
                 bBacklog = HasSendBacklog();
             }
-            if (nSocket < 0) {
+            if (nSocket < 0 && nConnecting < 0) {
                 m_RunCond.wait_for(Lock, std::chrono::milliseconds(IDLE_WAIT_MS),
                                    [this] { return m_bStopThread || m_bWake; });
                 m_bWake = false;
                 continue;
             }
+        }
+        if (nSocket < 0) {
+            // A connect the main thread started and left to this thread.
+            pollfd Poll = {nConnecting, POLLOUT, 0};
+            poll(&Poll, 1, SOCKET_WAIT_MS);
+            std::lock_guard<std::recursive_mutex> SocketLock(m_SocketMutex);
+            if (m_nConnectingSocket == nConnecting && PollConnect(0) == CONNECT_FAILED) {
+                std::lock_guard<std::mutex> QueueLock(m_QueueMutex);
+                m_bConnectFailed = true;
+            }
+            continue;
         }
         // The descriptor may be closed by the main thread meanwhile; its shutdown wakes the
         // poll, and the pass below works on whatever socket is current.
@@ -104,6 +119,39 @@ bool CTcpClientThread::Connect(const char* pszHost, WORD wPort, TcpCallback* pSi
         m_RunCond.notify_all();
     }
     return bConnected;
+}
+
+int CTcpClientThread::StartConnect(const char* pszHost, WORD wPort, TcpCallback* pSink, int nWaitMs,
+                                   const std::function<void()>& onFailure) {
+    int nResult;
+    {
+        std::lock_guard<std::recursive_mutex> Lock(m_SocketMutex);
+        if (m_bClosing) return CONNECT_FAILED;
+        // The connect closes a previous link first, which forgets an earlier connect's report.
+        nResult = TcpClientSocket::StartConnect(pszHost, wPort, pSink, nWaitMs);
+        if (nResult == CONNECT_PENDING) m_OnConnectFailed = onFailure;
+    }
+    if (nResult != CONNECT_FAILED) {
+        std::lock_guard<std::mutex> Lock(m_RunMutex);
+        m_bWake = true;
+        m_RunCond.notify_all();
+    }
+    return nResult;
+}
+
+bool CTcpClientThread::IsConnecting() const {
+    std::lock_guard<std::recursive_mutex> Lock(m_SocketMutex);
+    return TcpClientSocket::IsConnecting();
+}
+
+void CTcpClientThread::OnConnected() {
+    if (!t_bNetworkThread) {
+        TcpClientSocket::OnConnected();
+        return;
+    }
+    // The sink hears of it on the main thread.
+    std::lock_guard<std::mutex> Lock(m_QueueMutex);
+    m_bConnectDone = true;
 }
 
 bool CTcpClientThread::IsConnected() const {
@@ -177,7 +225,10 @@ void CTcpClientThread::CloseSocket() {
         std::lock_guard<std::mutex> QueueLock(m_QueueMutex);
         m_vecQueue.clear();
         m_nQueuedBytes = 0;
+        // A connect under way is given up with the link: nobody is told of its end.
+        m_bConnectDone = m_bConnectFailed = false;
     }
+    m_OnConnectFailed = nullptr;
     if (ReleaseSocket()) {
         std::lock_guard<std::mutex> QueueLock(m_QueueMutex);
         MarkClosedLocked(dwSerial);
@@ -207,6 +258,19 @@ bool CTcpClientThread::DeliverOne() {
 
 void CTcpClientThread::update(float dt) {
     if (m_pSink == nullptr) return;
+    bool bConnectDone, bConnectFailed;
+    {
+        std::lock_guard<std::mutex> Lock(m_QueueMutex);
+        bConnectDone = m_bConnectDone;
+        bConnectFailed = m_bConnectFailed;
+        m_bConnectDone = m_bConnectFailed = false;
+    }
+    if (bConnectDone) m_pSink->OnSocketConnect();
+    if (bConnectFailed) {
+        std::function<void()> onFailure;
+        onFailure.swap(m_OnConnectFailed);
+        if (onFailure) onFailure();
+    }
     m_bEndPass = false;
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(DISPATCH_BUDGET_US);
     while (DeliverOne() && !m_bEndPass && std::chrono::steady_clock::now() < Deadline) {

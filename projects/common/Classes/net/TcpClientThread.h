@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -61,6 +62,12 @@ public:
     // As TcpClientSocket's, safe against the network thread.
     bool Connect(const char* pszHost, WORD wPort, TcpCallback* pSink);
     bool IsConnected() const;
+    // A connect that waits at most nWaitMs here; when it has to wait longer, the network thread
+    // goes on with it, packets sent meanwhile wait for the link, and a connect that fails in the
+    // end runs onFailure on the main thread (in the pump). As TcpClientSocket's StartConnect.
+    int StartConnect(const char* pszHost, WORD wPort, TcpCallback* pSink, int nWaitMs,
+                     const std::function<void()>& onFailure);
+    bool IsConnecting() const;
 
     // The pump on the director's scheduler, every frame.
     void StartDispatch();
@@ -92,7 +99,13 @@ private:
     // Held by a receive pass, a send, Connect and CloseSocket; recursive because the receive
     // pass echoes keep-alives and the close drain runs the sink, which may send.
     mutable std::recursive_mutex m_SocketMutex;
+    void OnConnected() override;
+
     bool m_bClosing;  // a main-thread close is draining (main thread only)
+    // A connect the network thread finished: to be told in the pump (under the queue mutex).
+    bool m_bConnectDone;
+    bool m_bConnectFailed;
+    std::function<void()> m_OnConnectFailed;  // main thread only
     bool m_bEndPass;  // a handler ended the pump run (main thread only)
 
     std::mutex m_RunMutex;
