@@ -141,7 +141,10 @@ TEST_F(Ox4EndToEndTest, LogInSitPlayAHandByHandAnotherInAutoModeAndLeave) {
     BotsAct();
     ASSERT_TRUE(Settle([&] { return ServerPhase() == hallserver::Ox4TableGame::PHASE_OPEN && OwnActed(); }));
     EXPECT_FALSE(pView->IsButtonShown(V::BTN_OPEN));
-    BotsAct();
+    // The bots open; the clock stops with the hand, before any bot gets ready again, so that no
+    // third hand starts while the player leaves.
+    for (int nMs = 0; nMs < 3000 && ServerPhase() != hallserver::TableGame::PHASE_FREE; nMs += 100)
+        room->AdvanceGameClock(100);
     ASSERT_TRUE(Settle([&] { return pView->m_nGamePhase == V::PHASE_END; }));
     const int64 lSecond = Game([](hallserver::Ox4TableGame& g) { return g.GetLastResult(kTable); }).at(kChair);
     EXPECT_EQ(kStartScore + lFirst + lSecond, Ledger(kKind));
@@ -150,7 +153,10 @@ TEST_F(Ox4EndToEndTest, LogInSitPlayAHandByHandAnotherInAutoModeAndLeave) {
     ASSERT_TRUE(Settle([&] { return OwnStatus(kReady); }));
     EXPECT_EQ(2, Game([](hallserver::Ox4TableGame& g) { return g.GetHandCount(kTable); }));
 
-    // Leaving: no hand runs, so the plain question; the bots go with the player.
+    // Leaving: no hand runs, so the plain question; the bots go with the player. The client has
+    // the room's last word on the player first: an own status that came after the game view had
+    // gone would open it again (the room sink enters the game on it).
+    ASSERT_TRUE(Settle([&] { return ClientSocketSink::GetInstance()->GetSelfUserItem()->cbUserStatus == kReady; }));
     TapButton(V::BTN_RETURN);
     ASSERT_EQ(halltest::Boxes(m_pScene).size(), 1u);
     EXPECT_EQ(halltest::Boxes(m_pScene)[0].text, "您确定要退出游戏吗？");
