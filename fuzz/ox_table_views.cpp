@@ -32,6 +32,9 @@ public:
     explicit FuzzView(cocos2d::CCNode* pOwner) : View(pOwner) {}
     static FuzzView* create(cocos2d::CCNode* pOwner) { return View::FinishCreate(new FuzzView(pOwner)); }
     bool SendGameData(WORD, const void*, WORD) override { return true; }
+    // The sheets stay loaded from one input to the next: decoding them again for every input
+    // would take most of the time.
+    void onExit() override { IGameView::onExit(); }
 };
 
 cocos2d::CCScene* s_pScene = nullptr;
