@@ -53,6 +53,8 @@ lkpy_AnimationFactory* lkpy_AnimationFactory::getInstance() {
     return s_pFactory;
 }
 
+lkpy_AnimationFactory* lkpy_AnimationFactory::peekInstance() { return s_pFactory; }
+
 void lkpy_AnimationFactory::destroyInstance() {
     delete s_pFactory;
     s_pFactory = nullptr;

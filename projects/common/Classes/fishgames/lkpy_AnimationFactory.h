@@ -14,6 +14,8 @@ class lkpy_AnimationFactory {
 public:
     static lkpy_AnimationFactory* getInstance();
     static void destroyInstance();
+    // The instance if one exists, without creating it.
+    static lkpy_AnimationFactory* peekInstance();
 
     // The game kind of the open view; it decides the cannon's frames and speed.
     void SetKindID(int kind) { m_nKindID = kind; }
