@@ -164,6 +164,8 @@ bool lkpy_GameManager::init() {
     LoadFishData(m_nGameKind);
     SetupScene();
     setTouchEnabled(true);
+    // The device's back key asks the frame's exit question, one of the roads out of the game.
+    setKeypadEnabled(true);
     return true;
 }
 
