@@ -17,15 +17,30 @@ float MoveHeading(float px, float py, float x, float y, float still) {
 }
 
 // The point of the Bezier curve of degree count - 1 at parameter t; the weights in double,
-// rounded to float, the sums in float.
+// rounded to float, the sums in float. The powers of t and 1 - t are products of doubles (a
+// curve of up to five points needs the fourth power at most): well within a float's rounding
+// of the library's pow, and several times faster, which matters at 99,902 samples a fish.
 CCPoint BezierAt(const float x[], const float y[], int count, float t) {
     const int n = count - 1;
     const float u = 1.0f - t;
+    const int kInline = 8;
+    double tp[kInline + 1];
+    double up[kInline + 1];
+    const bool bInline = n <= kInline;
+    if (bInline) {
+        tp[0] = 1.0;
+        up[0] = 1.0;
+        for (int i = 1; i <= n; ++i) {
+            tp[i] = tp[i - 1] * static_cast<double>(t);
+            up[i] = up[i - 1] * static_cast<double>(u);
+        }
+    }
     float bx = 0.0f;
     float by = 0.0f;
     for (int i = 0; i <= n; ++i) {
-        const float w = static_cast<float>(std::pow(static_cast<double>(t), i) *
-                                           std::pow(static_cast<double>(u), n - i) * CPathMath::Combination(n, i));
+        const double a = bInline ? tp[i] : std::pow(static_cast<double>(t), i);
+        const double b = bInline ? up[n - i] : std::pow(static_cast<double>(u), n - i);
+        const float w = static_cast<float>(a * b * CPathMath::Combination(n, i));
         bx += w * x[i];
         by += w * y[i];
     }
