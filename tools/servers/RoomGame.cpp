@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "BrnnGame.h"
-#include "OxTableGames.h"
 #include "FishGame.h"
+#include "OxTableGames.h"
 
 namespace hallserver {
 
