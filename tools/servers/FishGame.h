@@ -24,13 +24,13 @@ namespace hallserver {
 class FishGame : public RoomGame {
 public:
     // Our choices of the fish kinds' values.
-    static const int kExchangeRatioUserScore = 1;
-    static const int kExchangeRatioFishScore = 1;
-    static const int kExchangeCount = 1000;
-    static const int kMinBulletMultiple = 10;
-    static const int kMaxBulletMultiple = 9900;
-    static const int kSeaFish = 24;           // the sea is topped up to this many fish
-    static const int kSwitchQuietMs = 20000;  // no new fish while a formation comes in and swims
+    static constexpr int kExchangeRatioUserScore = 1;
+    static constexpr int kExchangeRatioFishScore = 1;
+    static constexpr int kExchangeCount = 1000;
+    static constexpr int kMinBulletMultiple = 10;
+    static constexpr int kMaxBulletMultiple = 9900;
+    static constexpr int kSeaFish = 24;           // the sea is topped up to this many fish
+    static constexpr int kSwitchQuietMs = 20000;  // no new fish while a formation comes in and swims
 
     struct FishKindValues {
         int nMultiple;
