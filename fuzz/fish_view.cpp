@@ -104,5 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
             s_pView->OnGameMessage(wSub, record.data(), static_cast<WORD>(record.size()));
         }
     }
+    // What the input made and dropped goes, as at the end of a frame.
+    cocos2d::CCPoolManager::sharedPoolManager()->pop();
     return 0;
 }
