@@ -34,7 +34,7 @@ TEST_F(DrawablesTest, MissingImagesAndFramesGivePlaceholdersThatDraw) {
         CCSize size;
     } cases[] = {
         {CCSprite::create("nowhere/missing.png"), "nowhere/missing.png", CCSize(64, 64)},
-        {CCSprite::create("lkpy/scene/back1.jpg", CCRect(0, 0, 663, 406)), "lkpy/scene/back1.jpg", CCSize(663, 406)},
+        {CCSprite::create("nowhere/scene/back1.jpg", CCRect(0, 0, 663, 406)), "nowhere/scene/back1.jpg", CCSize(663, 406)},
         {CCSprite::createWithSpriteFrameName("no_such_frame.png"), "no_such_frame.png", CCSize(64, 64)},
         {CCSprite::createWithSpriteFrame(CCSpriteFrame::create("absent.png", CCRect(0, 0, 30, 20))), "absent.png",
          CCSize(30, 20)},

@@ -29,6 +29,7 @@
 #include "NetCommands.h"
 #include "Ox4TbGameViewLayer.h"
 #include "PlainGameView.h"
+#include "lkpy_GameManager.h"
 #include "RoomServer.h"
 #include "ServerProtocol.h"
 #include "TableLock.h"
@@ -382,7 +383,9 @@ TEST_F(HallRoadTest, FishRoomsSeatWithoutTheTablePassword) {
     EXPECT_TRUE(SitRequestWithPassword(""));
     ASSERT_TRUE(WaitForView());
     EXPECT_FALSE(room->GetTables()[2].bLocked);
-    EXPECT_EQ(dynamic_cast<PlainGameView*>(m->GetGameView())->GetGameName(), "欢乐捕鱼");
+    auto* pFishView = dynamic_cast<lkpy_GameManager*>(m->GetGameView());
+    ASSERT_NE(pFishView, nullptr);
+    EXPECT_EQ(pFishView->GetKindID(), 2010);
 }
 
 }  // namespace

@@ -1487,6 +1487,7 @@ def jobs(with_sounds=True):
     work = [("sheet", rel, items) for rel, items in sorted(M.sheets().items())]
     work += [("image", it["name"], it) for it in M.images()]
     work += [("particle", it["name"], it) for it in M.particles()]
+    work += [("data", it["name"], it) for it in M.datafiles()]
     if with_sounds:
         work += [("sound", it["name"], it) for it in M.sounds()]
     return work
@@ -1500,6 +1501,9 @@ def run_job(out, job):
         return make_image(out, data)
     if kind == "particle":
         return make_particle(out, data)
+    if kind == "data":
+        write_bytes(out, data["name"], data["text"].encode("utf-8"))
+        return [data["name"]]
     return make_sound(out, data)
 
 

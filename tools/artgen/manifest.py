@@ -715,6 +715,15 @@ def sounds():
     return _listed("sounds")
 
 
+def _own_datafiles():
+    return []
+
+
+def datafiles():
+    """Data files the program reads (name and text), e.g. the fish themes' fish tables."""
+    return _listed("datafiles")
+
+
 # ---- listing and checks --------------------------------------------------------------------------
 
 
@@ -731,6 +740,7 @@ def all_names():
         names.append(it["name"])
         names.append(it["name"].rsplit("/", 1)[0] + "/" + it["texture"]["name"])
     names += [s["name"] + ".mp3" for s in sounds()]
+    names += [d["name"] for d in datafiles()]
     return sorted(names)
 
 

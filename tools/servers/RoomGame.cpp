@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "BrnnGame.h"
+#include "FishGame.h"
 #include "OxTableGames.h"
 
 namespace hallserver {
@@ -12,6 +13,8 @@ bool IsTableGameKind(WORD wKindID) { return wKindID == 0 || wKindID == 159 || wK
 std::unique_ptr<RoomGame> CreateRoomGame(WORD wKindID, WORD wTableCount, WORD wChairCount, const RoomGameOptions& options,
                                          RoomGameHost& host) {
     if (wKindID == 165 && wChairCount > 0) return std::unique_ptr<RoomGame>(new BrnnGame(wChairCount, options, host));
+    if (wKindID >= 2010 && wKindID <= 2012 && wChairCount > 0)
+        return std::unique_ptr<RoomGame>(new FishGame(wKindID, wChairCount, options, host));
     if (!options.bDealTables || wTableCount == 0) return nullptr;
     if (wKindID == 0 && wChairCount == OX4_CHAIRS) return std::unique_ptr<RoomGame>(new Ox4TableGame(wTableCount, options, host));
     if (wKindID == 159 && wChairCount == OX2_CHAIRS)

@@ -42,6 +42,10 @@ struct RoomGameOptions {
     int64 lTableStake = 100;
     int nBotThinkMinMs = 400;
     int nBotThinkMaxMs = 2000;
+    // Fish rooms: a scene switch this often, and a look at the sea (new fish when it thins) this
+    // often.
+    int nFishSceneMs = 180000;
+    int nFishSpawnMs = 500;
 };
 
 // A room user as the game sees him.

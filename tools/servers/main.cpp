@@ -100,6 +100,7 @@ RoomConfig DefaultRoomConfig(WORD wKindID) {
     case 2010:
     case 2011:
     case 2012:
+        config.wChairCount = 8;  // the fish game runs the table's sea and scene
         config.sceneData.assign(144, 0);
         break;
     default:

@@ -14,6 +14,7 @@
 #include "LobbyLayer.h"
 #include "PlainGameView.h"
 #include "SoundManager.h"
+#include "lkpy_GameManager.h"
 
 USING_NS_CC;
 
@@ -47,9 +48,12 @@ const GameViewClass kGameViews[] = {
      callfuncND_selector(BRNNGameViewLayer::OnLeaveGame)},
     {166, "Ox6GameViewLayer", "六人牛牛", nullptr, nullptr},
     {2003, "JSYSGameViewLayer", "金鲨银鲨", nullptr, nullptr},
-    {2010, "lkpy_GameManager", "欢乐捕鱼", nullptr, nullptr},
-    {2011, "lkpy_GameManager", "深海捕鱼", nullptr, nullptr},
-    {2012, "lkpy_GameManager", "财神捕鱼", nullptr, nullptr},
+    {2010, "lkpy_GameManager", "欢乐捕鱼", [](CCNode* p) -> FrameGameView* { return lkpy_GameManager::create(p); },
+     callfuncND_selector(lkpy_GameManager::OnLeaveGame)},
+    {2011, "lkpy_GameManager", "深海捕鱼", [](CCNode* p) -> FrameGameView* { return lkpy_GameManager::create(p); },
+     callfuncND_selector(lkpy_GameManager::OnLeaveGame)},
+    {2012, "lkpy_GameManager", "财神捕鱼", [](CCNode* p) -> FrameGameView* { return lkpy_GameManager::create(p); },
+     callfuncND_selector(lkpy_GameManager::OnLeaveGame)},
 };
 
 const GameViewClass* FindGameViewClass(unsigned int nKindID) {

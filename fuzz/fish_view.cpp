@@ -1,0 +1,110 @@
+// The fish view fed arbitrary sequences of game messages, scenes and frames, as a hostile or
+// broken server could produce them: any sizes, point counts, kinds, ids, coordinates and scene
+// kinds. One view of a theme serves the whole run (its formations are costly to build); each
+// input starts from an empty sea. Its requests go nowhere.
+//
+// Input: a sequence of [op: 1 byte][size: u16 little-endian][payload: size bytes, cut at the
+// input's end]. Op (mod 16): 0-11 a server message of the game's sub ids in order (100 .. 110,
+// 115); 12 a server message whose sub id is the payload's first two bytes; 13 a scene whose
+// status is the payload's first byte (0 and 100 most of the time); 14 payload[0] % 8 frames;
+// 15 a record of the view's own size for sub payload[0] % 16 + 100 (so most of them pass the
+// size check), filled from the rest of the payload.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "ClientSocketSink.h"
+#include "GlobalUnits.h"
+#include "LkpyMessages.h"
+#include "LobbyViewManager.h"
+#include "UserManager.h"
+#include "lkpy_FishManager.h"
+#include "lkpy_GameManager.h"
+#include "sink_fuzz_support.h"
+
+namespace {
+
+const WORD kSubs[] = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 115};
+
+class FuzzView : public lkpy_GameManager {
+public:
+    explicit FuzzView(cocos2d::CCNode* pOwner) : lkpy_GameManager(pOwner) {}
+    static FuzzView* create(cocos2d::CCNode* pOwner) { return FinishCreate(new FuzzView(pOwner)); }
+    bool SendGameData(WORD, const void*, WORD) override { return true; }
+};
+
+FuzzView* s_pView = nullptr;
+
+size_t RecordSize(WORD wSub, int nKind) {
+    switch (wSub) {
+    case LKPY_SUB_S_GAME_CONFIG: return LkpyConfigSize(nKind);
+    case LKPY_SUB_S_FISH_TRACE: return 3 * sizeof(CMD_S_FishTrace);
+    case LKPY_SUB_S_EXCHANGE_FISHSCORE: return sizeof(CMD_S_ExchangeFishScore);
+    case LKPY_SUB_S_USER_FIRE: return sizeof(CMD_S_UserFire);
+    case LKPY_SUB_S_CATCH_FISH: return sizeof(CMD_S_CatchFish);
+    case LKPY_SUB_S_HIT_FISH_LK: return sizeof(CMD_S_HitFishLK);
+    case LKPY_SUB_S_SWITCH_SCENE: return sizeof(CMD_S_SwitchScene);
+    default: return 2;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    cocos2d::CCScene* pScene = sinkfuzz::StartEngine();
+    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
+    pSink->ResetUserItems();
+    g_GlobalUnits.m_UserData.dwUserID = 1;
+    tagRoomUserData user;
+    std::memset(&user, 0, sizeof(user));
+    user.dwUserID = 1;
+    std::strncpy(user.szNickName, "me", sizeof(user.szNickName) - 1);
+    user.lScore = 100000;
+    user.wTableID = 0;
+    user.wChairID = 3;
+    pSink->GetUserManager().AddUserItem(user);
+    pSink->m_pSelfUserItem = pSink->GetUserManager().FindUserByUserID(1);
+    const char* pszKind = std::getenv("FISH_FUZZ_KIND");
+    CLobbyViewManager::getInstance()->SetKindID(pszKind != nullptr ? std::atoi(pszKind) : 2011);
+    s_pView = FuzzView::create(pScene);
+    if (s_pView != nullptr) s_pView->retain();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+    if (s_pView == nullptr) return 0;
+    lkpy_FishManager::getInstance()->RemoveAllFish();
+    const int nKind = s_pView->GetKindID();
+    size_t i = 0;
+    while (i + 3 <= nSize) {
+        const BYTE cbOp = pData[i] % 16;
+        size_t n = pData[i + 1] | (pData[i + 2] << 8);
+        i += 3;
+        if (n > nSize - i) n = nSize - i;
+        std::vector<BYTE> payload(pData + i, pData + i + n);  // exactly its size
+        i += n;
+        const BYTE* p = payload.empty() ? nullptr : payload.data();
+        const WORD wSize = static_cast<WORD>(payload.size());
+        if (cbOp < 12) {
+            s_pView->OnGameMessage(kSubs[cbOp], p, wSize);
+        } else if (cbOp == 12) {
+            const WORD wSub = wSize >= 2 ? static_cast<WORD>(payload[0] | (payload[1] << 8)) : 0;
+            s_pView->OnGameMessage(wSub, p, wSize);
+        } else if (cbOp == 13) {
+            const BYTE cbStatus = wSize == 0 ? 0 : (payload[0] < 200 ? (payload[0] % 2) * 100 : payload[0]);
+            s_pView->OnGameSceneMessage(cbStatus, p, wSize);
+        } else if (cbOp == 14) {
+            const int nFrames = wSize == 0 ? 1 : payload[0] % 8;
+            for (int f = 0; f < nFrames; ++f) cocos2d::CCDirector::sharedDirector()->drawFrame(1.0f / 33);
+        } else {
+            const WORD wSub = static_cast<WORD>((wSize == 0 ? 0 : payload[0] % 16) + 100);
+            std::vector<BYTE> record(RecordSize(wSub, nKind), 0);
+            for (size_t k = 1; k < payload.size() && k - 1 < record.size(); ++k) record[k - 1] = payload[k];
+            s_pView->OnGameMessage(wSub, record.data(), static_cast<WORD>(record.size()));
+        }
+    }
+    // What the input made and dropped goes, as at the end of a frame.
+    cocos2d::CCPoolManager::sharedPoolManager()->pop();
+    return 0;
+}

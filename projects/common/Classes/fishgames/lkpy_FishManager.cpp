@@ -1,0 +1,146 @@
+#include "lkpy_FishManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "lkpy_GameManager.h"
+#include "lkpy_TraceWorker.h"
+
+namespace {
+
+lkpy_FishManager* s_pFishManager = nullptr;
+
+void CopyName(char (&field)[FISH_INFO_NAME_SIZE], const char* pszName) {
+    std::memset(field, 0, sizeof(field));
+    if (pszName == nullptr) return;
+    const size_t n = strnlen(pszName, FISH_INFO_NAME_SIZE - 1);
+    std::memcpy(field, pszName, n);
+}
+
+}  // namespace
+
+lkpy_FishManager* lkpy_FishManager::getInstance() {
+    if (s_pFishManager == nullptr) s_pFishManager = new lkpy_FishManager();
+    return s_pFishManager;
+}
+
+lkpy_FishManager* lkpy_FishManager::peekInstance() { return s_pFishManager; }
+
+void lkpy_FishManager::destroyInstance() {
+    delete s_pFishManager;
+    s_pFishManager = nullptr;
+}
+
+lkpy_FishManager::lkpy_FishManager() : m_pOwner(nullptr), m_pTraceWorker(nullptr), m_nOldFishCount(0) {}
+
+lkpy_FishManager::~lkpy_FishManager() {
+    ClearFishInfo();
+    RemoveAllFish();
+}
+
+void lkpy_FishManager::ClearFishInfo() { std::vector<tagFishInfo>().swap(m_vecFishInfo); }
+
+void lkpy_FishManager::AddFishInfo(short id, const char* spriteName, const char* animName, unsigned short animCount,
+                                   const char* deadAnimName, unsigned short deadAnimCount, float animSpeed,
+                                   float moveSpeed) {
+    tagFishInfo info;
+    std::memset(&info, 0, sizeof(info));
+    info.nKindID = id;
+    info.fAnimSpeed = animSpeed;
+    CopyName(info.szSprName, spriteName);
+    CopyName(info.szAnimName, animName);
+    info.wAnimCount = animCount;
+    CopyName(info.szDeadAnimName, deadAnimName);
+    info.wDeadAnimCount = deadAnimCount;
+    info.fMoveSpeed = moveSpeed;
+    m_vecFishInfo.push_back(info);
+}
+
+const tagFishInfo* lkpy_FishManager::FindFishInfo(int kind) const {
+    const short nKind = static_cast<short>(static_cast<unsigned short>(kind & 0xFFFF));
+    for (const tagFishInfo& info : m_vecFishInfo)
+        if (info.nKindID == nKind) return &info;
+    return nullptr;
+}
+
+Fish* lkpy_FishManager::AddFish(int kind, int id, int multiple, const tagTraceJob* job, int traceType, float speed,
+                                float width, float height, float hitRadius) {
+    if (job == nullptr) return nullptr;
+    const tagFishInfo* pInfo = FindFishInfo(kind);
+    if (pInfo == nullptr) return nullptr;  // a kind the theme cannot draw
+    Fish* pFish = new Fish(kind, id, multiple, speed, width, height, hitRadius);
+    pFish->SetOwner(m_pOwner);
+    tagTraceJob copy = *job;
+    pFish->CreateSprite(&copy, traceType, pInfo);
+    m_listFish.push_back(pFish);
+    return pFish;
+}
+
+Fish* lkpy_FishManager::FindFish(int id) const {
+    for (Fish* pFish : m_listFish)
+        if (pFish->GetFishId() == id && pFish->GetStatus() != FISH_NOT_READY) return pFish;
+    return nullptr;
+}
+
+bool lkpy_FishManager::IsOnScreen(const cocos2d::CCPoint& p) {
+    return p.x > 0.0f && p.x < 1280.0f && p.y > 0.0f && p.y < 768.0f;
+}
+
+void lkpy_FishManager::UpdateFishes(bool frozen) {
+    for (auto it = m_listFish.begin(); it != m_listFish.end();) {
+        Fish* pFish = *it;
+        if (pFish->GetStatus() == FISH_GONE) {
+            it = m_listFish.erase(it);
+            m_vecOldFish.erase(std::remove(m_vecOldFish.begin(), m_vecOldFish.end(), pFish), m_vecOldFish.end());
+            pFish->RemoveSprites();
+            delete pFish;  // a gone fish was ready, so the worker is done with it
+            continue;
+        }
+        pFish->UpdatePosition(frozen);
+        ++it;
+    }
+}
+
+void lkpy_FishManager::MarkSceneSwitch() {
+    m_nOldFishCount = m_listFish.size();
+    m_vecOldFish.assign(m_listFish.begin(), m_listFish.end());
+}
+
+void lkpy_FishManager::DeleteFish(const std::vector<Fish*>& fish) {
+    if (fish.empty()) return;
+    std::unordered_set<const Fish*> doomed(fish.begin(), fish.end());
+    // A fish whose path is still being built must not be deleted under the worker.
+    if (m_pTraceWorker != nullptr) m_pTraceWorker->Forget(doomed);
+    m_listFish.remove_if([&doomed](Fish* p) { return doomed.count(p) != 0; });
+    for (Fish* pFish : fish) {
+        pFish->RemoveSprites();
+        delete pFish;
+    }
+}
+
+void lkpy_FishManager::RemoveOldFish() {
+    std::vector<Fish*> old;
+    old.swap(m_vecOldFish);
+    DeleteFish(old);
+    m_nOldFishCount = 0;
+    // The formation waited off screen with complete paths; fish whose paths the worker still
+    // builds become ready when it has finished them.
+    for (Fish* pFish : m_listFish)
+        if (pFish->GetStatus() == FISH_NOT_READY && pFish->IsPathComplete()) pFish->SetStatus(FISH_ALIVE);
+}
+
+void lkpy_FishManager::HitFishLK(WORD chair, int fishId, int multiple) {
+    for (Fish* pFish : m_listFish) {
+        if (pFish->GetFishId() != fishId) continue;
+        if (pFish->fish_kind() == FISH_KIND_GROWING) pFish->SetFishMultiple(multiple);
+        return;
+    }
+}
+
+void lkpy_FishManager::RemoveAllFish() {
+    std::vector<Fish*> all(m_listFish.begin(), m_listFish.end());
+    m_vecOldFish.clear();
+    m_nOldFishCount = 0;
+    DeleteFish(all);
+}

@@ -1,0 +1,92 @@
+// The fish of an open fish game view: the fish-kind table read from the theme's data file
+// (how each kind is drawn), the live fish in creation order, their per-frame steps, and the
+// clearing of the old fish when a scene switch has finished. Process-wide while a fish game
+// view is open: the view creates it on first use and deletes it with destroyInstance when it
+// closes. Main thread only; fish whose path the trace worker may still build are handed to
+// the worker's Forget before they are deleted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include "BaseTypes.h"
+#include "Fish.h"
+
+class lkpy_GameManager;
+class lkpy_TraceWorker;
+
+const int FISH_INFO_NAME_SIZE = 128;  // 127 characters and a terminator
+
+// How one fish kind is drawn.
+struct tagFishInfo {
+    short nKindID;
+    float fAnimSpeed;                     // delay per unit of the swimming animation
+    char szSprName[FISH_INFO_NAME_SIZE];  // sprite frame of the still picture
+    char szAnimName[FISH_INFO_NAME_SIZE]; // frame-name stem of the swimming animation
+    unsigned short wAnimCount;
+    char szDeadAnimName[FISH_INFO_NAME_SIZE];
+    unsigned short wDeadAnimCount;
+    float fMoveSpeed;
+};
+
+class lkpy_FishManager {
+public:
+    static lkpy_FishManager* getInstance();
+    static void destroyInstance();
+    // The instance if one exists, without creating it.
+    static lkpy_FishManager* peekInstance();
+
+    // The fish-kind table, in the order the data file gives it.
+    void ClearFishInfo();
+    // Appends one record; names longer than 127 characters are cut, never overrun.
+    void AddFishInfo(short id, const char* spriteName, const char* animName, unsigned short animCount,
+                     const char* deadAnimName, unsigned short deadAnimCount, float animSpeed, float moveSpeed);
+    // The first record whose kind equals the low 16 bits of kind, or null.
+    const tagFishInfo* FindFishInfo(int kind) const;
+    size_t GetFishInfoCount() const { return m_vecFishInfo.size(); }
+
+    void SetOwner(lkpy_GameManager* pOwner) { m_pOwner = pOwner; }
+    lkpy_GameManager* GetOwner() const { return m_pOwner; }
+    // The worker that may hold jobs for the live fish; consulted before a fish is deleted.
+    void SetTraceWorker(lkpy_TraceWorker* pWorker) { m_pTraceWorker = pWorker; }
+
+    // A new fish, not ready, its sprites at the job's first point; null (nothing created) for a
+    // kind without a record in the fish-kind table.
+    Fish* AddFish(int kind, int id, int multiple, const tagTraceJob* job, int traceType, float speed, float width,
+                  float height, float hitRadius);
+    // The first live fish with that id that is ready (status not 0), or null.
+    Fish* FindFish(int id) const;
+    // One frame: gone fish are removed and deleted, the others step.
+    void UpdateFishes(bool frozen);
+    // Strictly inside the 1280 x 768 screen.
+    static bool IsOnScreen(const cocos2d::CCPoint& p);
+    // A scene switch began: the fish alive now are the old ones.
+    void MarkSceneSwitch();
+    // The switch has finished: the old fish still listed are deleted, and the fish whose paths
+    // are complete (the formation) start swimming together.
+    void RemoveOldFish();
+    // The growing multiple of fish kind 20.
+    void HitFishLK(WORD chair, int fishId, int multiple);
+    // Deletes every live fish.
+    void RemoveAllFish();
+
+    const std::list<Fish*>& GetFishes() const { return m_listFish; }
+    std::uint64_t GetOldFishCount() const { return m_nOldFishCount; }
+
+private:
+    lkpy_FishManager();
+    ~lkpy_FishManager();
+    lkpy_FishManager(const lkpy_FishManager&) = delete;
+    lkpy_FishManager& operator=(const lkpy_FishManager&) = delete;
+
+    void DeleteFish(const std::vector<Fish*>& fish);
+
+    lkpy_GameManager* m_pOwner;
+    lkpy_TraceWorker* m_pTraceWorker;
+    std::list<Fish*> m_listFish;
+    std::vector<tagFishInfo> m_vecFishInfo;
+    std::uint64_t m_nOldFishCount;
+    std::vector<Fish*> m_vecOldFish;   // the fish alive when the running switch began
+};

@@ -1,0 +1,170 @@
+// The game view of the three fish-shooting themes (game kinds 2010, 2011, 2012): it loads the
+// theme's sheets and fish data, gives the fish game's managers their owner, builds the fixed
+// formations, runs the path worker, turns the server's messages into fish, paths, formations
+// and background switches, and steps the sea once per frame (1/33 s).
+//
+// This view shows the sea: fish, their paths, formations, the background and the own player's
+// plate. The seats, cannons, bullets, lock-on, coins and big-catch plates, and the controls
+// that drive them, are not part of it yet: their messages are size-checked and accepted, and
+// the places where those managers are driven are marked in the source.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "FrameGameView.h"
+#include "LkpyMessages.h"
+#include "WebClient.h"
+#include "lkpy_TraceWorker.h"
+
+class Fish;
+
+class lkpy_GameManager : public IGameView, public WebclientCallback {
+public:
+    // Builds the view as a child of pOwner; null when it cannot be built.
+    static lkpy_GameManager* create(cocos2d::CCNode* pOwner);
+
+    explicit lkpy_GameManager(cocos2d::CCNode* pOwner);
+    ~lkpy_GameManager() override;
+
+    bool init() override;
+    void onEnter() override;
+    void onExit() override;
+    void draw() override {}
+    bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override { return true; }
+    void ccTouchMoved(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override {}
+    void ccTouchEnded(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override {}
+    void keyMenuClicked() override {}
+    void OnAlertConfirm(cocos2d::CCObject* pSender) override;
+    void OnAlertCancel(cocos2d::CCObject* pSender) override;
+
+    void OnUserEnter(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) override;
+    void OnUserLeave(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) override;
+    void OnUserScore(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) override;
+    void OnUserStatus(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) override;
+    // Game messages (main 200): false for a message that breaks its size rule, before anything
+    // changes; an unknown sub id is accepted.
+    bool OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) override;
+    bool OnGameSceneMessage(BYTE cbGameStatus, const void* pData, WORD wDataSize) override;
+    bool OnMobileMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) override { return true; }
+    void OnNetworkResumed() override {}
+    void OnNetworkReconnect() override {}
+    // Leaves at once; the path worker stops.
+    void OnExitGame(cocos2d::CCObject* pSender) override;
+    void OnSinglePlayerStart() override {}
+    void OnPopupOpen(GameUILayer* pLayer) override {}
+
+    bool onTextFieldAttachWithIME(cocos2d::CCTextFieldTTF* pSender) override { return false; }
+    bool onTextFieldDetachWithIME(cocos2d::CCTextFieldTTF* pSender) override { return false; }
+    bool onTextFieldInsertText(cocos2d::CCTextFieldTTF* pSender, const char* pszText, int nLen) override {
+        return true;
+    }
+    bool onTextFieldDeleteBackward(cocos2d::CCTextFieldTTF* pSender, const char* pszText, int nLen) override {
+        return true;
+    }
+    void keyboardWillShow(cocos2d::CCIMEKeyboardNotificationInfo& info) override {}
+    void keyboardDidShow(cocos2d::CCIMEKeyboardNotificationInfo& info) override {}
+    void keyboardWillHide(cocos2d::CCIMEKeyboardNotificationInfo& info) override {}
+    void keyboardDidHide(cocos2d::CCIMEKeyboardNotificationInfo& info) override {}
+    void OnWebResponse(const char* pData, int nLength, const char* pszUrl, int nTag, int nStatus) override {}
+    void OnWebRequestState(bool bPending) override {}
+
+    // The hall's leave handler: timers stop, the table list refreshes again, the view leaves.
+    void OnLeaveGame(cocos2d::CCNode* pSender, void* pData);
+    // One frame of the sea.
+    void UpdateGame(float dt);
+    void PlayNextMusic();
+    // Mode 0: a user entered or changed status (the own plate is redrawn); mode 1: a user left.
+    void UpdateUserInfo(tagRoomUserData* pUserData, int nMode);
+    void ShowSelfInfo(tagRoomUserData* pUserData);
+    void UpdateSelfScore();
+    // "lkpy/sounds/mp3/" + name, once.
+    void PlayGameEffect(const char* pszName);
+
+    int GetKindID() const { return m_nGameKind; }
+    int GetFishKindCount() const { return m_nFishKindCount; }
+    bool IsFishFrozen() const { return m_bFishFrozen; }
+    void SetFishFrozen(bool bFrozen) { m_bFishFrozen = bFrozen; }
+    void SetFireEnabled(bool bEnabled) { m_bMayFire = bEnabled; }
+    bool IsFireEnabled() const { return m_bMayFire; }
+    float GetBombRangeWidth() const { return m_fBombRangeWidth; }
+    float GetBombRangeHeight() const { return m_fBombRangeHeight; }
+    bool IsLeaving() const { return m_bLeaving; }
+    // The worker's stop flag: set on every road out of the game.
+    bool IsExiting() const { return m_TraceWorker.IsStopping(); }
+    lkpy_TraceWorker& GetTraceWorker() { return m_TraceWorker; }
+
+    // Values of the game configuration.
+    int GetFishMultiple(int nKind) const { return InKinds(nKind) ? m_nFishMultiple[nKind] : 0; }
+    float GetFishSpeed(int nKind) const { return InKinds(nKind) ? m_fFishSpeed[nKind] : 0.0f; }
+    int GetExchangeRatioUserScore() const { return m_nExchangeRatioUserScore; }
+    int GetExchangeRatioFishScore() const { return m_nExchangeRatioFishScore; }
+    int GetMinBulletMultiple() const { return m_nMinBulletMultiple; }
+    int GetMaxBulletMultiple() const { return m_nMaxBulletMultiple; }
+    int GetOwnBulletMultiple() const { return m_nOwnBulletMultiple; }
+    int GetOwnBulletKind() const { return m_nOwnBulletKind; }
+    int64 GetOwnScoreBase() const { return m_lOwnScoreBase; }
+    int64 GetExchangedScore(int nChair) const {
+        return nChair >= 0 && nChair < LKPY_CHAIR_COUNT ? m_lExchangedScore[nChair] : 0;
+    }
+    int GetClosedSeasonSeconds() const { return m_nClosedSeasonSeconds; }
+
+    static const int kNicknameTag = 200;
+    static const int kScoreTag = 201;
+    static const int kHeadTag = 202;
+
+private:
+    bool InKinds(int nKind) const { return nKind >= 0 && nKind < m_nFishKindCount; }
+    void SetupScene();
+    void LoadSheets();
+    void UnloadSheets();
+    // Stops the worker and waits for it: nothing may touch a fish after this.
+    void StopTraceWorker();
+    // Stops the worker and deletes this view's fish, managers and plate.
+    void TearDown();
+
+    bool OnSubGameConfig(const void* pData, WORD wDataSize);
+    bool OnSubFishTrace(const void* pData, WORD wDataSize);
+    bool OnSubExchangeFishScore(const void* pData, WORD wDataSize);
+    bool OnSubStopFreeze(const void* pData, WORD wDataSize);
+    bool OnSubHitFishLK(const void* pData, WORD wDataSize);
+    bool OnSubSwitchScene(const void* pData, WORD wDataSize);
+    template <class Config>
+    void ApplyConfig(const Config& config);
+
+    lkpy_TraceWorker m_TraceWorker;
+    bool m_bLeaving;
+    cocos2d::CCSprite* m_pSelfInfo;
+    int m_nMusicIndex;
+    bool m_bOtherShotSoundReady;
+    float m_fOtherShotSoundCooldown;
+    bool m_bCatchSoundReady;
+    float m_fCatchSoundCooldown;
+    int m_nExchangeRatioUserScore;
+    int m_nExchangeRatioFishScore;
+    int m_nExchangeCount;
+    int m_nMinBulletMultiple;
+    int m_nMaxBulletMultiple;
+    int m_nOwnBulletMultiple;
+    int m_nOwnBulletKind;
+    float m_fBombRangeWidth;
+    float m_fBombRangeHeight;
+    int64 m_lOwnScoreBase;
+    int64 m_lExchangedScore[LKPY_CHAIR_COUNT];
+    int m_nFishMultiple[LKPY_MAX_FISH_KIND];
+    float m_fFishSpeed[LKPY_MAX_FISH_KIND];
+    float m_fFishBoundingWidth[LKPY_MAX_FISH_KIND];
+    float m_fFishBoundingHeight[LKPY_MAX_FISH_KIND];
+    float m_fFishHitRadius[LKPY_MAX_FISH_KIND];
+    float m_fBulletSpeed[LKPY_BULLET_KIND_COUNT];
+    float m_fNetRadius[LKPY_BULLET_KIND_COUNT];
+    bool m_bFishFrozen;
+    bool m_bClosedSeason;
+    int m_nClosedSeasonSeconds;
+    float m_fFireCooldown;
+    bool m_bFireReady;
+    bool m_bMayFire;
+    int m_nGameKind;
+    int m_nFishKindCount;
+    bool m_bSceneBuilt;
+};

@@ -1,0 +1,332 @@
+#include "FishGame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ServerProtocol.h"
+
+namespace hallserver {
+
+namespace {
+
+const BYTE GS_PLAYING = LKPY_STATUS_PLAY;
+const int kFrameMs = 1000 / 33;
+const int kFormationLifeMs = 45000;
+const int kFormationCounts[5] = {210, 214, 242, 64, 236};
+
+}  // namespace
+
+FishGame::FishKindValues FishGame::KindValues(int nKind) {
+    // Boxes as the art draws the fish (tools/artgen/games/fish.py, fish_box).
+    FishKindValues v;
+    if (nKind < 10) {
+        v.nWidth = 56 + 8 * nKind;
+        v.nHeight = v.nWidth * 55 / 100;
+        v.nMultiple = 2 + nKind;
+        v.nSpeed = 3;
+    } else if (nKind < 20) {
+        v.nWidth = 140 + 12 * (nKind - 10);
+        v.nHeight = v.nWidth / 2;
+        v.nMultiple = 12 + 3 * (nKind - 10);
+        v.nSpeed = 2;
+    } else if (nKind < 24) {
+        v.nWidth = 260 + 20 * (nKind - 20);
+        v.nHeight = v.nWidth / 2;
+        const int multiples[4] = {40, 20, 100, 120};  // growing, freeze, rectangle sweep, sweep of all
+        v.nMultiple = multiples[nKind - 20];
+        v.nSpeed = 2;
+    } else if (nKind < 30) {
+        v.nWidth = 96;
+        v.nHeight = 60;
+        v.nMultiple = (nKind < 27 ? 3 : 4) * (2 + nKind - 24);
+        v.nSpeed = 2;
+    } else if (nKind < 40) {
+        v.nWidth = 120;
+        v.nHeight = 72;
+        v.nMultiple = 40 + 5 * (nKind - 30);
+        v.nSpeed = 2;
+    } else {
+        v.nWidth = 360;
+        v.nHeight = 170;
+        v.nMultiple = 300;
+        v.nSpeed = 1;
+    }
+    v.nHitRadius = std::min(v.nWidth, v.nHeight) / 2;
+    return v;
+}
+
+int FishGame::FormationFishCount(int nSceneKind) {
+    return nSceneKind >= 0 && nSceneKind < 5 ? kFormationCounts[nSceneKind] : 0;
+}
+
+FishGame::FishGame(WORD wKindID, WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host)
+    : m_wKindID(wKindID), m_wChairCount(wChairCount), m_Options(options), m_Host(host) {
+    m_Options.nFishSceneMs = std::max(1000, m_Options.nFishSceneMs);
+    m_Options.nFishSpawnMs = std::max(50, m_Options.nFishSpawnMs);
+    m_nFishKinds = LkpyFishKindCount(wKindID);
+    m_Random.seed(m_Options.nSeed != 0 ? m_Options.nSeed : std::random_device()());
+}
+
+const FishGame::Table* FishGame::FindTable(WORD wTableID) const {
+    auto it = m_Tables.find(wTableID);
+    return it != m_Tables.end() ? &it->second : nullptr;
+}
+
+bool FishGame::SeatOf(DWORD dwUserID, GameUserInfo* pUser) const {
+    return m_Host.FindGameUser(dwUserID, pUser) && pUser->wTableID != 0xFFFF && pUser->wChairID < m_wChairCount &&
+           pUser->wChairID < LKPY_CHAIR_COUNT;
+}
+
+int64 FishGame::GetFishScore(DWORD dwUserID) const {
+    GameUserInfo user;
+    if (!SeatOf(dwUserID, &user)) return 0;
+    const Table* pTable = FindTable(user.wTableID);
+    if (pTable == nullptr) return 0;
+    auto it = pTable->fishScore.find(user.wChairID);
+    return it != pTable->fishScore.end() ? it->second : 0;
+}
+
+void FishGame::Broadcast(Table& table, WORD wSubCmdID, const void* pData, size_t nSize) {
+    for (DWORD dwUserID : table.watchers) m_Host.SendToGameUser(dwUserID, MAINID_GF_GAME, wSubCmdID, pData, nSize);
+}
+
+int FishGame::RandomKind() {
+    std::uniform_int_distribution<int> roll(0, 99);
+    const int r = roll(m_Random);
+    int nKind;
+    if (r < 58) {
+        nKind = std::uniform_int_distribution<int>(0, 9)(m_Random);
+    } else if (r < 83) {
+        nKind = std::uniform_int_distribution<int>(10, 19)(m_Random);
+    } else if (r < 91) {
+        nKind = std::uniform_int_distribution<int>(24, 29)(m_Random);
+    } else if (r < 95) {
+        nKind = std::uniform_int_distribution<int>(30, 39)(m_Random);
+    } else if (r < 98) {
+        nKind = std::uniform_int_distribution<int>(20, 23)(m_Random);
+    } else {
+        nKind = m_nFishKinds - 1;
+    }
+    return std::min(nKind, m_nFishKinds - 1);
+}
+
+CMD_S_FishTrace FishGame::RandomTrace(int nKind, int nId, int* pLifeMs) {
+    CMD_S_FishTrace trace;
+    std::memset(&trace, 0, sizeof(trace));
+    const bool bFromLeft = std::uniform_int_distribution<int>(0, 1)(m_Random) == 0;
+    const bool bCurve = std::uniform_int_distribution<int>(0, 2)(m_Random) != 0;
+    const int nPoints = bCurve ? std::uniform_int_distribution<int>(3, 5)(m_Random) : 2;
+    const float fMargin = 80.0f + KindValues(nKind).nWidth / 2.0f;
+    std::uniform_real_distribution<float> edgeY(80.0f, LKPY_SERVER_HEIGHT - 80.0f);
+    std::uniform_real_distribution<float> anyY(-100.0f, LKPY_SERVER_HEIGHT + 100.0f);
+    const float x0 = bFromLeft ? -fMargin : LKPY_SERVER_WIDTH + fMargin;
+    const float x1 = bFromLeft ? LKPY_SERVER_WIDTH + fMargin : -fMargin;
+    float fLength = 0.0f;
+    for (int i = 0; i < nPoints; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(nPoints - 1);
+        trace.init_pos[i].x = x0 + (x1 - x0) * t;
+        trace.init_pos[i].y = (i == 0 || i == nPoints - 1) ? edgeY(m_Random) : anyY(m_Random);
+        if (i > 0) {
+            const float dx = trace.init_pos[i].x - trace.init_pos[i - 1].x;
+            const float dy = trace.init_pos[i].y - trace.init_pos[i - 1].y;
+            fLength += std::sqrt(dx * dx + dy * dy);
+        }
+    }
+    trace.init_count = nPoints;
+    trace.fish_kind = nKind;
+    trace.fish_id = nId;
+    trace.trace_type = bCurve ? 1 : 0;
+    const int nFrames = static_cast<int>(fLength * (LKPY_SCREEN_WIDTH / LKPY_SERVER_WIDTH) / KindValues(nKind).nSpeed);
+    *pLifeMs = nFrames * kFrameMs + 1000;
+    return trace;
+}
+
+void FishGame::SpawnFish(WORD wTableID, Table& table, int nCount) {
+    std::vector<BYTE> message;
+    for (int i = 0; i < nCount; ++i) {
+        int nLifeMs = 0;
+        const int nKind = RandomKind();
+        const CMD_S_FishTrace trace = RandomTrace(nKind, m_nNextFishId++, &nLifeMs);
+        table.fish.push_back({trace.fish_id, nKind, nLifeMs});
+        const BYTE* p = reinterpret_cast<const BYTE*>(&trace);
+        message.insert(message.end(), p, p + sizeof(trace));
+    }
+    if (!message.empty()) Broadcast(table, LKPY_SUB_S_FISH_TRACE, message.data(), message.size());
+}
+
+void FishGame::SwitchScene(WORD wTableID) {
+    auto it = m_Tables.find(wTableID);
+    if (it == m_Tables.end()) return;
+    Table& table = it->second;
+    CMD_S_SwitchScene record;
+    std::memset(&record, 0, sizeof(record));
+    const int nScene = table.nNextSceneKind;
+    const int nCount = kFormationCounts[nScene];
+    record.scene_kind = nScene;
+    record.fish_count = nCount;
+    table.fish.clear();
+    for (int i = 0; i < nCount; ++i) {
+        // Small fish in the rings and columns, larger ones in the rows and at the centres.
+        int nKind = (i / 24) % 10;
+        if (nScene == 1 && i >= 200) nKind = 10 + (i - 200) % 7;
+        if (i == nCount - 1) nKind = std::min(m_nFishKinds - 1, 16 + nScene);
+        record.fish_kind[i] = nKind;
+        record.fish_id[i] = m_nNextFishId++;
+        table.fish.push_back({record.fish_id[i], nKind, kFormationLifeMs});
+    }
+    table.nNextSceneKind = (nScene + 1) % 5;
+    table.nSinceSwitchMs = 0;
+    ++table.nSwitches;
+    Broadcast(table, LKPY_SUB_S_SWITCH_SCENE, &record, sizeof(record));
+}
+
+void FishGame::Advance(int nMs) {
+    const int nStep = std::max(0, nMs);
+    for (auto& entry : m_Tables) {
+        Table& table = entry.second;
+        if (table.watchers.empty()) continue;
+        for (LiveFish& fish : table.fish) fish.nLeftMs -= nStep;
+        table.fish.erase(std::remove_if(table.fish.begin(), table.fish.end(),
+                                        [](const LiveFish& f) { return f.nLeftMs <= 0; }),
+                         table.fish.end());
+        table.nSinceSwitchMs += nStep;
+        if (table.nSinceSwitchMs >= m_Options.nFishSceneMs) {
+            SwitchScene(entry.first);
+            continue;
+        }
+        // One look at the sea per spawn interval that has passed.
+        table.nSinceSpawnMs += nStep;
+        while (table.nSinceSpawnMs >= m_Options.nFishSpawnMs) {
+            table.nSinceSpawnMs -= m_Options.nFishSpawnMs;
+            const bool bQuiet = table.nSwitches > 0 && table.nSinceSwitchMs < kSwitchQuietMs;
+            const int nMissing = kSeaFish - static_cast<int>(table.fish.size());
+            if (!bQuiet && nMissing > 0) SpawnFish(entry.first, table, std::min(nMissing, 3));
+        }
+    }
+}
+
+std::vector<BYTE> FishGame::ConfigRecord() const {
+    CMD_S_GameConfig config;
+    std::memset(&config, 0, sizeof(config));
+    config.exchange_ratio_userscore = kExchangeRatioUserScore;
+    config.exchange_ratio_fishscore = kExchangeRatioFishScore;
+    config.exchange_count = kExchangeCount;
+    config.min_bullet_multiple = kMinBulletMultiple;
+    config.max_bullet_multiple = kMaxBulletMultiple;
+    config.bomb_range_width = 500;
+    config.bomb_range_height = 360;
+    for (int k = 0; k < m_nFishKinds; ++k) {
+        const FishKindValues v = KindValues(k);
+        config.fish_multiple[k] = v.nMultiple;
+        config.fish_speed[k] = v.nSpeed;
+        config.fish_bounding_box_width[k] = v.nWidth;
+        config.fish_bounding_box_height[k] = v.nHeight;
+        config.fish_hit_radius[k] = v.nHitRadius;
+    }
+    for (int b = 0; b < LKPY_BULLET_KIND_COUNT; ++b) {
+        config.bullet_speed[b] = 12 + b % 4;
+        config.net_radius[b] = 40 + 10 * (b % 4);
+    }
+    if (m_nFishKinds == 40) {
+        // The 40-kind record has the same fields with one kind fewer in each table.
+        CMD_S_GameConfig_Lkpy lkpy;
+        std::memset(&lkpy, 0, sizeof(lkpy));
+        std::memcpy(&lkpy, &config, 28);
+        for (int k = 0; k < 40; ++k) {
+            lkpy.fish_multiple[k] = config.fish_multiple[k];
+            lkpy.fish_speed[k] = config.fish_speed[k];
+            lkpy.fish_bounding_box_width[k] = config.fish_bounding_box_width[k];
+            lkpy.fish_bounding_box_height[k] = config.fish_bounding_box_height[k];
+            lkpy.fish_hit_radius[k] = config.fish_hit_radius[k];
+        }
+        for (int b = 0; b < LKPY_BULLET_KIND_COUNT; ++b) {
+            lkpy.bullet_speed[b] = config.bullet_speed[b];
+            lkpy.net_radius[b] = config.net_radius[b];
+        }
+        const BYTE* p = reinterpret_cast<const BYTE*>(&lkpy);
+        return std::vector<BYTE>(p, p + sizeof(lkpy));
+    }
+    const BYTE* p = reinterpret_cast<const BYTE*>(&config);
+    return std::vector<BYTE>(p, p + sizeof(config));
+}
+
+void FishGame::SendScene(DWORD dwUserID) {
+    GameUserInfo user;
+    const BYTE option[2] = {GS_PLAYING, 0};
+    m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_OPTION, option, sizeof(option));
+    CMD_S_GameStatus scene;
+    std::memset(&scene, 0, sizeof(scene));
+    if (!SeatOf(dwUserID, &user)) {
+        m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_SCENE, &scene, sizeof(scene));
+        return;
+    }
+    const bool bNewTable = m_Tables.count(user.wTableID) == 0;
+    Table& table = m_Tables[user.wTableID];
+    for (const auto& kv : table.fishScore)
+        if (kv.first < LKPY_CHAIR_COUNT) scene.fish_score[kv.first] = kv.second;
+    for (const auto& kv : table.exchanged)
+        if (kv.first < LKPY_CHAIR_COUNT) scene.exchange_fish_score[kv.first] = kv.second;
+    scene.user_score = user.lScore;
+    m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_SCENE, &scene, sizeof(scene));
+    const std::vector<BYTE> config = ConfigRecord();
+    m_Host.SendToGameUser(dwUserID, MAINID_GF_GAME, LKPY_SUB_S_GAME_CONFIG, config.data(), config.size());
+    table.watchers.insert(dwUserID);
+    // A fresh sea starts with a shoal at once.
+    if (bNewTable || table.fish.empty()) SpawnFish(user.wTableID, table, 8);
+}
+
+bool FishGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
+    if (!LkpyRequestSizeOk(wSubCmdID, wDataSize)) return false;
+    GameUserInfo user;
+    if (!SeatOf(dwUserID, &user)) return true;
+    auto it = m_Tables.find(user.wTableID);
+    if (it == m_Tables.end()) return true;
+    Table& table = it->second;
+    if (wSubCmdID != LKPY_SUB_C_EXCHANGE_FISHSCORE) return true;  // the cannons' requests: no effect yet
+
+    CMD_C_ExchangeFishScore request;
+    if (!LkpyReadRecord(pData, wDataSize, request)) return false;
+    const WORD wChair = user.wChairID;
+    if (request.increase != 0) {
+        const int64 lCost = static_cast<int64>(kExchangeCount) * kExchangeRatioUserScore / kExchangeRatioFishScore;
+        if (user.lScore < lCost) return true;
+        int64 lNew = 0;
+        if (!m_Host.ApplyGameScore(dwUserID, -lCost, &lNew)) return true;
+        table.fishScore[wChair] += kExchangeCount;
+        table.exchanged[wChair] += kExchangeCount;
+        CMD_S_ExchangeFishScore record = {wChair, kExchangeCount, table.exchanged[wChair]};
+        Broadcast(table, LKPY_SUB_S_EXCHANGE_FISHSCORE, &record, sizeof(record));
+        return true;
+    }
+    const int64 lAmount = table.fishScore[wChair];
+    if (lAmount <= 0) return true;
+    ReturnFishScore(dwUserID, wChair, table);
+    CMD_S_ExchangeFishScore record = {wChair, -lAmount, table.exchanged[wChair]};
+    Broadcast(table, LKPY_SUB_S_EXCHANGE_FISHSCORE, &record, sizeof(record));
+    return true;
+}
+
+void FishGame::ReturnFishScore(DWORD dwUserID, WORD wChair, Table& table) {
+    const int64 lAmount = table.fishScore[wChair];
+    if (lAmount <= 0) return;
+    int64 lNew = 0;
+    if (!m_Host.ApplyGameScore(dwUserID, lAmount * kExchangeRatioUserScore / kExchangeRatioFishScore, &lNew)) return;
+    table.fishScore[wChair] = 0;
+    table.exchanged[wChair] -= lAmount;
+}
+
+void FishGame::OnUserLeaving(DWORD dwUserID) {
+    GameUserInfo user;
+    if (!SeatOf(dwUserID, &user)) return;
+    auto it = m_Tables.find(user.wTableID);
+    if (it == m_Tables.end()) return;
+    Table& table = it->second;
+    ReturnFishScore(dwUserID, user.wChairID, table);
+    table.fishScore.erase(user.wChairID);
+    table.exchanged.erase(user.wChairID);
+    table.watchers.erase(dwUserID);
+    if (table.watchers.empty()) m_Tables.erase(it);
+}
+
+}  // namespace hallserver
