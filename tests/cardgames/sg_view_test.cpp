@@ -623,4 +623,25 @@ TEST_F(SGViewTest, AResultWithTheOwnChairSittingOut) {
     EXPECT_TRUE(missingResourceNames().empty()) << ::testing::PrintToString(missingResourceNames());
 }
 
+// The web reply of a phone number is read to its length only: it need not end in a NUL.
+TEST_F(SGViewTest, AWebReplyIsReadToItsLengthOnly) {
+    const std::vector<tagPhoneStatus> saved = g_GlobalUnits.m_vecPhoneStatus;
+    tagPhoneStatus first = {}, second = {};
+    std::strcpy(first.szPhone, "13800000000");
+    std::strcpy(second.szPhone, "13800000001");
+    g_GlobalUnits.m_vecPhoneStatus = {first, second};
+    const std::string number = "13800000000";
+    std::vector<char> reply(number.begin(), number.end());  // exactly the bytes, no NUL after them
+    struct Case {
+        int tag, status, length;
+        bool done;
+    } cases[] = {{2, 0, 11, false}, {1, 1, 11, false}, {1, 0, 0, false}, {1, 0, 11, true}};
+    for (const Case& c : cases) {
+        m_pView->OnWebResponse(reply.data(), c.length, "", c.tag, c.status);
+        EXPECT_EQ(c.done, g_GlobalUnits.m_vecPhoneStatus[0].cbDone == 1) << c.tag << " " << c.status << " " << c.length;
+        EXPECT_EQ(0, g_GlobalUnits.m_vecPhoneStatus[1].cbDone);
+    }
+    g_GlobalUnits.m_vecPhoneStatus = saved;
+}
+
 }  // namespace
