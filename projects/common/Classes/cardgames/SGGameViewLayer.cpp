@@ -417,7 +417,7 @@ void SGGameViewLayer::OnClockTick(float dt) {
         return;
     }
     m_pClock->removeAllChildrenWithCleanup(true);
-    char szName[16];
+    char szName[24];
     std::snprintf(szName, sizeof(szName), "sj_%d.png", m_nClockSeconds / 10);
     CCSprite* pTens = CCSprite::createWithSpriteFrameName(szName);
     pTens->setPosition(CCPoint(34, 57));
