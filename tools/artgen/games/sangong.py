@@ -18,11 +18,11 @@ SG = table_game_common() + [
     btn("BankCancle", "不抢", (150, 62), "grey"),
     btn("SGOpenCard", "开牌", (170, 66), "gold"),
     btn("gameContinue", "继续", (170, 66), "green"),
-    item("GoldBtn_normal.png", "chip", (120, 120), text="", color="gold"),
+    item("GoldBtn_normal.png", "chip", (100, 100), text="", color="gold"),
 ] + [
-    tag("A_L%d.png" % i, t, (150, 52), "gold") for i, t in enumerate(SG_POINTS)
+    tag("A_L%d.png" % i, t, (120, 42), "gold") for i, t in enumerate(SG_POINTS)
 ] + [
-    tag("B_L%d.png" % i, t, (150, 52), "steel") for i, t in enumerate(SG_POINTS)
+    tag("B_L%d.png" % i, t, (120, 42), "steel") for i, t in enumerate(SG_POINTS)
 ] + [
     item("A_Score%d.png" % i, "digit", (16, 26), text=str(i), color="gold") for i in range(10)
 ] + [
