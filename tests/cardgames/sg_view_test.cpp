@@ -644,4 +644,22 @@ TEST_F(SGViewTest, AWebReplyIsReadToItsLengthOnly) {
     g_GlobalUnits.m_vecPhoneStatus = saved;
 }
 
+// Time-outs are the server's: a clock that runs out stops on its last digits, and the buttons of
+// the phase stay, with nothing sent.
+TEST_F(SGViewTest, AClockThatRunsOutSendsNothing) {
+    ASSERT_TRUE(m_pView->Feed(SG_SUB_S_GAME_BANKER, GameBanker(3, {1, 1, 1, 1}, 0)));
+    advance(6.0f, 0.05f);
+    EXPECT_EQ((std::vector<std::string>{"sj_0.png", "sj_1.png"}), ClockFrames(m_pView));
+    EXPECT_TRUE(m_pView->m_pClock->isVisible());
+    EXPECT_TRUE(m_pView->m_pBtnGrab->isVisible());
+    ToTheDeal();
+    advance(0.5f, 0.05f);
+    ASSERT_TRUE(m_pView->m_pBtnOpenCard->isVisible());
+    advance(12.0f, 0.05f);  // the opening's 10 s run out
+    EXPECT_EQ((std::vector<std::string>{"sj_0.png", "sj_1.png"}), ClockFrames(m_pView));
+    EXPECT_TRUE(m_pView->m_pBtnOpenCard->isVisible());
+    EXPECT_TRUE(m_pView->sent.empty());
+    EXPECT_EQ(0, m_pView->nReady);
+}
+
 }  // namespace
