@@ -452,8 +452,7 @@ std::string SGGameViewLayer::SetCardSprite(BYTE cbCard) {
     // The server sends no other byte in this game; should one come, it is drawn face down
     // rather than as a picture that does not exist.
     if (!SGIsCard(cbCard)) return "SGCardBack.png";
-    return CardFaceFrameName(static_cast<BYTE>(SGGameLogic::GetCardColor(cbCard) << 4 |
-                                               SGGameLogic::GetCardValue(cbCard)));
+    return CardFaceFrameName(cbCard);
 }
 
 void SGGameViewLayer::ClearTable() {

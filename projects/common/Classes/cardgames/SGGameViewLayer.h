@@ -4,6 +4,7 @@
 // server's records report them, and the player's choices go back to the server.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "FrameGameView.h"

@@ -1,5 +1,7 @@
 #include "SGMessages.h"
 
+#include "SGGameLogic.h"
+
 namespace {
 
 bool ChairOk(WORD wChairID) { return wChairID < SG_GAME_PLAYER; }
@@ -7,9 +9,8 @@ bool ChairOk(WORD wChairID) { return wChairID < SG_GAME_PLAYER; }
 }  // namespace
 
 bool SGIsCard(BYTE cbCard) {
-    const int nColour = (cbCard & 0xF0) >> 4;
-    const int nValue = cbCard & 0x0F;
-    return nColour <= 3 && nValue >= 1 && nValue <= 13;
+    const BYTE cbValue = SGGameLogic::GetCardValue(cbCard);
+    return SGGameLogic::GetCardColor(cbCard) <= 3 && cbValue >= 1 && cbValue <= 13;
 }
 
 bool SGGameMessageSizeOk(WORD wSubCmdID, WORD wDataSize) {
