@@ -170,9 +170,6 @@ inline MenuState StateOf(cocos2d::CCMenu* pMenu) {
 const MenuState kOn = {true, 255, 255, 255};
 const MenuState kOff = {false, 100, 100, 100};
 
-// A point as a comparable pair.
-inline std::pair<float, float> XY(float x, float y) { return {x, y}; }
-inline std::pair<float, float> XY(const cocos2d::CCPoint& p) { return {p.x, p.y}; }
 
 // Cards: colour in the high nibble.
 inline BYTE Card(int nColour, int nValue) { return static_cast<BYTE>(nColour << 4 | nValue); }

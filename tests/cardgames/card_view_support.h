@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ClientSocketSink.h"
@@ -109,7 +111,11 @@ inline bool Played(const std::string& strSound) {
 struct SentRequest {
     WORD wSubCmdID;
     Bytes data;
+    bool operator==(const SentRequest& o) const { return wSubCmdID == o.wSubCmdID && data == o.data; }
 };
+inline std::ostream& operator<<(std::ostream& os, const SentRequest& r) {
+    return os << "{sub " << r.wSubCmdID << ", " << r.data.size() << " bytes}";
+}
 
 // A view with its game requests kept instead of sent.
 template <class View>
@@ -132,6 +138,10 @@ public:
     }
     std::vector<SentRequest> sent;
 };
+
+// A point as a comparable pair.
+inline std::pair<float, float> XY(float x, float y) { return {x, y}; }
+inline std::pair<float, float> XY(const cocos2d::CCPoint& p) { return {p.x, p.y}; }
 
 // The frame a sprite shows, among the names given ("missing ..." for a placeholder).
 inline std::string FrameOf(cocos2d::CCNode* pNode, const std::vector<std::string>& names) {

@@ -13,6 +13,7 @@
 #include "LobbyLayer.h"
 #include "LobbyViewManager.h"
 #include "Ox4TbGameViewLayer.h"
+#include "SGGameViewLayer.h"
 #include "hall_test_support.h"
 #include "screens_test_support.h"
 
@@ -167,6 +168,28 @@ TEST_F(ViewManagerTest, KindsWithoutAViewOpenNothing) {
     // Leaving without a view only puts the hall back.
     m->ExitGameView();
     EXPECT_TRUE(m->GetGameTable()->isVisible());
+}
+
+// San Gong opens its own view, shown where the player sees it, and leaves through its handler.
+TEST_F(ViewManagerTest, KindNineOpensTheSanGongView) {
+    GameTable* pTable = m->GetGameTable();
+    g_GlobalUnits.m_wChairCount = 4;
+    m->SetKindID(9);
+    m->OnRoomLogonFinish();
+    m->ShowGameTable();
+    advance(0.55f);
+    m->CreateGameView();
+    auto* pView = dynamic_cast<SGGameViewLayer*>(m->GetGameView());
+    ASSERT_NE(pView, nullptr);
+    EXPECT_EQ(pView->getParent(), m_pScene);
+    EXPECT_TRUE(pView->isVisible());
+    EXPECT_EQ(Pos(pView->getPosition()), "(0, 0)");
+    EXPECT_FALSE(pTable->isVisible());
+    pView->OnExitGame(nullptr);
+    tick(1.0f / 33);
+    EXPECT_EQ(m->GetGameView(), nullptr);
+    EXPECT_TRUE(RefreshScheduled(pTable));
+    EXPECT_TRUE(pTable->isVisible());
 }
 
 TEST_F(ViewManagerTest, RacetrackGoesRoundAndStartsAgain) {

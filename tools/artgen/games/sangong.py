@@ -9,19 +9,20 @@ SG = table_game_common() + [
     tag("BankNo.png", "不抢", (96, 42), "grey"),
     tag("ScoreBack.png", "", (130, 38), "navy"),
     item("SGCardBack.png", "card", CARD_SIZE, back=True, tone="purple", mark="公"),
-    item("GameOverScoreBack.png", "panel", (600, 320), title="本局结算",
-         boxes=[{"rect": (30, 30, 540, 210), "fill": (0, 0, 0, 60)}]),
+    # Light, so that the rows' red (won) and blue (lost) texts read well on it.
+    item("GameOverScoreBack.png", "panel", (600, 320), style="light", title="本局结算",
+         boxes=[{"rect": (30, 30, 540, 210), "fill": (255, 255, 255, 110)}]),
     item("A_ScoreAdd.png", "digit", (16, 26), text="+", color="gold"),
     item("A_ScoreSub.png", "digit", (16, 26), text="-", color="sky"),
     btn("BankOk", "抢庄", (150, 62), "red"),
     btn("BankCancle", "不抢", (150, 62), "grey"),
     btn("SGOpenCard", "开牌", (170, 66), "gold"),
     btn("gameContinue", "继续", (170, 66), "green"),
-    item("GoldBtn_normal.png", "chip", (120, 120), text="", color="gold"),
+    item("GoldBtn_normal.png", "chip", (100, 100), text="", color="gold"),
 ] + [
-    tag("A_L%d.png" % i, t, (150, 52), "gold") for i, t in enumerate(SG_POINTS)
+    tag("A_L%d.png" % i, t, (120, 42), "gold") for i, t in enumerate(SG_POINTS)
 ] + [
-    tag("B_L%d.png" % i, t, (150, 52), "steel") for i, t in enumerate(SG_POINTS)
+    tag("B_L%d.png" % i, t, (120, 42), "steel") for i, t in enumerate(SG_POINTS)
 ] + [
     item("A_Score%d.png" % i, "digit", (16, 26), text=str(i), color="gold") for i in range(10)
 ] + [

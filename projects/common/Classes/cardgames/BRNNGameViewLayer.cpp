@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AlertMessageLayer.h"
+#include "CardViewHelpers.h"
 #include "ClientSocketSink.h"
 #include "CommonFunction.h"
 #include "GameTable.h"
@@ -108,29 +109,6 @@ int64 ClampToInt64(Wide v) {
 // behaviour).
 int64 AddWrapped(int64 a, int64 b) {
     return static_cast<int64>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
-}
-
-// rand() as a fraction of 2^31 (glibc's RAND_MAX is 2^31 - 1).
-double RandomFraction() { return std::rand() / 2147483648.0; }
-
-CCLabelTTF* MakeLabel(const char* pszText, float fSize, const ccColor3B& color, const CCPoint& anchor,
-                      const CCPoint& pos) {
-    CCLabelTTF* pLabel = CCLabelTTF::create(pszText, "Arial", fSize);
-    if (pLabel == nullptr) return nullptr;
-    pLabel->setColor(color);
-    pLabel->setAnchorPoint(anchor);
-    pLabel->setPosition(pos);
-    return pLabel;
-}
-
-// Removes every direct child of the node with the tag.
-void RemoveNodeChildrenByTag(CCNode* pNode, int nTag, bool bCleanup) {
-    if (pNode == nullptr) return;
-    while (CCNode* pChild = pNode->getChildByTag(nTag)) pNode->removeChild(pChild, bCleanup);
-}
-
-std::string NickName(const tagRoomUserData* pUser) {
-    return std::string(pUser->szNickName, strnlen(pUser->szNickName, sizeof(pUser->szNickName)));
 }
 
 }  // namespace
@@ -296,16 +274,18 @@ void BRNNGameViewLayer::UpdateSelfInfo() {
 
     const CCPoint left(0, 0.5f);
     RemoveChildrenByTag(TAG_SELF_NAME);
-    if (CCLabelTTF* pName = MakeLabel(NickName(pSelf).c_str(), 30, kWhite, left, m_ptPoints[1]))
+    if (CCLabelTTF* pName = MakeGameLabel(RoomUserNickName(pSelf).c_str(), 30, kWhite, left, m_ptPoints[1]))
         addChild(pName, 0, TAG_SELF_NAME);
 
     RemoveChildrenByTag(TAG_SELF_SCORE);
     FormatThousands(pSelf->lScore, szText);
-    if (CCLabelTTF* pScore = MakeLabel(szText, 30, kWhite, left, m_ptPoints[2])) addChild(pScore, 0, TAG_SELF_SCORE);
+    if (CCLabelTTF* pScore = MakeGameLabel(szText, 30, kWhite, left, m_ptPoints[2]))
+        addChild(pScore, 0, TAG_SELF_SCORE);
 
     RemoveChildrenByTag(TAG_SELF_RESULT);
     FormatThousands(0, szText);
-    if (CCLabelTTF* pResult = MakeLabel(szText, 30, kWhite, left, m_ptPoints[3])) addChild(pResult, 0, TAG_SELF_RESULT);
+    if (CCLabelTTF* pResult = MakeGameLabel(szText, 30, kWhite, left, m_ptPoints[3]))
+        addChild(pResult, 0, TAG_SELF_RESULT);
 }
 
 bool BRNNGameViewLayer::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) {
@@ -569,11 +549,11 @@ const char* BRNNGameViewLayer::GetPileImage(int64 lAmount) {
 void BRNNGameViewLayer::ShowDigits(const char* pszPattern, int64 lValue, const CCPoint& pos, int nTag, int nZOrder) {
     RemoveChildrenByTag(nTag);
     if (lValue <= 0) return;  // nothing for 0 (and no amount is drawn below it)
-    char szDigits[24];
-    const int n = std::snprintf(szDigits, sizeof(szDigits), "%" PRId64, lValue);
+    const std::vector<int> digits = DecimalDigits(static_cast<std::uint64_t>(lValue));
+    const int n = static_cast<int>(digits.size());
     char szFrame[32];
     for (int i = 0; i < n; ++i) {
-        std::snprintf(szFrame, sizeof(szFrame), pszPattern, szDigits[i] - '0');
+        std::snprintf(szFrame, sizeof(szFrame), pszPattern, digits[i]);
         CCSprite* pDigit = CCSprite::createWithSpriteFrameName(szFrame);
         pDigit->setPosition(CCPoint(pos.x - 12.0f * n + 20.0f * i + 10.0f, pos.y));
         addChild(pDigit, nZOrder, nTag);
@@ -641,25 +621,25 @@ void BRNNGameViewLayer::SetBankerInfo(WORD wChairID, int64 lScore) {
     } else {
         m_lBankerScore = lScore;
         m_bNoBanker = false;
-        strName = NickName(pUser);
+        strName = RoomUserNickName(pUser);
     }
 
     const CCPoint left(0, 0.5f);
     char szText[32];
     RemoveChildrenByTag(TAG_BANKER_NAME);
-    if (CCLabelTTF* pLabel = MakeLabel(strName.c_str(), 22, kBankerText, left, m_ptPoints[4]))
+    if (CCLabelTTF* pLabel = MakeGameLabel(strName.c_str(), 22, kBankerText, left, m_ptPoints[4]))
         addChild(pLabel, 0, TAG_BANKER_NAME);
     RemoveChildrenByTag(TAG_BANKER_SCORE);
     FormatThousands(m_lBankerScore, szText);
-    if (CCLabelTTF* pLabel = MakeLabel(szText, 22, kBankerText, left, m_ptPoints[5]))
+    if (CCLabelTTF* pLabel = MakeGameLabel(szText, 22, kBankerText, left, m_ptPoints[5]))
         addChild(pLabel, 0, TAG_BANKER_SCORE);
     RemoveChildrenByTag(TAG_BANKER_RESULT);
     FormatThousands(m_lBankerTotalScore, szText);
-    if (CCLabelTTF* pLabel = MakeLabel(szText, 22, kBankerText, left, m_ptPoints[6]))
+    if (CCLabelTTF* pLabel = MakeGameLabel(szText, 22, kBankerText, left, m_ptPoints[6]))
         addChild(pLabel, 0, TAG_BANKER_RESULT);
     RemoveChildrenByTag(TAG_BANKER_ROUNDS);
     std::snprintf(szText, sizeof(szText), "%d", m_nBankerRounds);
-    if (CCLabelTTF* pLabel = MakeLabel(szText, 22, kBankerText, left, m_ptPoints[7]))
+    if (CCLabelTTF* pLabel = MakeGameLabel(szText, 22, kBankerText, left, m_ptPoints[7]))
         addChild(pLabel, 0, TAG_BANKER_ROUNDS);
 
     UpdateChipButtons();
@@ -676,11 +656,11 @@ void BRNNGameViewLayer::UpdateBankerList() {
         if (nIndex >= m_vecBankerQueue.size()) break;
         const tagBankerQueueEntry& entry = m_vecBankerQueue[nIndex];
         const CCPoint& p = m_ptPoints[22 + r];
-        if (CCLabelTTF* pName = MakeLabel(entry.szName, 25, kQueueText, left, p))
+        if (CCLabelTTF* pName = MakeGameLabel(entry.szName, 25, kQueueText, left, p))
             m_pBankerListBack->addChild(pName, 0, QUEUE_NAME_TAGS[r]);
         char szScore[32];
         std::snprintf(szScore, sizeof(szScore), "%" PRId64, entry.lScore);
-        if (CCLabelTTF* pScore = MakeLabel(szScore, 22, kQueueText, left, CCPoint(p.x + 180, p.y)))
+        if (CCLabelTTF* pScore = MakeGameLabel(szScore, 22, kQueueText, left, CCPoint(p.x + 180, p.y)))
             m_pBankerListBack->addChild(pScore, 0, QUEUE_SCORE_TAGS[r]);
     }
 }
@@ -750,7 +730,7 @@ bool BRNNGameViewLayer::OnSubUserApplyBanker(const void* pData, WORD wDataSize) 
     if (wChair != m_wBankerChair) {
         if (tagRoomUserData* pUser = GetTableUserData(wChair)) {
             tagBankerQueueEntry entry;
-            std::snprintf(entry.szName, sizeof(entry.szName), "%s", NickName(pUser).c_str());
+            std::snprintf(entry.szName, sizeof(entry.szName), "%s", RoomUserNickName(pUser).c_str());
             entry.lScore = pUser->lScore;
             entry.bPriority = false;
             m_vecBankerQueue.push_back(entry);
@@ -766,7 +746,7 @@ bool BRNNGameViewLayer::OnSubUserCancelBanker(const void* pData, WORD wDataSize)
     BRNN_CMD_S_CancelBanker Cancel;
     if (!BRNNReadRecord(pData, wDataSize, Cancel)) return false;
     const WORD wChair = Cancel.wCancelUser;
-    if (tagRoomUserData* pUser = GetTableUserData(wChair)) RemoveBankerQueueEntry(NickName(pUser).c_str());
+    if (tagRoomUserData* pUser = GetTableUserData(wChair)) RemoveBankerQueueEntry(RoomUserNickName(pUser).c_str());
     if (IsSelfChair(wChair)) SetBankerButtons(true, false);
     UpdateChipButtons();
     UpdateBankerList();
@@ -785,7 +765,7 @@ bool BRNNGameViewLayer::OnSubUserCompeteBanker(const void* pData, WORD wDataSize
     const WORD wChair = Compete.wApplyUser;
     if (tagRoomUserData* pUser = GetTableUserData(wChair)) {
         tagBankerQueueEntry entry;
-        std::snprintf(entry.szName, sizeof(entry.szName), "%s", NickName(pUser).c_str());
+        std::snprintf(entry.szName, sizeof(entry.szName), "%s", RoomUserNickName(pUser).c_str());
         entry.lScore = pUser->lScore;
         entry.bPriority = true;
         RemoveBankerQueueEntry(entry.szName);
@@ -824,7 +804,7 @@ bool BRNNGameViewLayer::OnSubChangeBanker(const void* pData, WORD wDataSize) {
     }
     SetBankerInfo(wChair, Change.lBankerScore);
     if (wChair != BRNN_NO_CHAIR) {
-        if (tagRoomUserData* pUser = GetTableUserData(wChair)) RemoveBankerQueueEntry(NickName(pUser).c_str());
+        if (tagRoomUserData* pUser = GetTableUserData(wChair)) RemoveBankerQueueEntry(RoomUserNickName(pUser).c_str());
     }
     UpdateChipButtons();
     UpdateBankerList();
@@ -854,10 +834,10 @@ void BRNNGameViewLayer::OnCountdownTick(float dt) {
     const ccColor3B brown = {75, 44, 7};
     char szDigit[16];
     std::snprintf(szDigit, sizeof(szDigit), "%d", m_nCountdown / 10);
-    if (CCLabelTTF* pTens = MakeLabel(szDigit, 28, brown, CCPoint(0.5f, 0.5f), CCPoint(29, 60)))
+    if (CCLabelTTF* pTens = MakeGameLabel(szDigit, 28, brown, CCPoint(0.5f, 0.5f), CCPoint(29, 60)))
         m_pTimeBack->addChild(pTens);
     std::snprintf(szDigit, sizeof(szDigit), "%d", m_nCountdown % 10);
-    if (CCLabelTTF* pOnes = MakeLabel(szDigit, 28, brown, CCPoint(0.5f, 0.5f), CCPoint(48, 60)))
+    if (CCLabelTTF* pOnes = MakeGameLabel(szDigit, 28, brown, CCPoint(0.5f, 0.5f), CCPoint(48, 60)))
         m_pTimeBack->addChild(pOnes);
     --m_nCountdown;
 }
@@ -880,7 +860,7 @@ void BRNNGameViewLayer::ShowSettlement() {
     for (const Cell& cell : cells) {
         char szText[32];
         std::snprintf(szText, sizeof(szText), "%" PRId64, cell.lValue);
-        if (CCLabelTTF* pLabel = MakeLabel(szText, 40, cell.color, CCPoint(0.5f, 0.5f), CCPoint(cell.x, cell.y)))
+        if (CCLabelTTF* pLabel = MakeGameLabel(szText, 40, cell.color, CCPoint(0.5f, 0.5f), CCPoint(cell.x, cell.y)))
             pPanel->addChild(pLabel);
     }
 }
@@ -955,13 +935,8 @@ bool BRNNGameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
 std::string BRNNGameViewLayer::CardSpriteName(BYTE cbCard) {
     if (cbCard == BRNN_SMALL_JOKER) return "xiaowang.png";
     if (cbCard == BRNN_BIG_JOKER) return "dawang.png";
-    static const char* const kColours[4] = {"fangkuai_", "meihua_", "hongtao_", "heitao_"};
-    const int nColour = (cbCard & 0xF0) >> 4;
-    const int nValue = cbCard & 0x0F;
-    if (nColour > 3 || nValue < 1 || nValue > 13) return "Ox2backCard.png";
-    char szName[32];
-    std::snprintf(szName, sizeof(szName), "%s%02d.png", kColours[nColour], nValue);
-    return szName;
+    const std::string strFace = CardFaceFrameName(cbCard);
+    return strFace.empty() ? "Ox2backCard.png" : strFace;
 }
 
 std::string BRNNGameViewLayer::CardTypeImage(BYTE cbType) {

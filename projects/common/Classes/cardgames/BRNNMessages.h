@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BaseTypes.h"
+#include "GameRecord.h"
 
 const int BRNN_AREA_COUNT = 4;        // betting areas 1..4
 const int BRNN_TABLE_HANDS = 5;       // hand 0 the banker's, hands 1..4 those of the areas
@@ -182,9 +183,7 @@ bool BRNNRequestSizeOk(WORD wSubCmdID, WORD wDataSize);
 // for any other size.
 template <class Record>
 bool BRNNReadRecord(const void* pData, WORD wDataSize, Record& record) {
-    if (pData == nullptr || wDataSize != sizeof(Record)) return false;
-    std::memcpy(&record, pData, sizeof(Record));
-    return true;
+    return ReadGameRecord(pData, wDataSize, record);
 }
 
 // Appends the records of a BRNN_SUB_S_SEND_RECORD payload (any whole number of records, none

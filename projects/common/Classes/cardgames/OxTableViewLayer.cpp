@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "AlertMessageLayer.h"
+#include "CardViewHelpers.h"
 #include "ClientSocketSink.h"
 #include "CommonFunction.h"
 #include "GameTable.h"
@@ -55,16 +56,6 @@ const ButtonDef kButtons[] = {
     {"TG_Rand", OxTableViewLayer::BTN_TG_RAND, 1001, false, true},
     {"TG_Cancel", OxTableViewLayer::BTN_TG_CANCEL, 1001, false, true},
 };
-
-CCLabelTTF* MakeLabel(const char* pszText, float fSize, const ccColor3B& colour, const CCPoint& anchor,
-                      const CCPoint& pos) {
-    CCLabelTTF* pLabel = CCLabelTTF::create(pszText, "Arial", fSize);
-    if (pLabel == nullptr) return nullptr;
-    pLabel->setColor(colour);
-    pLabel->setAnchorPoint(anchor);
-    pLabel->setPosition(pos);
-    return pLabel;
-}
 
 CCPoint Add(const CCPoint& a, const CCPoint& b) { return CCPoint(a.x + b.x, a.y + b.y); }
 
@@ -295,16 +286,16 @@ void OxTableViewLayer::UpdateSeatPanels() {
         RemoveChildrenByTag(TagGold(s));
         FormatThousands(pUser->lScore, szText);
         const float fGoldAnchor = bOwn ? m_Layout.fOwnGoldAnchor : m_Layout.fGoldAnchor;
-        if (CCLabelTTF* pGold = MakeLabel(szText, bOwn ? m_Layout.fOwnGoldSize : m_Layout.fGoldSize, kGoldColour,
+        if (CCLabelTTF* pGold = MakeGameLabel(szText, bOwn ? m_Layout.fOwnGoldSize : m_Layout.fGoldSize, kGoldColour,
                                           CCPoint(fGoldAnchor, 0.5f),
                                           Add(m_Layout.ptHead[s], bOwn ? m_Layout.ptOwnGold : m_Layout.ptGold)))
             addChild(pGold, 0, TagGold(s));
 
         RemoveChildrenByTag(TagNick(s));
-        const std::string strNick(pUser->szNickName, strnlen(pUser->szNickName, sizeof(pUser->szNickName)));
+        const std::string strNick = RoomUserNickName(pUser);
         const float fNickAnchor = bOwn ? m_Layout.fOwnNickAnchor : m_Layout.fNickAnchor;
         if (CCLabelTTF* pNick =
-                MakeLabel(strNick.c_str(), bOwn ? m_Layout.fOwnNickSize : m_Layout.fNickSize,
+                MakeGameLabel(strNick.c_str(), bOwn ? m_Layout.fOwnNickSize : m_Layout.fNickSize,
                           bOwn ? m_Layout.ownNickColour : m_Layout.nickColour, CCPoint(fNickAnchor, 0.5f),
                           Add(m_Layout.ptHead[s], bOwn ? m_Layout.ptOwnNick : m_Layout.ptNick)))
             addChild(pNick, 0, TagNick(s));
@@ -371,17 +362,14 @@ void OxTableViewLayer::LeaveTable() {
 // ---- cards -----------------------------------------------------------------------------------------
 
 std::string OxTableViewLayer::SetCardSprite(BYTE cbCard) const {
-    const int nColour = cbCard >> 4, nValue = cbCard & 0x0F;
+    const int nValue = cbCard & 0x0F;
     const BYTE jokers[3][2] = {{0x4E, 0x4F}, {OX2_SMALL_JOKER, OX2_BIG_JOKER}, {OX4TB_SMALL_JOKER, OX4TB_BIG_JOKER}};
     const int nJokers = m_Layout.nJokers >= 0 && m_Layout.nJokers < 3 ? m_Layout.nJokers : 0;
     if (nJokers == 0 ? nValue == 14 : cbCard == jokers[nJokers][0]) return "xiaowang.png";
     if (nJokers == 0 ? nValue == 15 : cbCard == jokers[nJokers][1]) return "dawang.png";
     // A byte without a picture (0, another colour, a value out of 1..13) shows the card back.
-    if (nColour > 3 || nValue < 1 || nValue > 13) return m_Layout.pszCardBack;
-    static const char* const kPrefix[4] = {"fangkuai_", "meihua_", "hongtao_", "heitao_"};
-    char szName[32];
-    std::snprintf(szName, sizeof(szName), "%s%02d.png", kPrefix[nColour], nValue);
-    return szName;
+    const std::string strFace = CardFaceFrameName(cbCard);
+    return strFace.empty() ? m_Layout.pszCardBack : strFace;
 }
 
 void OxTableViewLayer::DealCardToSeat(WORD wSeat, BYTE cbCard) {
@@ -488,7 +476,7 @@ void OxTableViewLayer::ShowStatusText(const char* pszText) {
     CCSprite* pBack = CCSprite::createWithSpriteFrameName("titleback.png");
     pBack->setPosition(m_Layout.ptTitle);
     addChild(pBack, 0, TagStatus());
-    if (CCLabelTTF* pLabel = MakeLabel(pszText, 28, kStatusColour, CCPoint(0.5f, 0.5f), m_Layout.ptTitleText))
+    if (CCLabelTTF* pLabel = MakeGameLabel(pszText, 28, kStatusColour, CCPoint(0.5f, 0.5f), m_Layout.ptTitleText))
         pBack->addChild(pLabel);
 }
 
@@ -502,10 +490,10 @@ void OxTableViewLayer::ShowStakePlate(WORD wSeat, int64 lStake) {
     CCLabelTTF* pLabel = nullptr;
     if (m_Layout.bPlainStake) {
         std::snprintf(szText, sizeof(szText), "%" PRId64 " ", lStake);
-        pLabel = MakeLabel(szText, 28, kChipColour, CCPoint(0.5f, 0.5f), CCPoint(70, 28));
+        pLabel = MakeGameLabel(szText, 28, kChipColour, CCPoint(0.5f, 0.5f), CCPoint(70, 28));
     } else {
         FormatThousands(lStake, szText);
-        pLabel = MakeLabel(szText, 25, kPlateColour, CCPoint(0, 0.5f), CCPoint(50, 23));
+        pLabel = MakeGameLabel(szText, 25, kPlateColour, CCPoint(0, 0.5f), CCPoint(50, 23));
     }
     if (pLabel != nullptr) pPlate->addChild(pLabel);
 }
@@ -520,9 +508,9 @@ void OxTableViewLayer::ShowResultPlate(WORD wSeat, int64 lResult) {
     std::snprintf(szText, sizeof(szText), lResult > 0 ? "+%" PRId64 : "%" PRId64, lResult);
     CCLabelTTF* pLabel = nullptr;
     if (m_Layout.bPlainStake)
-        pLabel = MakeLabel(szText, 28, kChipColour, CCPoint(0.5f, 0.5f), CCPoint(70, 28));
+        pLabel = MakeGameLabel(szText, 28, kChipColour, CCPoint(0.5f, 0.5f), CCPoint(70, 28));
     else
-        pLabel = MakeLabel(szText, 25, kPlateColour, CCPoint(0, 0.5f), CCPoint(50, 23));
+        pLabel = MakeGameLabel(szText, 25, kPlateColour, CCPoint(0, 0.5f), CCPoint(50, 23));
     if (pLabel != nullptr) pPlate->addChild(pLabel);
 }
 
@@ -536,7 +524,7 @@ void OxTableViewLayer::ShowStakeChips(int64 lMaxStake) {
         m_pBetChip[k] = pChip;
         char szText[40];
         std::snprintf(szText, sizeof(szText), "%" PRId64 " ", m_lChipStakes[k]);
-        if (CCLabelTTF* pLabel = MakeLabel(szText, 28, kChipColour, CCPoint(0.5f, 0.5f), CCPoint(90, 29)))
+        if (CCLabelTTF* pLabel = MakeGameLabel(szText, 28, kChipColour, CCPoint(0.5f, 0.5f), CCPoint(90, 29)))
             pChip->addChild(pLabel);
     }
 }

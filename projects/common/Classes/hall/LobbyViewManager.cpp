@@ -13,6 +13,7 @@
 #include "LoadLayer.h"
 #include "LobbyLayer.h"
 #include "PlainGameView.h"
+#include "SGGameViewLayer.h"
 #include "SoundManager.h"
 #include "lkpy_GameManager.h"
 
@@ -38,7 +39,8 @@ struct GameViewClass {
 const GameViewClass kGameViews[] = {
     {0, "Ox4GameViewLayer", "四人牛牛", [](CCNode* p) -> FrameGameView* { return Ox4GameViewLayer::create(p); },
      callfuncND_selector(OxTableViewLayer::OnLeaveGame)},
-    {9, "SGGameViewLayer", "三公", nullptr, nullptr},
+    {9, "SGGameViewLayer", "三公", [](CCNode* p) -> FrameGameView* { return SGGameViewLayer::create(p); },
+     callfuncND_selector(SGGameViewLayer::OnLeaveGame)},
     {159, "Ox2GameViewLayer", "二人牛牛", [](CCNode* p) -> FrameGameView* { return Ox2GameViewLayer::create(p); },
      callfuncND_selector(OxTableViewLayer::OnLeaveGame)},
     {160, "ShGameViewLayer", "欢乐五张", nullptr, nullptr},

@@ -1,0 +1,134 @@
+// The San Gong view fed arbitrary sequences of game messages, scenes, frames, button presses
+// and user events, as a hostile or broken server (and a busy player) could produce them. Each
+// input gets a fresh view at a table of four; its requests go nowhere.
+//
+// Input: a sequence of [op: 1 byte][size: u16 little-endian][payload: size bytes, cut at the
+// input's end]. Op (mod 16): 0-7 a server message of the game's sub ids in order (101, 102, 103,
+// 104, 201, 202, 203, 204); 8 a server message whose sub id is the payload's first two bytes;
+// 9 a scene whose status is the payload's first byte (0 and 100 most of the time); 10 and 11 a
+// frame of payload[0] / 20 s; 12 a button of the view by index; 13 a user event (enter, leave,
+// score, status) of the user at a chair; 14 the own score becomes the payload's first 8 bytes;
+// 15 the room's chair count and own chair become payload[0] % 9 and payload[1] % 5.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "AlertMessageLayer.h"
+#include "ClientSocketSink.h"
+#include "GlobalUnits.h"
+#include "SGGameViewLayer.h"
+#include "UserManager.h"
+#include "sink_fuzz_support.h"
+
+namespace {
+
+const WORD kSubs[] = {101, 102, 103, 104, 201, 202, 203, 204};
+const BYTE kStatuses[] = {0, 100};
+
+class FuzzView : public SGGameViewLayer {
+public:
+    explicit FuzzView(cocos2d::CCNode* pOwner) : SGGameViewLayer(pOwner) {}
+    static FuzzView* create(cocos2d::CCNode* pOwner) { return FinishCreate(new FuzzView(pOwner)); }
+    bool SendGameData(WORD, const void*, WORD) override { return true; }
+    bool SendGameCmd(WORD) override { return true; }
+    void SendReadyCommand() override {}
+    cocos2d::CCMenu* Button(int i) {
+        cocos2d::CCMenu* buttons[] = {m_pBtnStart, m_pBtnBack,    m_pBtnSetting,  m_pBtnPass,   m_pBtnGrab,
+                                      m_pBtnChip[0], m_pBtnChip[1], m_pBtnChip[2], m_pBtnOpenCard, m_pBtnContinue};
+        return buttons[i % 10];
+    }
+};
+
+cocos2d::CCScene* s_pScene = nullptr;
+
+void AddUser(DWORD dwUserID, const char* pszNick, WORD wChair, int64 lScore) {
+    tagRoomUserData user;
+    std::memset(&user, 0, sizeof(user));
+    user.dwUserID = dwUserID;
+    std::strncpy(user.szNickName, pszNick, sizeof(user.szNickName) - 1);
+    user.lScore = lScore;
+    user.wTableID = 0;
+    user.wChairID = wChair;
+    user.cbUserStatus = 2;
+    ClientSocketSink::GetInstance()->GetUserManager().AddUserItem(user);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Every view loads and unloads its sheets: decoding the art for each input would make the run
+    // crawl, so pictures are placeholders unless HALL_RESOURCES names a folder of art.
+    setenv("HALL_RESOURCES", "/nonexistent/hall-fuzz-resources/", 0);
+    s_pScene = sinkfuzz::StartEngine();
+    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
+    pSink->ResetUserItems();
+    g_GlobalUnits.m_UserData.dwUserID = 1;
+    AddUser(1, "me", 1, 700000);
+    AddUser(2, "banker", 0, 50000000);
+    AddUser(3, "same", 2, 300000);
+    AddUser(4, "same", 3, 2000000);
+    AddUser(5, "elsewhere", 9, 900000000);
+    pSink->m_pSelfUserItem = pSink->GetUserManager().FindUserByUserID(1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+    FrameGameView::s_cbGameStatus = 0;
+    g_GlobalUnits.m_wChairCount = 4;
+    g_GlobalUnits.m_wMeChairID = 1;
+    g_GlobalUnits.m_UserData.lScore = 700000;
+    FuzzView* pView = FuzzView::create(s_pScene);
+    if (pView == nullptr) return 0;
+    CUserManager& users = ClientSocketSink::GetInstance()->GetUserManager();
+    size_t i = 0;
+    while (i + 3 <= nSize) {
+        const BYTE cbOp = pData[i] % 16;
+        size_t n = pData[i + 1] | (pData[i + 2] << 8);
+        i += 3;
+        if (n > nSize - i) n = nSize - i;
+        std::vector<BYTE> payload(pData + i, pData + i + n);  // exactly its size
+        i += n;
+        const BYTE* p = payload.empty() ? nullptr : payload.data();
+        const WORD wSize = static_cast<WORD>(payload.size() > 0xFFFF ? 0xFFFF : payload.size());
+        const BYTE b0 = payload.size() > 0 ? payload[0] : 0;
+        const BYTE b1 = payload.size() > 1 ? payload[1] : 0;
+        if (cbOp < 8) {
+            pView->OnGameMessage(kSubs[cbOp], p, wSize);
+        } else if (cbOp == 8) {
+            if (payload.size() < 2) continue;
+            pView->OnGameMessage(WORD(b0 | (b1 << 8)), payload.size() > 2 ? p + 2 : nullptr, WORD(wSize - 2));
+        } else if (cbOp == 9) {
+            const BYTE cbStatus = b0 < 240 ? kStatuses[b0 % 2] : b0;
+            pView->OnGameSceneMessage(cbStatus, payload.size() > 1 ? p + 1 : nullptr,
+                                      static_cast<WORD>(wSize > 0 ? wSize - 1 : 0));
+        } else if (cbOp == 10 || cbOp == 11) {
+            cocos2d::CCDirector::sharedDirector()->drawFrame(b0 / 20.0f);
+        } else if (cbOp == 12) {
+            cocos2d::CCMenu* pMenu = pView->Button(b0);
+            if (pMenu != nullptr && pMenu->getChildren() != nullptr && pMenu->getChildren()->count() > 0)
+                pView->OnButton(pMenu->getChildren()->objectAtIndex(0));
+        } else if (cbOp == 13) {
+            tagRoomUserData* pUser = users.FindUserByTableChair(0, b1 % 10);
+            if (pUser == nullptr) continue;
+            switch (b0 % 4) {
+                case 0: pView->OnUserEnter(pUser, pUser->wChairID, false); break;
+                case 1: pView->OnUserLeave(pUser, pUser->wChairID, false); break;
+                case 2: pView->OnUserScore(pUser, pUser->wChairID, true); break;
+                default: pView->OnUserStatus(pUser, pUser->wChairID, true); break;
+            }
+        } else if (cbOp == 14) {
+            int64 lScore = 0;
+            if (!payload.empty()) std::memcpy(&lScore, payload.data(), payload.size() < 8 ? payload.size() : 8);
+            g_GlobalUnits.m_UserData.lScore = lScore;
+        } else {
+            g_GlobalUnits.m_wChairCount = b0 % 9;
+            g_GlobalUnits.m_wMeChairID = b1 % 5;
+        }
+    }
+    pView->removeFromParentAndCleanup(true);
+    RemoveAlertMessageLayers(s_pScene);
+    s_pScene->removeAllChildrenWithCleanup(true);
+    cocos2d::CCDirector::sharedDirector()->drawFrame(0);
+    return 0;
+}
