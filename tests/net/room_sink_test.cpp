@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
-
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -527,6 +527,53 @@ TEST_F(RoomSinkTest, LeavingTheGameAndDestroyingTheViewDetachIt) {
     EXPECT_EQ(nullptr, pLobby->GetOwnerNode());
     EXPECT_EQ(nullptr, pLobby->getParent());
     EXPECT_FALSE(pLobby->SendMobileCmd(200));  // no lobby to reach; nothing touches the view
+}
+
+// The room may report the seat once more after the player left the game (the status was on its
+// way before the room heard of the leaving): that must not put the game view back over the table
+// screen. The room's own word on the seat ends the wait; a lost link or a new sit request too.
+TEST_F(RoomSinkTest, AStatusOfTheSeatJustLeftDoesNotReopenTheGame) {
+    ASSERT_TRUE(FeedRoom(3, 100, UserCome(kSelf, 3, 1, US_PLAYING)));
+    TestGameView* pView = AttachView();
+    Sink()->m_bInGame = true;
+    pView->OnExitGame(nullptr);
+    ASSERT_FALSE(Sink()->m_bInGame);
+
+    LoadLayer::Show(m_pScene);
+    ASSERT_TRUE(FeedRoom(3, 102, Status(kSelf, 3, 1, US_READY)));
+    ASSERT_TRUE(FeedRoom(3, 102, Status(kSelf, 3, 1, US_PLAYING)));
+    EXPECT_TRUE(HasLoadLayer(m_pScene)) << "the game opened again";
+    EXPECT_FALSE(Sink()->m_bInGame);
+
+    // The room stands him up; sitting down again opens the game as always.
+    ASSERT_TRUE(FeedRoom(3, 102, Status(kSelf, INVALID_TABLE, INVALID_CHAIR, US_FREE)));
+    ASSERT_TRUE(FeedRoom(3, 102, Status(kSelf, 3, 1, US_SIT)));
+    EXPECT_FALSE(HasLoadLayer(m_pScene));
+    EXPECT_TRUE(Sink()->m_bInGame);
+
+    // A move to another chair, a lost link or a new sit request each end the wait for the
+    // room's word: the seat repeated after them opens the game as it would after a reconnect.
+    struct End {
+        std::function<void()> action;
+        WORD wChairAfter;
+    };
+    const std::vector<End> ends = {
+        {[&] { ASSERT_TRUE(FeedRoom(3, 102, Status(kSelf, 3, 2, US_SIT))); }, 2},
+        {[&] { Sink()->OnSocketClose(); }, 1},
+        {[&] { Sink()->SendSitDown(3, 1); }, 1},
+    };
+    for (size_t i = 0; i < ends.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(FeedRoom(3, 102, Status(kSelf, 3, 1, US_SIT)));
+        Sink()->SendLeaveGame();
+        Sink()->m_bInGame = false;
+        ends[i].action();
+        Sink()->m_bInGame = false;
+        LoadLayer::Show(m_pScene);
+        ASSERT_TRUE(FeedRoom(3, 102, Status(kSelf, 3, ends[i].wChairAfter, US_PLAYING)));
+        EXPECT_FALSE(HasLoadLayer(m_pScene));
+        EXPECT_TRUE(Sink()->m_bInGame);
+    }
 }
 
 // After the room says the account logged on elsewhere, the client leaves the link closed: a

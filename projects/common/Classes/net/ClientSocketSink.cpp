@@ -36,7 +36,8 @@ ClientSocketSink::ClientSocketSink()
       m_pFrameGameView(nullptr),
       m_wServerPort(0),
       m_bInGame(false),
-      m_bLoggedElsewhere(false) {
+      m_bLoggedElsewhere(false),
+      m_bLeavingSeat(false) {
     std::memset(m_szServerAddr, 0, sizeof(m_szServerAddr));
 }
 
@@ -144,6 +145,7 @@ void ClientSocketSink::SendSitDownWithPassword(const char* pszPassword, WORD wTa
     Request.wTableID = wTableID;
     Request.wChairID = wChairID;
     CopyFieldText(Request.szPassword, pszPassword);
+    m_bLeavingSeat = false;
     GetClientThread()->SendData(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ, &Request, sizeof(Request));
 }
 
@@ -158,7 +160,10 @@ bool ClientSocketSink::SendCmd(WORD wMainCmdID, WORD wSubCmdID) {
     return GetClientThread()->SendCommand(wMainCmdID, wSubCmdID);
 }
 
-void ClientSocketSink::SendLeaveGame() { GetClientThread()->SendCommand(MAINID_GF_FRAME, SUBID_GF_LEAVE_GAME); }
+void ClientSocketSink::SendLeaveGame() {
+    m_bLeavingSeat = true;
+    GetClientThread()->SendCommand(MAINID_GF_FRAME, SUBID_GF_LEAVE_GAME);
+}
 
 void ClientSocketSink::SetFrameGameView(FrameGameView* pView) {
     // The messages after this one belong to another view (or none): they wait for a frame in
@@ -170,6 +175,7 @@ void ClientSocketSink::SetFrameGameView(FrameGameView* pView) {
 
 void ClientSocketSink::CloseRoom() {
     StopDispatch();
+    m_bLeavingSeat = false;
     removeFromParentAndCleanup(true);
     if (m_pSelfUserItem != nullptr) {
         const DWORD dwUserID = m_pSelfUserItem->dwUserID;
@@ -184,6 +190,7 @@ void ClientSocketSink::CloseRoom() {
 
 void ClientSocketSink::ResetUserItems() {
     m_UserManager.ClearUserItems();
+    m_bLeavingSeat = false;
     // Every record is gone: neither the own pointer nor the chair table may keep one.
     m_pSelfUserItem = nullptr;
     g_GlobalUnits.SetUserInfo(0xFFFF, nullptr);
@@ -217,6 +224,9 @@ bool ClientSocketSink::OnSocketConnect() { return true; }
 
 bool ClientSocketSink::OnSocketClose() {
     m_bInGame = false;
+    // Whether the room heard of the leaving is unknown: after the next logon the seat it
+    // reports is the truth, and a seat still held reopens the game.
+    m_bLeavingSeat = false;
     if (m_pFrameGameView != nullptr && !m_bLoggedElsewhere && !m_pFrameGameView->IsReconnectNoticeShown())
         m_pFrameGameView->ShowReconnecting(nullptr);
     return true;
@@ -404,8 +414,10 @@ bool ClientSocketSink::OnSocketSubUserStatus(const void* pData, WORD wDataSize) 
         Status.wChairID == m_pSelfUserItem->wChairID)
         EnterGame();
 
+    if (bSelf && Status.wTableID == INVALID_TABLE) m_bLeavingSeat = false;
     if (bSelf && Status.wTableID != INVALID_TABLE) {
-        if (bMoved || !m_bInGame) EnterGame();
+        if (bMoved) m_bLeavingSeat = false;
+        if (bMoved || (!m_bInGame && !m_bLeavingSeat)) EnterGame();
     }
     return true;
 }

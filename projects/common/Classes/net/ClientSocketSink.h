@@ -67,6 +67,9 @@ public:
     // The room said the account logged on elsewhere: the link is not taken up again by itself
     // (that logon would throw the other session out), only by a new room entry or the player.
     bool m_bLoggedElsewhere;
+    // The player left his seat and the room has not yet confirmed it: a status repeating that
+    // seat was sent before the room heard of the leaving and must not open the game again.
+    bool m_bLeavingSeat;
     CUserManager m_UserManager;
 
 private:
