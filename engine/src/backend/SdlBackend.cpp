@@ -298,8 +298,8 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
                      (Uint32)SDL_PIXELFORMAT_ARGB32, (Uint32)SDL_PIXELFORMAT_ABGR32, (Uint32)SDL_PIXELFORMAT_RGB24,
                      (Uint32)SDL_PIXELFORMAT_BGR24, (Uint32)SDL_PIXELFORMAT_RGB888, (Uint32)SDL_PIXELFORMAT_BGR888})
         if (SDL_PixelFormat* held = SDL_AllocFormat(f)) m_sharedFormats.push_back(held);
-    m_blitTurned = m_surface && m_surface->format->BytesPerPixel == 4 && m_surface->format->Amask &&
-                   m_textureFormat == m_surface->format->format &&
+    m_blitTurned = m_surface && m_surface->format->format == SDL_PIXELFORMAT_ARGB8888 &&
+                   m_textureFormat == SDL_PIXELFORMAT_ARGB8888 &&
                    streamingTexturesReadBack(m_renderer, m_textureFormat);
     updateOutputSize();
     if (!m_offscreen) openAudio();
@@ -836,15 +836,66 @@ struct BlitCorner {
     double x, y, u, v;
 };
 
-// Where blitTriangle draws from and to: both in one 32-bit format with alpha.
+// Where blitTriangle draws from and to: both ARGB8888.
 struct BlitPixels {
     Uint8* frame;
     int framePitch;
     const Uint8* texels;
     int texelPitch, width, height;  // of the texture
     int x0, y0, x1, y1;             // the clip box in the frame, half-open, inside it
-    int rs, gs, bs, as;             // channel shifts
 };
+
+// x / 255 rounded, for x up to 65535.
+inline Uint32 div255(Uint32 x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// One row of a triangle: n pixels from out, the texel under the first at u, v (16.16), the next
+// du, dv further on. Plain: no colour, full opacity. Clamped: u, v may stray off the texture
+// (by rounding, at its edges).
+template <bool kPlain, bool kClamped>
+void blitRow(Uint32* out, int n, const BlitPixels& bp, long long u, long long v, long long du, long long dv,
+             const Uint8 colour[4]) {
+    const long long lastU = bp.width - 1, lastV = bp.height - 1;
+    const Uint32 cr = colour[0], cg = colour[1], cb = colour[2], ca = colour[3];
+    for (int i = 0; i < n; ++i, u += du, v += dv) {
+        long long tu = u >> 16, tv = v >> 16;
+        if (kClamped) {
+            tu = std::min(std::max(tu, 0LL), lastU);
+            tv = std::min(std::max(tv, 0LL), lastV);
+        }
+        const Uint32 s = ((const Uint32*)(bp.texels + (size_t)tv * bp.texelPitch))[tu];
+        Uint32 a = s >> 24, r = (s >> 16) & 255, g = (s >> 8) & 255, b = s & 255;
+        if (kPlain) {
+            if (a == 255) {
+                out[i] = s;
+                continue;
+            }
+        } else {
+            a = div255(a * ca);
+            r = div255(r * cr);
+            g = div255(g * cg);
+            b = div255(b * cb);
+            if (a == 255) {
+                out[i] = 0xff000000u | r << 16 | g << 8 | b;
+                continue;
+            }
+        }
+        if (a == 0) continue;
+        const Uint32 d = out[i], keep = 255 - a;
+        r = div255(r * a + ((d >> 16) & 255) * keep);
+        g = div255(g * a + ((d >> 8) & 255) * keep);
+        b = div255(b * a + (d & 255) * keep);
+        out[i] = (a + div255((d >> 24) * keep)) << 24 | r << 16 | g << 8 | b;
+    }
+}
+
+// floor(x) for |x| well inside the range of long long, without a library call.
+inline long long floorOf(double x) {
+    const long long t = (long long)x;
+    return t - ((double)t > x);
+}
 
 // Fills the pixels of the triangle whose centres lie inside it, each from the texel under its
 // centre, coloured and blended over the frame like the renderer's own blending. A centre on an
@@ -859,7 +910,7 @@ void blitTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner
     if (!(area > 1e-9)) return;  // no surface (a zero scale, a quad seen edge on)
     const BlitCorner* c[3] = {&c0, &c1, &c2};
     // Edge k runs from corner k to k+1; inside, every edge's function is positive.
-    double A[3], B[3], C[3];
+    double A[3], B[3], C[3], inverseA[3];
     bool ties[3];
     for (int k = 0; k < 3; ++k) {
         const BlitCorner& a = *c[k];
@@ -868,6 +919,7 @@ void blitTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner
         B[k] = b.x - a.x;
         C[k] = a.x * b.y - b.x * a.y;
         ties[k] = A[k] > 0 || (A[k] == 0 && B[k] < 0);  // the opposite for the same edge reversed
+        inverseA[k] = A[k] != 0 ? 1 / A[k] : 0;
     }
     auto inside = [&](double px, double py) {
         for (int k = 0; k < 3; ++k) {
@@ -881,15 +933,14 @@ void blitTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner
     const double dudy = ((c2.u - c0.u) * (c1.x - c0.x) - (c1.u - c0.u) * (c2.x - c0.x)) / area;
     const double dvdx = ((c1.v - c0.v) * (c2.y - c0.y) - (c2.v - c0.v) * (c1.y - c0.y)) / area;
     const double dvdy = ((c2.v - c0.v) * (c1.x - c0.x) - (c1.v - c0.v) * (c2.x - c0.x)) / area;
-    const long long stepU = std::llround(dudx * 65536), stepV = std::llround(dvdx * 65536);
+    const long long stepU = floorOf(dudx * 65536 + 0.5), stepV = floorOf(dvdx * 65536 + 0.5);
 
     const double minY = std::min({c0.y, c1.y, c2.y}), maxY = std::max({c0.y, c1.y, c2.y});
     const double minX = std::min({c0.x, c1.x, c2.x}), maxX = std::max({c0.x, c1.x, c2.x});
     const int yFirst = (int)std::max<double>(bp.y0, std::floor(minY));
     const int yLast = (int)std::min<double>(bp.y1 - 1, std::ceil(maxY));
     const double xMin = std::max<double>(bp.x0, std::floor(minX)), xMax = std::min<double>(bp.x1 - 1, std::ceil(maxX));
-    const unsigned cr = colour[0], cg = colour[1], cb = colour[2], ca = colour[3];
-    const bool tinted = cr != 255 || cg != 255 || cb != 255;
+    const bool plain = colour[0] == 255 && colour[1] == 255 && colour[2] == 255 && colour[3] == 255;
     const long long lastU = bp.width - 1, lastV = bp.height - 1;
     for (int y = yFirst; y <= yLast; ++y) {
         const double py = y + 0.5;
@@ -899,8 +950,10 @@ void blitTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner
         bool empty = false;
         for (int k = 0; k < 3 && !empty; ++k) {
             const double rest = B[k] * py + C[k];
-            if (A[k] > 0) lo = std::max(lo, std::ceil(-rest / A[k] - 0.5) - 1);
-            else if (A[k] < 0) hi = std::min(hi, std::floor(-rest / A[k] - 0.5) + 1);
+            // Held within the clip box before rounding (a nearly level edge crosses far away).
+            const double cross = std::min(std::max(-rest * inverseA[k] - 0.5, xMin - 2), xMax + 2);
+            if (A[k] > 0) lo = std::max(lo, (double)(-floorOf(-cross) - 1));
+            else if (A[k] < 0) hi = std::min(hi, (double)(floorOf(cross) + 1));
             else empty = rest < 0 || (rest == 0 && !ties[k]);
         }
         if (empty || !(lo <= hi)) continue;
@@ -909,32 +962,24 @@ void blitTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner
         while (xr >= xl && !inside(xr + 0.5, py)) --xr;
         if (xl > xr) continue;
         const double px = xl + 0.5;
-        long long u = std::llround((c0.u + dudx * (px - c0.x) + dudy * (py - c0.y)) * 65536);
-        long long v = std::llround((c0.v + dvdx * (px - c0.x) + dvdy * (py - c0.y)) * 65536);
-        Uint32* out = (Uint32*)(bp.frame + (size_t)y * bp.framePitch);
-        for (int x = xl; x <= xr; ++x, u += stepU, v += stepV) {
-            const long long tu = std::min(std::max(u >> 16, 0LL), lastU);
-            const long long tv = std::min(std::max(v >> 16, 0LL), lastV);
-            const Uint32 s = ((const Uint32*)(bp.texels + (size_t)tv * bp.texelPitch))[tu];
-            unsigned sa = (s >> bp.as) & 255;
-            if (ca != 255) sa = (sa * ca + 127) / 255;
-            if (sa == 0) continue;
-            unsigned sr = (s >> bp.rs) & 255, sg = (s >> bp.gs) & 255, sb = (s >> bp.bs) & 255;
-            if (tinted) {
-                sr = (sr * cr + 127) / 255;
-                sg = (sg * cg + 127) / 255;
-                sb = (sb * cb + 127) / 255;
-            }
-            if (sa != 255) {
-                const Uint32 d = out[x];
-                const unsigned keep = 255 - sa;
-                sr = (sr * sa + ((d >> bp.rs) & 255) * keep + 127) / 255;
-                sg = (sg * sa + ((d >> bp.gs) & 255) * keep + 127) / 255;
-                sb = (sb * sa + ((d >> bp.bs) & 255) * keep + 127) / 255;
-                sa = sa + (((d >> bp.as) & 255) * keep + 127) / 255;
-            }
-            out[x] = (sr << bp.rs) | (sg << bp.gs) | (sb << bp.bs) | (sa << bp.as);
+        long long u = floorOf((c0.u + dudx * (px - c0.x) + dudy * (py - c0.y)) * 65536 + 0.5);
+        long long v = floorOf((c0.v + dvdx * (px - c0.x) + dvdy * (py - c0.y)) * 65536 + 0.5);
+        Uint32* out = (Uint32*)(bp.frame + (size_t)y * bp.framePitch) + xl;
+        const int n = xr - xl + 1;
+        if (y + 2 < bp.y1) {
+            // The frame is far bigger than the caches: the rows below are fetched while this one
+            // is drawn, or blending stalls on every row's first pixel.
+            const Uint8* ahead = (const Uint8*)out + 2 * (size_t)bp.framePitch;
+            for (int b = 0; b < n * 4 + 64; b += 64) __builtin_prefetch(ahead + b - 32);
         }
+        // Within the texture at both ends, so all along.
+        const long long lastTu = (u + stepU * (n - 1)) >> 16, lastTv = (v + stepV * (n - 1)) >> 16;
+        const bool within = std::min(u >> 16, lastTu) >= 0 && std::max(u >> 16, lastTu) <= lastU &&
+                            std::min(v >> 16, lastTv) >= 0 && std::max(v >> 16, lastTv) <= lastV;
+        if (plain && within) blitRow<true, false>(out, n, bp, u, v, stepU, stepV, colour);
+        else if (plain) blitRow<true, true>(out, n, bp, u, v, stepU, stepV, colour);
+        else if (within) blitRow<false, false>(out, n, bp, u, v, stepU, stepV, colour);
+        else blitRow<false, true>(out, n, bp, u, v, stepU, stepV, colour);
     }
 }
 
@@ -969,18 +1014,18 @@ bool SdlBackend::blitTriangles(const Texture& texture, const Vertex* vertices, i
         SDL_UnlockTexture(texture.texture);
         return false;
     }
-    const SDL_PixelFormat* f = m_surface->format;
     BlitPixels bp{(Uint8*)m_surface->pixels, m_surface->pitch, (const Uint8*)texels, texelPitch,
-                  texture.width, texture.height, box.x, box.y, box.x + box.w, box.y + box.h,
-                  f->Rshift, f->Gshift, f->Bshift, f->Ashift};
+                  texture.width,  texture.height,    box.x,                 box.y,
+                  box.x + box.w,  box.y + box.h};
     float sx, sy, dh;
     targetScale(&sx, &sy, &dh);
     auto corner = [&](const Vertex& v) {
         // As the renderer's vertices are made, moved by the picture's corner. The pixels match the
         // renderer's own filling of triangles: corners on whole pixels, texture coordinates
         // spread over one texel fewer than the texture has.
-        return BlitCorner{std::floor((double)(v.x * sx)) + m_viewport.x, std::floor((double)((dh - v.y) * sy)) + m_viewport.y,
-                          (double)v.u * (texture.width - 1), (double)v.v * (texture.height - 1)};
+        return BlitCorner{std::floor((double)(v.x * sx)) + m_viewport.x,
+                          std::floor((double)((dh - v.y) * sy)) + m_viewport.y, (double)v.u * (texture.width - 1),
+                          (double)v.v * (texture.height - 1)};
     };
     for (int k = 0; k + 3 <= count; k += 3)
         blitTriangle(bp, corner(vertices[k]), corner(vertices[k + 1]), corner(vertices[k + 2]), &vertices[k].r);
