@@ -630,7 +630,8 @@ TEST_F(SdlOffscreenTest, TurnedQuadsMatchTheRenderersOwnFilling) {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             unsigned char a = x + y < 4 ? 0 : y >= 15 ? 100 : 255;
-            unsigned char px[4] = {(unsigned char)(10 * x), (unsigned char)(10 * y), (unsigned char)(250 - 5 * (x + y)), a};
+            unsigned char px[4] = {(unsigned char)(10 * x), (unsigned char)(10 * y),
+                                   (unsigned char)(250 - 5 * (x + y)), a};
             image.rgba.insert(image.rgba.end(), px, px + 4);
         }
     backend::TextureId tex = sdl->createTexture(image);
@@ -684,7 +685,8 @@ TEST_F(SdlOffscreenTest, TurnedQuadsMatchTheRenderersOwnFilling) {
         backend::Vertex corner[4];
         for (int k = 0; k < 4; ++k) {
             float x = qx[k] * c.sx, y = qy[k] * c.sy;
-            corner[k] = backend::Vertex{cs * x - sn * y + c.cx, sn * x + cs * y + c.cy, qu[k], qv[k], c.r, c.g, c.b, c.a};
+            corner[k] =
+                backend::Vertex{cs * x - sn * y + c.cx, sn * x + cs * y + c.cy, qu[k], qv[k], c.r, c.g, c.b, c.a};
         }
         backend::Vertex quad[6] = {corner[0], corner[1], corner[2], corner[0], corner[2], corner[3]};
         backend::Vertex back[4];
