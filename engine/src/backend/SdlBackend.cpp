@@ -125,7 +125,7 @@ private:
     // drawing converts pixels. Frees the surface.
     SDL_Texture* textureOf(SDL_Surface* surface);
     // A texture of a surface already in m_textureFormat; one whose pixels stay readable when
-    // turned quads are drawn by blitTurned. The surface is left to the caller.
+    // turned quads are blitted (see m_blitTurned). The surface is left to the caller.
     SDL_Texture* uploadSurface(SDL_Surface* surface);
     bool isReadable(SDL_Texture* texture) const;
     // Draws the triangles (textured with a readable texture, one colour each, into the
