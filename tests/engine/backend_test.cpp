@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 #include <SDL_image.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -608,6 +609,163 @@ TEST_F(SdlOffscreenTest, AnyTurnOrMirrorKeepsThePictureTheRightWayRound) {
         }
         SDL_FreeSurface(img);
     }
+}
+
+// Turned and scaled quads as the software renderer's own triangle filling draws them and as
+// the backend draws them must agree: each pixel equal within
+// a few levels, or (at edges, where sampling may fall a texel or a pixel apart) equal to one of
+// the reference's pixels next to it. A wrong turn, mirror, colour, opacity, blend or clip fails.
+TEST_F(SdlOffscreenTest, TurnedQuadsMatchTheRenderersOwnFilling) {
+    const int kSize = 128;
+    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
+    backend::Backend* sdl = owned.get();
+    ASSERT_TRUE(sdl->openWindow("test", kSize, kSize));
+    sdl->setDesignSize(CCSize(kSize, kSize));
+    backend::setActiveBackend(std::move(owned));
+    // 24x20 texels, each channel stepping 10 levels a texel; opaque middle, a translucent band
+    // and a transparent corner.
+    backend::Image image;
+    image.width = 24;
+    image.height = 20;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            unsigned char a = x + y < 4 ? 0 : y >= 15 ? 100 : 255;
+            unsigned char px[4] = {(unsigned char)(10 * x), (unsigned char)(10 * y),
+                                   (unsigned char)(250 - 5 * (x + y)), a};
+            image.rgba.insert(image.rgba.end(), px, px + 4);
+        }
+    backend::TextureId tex = sdl->createTexture(image);
+    ASSERT_NE(tex, 0u);
+
+    // The reference has a pixel more on every side, so what lies next to the frame's edge can be
+    // compared too: its pixel (x + 1, y + 1) is the frame's (x, y).
+    SDL_Surface* ref = SDL_CreateRGBSurfaceWithFormat(0, kSize + 2, kSize + 2, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* refRenderer = SDL_CreateSoftwareRenderer(ref);
+    ASSERT_NE(refRenderer, nullptr);
+    SDL_Surface* texels = SDL_CreateRGBSurfaceWithFormatFrom(image.rgba.data(), image.width, image.height, 32,
+                                                            image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Texture* refTex = SDL_CreateTextureFromSurface(refRenderer, texels);
+    SDL_FreeSurface(texels);
+    ASSERT_NE(refTex, nullptr);
+    SDL_SetTextureBlendMode(refTex, SDL_BLENDMODE_BLEND);
+
+    struct Case {
+        const char* name;
+        float degrees, sx, sy, cx, cy;  // scale, turn anticlockwise, centre (design, y up)
+        Uint8 r, g, b, a;
+        int clip[4];  // x, y (pixels, y down), w, h; w 0 for none
+    } cases[] = {
+        {"30", 30, 1, 1, 64, 64, 255, 255, 255, 255, {0, 0, 0, 0}},
+        {"45 twice as big", 45, 2, 2, 64, 64, 255, 255, 255, 255, {0, 0, 0, 0}},
+        {"90", 90, 1, 1, 64, 64, 255, 255, 255, 255, {0, 0, 0, 0}},
+        {"137 half size", 137, 0.5f, 0.5f, 60, 70, 255, 255, 255, 255, {0, 0, 0, 0}},
+        {"200 stretched", 200, 2.5f, 0.8f, 64, 64, 255, 255, 255, 255, {0, 0, 0, 0}},
+        {"-75 mirrored", -75, -1.5f, 1.5f, 64, 64, 255, 255, 255, 255, {0, 0, 0, 0}},
+        {"20 at half opacity", 20, 2, 2, 64, 64, 255, 255, 255, 128, {0, 0, 0, 0}},
+        {"70 tinted", 70, 2, 2, 64, 64, 255, 128, 0, 255, {0, 0, 0, 0}},
+        {"110 tinted, faint", 110, 2, 2, 64, 64, 100, 200, 255, 60, {0, 0, 0, 0}},
+        {"33 clipped", 33, 3, 3, 64, 64, 255, 255, 255, 255, {40, 50, 30, 25}},
+        {"250 clipped at an edge", 250, 3, 3, 64, 64, 255, 255, 255, 200, {0, 0, 64, 128}},
+        {"15 over the left edge", 15, 3, 3, 5, 64, 255, 255, 255, 255, {0, 0, 0, 0}},
+        {"160 over a corner", 160, 4, 4, 120, 124, 255, 255, 255, 255, {0, 0, 0, 0}},
+        {"80 huge", 80, 40, 40, 64, 64, 255, 255, 255, 255, {0, 0, 0, 0}},
+        {"10 wholly off", 10, 2, 2, -200, 64, 255, 255, 255, 255, {0, 0, 0, 0}},
+        {"60 wholly below", 60, 2, 2, 64, 300, 255, 255, 255, 255, {0, 0, 0, 0}},
+        {"zero scale", 30, 0, 0, 64, 64, 255, 255, 255, 255, {0, 0, 0, 0}},
+        {"zero height", 30, 2, 0, 64, 64, 255, 255, 255, 255, {0, 0, 0, 0}},
+        {"a tiny speck", 30, 0.01f, 0.01f, 64.5f, 64.5f, 255, 255, 255, 255, {0, 0, 0, 0}},
+    };
+    const Uint8 bg[4] = {40, 80, 120, 255};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float rad = c.degrees * 3.14159265f / 180, cs = std::cos(rad), sn = std::sin(rad);
+        const float hw = image.width / 2.0f, hh = image.height / 2.0f;
+        // Bottom-left, bottom-right, top-right, top-left, as the engine sends a quad.
+        const float qx[4] = {-hw, hw, hw, -hw}, qy[4] = {-hh, -hh, hh, hh}, qu[4] = {0, 1, 1, 0}, qv[4] = {1, 1, 0, 0};
+        backend::Vertex corner[4];
+        for (int k = 0; k < 4; ++k) {
+            float x = qx[k] * c.sx, y = qy[k] * c.sy;
+            corner[k] =
+                backend::Vertex{cs * x - sn * y + c.cx, sn * x + cs * y + c.cy, qu[k], qv[k], c.r, c.g, c.b, c.a};
+        }
+        backend::Vertex quad[6] = {corner[0], corner[1], corner[2], corner[0], corner[2], corner[3]};
+        backend::Vertex back[4];
+        const float bx[4] = {0, (float)kSize, (float)kSize, 0}, by[4] = {0, 0, (float)kSize, (float)kSize};
+        for (int k = 0; k < 4; ++k) back[k] = backend::Vertex{bx[k], by[k], 0, 0, bg[0], bg[1], bg[2], bg[3]};
+        backend::Vertex backQuad[6] = {back[0], back[1], back[2], back[0], back[2], back[3]};
+
+        sdl->beginFrame();
+        sdl->drawTriangles(0, backQuad, 6);
+        const bool clipped = c.clip[2] > 0;
+        CCRect clipRect((float)c.clip[0], (float)(kSize - c.clip[1] - c.clip[3]), (float)c.clip[2], (float)c.clip[3]);
+        if (clipped) sdl->setClipRect(&clipRect);
+        sdl->drawTriangles(tex, quad, 6);
+        sdl->setClipRect(nullptr);
+        sdl->endFrame();
+        std::string shot = tempPath("turned_blit.png");
+        ASSERT_TRUE(sdl->saveScreenshot(shot));
+        SDL_Surface* loaded = IMG_Load(shot.c_str());
+        ASSERT_NE(loaded, nullptr);
+        SDL_Surface* got = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+        ASSERT_NE(got, nullptr);
+
+        SDL_RenderSetClipRect(refRenderer, nullptr);
+        SDL_SetRenderDrawBlendMode(refRenderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(refRenderer, bg[0], bg[1], bg[2], bg[3]);
+        SDL_RenderClear(refRenderer);
+        SDL_Rect clip{c.clip[0] + 1, c.clip[1] + 1, c.clip[2], c.clip[3]};
+        if (clipped) SDL_RenderSetClipRect(refRenderer, &clip);
+        auto toSdl = [&](const backend::Vertex& v) {
+            SDL_Vertex o;
+            o.position = SDL_FPoint{v.x + 1, kSize - v.y + 1};
+            o.color = SDL_Color{v.r, v.g, v.b, v.a};
+            o.tex_coord = SDL_FPoint{v.u, v.v};
+            return o;
+        };
+        std::vector<SDL_Vertex> fan;
+        for (const backend::Vertex& v : quad) fan.push_back(toSdl(v));
+        // At a right angle the renderer would take the two triangles for a plain copy: a corner
+        // a thousandth of a pixel off keeps it filling them.
+        for (SDL_Vertex& v : fan)
+            if (v.tex_coord.x == 0 && v.tex_coord.y == 0) v.position.x += 0.001f;
+        SDL_RenderGeometry(refRenderer, refTex, fan.data(), (int)fan.size(), nullptr, 0);
+        SDL_RenderFlush(refRenderer);
+
+        auto diff = [](SDL_Surface* a, int ax, int ay, SDL_Surface* b, int bx, int by) {
+            Rgba p = colourAt(a, ax, ay), q = colourAt(b, bx, by);
+            return std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+        };
+        const int kLevels = 3;
+        int drawn = 0, shifted = 0, wrong = 0;
+        std::string firstWrong;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                Rgba r = colourAt(ref, x + 1, y + 1);
+                if (r.r != bg[0] || r.g != bg[1] || r.b != bg[2]) ++drawn;
+                if (diff(got, x, y, ref, x + 1, y + 1) <= kLevels) continue;
+                bool nextTo = false;
+                for (int dy = -1; dy <= 1 && !nextTo; ++dy)
+                    for (int dx = -1; dx <= 1 && !nextTo; ++dx) {
+                        nextTo = diff(got, x, y, ref, x + 1 + dx, y + 1 + dy) <= kLevels;
+                    }
+                if (nextTo) {
+                    ++shifted;
+                } else if (wrong++ == 0) {
+                    Rgba g = colourAt(got, x, y), r2 = colourAt(ref, x + 1, y + 1);
+                    firstWrong = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(g.r) + "," +
+                                 std::to_string(g.g) + "," + std::to_string(g.b) + " want " + std::to_string(r2.r) +
+                                 "," + std::to_string(r2.g) + "," + std::to_string(r2.b);
+                }
+            }
+        EXPECT_EQ(wrong, 0) << "first at " << firstWrong;
+        // Off by a pixel at the edges only: a small share of what was drawn.
+        EXPECT_LE(shifted, drawn / 4 + 8) << "of " << drawn;
+        SDL_FreeSurface(got);
+    }
+    SDL_DestroyTexture(refTex);
+    SDL_DestroyRenderer(refRenderer);
+    SDL_FreeSurface(ref);
 }
 
 TEST_F(SdlOffscreenTest, EventsBecomeInput) {

@@ -30,6 +30,26 @@ namespace {
 const int kChannels = 32;
 const int kMinWindowWidth = 640, kMinWindowHeight = 384;
 
+// Does locking a streaming texture of this renderer give back what was uploaded, twice over?
+// The software renderer's does (its textures are surfaces), which the turned-quad blitter
+// reads; a renderer that hands out a scratch buffer instead fails.
+bool streamingTexturesReadBack(SDL_Renderer* renderer, Uint32 format) {
+    SDL_Texture* t = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, 2, 1);
+    if (!t) return false;
+    const Uint32 probe[2] = {0x12345678u, 0x9abcdef0u};
+    bool ok = SDL_UpdateTexture(t, nullptr, probe, (int)sizeof probe) == 0;
+    for (int pass = 0; pass < 2 && ok; ++pass) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        ok = SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0;
+        if (!ok) break;
+        ok = pixels && pitch >= (int)sizeof probe && std::memcmp(pixels, probe, sizeof probe) == 0;
+        SDL_UnlockTexture(t);
+    }
+    SDL_DestroyTexture(t);
+    return ok;
+}
+
 int toMixVolume(float v) {
     if (!(v >= 0)) v = 0;  // also NaN
     if (v > 1) v = 1;
@@ -97,12 +117,21 @@ private:
         bool target;
         bool opaque;  // every texel has full alpha: drawn at full opacity, nothing shows through
         SDL_BlendMode blend;
+        bool readable = false;  // its pixels can be read by locking it (see m_blitTurned)
     };
     void beginFrame(bool clear);
     TextureId addTexture(SDL_Texture* texture, int w, int h, bool target, bool opaque = false);
     // A texture of the surface's pixels in the format the renderer draws fastest, so no
     // drawing converts pixels. Frees the surface.
     SDL_Texture* textureOf(SDL_Surface* surface);
+    // A texture of a surface already in m_textureFormat; one whose pixels stay readable when
+    // turned quads are blitted (see m_blitTurned). The surface is left to the caller.
+    SDL_Texture* uploadSurface(SDL_Surface* surface);
+    bool isReadable(SDL_Texture* texture) const;
+    // Draws the triangles (textured with a readable texture, one colour each, into the
+    // off-screen frame) straight into the frame's pixels, after what the renderer has queued.
+    // False when any of them can't be drawn that way: then nothing was drawn.
+    bool blitTriangles(const Texture& texture, const Vertex* vertices, int count);
 
     // A file decoded away from the frames: handed to the worker when a frame has been shown,
     // uploaded on this thread when done (or waited for when drawn first).
@@ -145,6 +174,13 @@ private:
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     SDL_Surface* m_surface = nullptr;  // the off-screen frame
+    // The software renderer fills turned triangles slowly (about 20 us for a 32x32 quad). Drawing
+    // into the off-screen frame, turned quads are blitted into its pixels by our own code
+    // instead, read from streaming textures, which this renderer keeps as plain surfaces: no
+    // second copy of the pixels. On only where a probe showed that locking such a texture
+    // gives back its pixels.
+    bool m_blitTurned = false;
+    SDL_Rect m_clipPixels{0, 0, 0, 0};  // the clip rectangle in the current target's pixels
     Uint32 m_textureFormat = SDL_PIXELFORMAT_ARGB8888;
     SDL_BlendMode m_drawBlend = SDL_BLENDMODE_BLEND;
     int m_outW = 0, m_outH = 0;
@@ -262,6 +298,9 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
                      (Uint32)SDL_PIXELFORMAT_ARGB32, (Uint32)SDL_PIXELFORMAT_ABGR32, (Uint32)SDL_PIXELFORMAT_RGB24,
                      (Uint32)SDL_PIXELFORMAT_BGR24, (Uint32)SDL_PIXELFORMAT_RGB888, (Uint32)SDL_PIXELFORMAT_BGR888})
         if (SDL_PixelFormat* held = SDL_AllocFormat(f)) m_sharedFormats.push_back(held);
+    m_blitTurned = m_surface && m_surface->format->format == SDL_PIXELFORMAT_ARGB8888 &&
+                   m_textureFormat == SDL_PIXELFORMAT_ARGB8888 &&
+                   streamingTexturesReadBack(m_renderer, m_textureFormat);
     updateOutputSize();
     if (!m_offscreen) openAudio();
     return true;
@@ -439,8 +478,27 @@ TextureId SdlBackend::addTexture(SDL_Texture* texture, int w, int h, bool target
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     if (++m_nextTexture == 0) ++m_nextTexture;
-    m_textures[m_nextTexture] = Texture{texture, w, h, target, opaque, SDL_BLENDMODE_BLEND};
+    Texture& t = m_textures[m_nextTexture];
+    t = Texture{texture, w, h, target, opaque, SDL_BLENDMODE_BLEND};
+    t.readable = isReadable(texture);
     return m_nextTexture;
+}
+
+bool SdlBackend::isReadable(SDL_Texture* texture) const {
+    Uint32 format = 0;
+    int access = 0;
+    return m_blitTurned && SDL_QueryTexture(texture, &format, &access, nullptr, nullptr) == 0 &&
+           access == SDL_TEXTUREACCESS_STREAMING && format == m_textureFormat;
+}
+
+SDL_Texture* SdlBackend::uploadSurface(SDL_Surface* surface) {
+    if (m_blitTurned && surface->format->format == m_textureFormat && !SDL_MUSTLOCK(surface)) {
+        SDL_Texture* t =
+            SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STREAMING, surface->w, surface->h);
+        if (t && SDL_UpdateTexture(t, nullptr, surface->pixels, surface->pitch) == 0) return t;
+        if (t) SDL_DestroyTexture(t);
+    }
+    return SDL_CreateTextureFromSurface(m_renderer, surface);
 }
 
 namespace {
@@ -481,7 +539,7 @@ SDL_Texture* SdlBackend::textureOf(SDL_Surface* surface) {
         SDL_FreeSurface(surface);
         if (!converted) return nullptr;
     }
-    SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, converted);
+    SDL_Texture* t = uploadSurface(converted);
     SDL_FreeSurface(converted);
     return t;
 }
@@ -559,12 +617,13 @@ void SdlBackend::upload(TextureId id, Decode& d) {
     auto it = m_textures.find(id);
     if (d.surface && it != m_textures.end()) {
         const int w = d.surface->w, h = d.surface->h;
-        SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, d.surface);
+        SDL_Texture* t = uploadSurface(d.surface);
         if (t && w == it->second.width && h == it->second.height) {
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
             it->second.texture = t;
             it->second.opaque = d.opaque;
+            it->second.readable = isReadable(t);
         } else if (t) {
             SDL_DestroyTexture(t);  // the file changed under us: its size was promised
         }
@@ -673,6 +732,7 @@ void SdlBackend::drawTriangles(TextureId texture, const Vertex* vertices, int co
     bool solid = true;
     for (int k = 0; k < count && solid; ++k) solid = vertices[k].a == 255;
     SDL_Texture* t = nullptr;
+    const Texture* textured = nullptr;
     if (texture) {
         auto it = m_textures.find(texture);
         if (it == m_textures.end()) return;
@@ -680,6 +740,7 @@ void SdlBackend::drawTriangles(TextureId texture, const Vertex* vertices, int co
         if (it->second.texture == nullptr) return;
         if (it->first == m_target) return;  // a target can't be drawn into itself
         t = it->second.texture;
+        textured = &it->second;
         SDL_BlendMode mode = solid && it->second.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
         if (mode != it->second.blend) {
             SDL_SetTextureBlendMode(t, mode);
@@ -736,6 +797,14 @@ void SdlBackend::drawTriangles(TextureId texture, const Vertex* vertices, int co
                                (int)m_indices.size());
             continue;
         }
+        if (textured) {
+            int end = i;
+            while (end < count && !isUpright(end)) end += isQuad(end) && isAxisAligned(end) ? 6 : 3;
+            if (blitTriangles(*textured, vertices + i, end - i)) {
+                i = end;
+                continue;
+            }
+        }
         while (i < count && !isUpright(i)) {
             if (isQuad(i) && isAxisAligned(i)) {
                 const Vertex* q = vertices + i;
@@ -758,6 +827,211 @@ void SdlBackend::drawTriangles(TextureId texture, const Vertex* vertices, int co
         }
         SDL_RenderGeometry(m_renderer, t, m_vertices.data(), (int)m_vertices.size(), nullptr, 0);
     }
+}
+
+namespace {
+
+// A triangle's corner in the frame's pixels (x, y) and in texels (u, v).
+struct BlitCorner {
+    double x, y, u, v;
+};
+
+// Where blitTriangle draws from and to: both ARGB8888.
+struct BlitPixels {
+    Uint8* frame;
+    int framePitch;
+    const Uint8* texels;
+    int texelPitch, width, height;  // of the texture
+    int x0, y0, x1, y1;             // the clip box in the frame, half-open, inside it
+};
+
+// x / 255 rounded, for x up to 65535.
+inline Uint32 div255(Uint32 x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// One row of a triangle: n pixels from out, the texel under the first at u, v (16.16), the next
+// du, dv further on. Plain: no colour, full opacity. Clamped: u, v may stray off the texture
+// (by rounding, at its edges).
+template <bool kPlain, bool kClamped>
+void blitRow(Uint32* out, int n, const BlitPixels& bp, long long u, long long v, long long du, long long dv,
+             const Uint8 colour[4]) {
+    const long long lastU = bp.width - 1, lastV = bp.height - 1;
+    const Uint32 cr = colour[0], cg = colour[1], cb = colour[2], ca = colour[3];
+    for (int i = 0; i < n; ++i, u += du, v += dv) {
+        long long tu = u >> 16, tv = v >> 16;
+        if (kClamped) {
+            tu = std::min(std::max(tu, 0LL), lastU);
+            tv = std::min(std::max(tv, 0LL), lastV);
+        }
+        const Uint32 s = ((const Uint32*)(bp.texels + (size_t)tv * bp.texelPitch))[tu];
+        Uint32 a = s >> 24, r = (s >> 16) & 255, g = (s >> 8) & 255, b = s & 255;
+        if (kPlain) {
+            if (a == 255) {
+                out[i] = s;
+                continue;
+            }
+        } else {
+            a = div255(a * ca);
+            r = div255(r * cr);
+            g = div255(g * cg);
+            b = div255(b * cb);
+            if (a == 255) {
+                out[i] = 0xff000000u | r << 16 | g << 8 | b;
+                continue;
+            }
+        }
+        if (a == 0) continue;
+        const Uint32 d = out[i], keep = 255 - a;
+        r = div255(r * a + ((d >> 16) & 255) * keep);
+        g = div255(g * a + ((d >> 8) & 255) * keep);
+        b = div255(b * a + (d & 255) * keep);
+        out[i] = (a + div255((d >> 24) * keep)) << 24 | r << 16 | g << 8 | b;
+    }
+}
+
+// floor(x) for |x| well inside the range of long long, without a library call.
+inline long long floorOf(double x) {
+    const long long t = (long long)x;
+    return t - ((double)t > x);
+}
+
+// Fills the pixels of the triangle whose centres lie inside it, each from the texel under its
+// centre, coloured and blended over the frame like the renderer's own blending. A centre on an
+// edge belongs to one side of that edge only (the edge's functions of two triangles sharing it
+// are exact negatives), so a quad's two triangles never draw a pixel twice or leave a gap.
+void blitTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner c2, const Uint8 colour[4]) {
+    double area = (c1.x - c0.x) * (c2.y - c0.y) - (c2.x - c0.x) * (c1.y - c0.y);
+    if (area < 0) {
+        std::swap(c1, c2);
+        area = -area;
+    }
+    if (!(area > 1e-9)) return;  // no surface (a zero scale, a quad seen edge on)
+    const BlitCorner* c[3] = {&c0, &c1, &c2};
+    // Edge k runs from corner k to k+1; inside, every edge's function is positive.
+    double A[3], B[3], C[3], inverseA[3];
+    bool ties[3];
+    for (int k = 0; k < 3; ++k) {
+        const BlitCorner& a = *c[k];
+        const BlitCorner& b = *c[(k + 1) % 3];
+        A[k] = a.y - b.y;
+        B[k] = b.x - a.x;
+        C[k] = a.x * b.y - b.x * a.y;
+        ties[k] = A[k] > 0 || (A[k] == 0 && B[k] < 0);  // the opposite for the same edge reversed
+        inverseA[k] = A[k] != 0 ? 1 / A[k] : 0;
+    }
+    auto inside = [&](double px, double py) {
+        for (int k = 0; k < 3; ++k) {
+            double e = (A[k] * px + B[k] * py) + C[k];
+            if (e < 0 || (e == 0 && !ties[k])) return false;
+        }
+        return true;
+    };
+    // Texels along x and y, in 16.16 fixed point per pixel step.
+    const double dudx = ((c1.u - c0.u) * (c2.y - c0.y) - (c2.u - c0.u) * (c1.y - c0.y)) / area;
+    const double dudy = ((c2.u - c0.u) * (c1.x - c0.x) - (c1.u - c0.u) * (c2.x - c0.x)) / area;
+    const double dvdx = ((c1.v - c0.v) * (c2.y - c0.y) - (c2.v - c0.v) * (c1.y - c0.y)) / area;
+    const double dvdy = ((c2.v - c0.v) * (c1.x - c0.x) - (c1.v - c0.v) * (c2.x - c0.x)) / area;
+    const long long stepU = floorOf(dudx * 65536 + 0.5), stepV = floorOf(dvdx * 65536 + 0.5);
+
+    const double minY = std::min({c0.y, c1.y, c2.y}), maxY = std::max({c0.y, c1.y, c2.y});
+    const double minX = std::min({c0.x, c1.x, c2.x}), maxX = std::max({c0.x, c1.x, c2.x});
+    const int yFirst = (int)std::max<double>(bp.y0, std::floor(minY));
+    const int yLast = (int)std::min<double>(bp.y1 - 1, std::ceil(maxY));
+    const double xMin = std::max<double>(bp.x0, std::floor(minX)), xMax = std::min<double>(bp.x1 - 1, std::ceil(maxX));
+    const bool plain = colour[0] == 255 && colour[1] == 255 && colour[2] == 255 && colour[3] == 255;
+    const long long lastU = bp.width - 1, lastV = bp.height - 1;
+    for (int y = yFirst; y <= yLast; ++y) {
+        const double py = y + 0.5;
+        // The span from each edge's crossing, a pixel wider, then trimmed exactly at both ends
+        // (a row of a triangle is one run of pixels).
+        double lo = xMin, hi = xMax;
+        bool empty = false;
+        for (int k = 0; k < 3 && !empty; ++k) {
+            const double rest = B[k] * py + C[k];
+            // Held within the clip box before rounding (a nearly level edge crosses far away).
+            const double cross = std::min(std::max(-rest * inverseA[k] - 0.5, xMin - 2), xMax + 2);
+            if (A[k] > 0) lo = std::max(lo, (double)(-floorOf(-cross) - 1));
+            else if (A[k] < 0) hi = std::min(hi, (double)(floorOf(cross) + 1));
+            else empty = rest < 0 || (rest == 0 && !ties[k]);
+        }
+        if (empty || !(lo <= hi)) continue;
+        int xl = (int)lo, xr = (int)hi;
+        while (xl <= xr && !inside(xl + 0.5, py)) ++xl;
+        while (xr >= xl && !inside(xr + 0.5, py)) --xr;
+        if (xl > xr) continue;
+        const double px = xl + 0.5;
+        long long u = floorOf((c0.u + dudx * (px - c0.x) + dudy * (py - c0.y)) * 65536 + 0.5);
+        long long v = floorOf((c0.v + dvdx * (px - c0.x) + dvdy * (py - c0.y)) * 65536 + 0.5);
+        Uint32* out = (Uint32*)(bp.frame + (size_t)y * bp.framePitch) + xl;
+        const int n = xr - xl + 1;
+        if (y + 2 < bp.y1) {
+            // The frame is far bigger than the caches: the rows below are fetched while this one
+            // is drawn, or blending stalls on every row's first pixel.
+            const Uint8* ahead = (const Uint8*)out + 2 * (size_t)bp.framePitch;
+            for (int b = 0; b < n * 4 + 64; b += 64) __builtin_prefetch(ahead + b - 32);
+        }
+        // Within the texture at both ends, so all along.
+        const long long lastTu = (u + stepU * (n - 1)) >> 16, lastTv = (v + stepV * (n - 1)) >> 16;
+        const bool within = std::min(u >> 16, lastTu) >= 0 && std::max(u >> 16, lastTu) <= lastU &&
+                            std::min(v >> 16, lastTv) >= 0 && std::max(v >> 16, lastTv) <= lastV;
+        if (plain && within) blitRow<true, false>(out, n, bp, u, v, stepU, stepV, colour);
+        else if (plain) blitRow<true, true>(out, n, bp, u, v, stepU, stepV, colour);
+        else if (within) blitRow<false, false>(out, n, bp, u, v, stepU, stepV, colour);
+        else blitRow<false, true>(out, n, bp, u, v, stepU, stepV, colour);
+    }
+}
+
+}  // namespace
+
+bool SdlBackend::blitTriangles(const Texture& texture, const Vertex* vertices, int count) {
+    if (!m_blitTurned || !m_surface || m_target != 0 || !texture.readable || texture.width <= 0 ||
+        texture.height <= 0)
+        return false;
+    // Far outside any frame, or not numbers: left to the renderer, which copes.
+    const double kFar = 1e6;
+    for (int k = 0; k < count; ++k) {
+        const Vertex& v = vertices[k];
+        if (!(std::fabs(v.x) < kFar && std::fabs(v.y) < kFar && std::fabs(v.u) < 64 && std::fabs(v.v) < 64))
+            return false;
+        if (k % 3 && std::memcmp(&v.r, &vertices[k - k % 3].r, 4) != 0) return false;  // colours blended across
+    }
+    // The clip box: the picture's rectangle, within it the clip rectangle, within the frame.
+    SDL_Rect box = m_viewport;
+    if (m_clipOn) {
+        SDL_Rect clip{m_viewport.x + m_clipPixels.x, m_viewport.y + m_clipPixels.y, m_clipPixels.w, m_clipPixels.h};
+        if (!SDL_IntersectRect(&box, &clip, &box)) return true;
+    }
+    SDL_Rect frame{0, 0, m_surface->w, m_surface->h};
+    if (!SDL_IntersectRect(&box, &frame, &box)) return true;
+
+    SDL_RenderFlush(m_renderer);  // what was drawn before lies under these
+    void* texels = nullptr;
+    int texelPitch = 0;
+    if (SDL_LockTexture(texture.texture, nullptr, &texels, &texelPitch) != 0) return false;
+    if (SDL_MUSTLOCK(m_surface) && SDL_LockSurface(m_surface) != 0) {
+        SDL_UnlockTexture(texture.texture);
+        return false;
+    }
+    BlitPixels bp{(Uint8*)m_surface->pixels, m_surface->pitch, (const Uint8*)texels, texelPitch,
+                  texture.width,  texture.height,    box.x,                 box.y,
+                  box.x + box.w,  box.y + box.h};
+    float sx, sy, dh;
+    targetScale(&sx, &sy, &dh);
+    auto corner = [&](const Vertex& v) {
+        // As the renderer's vertices are made, moved by the picture's corner. The pixels match the
+        // renderer's own filling of triangles: corners on whole pixels, texture coordinates
+        // spread over one texel fewer than the texture has.
+        return BlitCorner{std::floor((double)(v.x * sx)) + m_viewport.x,
+                          std::floor((double)((dh - v.y) * sy)) + m_viewport.y, (double)v.u * (texture.width - 1),
+                          (double)v.v * (texture.height - 1)};
+    };
+    for (int k = 0; k + 3 <= count; k += 3)
+        blitTriangle(bp, corner(vertices[k]), corner(vertices[k + 1]), corner(vertices[k + 2]), &vertices[k].r);
+    if (SDL_MUSTLOCK(m_surface)) SDL_UnlockSurface(m_surface);
+    SDL_UnlockTexture(texture.texture);
+    return true;
 }
 
 void SdlBackend::setClipRect(const CCRect* rect) {
@@ -783,6 +1057,7 @@ void SdlBackend::applyClip() {
         return;
     }
     SDL_Rect r{(int)x0, (int)y0, (int)(x1 - x0), (int)(y1 - y0)};
+    m_clipPixels = r;
     SDL_RenderSetClipRect(m_renderer, &r);
 }
 
