@@ -496,6 +496,8 @@ void pushMouse(Uint32 type, int x, int y) {
 class SdlOffscreenTest : public ::testing::Test {
 protected:
     void TearDown() override { backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend())); }
+    // Draws a table of turned quads into a kSize-square picture of a width x height frame.
+    void checkTurnedQuadsAgainstTheRenderer(int kSize, bool window, int width, int height);
 };
 
 }  // namespace
@@ -615,13 +617,53 @@ TEST_F(SdlOffscreenTest, AnyTurnOrMirrorKeepsThePictureTheRightWayRound) {
 // the backend draws them must agree: each pixel equal within
 // a few levels, or (at edges, where sampling may fall a texel or a pixel apart) equal to one of
 // the reference's pixels next to it. A wrong turn, mirror, colour, opacity, blend or clip fails.
+// The window the SDL backend opened (the only one there is).
+static SDL_Window* openedWindow() {
+    for (Uint32 id = 1; id < 1000; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+    return nullptr;
+}
+
+// Turned quads drawn by the backend against the same triangles filled by SDL's own software
+// renderer, into the off-screen frame and into a window drawn by the software renderer (the
+// display-less "dummy" driver's, whose surface has no alpha), with bars beside or above the
+// picture.
 TEST_F(SdlOffscreenTest, TurnedQuadsMatchTheRenderersOwnFilling) {
     const int kSize = 128;
-    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
+    struct Destination {
+        const char* name;
+        bool window;
+        int width, height;
+    } destinations[] = {
+        {"off-screen", false, kSize, kSize},
+        {"window with bars beside", true, kSize + 40, kSize},
+        {"window with bars above and below", true, kSize, kSize + 30},
+    };
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    for (const Destination& dest : destinations) {
+        SCOPED_TRACE(dest.name);
+        checkTurnedQuadsAgainstTheRenderer(kSize, dest.window, dest.width, dest.height);
+        backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+}
+
+void SdlOffscreenTest::checkTurnedQuadsAgainstTheRenderer(int kSize, bool window, int width, int height) {
+    if (window) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(!window);
     backend::Backend* sdl = owned.get();
-    ASSERT_TRUE(sdl->openWindow("test", kSize, kSize));
+    ASSERT_TRUE(sdl->openWindow("test", width, height));
     sdl->setDesignSize(CCSize(kSize, kSize));
     backend::setActiveBackend(std::move(owned));
+    SDL_Window* win = window ? openedWindow() : nullptr;
+    if (window) {
+        ASSERT_NE(win, nullptr);
+        SDL_RendererInfo info;
+        ASSERT_EQ(SDL_GetRendererInfo(SDL_GetRenderer(win), &info), 0);
+        ASSERT_TRUE(info.flags & SDL_RENDERER_SOFTWARE);
+    }
+    // The picture's corner in the frame: the bars share what the design's shape leaves over.
+    const int ox = (width - kSize) / 2, oy = (height - kSize) / 2;
     // 24x20 texels, each channel stepping 10 levels a texel; opaque middle, a translucent band
     // and a transparent corner.
     backend::Image image;
@@ -702,13 +744,29 @@ TEST_F(SdlOffscreenTest, TurnedQuadsMatchTheRenderersOwnFilling) {
         sdl->drawTriangles(tex, quad, 6);
         sdl->setClipRect(nullptr);
         sdl->endFrame();
-        std::string shot = tempPath("turned_blit.png");
-        ASSERT_TRUE(sdl->saveScreenshot(shot));
-        SDL_Surface* loaded = IMG_Load(shot.c_str());
-        ASSERT_NE(loaded, nullptr);
-        SDL_Surface* got = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(loaded);
+        SDL_Surface* got = nullptr;
+        if (window) {
+            SDL_Surface* shown = SDL_GetWindowSurface(win);
+            ASSERT_NE(shown, nullptr);
+            ASSERT_FALSE(SDL_ISPIXELFORMAT_ALPHA(shown->format->format));  // as a window's surface usually is
+            got = SDL_ConvertSurfaceFormat(shown, SDL_PIXELFORMAT_ARGB8888, 0);
+        } else {
+            std::string shot = tempPath("turned_blit.png");
+            ASSERT_TRUE(sdl->saveScreenshot(shot));
+            SDL_Surface* loaded = IMG_Load(shot.c_str());
+            ASSERT_NE(loaded, nullptr);
+            got = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(loaded);
+        }
         ASSERT_NE(got, nullptr);
+        int barsDrawn = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                if (x >= ox && x < ox + kSize && y >= oy && y < oy + kSize) continue;
+                Rgba b = colourAt(got, x, y);
+                if (b.r || b.g || b.b) ++barsDrawn;
+            }
+        EXPECT_EQ(barsDrawn, 0) << "pixels drawn into the bars";
 
         SDL_RenderSetClipRect(refRenderer, nullptr);
         SDL_SetRenderDrawBlendMode(refRenderer, SDL_BLENDMODE_NONE);
@@ -743,16 +801,16 @@ TEST_F(SdlOffscreenTest, TurnedQuadsMatchTheRenderersOwnFilling) {
             for (int x = 0; x < kSize; ++x) {
                 Rgba r = colourAt(ref, x + 1, y + 1);
                 if (r.r != bg[0] || r.g != bg[1] || r.b != bg[2]) ++drawn;
-                if (diff(got, x, y, ref, x + 1, y + 1) <= kLevels) continue;
+                if (diff(got, x + ox, y + oy, ref, x + 1, y + 1) <= kLevels) continue;
                 bool nextTo = false;
                 for (int dy = -1; dy <= 1 && !nextTo; ++dy)
                     for (int dx = -1; dx <= 1 && !nextTo; ++dx) {
-                        nextTo = diff(got, x, y, ref, x + 1 + dx, y + 1 + dy) <= kLevels;
+                        nextTo = diff(got, x + ox, y + oy, ref, x + 1 + dx, y + 1 + dy) <= kLevels;
                     }
                 if (nextTo) {
                     ++shifted;
                 } else if (wrong++ == 0) {
-                    Rgba g = colourAt(got, x, y), r2 = colourAt(ref, x + 1, y + 1);
+                    Rgba g = colourAt(got, x + ox, y + oy), r2 = colourAt(ref, x + 1, y + 1);
                     firstWrong = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(g.r) + "," +
                                  std::to_string(g.g) + "," + std::to_string(g.b) + " want " + std::to_string(r2.r) +
                                  "," + std::to_string(r2.g) + "," + std::to_string(r2.b);

@@ -50,6 +50,28 @@ bool streamingTexturesReadBack(SDL_Renderer* renderer, Uint32 format) {
     return ok;
 }
 
+// Can the turned-quad blitter read texels of this format and write frame pixels of that one:
+// both 32 bits a pixel with red and blue in the middle bytes, either way round, the texels' top
+// byte their alpha (the frame's may be unused)? Swapped: the two have red and blue the other
+// way round.
+bool blitOrder(Uint32 frameFormat, Uint32 texelFormat, bool* swapped) {
+    bool frameBgr, texelBgr;
+    switch (frameFormat) {
+        case SDL_PIXELFORMAT_ARGB8888:
+        case SDL_PIXELFORMAT_RGB888: frameBgr = false; break;
+        case SDL_PIXELFORMAT_ABGR8888:
+        case SDL_PIXELFORMAT_BGR888: frameBgr = true; break;
+        default: return false;
+    }
+    switch (texelFormat) {
+        case SDL_PIXELFORMAT_ARGB8888: texelBgr = false; break;
+        case SDL_PIXELFORMAT_ABGR8888: texelBgr = true; break;
+        default: return false;
+    }
+    *swapped = frameBgr != texelBgr;
+    return true;
+}
+
 int toMixVolume(float v) {
     if (!(v >= 0)) v = 0;  // also NaN
     if (v > 1) v = 1;
@@ -129,9 +151,12 @@ private:
     SDL_Texture* uploadSurface(SDL_Surface* surface);
     bool isReadable(SDL_Texture* texture) const;
     // Draws the triangles (textured with a readable texture, one colour each, into the
-    // off-screen frame) straight into the frame's pixels, after what the renderer has queued.
+    // frame) straight into the frame's pixels, after what the renderer has queued.
     // False when any of them can't be drawn that way: then nothing was drawn.
     bool blitTriangles(const Texture& texture, const Vertex* vertices, int count);
+    // The surface the software renderer draws the frame into: the off-screen one or the
+    // window's. Null when there is none to draw into directly.
+    SDL_Surface* frameSurface();
 
     // A file decoded away from the frames: handed to the worker when a frame has been shown,
     // uploaded on this thread when done (or waited for when drawn first).
@@ -175,11 +200,12 @@ private:
     SDL_Renderer* m_renderer = nullptr;
     SDL_Surface* m_surface = nullptr;  // the off-screen frame
     // The software renderer fills turned triangles slowly (about 20 us for a 32x32 quad). Drawing
-    // into the off-screen frame, turned quads are blitted into its pixels by our own code
-    // instead, read from streaming textures, which this renderer keeps as plain surfaces: no
-    // second copy of the pixels. On only where a probe showed that locking such a texture
-    // gives back its pixels.
+    // into the off-screen frame or a window with that renderer, turned quads are blitted into the
+    // frame's pixels by our own code instead, read from streaming textures, which this renderer
+    // keeps as plain surfaces: no second copy of the pixels. On only where a probe showed that
+    // locking such a texture gives back its pixels.
     bool m_blitTurned = false;
+    bool m_softwareWindow = false;  // a window drawn by the software renderer into its surface
     SDL_Rect m_clipPixels{0, 0, 0, 0};  // the clip rectangle in the current target's pixels
     Uint32 m_textureFormat = SDL_PIXELFORMAT_ARGB8888;
     SDL_BlendMode m_drawBlend = SDL_BLENDMODE_BLEND;
@@ -288,7 +314,8 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
     if (m_surface) {
         m_textureFormat = m_surface->format->format;
     } else if (SDL_GetRendererInfo(m_renderer, &info) == 0) {
-        if (info.flags & SDL_RENDERER_SOFTWARE) m_textureFormat = SDL_GetWindowPixelFormat(m_window);
+        m_softwareWindow = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        if (m_softwareWindow) m_textureFormat = SDL_GetWindowPixelFormat(m_window);
         else if (info.num_texture_formats > 0) m_textureFormat = info.texture_formats[0];
     }
     // Only formats with an alpha channel: translucent images need it.
@@ -298,8 +325,11 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
                      (Uint32)SDL_PIXELFORMAT_ARGB32, (Uint32)SDL_PIXELFORMAT_ABGR32, (Uint32)SDL_PIXELFORMAT_RGB24,
                      (Uint32)SDL_PIXELFORMAT_BGR24, (Uint32)SDL_PIXELFORMAT_RGB888, (Uint32)SDL_PIXELFORMAT_BGR888})
         if (SDL_PixelFormat* held = SDL_AllocFormat(f)) m_sharedFormats.push_back(held);
-    m_blitTurned = m_surface && m_surface->format->format == SDL_PIXELFORMAT_ARGB8888 &&
-                   m_textureFormat == SDL_PIXELFORMAT_ARGB8888 &&
+    const Uint32 frameFormat = m_surface ? m_surface->format->format
+                               : m_softwareWindow ? SDL_GetWindowPixelFormat(m_window)
+                                                  : SDL_PIXELFORMAT_UNKNOWN;
+    bool swapped;
+    m_blitTurned = blitOrder(frameFormat, m_textureFormat, &swapped) &&
                    streamingTexturesReadBack(m_renderer, m_textureFormat);
     updateOutputSize();
     if (!m_offscreen) openAudio();
@@ -836,13 +866,15 @@ struct BlitCorner {
     double x, y, u, v;
 };
 
-// Where blitTriangle draws from and to: both ARGB8888.
+// Where blitTriangle draws from and to: 32-bit pixels with alpha (or nothing) in the top byte,
+// red and blue in the middle either way round (see blitOrder).
 struct BlitPixels {
     Uint8* frame;
     int framePitch;
     const Uint8* texels;
     int texelPitch, width, height;  // of the texture
     int x0, y0, x1, y1;             // the clip box in the frame, half-open, inside it
+    bool swapped;                   // texels have red and blue the other way round from the frame
 };
 
 // x / 255 rounded, for x up to 65535.
@@ -853,8 +885,10 @@ inline Uint32 div255(Uint32 x) {
 
 // One row of a triangle: n pixels from out, the texel under the first at u, v (16.16), the next
 // du, dv further on. Plain: no colour, full opacity. Clamped: u, v may stray off the texture
-// (by rounding, at its edges).
-template <bool kPlain, bool kClamped>
+// (by rounding, at its edges). Swapped: see BlitPixels. The colour's channels are in the frame's
+// order, top byte first but alpha last. A frame without alpha has a top byte nothing reads: its
+// colours blend the same, as over full alpha.
+template <bool kPlain, bool kClamped, bool kSwapped>
 void blitRow(Uint32* out, int n, const BlitPixels& bp, long long u, long long v, long long du, long long dv,
              const Uint8 colour[4]) {
     const long long lastU = bp.width - 1, lastV = bp.height - 1;
@@ -865,7 +899,8 @@ void blitRow(Uint32* out, int n, const BlitPixels& bp, long long u, long long v,
             tu = std::min(std::max(tu, 0LL), lastU);
             tv = std::min(std::max(tv, 0LL), lastV);
         }
-        const Uint32 s = ((const Uint32*)(bp.texels + (size_t)tv * bp.texelPitch))[tu];
+        Uint32 s = ((const Uint32*)(bp.texels + (size_t)tv * bp.texelPitch))[tu];
+        if (kSwapped) s = (s & 0xff00ff00u) | (s >> 16 & 255) | (s & 255) << 16;
         Uint32 a = s >> 24, r = (s >> 16) & 255, g = (s >> 8) & 255, b = s & 255;
         if (kPlain) {
             if (a == 255) {
@@ -889,6 +924,15 @@ void blitRow(Uint32* out, int n, const BlitPixels& bp, long long u, long long v,
         b = div255(b * a + (d & 255) * keep);
         out[i] = (a + div255((d >> 24) * keep)) << 24 | r << 16 | g << 8 | b;
     }
+}
+
+template <bool kSwapped>
+void blitRowOf(bool plain, bool within, Uint32* out, int n, const BlitPixels& bp, long long u, long long v,
+               long long du, long long dv, const Uint8 colour[4]) {
+    if (plain && within) blitRow<true, false, kSwapped>(out, n, bp, u, v, du, dv, colour);
+    else if (plain) blitRow<true, true, kSwapped>(out, n, bp, u, v, du, dv, colour);
+    else if (within) blitRow<false, false, kSwapped>(out, n, bp, u, v, du, dv, colour);
+    else blitRow<false, true, kSwapped>(out, n, bp, u, v, du, dv, colour);
 }
 
 // floor(x) for |x| well inside the range of long long, without a library call.
@@ -976,18 +1020,22 @@ void blitTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner
         const long long lastTu = (u + stepU * (n - 1)) >> 16, lastTv = (v + stepV * (n - 1)) >> 16;
         const bool within = std::min(u >> 16, lastTu) >= 0 && std::max(u >> 16, lastTu) <= lastU &&
                             std::min(v >> 16, lastTv) >= 0 && std::max(v >> 16, lastTv) <= lastV;
-        if (plain && within) blitRow<true, false>(out, n, bp, u, v, stepU, stepV, colour);
-        else if (plain) blitRow<true, true>(out, n, bp, u, v, stepU, stepV, colour);
-        else if (within) blitRow<false, false>(out, n, bp, u, v, stepU, stepV, colour);
-        else blitRow<false, true>(out, n, bp, u, v, stepU, stepV, colour);
+        if (bp.swapped) blitRowOf<true>(plain, within, out, n, bp, u, v, stepU, stepV, colour);
+        else blitRowOf<false>(plain, within, out, n, bp, u, v, stepU, stepV, colour);
     }
 }
 
 }  // namespace
 
+SDL_Surface* SdlBackend::frameSurface() {
+    if (m_surface) return m_surface;
+    // The same surface the renderer draws into: a window keeps one until it is resized, and
+    // then both this and the renderer take the new one.
+    return m_softwareWindow && m_window ? SDL_GetWindowSurface(m_window) : nullptr;
+}
+
 bool SdlBackend::blitTriangles(const Texture& texture, const Vertex* vertices, int count) {
-    if (!m_blitTurned || !m_surface || m_target != 0 || !texture.readable || texture.width <= 0 ||
-        texture.height <= 0)
+    if (!m_blitTurned || m_target != 0 || !texture.readable || texture.width <= 0 || texture.height <= 0)
         return false;
     // Far outside any frame, or not numbers: left to the renderer, which copes.
     const double kFar = 1e6;
@@ -1003,20 +1051,24 @@ bool SdlBackend::blitTriangles(const Texture& texture, const Vertex* vertices, i
         SDL_Rect clip{m_viewport.x + m_clipPixels.x, m_viewport.y + m_clipPixels.y, m_clipPixels.w, m_clipPixels.h};
         if (!SDL_IntersectRect(&box, &clip, &box)) return true;
     }
-    SDL_Rect frame{0, 0, m_surface->w, m_surface->h};
-    if (!SDL_IntersectRect(&box, &frame, &box)) return true;
 
     SDL_RenderFlush(m_renderer);  // what was drawn before lies under these
+    SDL_Surface* surface = frameSurface();
+    bool swapped = false;
+    if (!surface || !blitOrder(surface->format->format, m_textureFormat, &swapped)) return false;
+    SDL_Rect frame{0, 0, surface->w, surface->h};
+    if (!SDL_IntersectRect(&box, &frame, &box)) return true;
+    const bool frameBgr = swapped != (m_textureFormat == SDL_PIXELFORMAT_ABGR8888);
     void* texels = nullptr;
     int texelPitch = 0;
     if (SDL_LockTexture(texture.texture, nullptr, &texels, &texelPitch) != 0) return false;
-    if (SDL_MUSTLOCK(m_surface) && SDL_LockSurface(m_surface) != 0) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
         SDL_UnlockTexture(texture.texture);
         return false;
     }
-    BlitPixels bp{(Uint8*)m_surface->pixels, m_surface->pitch, (const Uint8*)texels, texelPitch,
-                  texture.width,  texture.height,    box.x,                 box.y,
-                  box.x + box.w,  box.y + box.h};
+    BlitPixels bp{(Uint8*)surface->pixels, surface->pitch, (const Uint8*)texels, texelPitch,
+                  texture.width,         texture.height,  box.x,                 box.y,
+                  box.x + box.w,         box.y + box.h,   swapped};
     float sx, sy, dh;
     targetScale(&sx, &sy, &dh);
     auto corner = [&](const Vertex& v) {
@@ -1027,9 +1079,12 @@ bool SdlBackend::blitTriangles(const Texture& texture, const Vertex* vertices, i
                           std::floor((double)((dh - v.y) * sy)) + m_viewport.y, (double)v.u * (texture.width - 1),
                           (double)v.v * (texture.height - 1)};
     };
-    for (int k = 0; k + 3 <= count; k += 3)
-        blitTriangle(bp, corner(vertices[k]), corner(vertices[k + 1]), corner(vertices[k + 2]), &vertices[k].r);
-    if (SDL_MUSTLOCK(m_surface)) SDL_UnlockSurface(m_surface);
+    for (int k = 0; k + 3 <= count; k += 3) {
+        const Vertex& v = vertices[k];
+        const Uint8 colour[4] = {frameBgr ? v.b : v.r, v.g, frameBgr ? v.r : v.b, v.a};  // the frame's order
+        blitTriangle(bp, corner(vertices[k]), corner(vertices[k + 1]), corner(vertices[k + 2]), colour);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_UnlockTexture(texture.texture);
     return true;
 }
