@@ -1,11 +1,13 @@
 // One frame of the engine (scheduler, actions, visit and draw) with 100 to 10,000 animated
 // sprites, upright (moving), turning or half of each, on the null backend and on the SDL backend
-// rendering off-screen in software at 1280x768. Reported per frame, with the share of the
-// 1/33 s frame budget.
+// rendering in software at 1280x768, off-screen and into a window (of SDL's display-less "dummy"
+// video driver, as a player without a GPU would see it). Reported per frame, with the share of
+// the 1/33 s frame budget.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <SDL.h>
 #include "cocos2d.h"
 
 using namespace cocos2d;
@@ -99,6 +101,24 @@ void BM_FrameSdlOffscreen(benchmark::State& state) {
     tearDown();
 }
 BENCHMARK(BM_FrameSdlOffscreen)->Apply(args)->Unit(benchmark::kMillisecond);
+
+void BM_FrameSdlWindow(benchmark::State& state) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(false);
+    if (!sdl->openWindow("bench", 1280, 768)) {
+        state.SkipWithError("no window of the dummy video driver");
+        return;
+    }
+    sdl->setDesignSize(CCSize(1280, 768));
+    backend::setActiveBackend(std::move(sdl));
+    buildScene((int)state.range(0), (Motion)state.range(1));
+    runFrames(state);
+    tearDown();
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+}
+BENCHMARK(BM_FrameSdlWindow)->Apply(args)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -327,7 +327,7 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
         if (SDL_PixelFormat* held = SDL_AllocFormat(f)) m_sharedFormats.push_back(held);
     const Uint32 frameFormat = m_surface ? m_surface->format->format
                                : m_softwareWindow ? SDL_GetWindowPixelFormat(m_window)
-                                                  : SDL_PIXELFORMAT_UNKNOWN;
+                                                  : (Uint32)SDL_PIXELFORMAT_UNKNOWN;
     bool swapped;
     m_blitTurned = blitOrder(frameFormat, m_textureFormat, &swapped) &&
                    streamingTexturesReadBack(m_renderer, m_textureFormat);
