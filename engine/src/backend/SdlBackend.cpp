@@ -21,6 +21,7 @@
 #include <thread>
 #include <unordered_map>
 #include "EngineBackend.h"
+#include "TurnedBlit.h"
 
 NS_CC_BEGIN
 namespace backend {
@@ -48,28 +49,6 @@ bool streamingTexturesReadBack(SDL_Renderer* renderer, Uint32 format) {
     }
     SDL_DestroyTexture(t);
     return ok;
-}
-
-// Can the turned-quad blitter read texels of this format and write frame pixels of that one:
-// both 32 bits a pixel with red and blue in the middle bytes, either way round, the texels' top
-// byte their alpha (the frame's may be unused)? Swapped: the two have red and blue the other
-// way round.
-bool blitOrder(Uint32 frameFormat, Uint32 texelFormat, bool* swapped) {
-    bool frameBgr, texelBgr;
-    switch (frameFormat) {
-        case SDL_PIXELFORMAT_ARGB8888:
-        case SDL_PIXELFORMAT_RGB888: frameBgr = false; break;
-        case SDL_PIXELFORMAT_ABGR8888:
-        case SDL_PIXELFORMAT_BGR888: frameBgr = true; break;
-        default: return false;
-    }
-    switch (texelFormat) {
-        case SDL_PIXELFORMAT_ARGB8888: texelBgr = false; break;
-        case SDL_PIXELFORMAT_ABGR8888: texelBgr = true; break;
-        default: return false;
-    }
-    *swapped = frameBgr != texelBgr;
-    return true;
 }
 
 int toMixVolume(float v) {
@@ -328,8 +307,8 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
     const Uint32 frameFormat = m_surface ? m_surface->format->format
                                : m_softwareWindow ? SDL_GetWindowPixelFormat(m_window)
                                                   : (Uint32)SDL_PIXELFORMAT_UNKNOWN;
-    bool swapped;
-    m_blitTurned = blitOrder(frameFormat, m_textureFormat, &swapped) &&
+    BlitOrder order;
+    m_blitTurned = blitOrder(frameFormat, m_textureFormat, &order) &&
                    streamingTexturesReadBack(m_renderer, m_textureFormat);
     updateOutputSize();
     if (!m_offscreen) openAudio();
@@ -859,174 +838,6 @@ void SdlBackend::drawTriangles(TextureId texture, const Vertex* vertices, int co
     }
 }
 
-namespace {
-
-// A triangle's corner in the frame's pixels (x, y) and in texels (u, v).
-struct BlitCorner {
-    double x, y, u, v;
-};
-
-// Where blitTriangle draws from and to: 32-bit pixels with alpha (or nothing) in the top byte,
-// red and blue in the middle either way round (see blitOrder).
-struct BlitPixels {
-    Uint8* frame;
-    int framePitch;
-    const Uint8* texels;
-    int texelPitch, width, height;  // of the texture
-    int x0, y0, x1, y1;             // the clip box in the frame, half-open, inside it
-    bool swapped;                   // texels have red and blue the other way round from the frame
-};
-
-// x / 255 rounded, for x up to 65535.
-inline Uint32 div255(Uint32 x) {
-    x += 128;
-    return (x + (x >> 8)) >> 8;
-}
-
-// One row of a triangle: n pixels from out, the texel under the first at u, v (16.16), the next
-// du, dv further on. Plain: no colour, full opacity. Clamped: u, v may stray off the texture
-// (by rounding, at its edges). Swapped: see BlitPixels. The colour's channels are in the frame's
-// order, top byte first but alpha last. A frame without alpha has a top byte nothing reads: its
-// colours blend the same, as over full alpha.
-template <bool kPlain, bool kClamped, bool kSwapped>
-void blitRow(Uint32* out, int n, const BlitPixels& bp, long long u, long long v, long long du, long long dv,
-             const Uint8 colour[4]) {
-    const long long lastU = bp.width - 1, lastV = bp.height - 1;
-    const Uint32 cr = colour[0], cg = colour[1], cb = colour[2], ca = colour[3];
-    for (int i = 0; i < n; ++i, u += du, v += dv) {
-        long long tu = u >> 16, tv = v >> 16;
-        if (kClamped) {
-            tu = std::min(std::max(tu, 0LL), lastU);
-            tv = std::min(std::max(tv, 0LL), lastV);
-        }
-        Uint32 s = ((const Uint32*)(bp.texels + (size_t)tv * bp.texelPitch))[tu];
-        if (kSwapped) s = (s & 0xff00ff00u) | (s >> 16 & 255) | (s & 255) << 16;
-        Uint32 a = s >> 24, r = (s >> 16) & 255, g = (s >> 8) & 255, b = s & 255;
-        if (kPlain) {
-            if (a == 255) {
-                out[i] = s;
-                continue;
-            }
-        } else {
-            a = div255(a * ca);
-            r = div255(r * cr);
-            g = div255(g * cg);
-            b = div255(b * cb);
-            if (a == 255) {
-                out[i] = 0xff000000u | r << 16 | g << 8 | b;
-                continue;
-            }
-        }
-        if (a == 0) continue;
-        const Uint32 d = out[i], keep = 255 - a;
-        r = div255(r * a + ((d >> 16) & 255) * keep);
-        g = div255(g * a + ((d >> 8) & 255) * keep);
-        b = div255(b * a + (d & 255) * keep);
-        out[i] = (a + div255((d >> 24) * keep)) << 24 | r << 16 | g << 8 | b;
-    }
-}
-
-template <bool kSwapped>
-void blitRowOf(bool plain, bool within, Uint32* out, int n, const BlitPixels& bp, long long u, long long v,
-               long long du, long long dv, const Uint8 colour[4]) {
-    if (plain && within) blitRow<true, false, kSwapped>(out, n, bp, u, v, du, dv, colour);
-    else if (plain) blitRow<true, true, kSwapped>(out, n, bp, u, v, du, dv, colour);
-    else if (within) blitRow<false, false, kSwapped>(out, n, bp, u, v, du, dv, colour);
-    else blitRow<false, true, kSwapped>(out, n, bp, u, v, du, dv, colour);
-}
-
-// floor(x) for |x| well inside the range of long long, without a library call.
-inline long long floorOf(double x) {
-    const long long t = (long long)x;
-    return t - ((double)t > x);
-}
-
-// Fills the pixels of the triangle whose centres lie inside it, each from the texel under its
-// centre, coloured and blended over the frame like the renderer's own blending. A centre on an
-// edge belongs to one side of that edge only (the edge's functions of two triangles sharing it
-// are exact negatives), so a quad's two triangles never draw a pixel twice or leave a gap.
-void blitTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner c2, const Uint8 colour[4]) {
-    double area = (c1.x - c0.x) * (c2.y - c0.y) - (c2.x - c0.x) * (c1.y - c0.y);
-    if (area < 0) {
-        std::swap(c1, c2);
-        area = -area;
-    }
-    if (!(area > 1e-9)) return;  // no surface (a zero scale, a quad seen edge on)
-    const BlitCorner* c[3] = {&c0, &c1, &c2};
-    // Edge k runs from corner k to k+1; inside, every edge's function is positive.
-    double A[3], B[3], C[3], inverseA[3];
-    bool ties[3];
-    for (int k = 0; k < 3; ++k) {
-        const BlitCorner& a = *c[k];
-        const BlitCorner& b = *c[(k + 1) % 3];
-        A[k] = a.y - b.y;
-        B[k] = b.x - a.x;
-        C[k] = a.x * b.y - b.x * a.y;
-        ties[k] = A[k] > 0 || (A[k] == 0 && B[k] < 0);  // the opposite for the same edge reversed
-        inverseA[k] = A[k] != 0 ? 1 / A[k] : 0;
-    }
-    auto inside = [&](double px, double py) {
-        for (int k = 0; k < 3; ++k) {
-            double e = (A[k] * px + B[k] * py) + C[k];
-            if (e < 0 || (e == 0 && !ties[k])) return false;
-        }
-        return true;
-    };
-    // Texels along x and y, in 16.16 fixed point per pixel step.
-    const double dudx = ((c1.u - c0.u) * (c2.y - c0.y) - (c2.u - c0.u) * (c1.y - c0.y)) / area;
-    const double dudy = ((c2.u - c0.u) * (c1.x - c0.x) - (c1.u - c0.u) * (c2.x - c0.x)) / area;
-    const double dvdx = ((c1.v - c0.v) * (c2.y - c0.y) - (c2.v - c0.v) * (c1.y - c0.y)) / area;
-    const double dvdy = ((c2.v - c0.v) * (c1.x - c0.x) - (c1.v - c0.v) * (c2.x - c0.x)) / area;
-    const long long stepU = floorOf(dudx * 65536 + 0.5), stepV = floorOf(dvdx * 65536 + 0.5);
-
-    const double minY = std::min({c0.y, c1.y, c2.y}), maxY = std::max({c0.y, c1.y, c2.y});
-    const double minX = std::min({c0.x, c1.x, c2.x}), maxX = std::max({c0.x, c1.x, c2.x});
-    const int yFirst = (int)std::max<double>(bp.y0, std::floor(minY));
-    const int yLast = (int)std::min<double>(bp.y1 - 1, std::ceil(maxY));
-    const double xMin = std::max<double>(bp.x0, std::floor(minX)), xMax = std::min<double>(bp.x1 - 1, std::ceil(maxX));
-    const bool plain = colour[0] == 255 && colour[1] == 255 && colour[2] == 255 && colour[3] == 255;
-    const long long lastU = bp.width - 1, lastV = bp.height - 1;
-    for (int y = yFirst; y <= yLast; ++y) {
-        const double py = y + 0.5;
-        // The span from each edge's crossing, a pixel wider, then trimmed exactly at both ends
-        // (a row of a triangle is one run of pixels).
-        double lo = xMin, hi = xMax;
-        bool empty = false;
-        for (int k = 0; k < 3 && !empty; ++k) {
-            const double rest = B[k] * py + C[k];
-            // Held within the clip box before rounding (a nearly level edge crosses far away).
-            const double cross = std::min(std::max(-rest * inverseA[k] - 0.5, xMin - 2), xMax + 2);
-            if (A[k] > 0) lo = std::max(lo, (double)(-floorOf(-cross) - 1));
-            else if (A[k] < 0) hi = std::min(hi, (double)(floorOf(cross) + 1));
-            else empty = rest < 0 || (rest == 0 && !ties[k]);
-        }
-        if (empty || !(lo <= hi)) continue;
-        int xl = (int)lo, xr = (int)hi;
-        while (xl <= xr && !inside(xl + 0.5, py)) ++xl;
-        while (xr >= xl && !inside(xr + 0.5, py)) --xr;
-        if (xl > xr) continue;
-        const double px = xl + 0.5;
-        long long u = floorOf((c0.u + dudx * (px - c0.x) + dudy * (py - c0.y)) * 65536 + 0.5);
-        long long v = floorOf((c0.v + dvdx * (px - c0.x) + dvdy * (py - c0.y)) * 65536 + 0.5);
-        Uint32* out = (Uint32*)(bp.frame + (size_t)y * bp.framePitch) + xl;
-        const int n = xr - xl + 1;
-        if (y + 2 < bp.y1) {
-            // The frame is far bigger than the caches: the rows below are fetched while this one
-            // is drawn, or blending stalls on every row's first pixel.
-            const Uint8* ahead = (const Uint8*)out + 2 * (size_t)bp.framePitch;
-            for (int b = 0; b < n * 4 + 64; b += 64) __builtin_prefetch(ahead + b - 32);
-        }
-        // Within the texture at both ends, so all along.
-        const long long lastTu = (u + stepU * (n - 1)) >> 16, lastTv = (v + stepV * (n - 1)) >> 16;
-        const bool within = std::min(u >> 16, lastTu) >= 0 && std::max(u >> 16, lastTu) <= lastU &&
-                            std::min(v >> 16, lastTv) >= 0 && std::max(v >> 16, lastTv) <= lastV;
-        if (bp.swapped) blitRowOf<true>(plain, within, out, n, bp, u, v, stepU, stepV, colour);
-        else blitRowOf<false>(plain, within, out, n, bp, u, v, stepU, stepV, colour);
-    }
-}
-
-}  // namespace
-
 SDL_Surface* SdlBackend::frameSurface() {
     if (m_surface) return m_surface;
     // The same surface the renderer draws into: a window keeps one until it is resized, and
@@ -1054,11 +865,10 @@ bool SdlBackend::blitTriangles(const Texture& texture, const Vertex* vertices, i
 
     SDL_RenderFlush(m_renderer);  // what was drawn before lies under these
     SDL_Surface* surface = frameSurface();
-    bool swapped = false;
-    if (!surface || !blitOrder(surface->format->format, m_textureFormat, &swapped)) return false;
+    BlitOrder order;
+    if (!surface || !blitOrder(surface->format->format, m_textureFormat, &order)) return false;
     SDL_Rect frame{0, 0, surface->w, surface->h};
     if (!SDL_IntersectRect(&box, &frame, &box)) return true;
-    const bool frameBgr = swapped != (m_textureFormat == SDL_PIXELFORMAT_ABGR8888);
     void* texels = nullptr;
     int texelPitch = 0;
     if (SDL_LockTexture(texture.texture, nullptr, &texels, &texelPitch) != 0) return false;
@@ -1068,7 +878,7 @@ bool SdlBackend::blitTriangles(const Texture& texture, const Vertex* vertices, i
     }
     BlitPixels bp{(Uint8*)surface->pixels, surface->pitch, (const Uint8*)texels, texelPitch,
                   texture.width,         texture.height,  box.x,                 box.y,
-                  box.x + box.w,         box.y + box.h,   swapped};
+                  box.x + box.w,         box.y + box.h,   order};
     float sx, sy, dh;
     targetScale(&sx, &sy, &dh);
     auto corner = [&](const Vertex& v) {
@@ -1079,11 +889,8 @@ bool SdlBackend::blitTriangles(const Texture& texture, const Vertex* vertices, i
                           std::floor((double)((dh - v.y) * sy)) + m_viewport.y, (double)v.u * (texture.width - 1),
                           (double)v.v * (texture.height - 1)};
     };
-    for (int k = 0; k + 3 <= count; k += 3) {
-        const Vertex& v = vertices[k];
-        const Uint8 colour[4] = {frameBgr ? v.b : v.r, v.g, frameBgr ? v.r : v.b, v.a};  // the frame's order
-        blitTriangle(bp, corner(vertices[k]), corner(vertices[k + 1]), corner(vertices[k + 2]), colour);
-    }
+    for (int k = 0; k + 3 <= count; k += 3)
+        blitTriangle(bp, corner(vertices[k]), corner(vertices[k + 1]), corner(vertices[k + 2]), &vertices[k].r);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_UnlockTexture(texture.texture);
     return true;

@@ -1,0 +1,123 @@
+// The turned-quad blitter writing frames of each 32-bit order it takes, from texels of either
+// order: every pair gives the same colours as the ARGB8888 frame from ARGB8888 texels (which the
+// backend tests hold against SDL's own filling), and other formats are refused.
+#include <gtest/gtest.h>
+#include <SDL.h>
+#include <string>
+#include <vector>
+#include "../../engine/src/backend/TurnedBlit.h"
+
+using namespace cocos2d;
+using namespace cocos2d::backend;
+
+namespace {
+
+const int kFrame = 64, kTexW = 12, kTexH = 10;
+
+// Texels with red, green and blue all different, alpha from transparent to opaque.
+std::vector<Uint8> texelsRgba() {
+    std::vector<Uint8> rgba;
+    for (int y = 0; y < kTexH; ++y)
+        for (int x = 0; x < kTexW; ++x) {
+            Uint8 px[4] = {(Uint8)(20 * x), (Uint8)(250 - 20 * y), (Uint8)(90 + 7 * (x + y)),
+                           (Uint8)(x + y < 3 ? 0 : y > 6 ? 120 : 255)};
+            rgba.insert(rgba.end(), px, px + 4);
+        }
+    return rgba;
+}
+
+struct Drawn {
+    std::vector<Uint32> argb;  // the frame as ARGB8888, alpha dropped
+};
+
+// Draws the triangles over a background into a frame of frameFormat from texels of texelFormat.
+Drawn draw(Uint32 frameFormat, Uint32 texelFormat, const Uint8 colour[4]) {
+    Drawn out;
+    std::vector<Uint8> rgba = texelsRgba();
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), kTexW, kTexH, 32, kTexW * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* texels = SDL_ConvertSurfaceFormat(source, texelFormat, 0);
+    SDL_FreeSurface(source);
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, kFrame, kFrame, 32, frameFormat);
+    EXPECT_TRUE(texels && frame);
+    if (!texels || !frame) return out;
+    for (int y = 0; y < kFrame; ++y)
+        for (int x = 0; x < kFrame; ++x) {
+            SDL_Rect r{x, y, 1, 1};
+            SDL_FillRect(frame, &r, SDL_MapRGBA(frame->format, (Uint8)(4 * x), 60, (Uint8)(255 - 3 * y), 255));
+        }
+    BlitOrder order;
+    EXPECT_TRUE(blitOrder(frameFormat, texelFormat, &order));
+    BlitPixels bp{(Uint8*)frame->pixels, frame->pitch, (const Uint8*)texels->pixels, texels->pitch, kTexW, kTexH,
+                  4, 2, kFrame - 3, kFrame - 5, order};
+    // A quad turned by about 35 degrees and stretched past the clip box, and a small mirrored
+    // triangle on its own.
+    const BlitCorner a{10, 50, 0, kTexH - 1}, b{45, 70, kTexW - 1, kTexH - 1}, c{70, 20, kTexW - 1, 0},
+        d{30, -5, 0, 0};
+    blitTriangle(bp, a, b, c, colour);
+    blitTriangle(bp, a, c, d, colour);
+    blitTriangle(bp, BlitCorner{50, 50, kTexW - 1, 0}, BlitCorner{62, 58, 0, 0}, BlitCorner{55, 63, 0, kTexH - 1},
+                 colour);
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(frame, SDL_PIXELFORMAT_ARGB8888, 0);
+    for (int y = 0; y < kFrame; ++y)
+        for (int x = 0; x < kFrame; ++x)
+            out.argb.push_back(((const Uint32*)((const Uint8*)argb->pixels + y * argb->pitch))[x] & 0xffffffu);
+    SDL_FreeSurface(argb);
+    SDL_FreeSurface(frame);
+    SDL_FreeSurface(texels);
+    return out;
+}
+
+}  // namespace
+
+TEST(TurnedBlitTest, EveryFrameAndTexelOrderGivesTheSameColours) {
+    const Uint32 frames[] = {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ABGR8888,
+                             SDL_PIXELFORMAT_BGR888};
+    const Uint32 texelFormats[] = {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ABGR8888};
+    const struct {
+        const char* name;
+        Uint8 colour[4];
+    } colours[] = {
+        {"plain", {255, 255, 255, 255}},
+        {"tinted", {255, 120, 10, 255}},
+        {"tinted, translucent", {40, 200, 255, 150}},
+    };
+    const Uint8 unseen[4] = {0, 0, 0, 0};
+    const Drawn background = draw(SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ARGB8888, unseen);
+    for (const auto& c : colours) {
+        SCOPED_TRACE(c.name);
+        const Drawn want = draw(SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ARGB8888, c.colour);
+        int changed = 0;
+        for (size_t i = 0; i < want.argb.size(); ++i) changed += want.argb[i] != background.argb[i];
+        ASSERT_GT(changed, 500);  // the triangles drew something
+        for (Uint32 frame : frames)
+            for (Uint32 texel : texelFormats) {
+                SCOPED_TRACE(std::string(SDL_GetPixelFormatName(frame)) + " from " + SDL_GetPixelFormatName(texel));
+                const Drawn got = draw(frame, texel, c.colour);
+                ASSERT_EQ(got.argb.size(), want.argb.size());
+                int wrong = 0;
+                size_t first = 0;
+                for (size_t i = 0; i < want.argb.size(); ++i)
+                    if (got.argb[i] != want.argb[i] && wrong++ == 0) first = i;
+                EXPECT_EQ(wrong, 0) << "first at " << first % kFrame << "," << first / kFrame << ": " << std::hex
+                                    << got.argb[first] << " want " << want.argb[first];
+            }
+    }
+}
+
+TEST(TurnedBlitTest, OtherPixelFormatsAreRefused) {
+    const struct {
+        Uint32 frame, texel;
+    } refused[] = {
+        {SDL_PIXELFORMAT_RGBA8888, SDL_PIXELFORMAT_ARGB8888}, {SDL_PIXELFORMAT_BGRA8888, SDL_PIXELFORMAT_ARGB8888},
+        {SDL_PIXELFORMAT_RGB24, SDL_PIXELFORMAT_ARGB8888},    {SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_ARGB8888},
+        {SDL_PIXELFORMAT_ARGB2101010, SDL_PIXELFORMAT_ARGB8888}, {SDL_PIXELFORMAT_UNKNOWN, SDL_PIXELFORMAT_ARGB8888},
+        {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888},   {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGBA8888},
+        {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_BGR888},
+    };
+    for (const auto& r : refused) {
+        BlitOrder order;
+        EXPECT_FALSE(blitOrder(r.frame, r.texel, &order))
+            << SDL_GetPixelFormatName(r.frame) << " from " << SDL_GetPixelFormatName(r.texel);
+    }
+}
