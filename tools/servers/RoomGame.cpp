@@ -5,10 +5,11 @@
 #include "BrnnGame.h"
 #include "FishGame.h"
 #include "OxTableGames.h"
+#include "SGTableGame.h"
 
 namespace hallserver {
 
-bool IsTableGameKind(WORD wKindID) { return wKindID == 0 || wKindID == 159 || wKindID == 163; }
+bool IsTableGameKind(WORD wKindID) { return wKindID == 0 || wKindID == 9 || wKindID == 159 || wKindID == 163; }
 
 std::unique_ptr<RoomGame> CreateRoomGame(WORD wKindID, WORD wTableCount, WORD wChairCount, const RoomGameOptions& options,
                                          RoomGameHost& host) {
@@ -21,6 +22,8 @@ std::unique_ptr<RoomGame> CreateRoomGame(WORD wKindID, WORD wTableCount, WORD wC
         return std::unique_ptr<RoomGame>(new Ox2TableGame(wTableCount, options, host));
     if (wKindID == 163 && wChairCount == OX4TB_CHAIRS)
         return std::unique_ptr<RoomGame>(new Ox4TbTableGame(wTableCount, options, host));
+    if (wKindID == 9 && wChairCount == SG_GAME_PLAYER)
+        return std::unique_ptr<RoomGame>(new SGTableGame(wTableCount, options, host));
     return nullptr;
 }
 

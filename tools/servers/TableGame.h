@@ -49,7 +49,8 @@ public:
     std::vector<int64> GetLastResult(WORD wTableID) const;
     // The bots this game seated at a table.
     std::vector<DWORD> GetTableBots(WORD wTableID) const;
-    // The cards of the table's next hand instead of a shuffled deck: five a chair, chair 0 first.
+    // The cards of the table's next hand instead of a shuffled deck: a hand a chair (five cards,
+    // three in San Gong), chair 0 first.
     void SetNextCards(WORD wTableID, const std::vector<BYTE>& cards);
 
 protected:
