@@ -28,7 +28,8 @@
 // tells what changed since the table's last hand (a player joined, a player left, the banker's
 // hand was worth 0 points). A hand from which a player left ends with the reason "a user left",
 // or "the banker left" when the banker did. Bytes the client does not read are zero; the scene of
-// a running hand carries the phase, the banker, who plays, the chips and who has opened.
+// a running hand carries the phase, the banker, who plays, the chips and who has opened. With the
+// scene the room tells the person his score, from which his client offers its chips.
 #pragma once
 
 #include <vector>
