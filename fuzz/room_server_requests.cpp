@@ -1,7 +1,8 @@
 // Requests of any content into our room server's handlers: logon, sitting down, the frame
-// messages and the hundred-player game's own, in any order, from three players who logged on
-// (and from a connection that did not), with bots at the tables. Nothing may crash or read
-// past a request.
+// messages and the game's own, in any order, from three players who logged on (and from a
+// connection that did not), with bots at the tables. Every input is played against two rooms:
+// the hundred-player game's, and a San Gong room whose tables our dealer runs. Nothing may crash
+// or read past a request.
 //
 // Input: the message format of sink_fuzz_support.h; the selector's high bits pick which of the
 // four connections sends the message. Entries of main 0xFFFF move the game's clock on by the
@@ -38,12 +39,18 @@ public:
     }
 };
 
-hallserver::RoomConfig Config() {
+hallserver::RoomConfig Config(bool bTableGame) {
     hallserver::RoomConfig config;
     config.wKindID = 165;  // the hundred-player game, which has a dealer of its own
     config.wTableCount = 2;
     config.wChairCount = 100;
     config.wBotCount = 4;
+    if (bTableGame) {
+        config.wKindID = 9;  // San Gong: our table dealer seats its own bots
+        config.wChairCount = 4;
+        config.wBotCount = 0;
+        config.gameOptions.bDealTables = true;
+    }
     config.gameOptions.nSeed = 7;
     config.gameOptions.bManualClock = true;  // no clock thread: the input moves the clock
     config.gameOptions.nBotCount = 3;
@@ -64,20 +71,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         pStore->AddDemoAccounts();
         return pStore;
     }();
-    FuzzRoom room(*s_pStore, Config());
-    hallserver::ConnId conns[4];
-    for (int i = 0; i < 4; ++i) conns[i] = room.Add();
-    for (size_t i = 0; i < hallserver::kDemoAccountCount && i < 3; ++i)
-        room.Deliver(conns[i], hallserver::MAINID_GR_LOGON, hallserver::SUBID_GR_LOGON_USERID,
-                     Logon(DWORD(hallserver::AccountStore::kFirstUserID + i),
-                           hallserver::PasswordDigest(hallserver::kDemoAccounts[i].pszPassword)));
-    for (const sinkfuzz::Message& m : sinkfuzz::ParseMessages(pData, nSize, kRoomRequests, kRoomRequestCount)) {
-        if (m.data.size() > TCP_MAX_PAYLOAD) continue;  // the packet layer never delivers more
-        if (m.wMain == kClock) {
-            room.AdvanceGameClock(m.data.size() >= 2 ? m.data[0] | (m.data[1] << 8) : 1000);
-            continue;
+    const std::vector<sinkfuzz::Message> messages = sinkfuzz::ParseMessages(pData, nSize, kRoomRequests, kRoomRequestCount);
+    for (bool bTableGame : {false, true}) {
+        FuzzRoom room(*s_pStore, Config(bTableGame));
+        hallserver::ConnId conns[4];
+        for (int i = 0; i < 4; ++i) conns[i] = room.Add();
+        for (size_t i = 0; i < hallserver::kDemoAccountCount && i < 3; ++i)
+            room.Deliver(conns[i], hallserver::MAINID_GR_LOGON, hallserver::SUBID_GR_LOGON_USERID,
+                         Logon(DWORD(hallserver::AccountStore::kFirstUserID + i),
+                               hallserver::PasswordDigest(hallserver::kDemoAccounts[i].pszPassword)));
+        for (const sinkfuzz::Message& m : messages) {
+            if (m.data.size() > TCP_MAX_PAYLOAD) continue;  // the packet layer never delivers more
+            if (m.wMain == kClock) {
+                room.AdvanceGameClock(m.data.size() >= 2 ? m.data[0] | (m.data[1] << 8) : 1000);
+                continue;
+            }
+            room.Deliver(conns[(m.cbSelector >> 6) % 4], m.wMain, m.wSub, m.data);
         }
-        room.Deliver(conns[(m.cbSelector >> 6) % 4], m.wMain, m.wSub, m.data);
     }
     return 0;
 }

@@ -85,6 +85,23 @@ TEST(SGRulesTest, CompareRanksTheHandsAndBreaksTies) {
     }
 }
 
+TEST(SGRoomTest, ARoomOfKindNineDealsItsTablesWithThisDealer) {
+    FakeRoom room;
+    const struct {
+        WORD wChairs;
+        bool bDeal;
+        bool bDealer;
+    } cases[] = {{4, true, true}, {4, false, false}, {6, true, false}};
+    for (const auto& c : cases) {
+        RoomGameOptions options;
+        options.bDealTables = c.bDeal;
+        const std::unique_ptr<RoomGame> game = CreateRoomGame(9, 4, c.wChairs, options, room);
+        EXPECT_EQ(c.bDealer, dynamic_cast<SGTableGame*>(game.get()) != nullptr) << c.wChairs << c.bDeal;
+    }
+    // The room seats no bots of its own where the dealer seats them.
+    EXPECT_TRUE(IsTableGameKind(9));
+}
+
 class SGTableGameTest : public ::testing::Test {
 protected:
     void SetUp() override {
