@@ -139,6 +139,17 @@ public:
     std::vector<SentRequest> sent;
 };
 
+// A menu's state: enabled and its tint.
+struct MenuState {
+    bool bEnabled;
+    int r, g, b;
+    bool operator==(const MenuState& o) const { return bEnabled == o.bEnabled && r == o.r && g == o.g && b == o.b; }
+};
+inline MenuState StateOf(cocos2d::CCMenu* pMenu) {
+    const cocos2d::ccColor3B c = pMenu->getColor();
+    return {pMenu->isEnabled(), c.r, c.g, c.b};
+}
+
 // A point as a comparable pair.
 inline std::pair<float, float> XY(float x, float y) { return {x, y}; }
 inline std::pair<float, float> XY(const cocos2d::CCPoint& p) { return {p.x, p.y}; }

@@ -2,7 +2,7 @@
 from manifest import CARD_SIZE, FULL, btn, item, tag, table_game_common
 
 SHOWHAND = table_game_common() + [
-    item("Goldback1.png", "panel", (400, 280), radius=22),
+    item("Goldback1.png", "panel", (140, 42), radius=12),
     item("ShowhandCardBack.png", "card", CARD_SIZE, back=True, tone="blue", mark="梭"),
     tag("Tips_Pass.png", "过牌", (110, 46), "grey"),
     tag("Tips_Add.png", "加注", (110, 46), "orange"),

@@ -14,6 +14,7 @@
 #include "LobbyLayer.h"
 #include "PlainGameView.h"
 #include "SGGameViewLayer.h"
+#include "ShGameViewLayer.h"
 #include "SoundManager.h"
 #include "lkpy_GameManager.h"
 
@@ -43,7 +44,8 @@ const GameViewClass kGameViews[] = {
      callfuncND_selector(SGGameViewLayer::OnLeaveGame)},
     {159, "Ox2GameViewLayer", "二人牛牛", [](CCNode* p) -> FrameGameView* { return Ox2GameViewLayer::create(p); },
      callfuncND_selector(OxTableViewLayer::OnLeaveGame)},
-    {160, "ShGameViewLayer", "欢乐五张", nullptr, nullptr},
+    {160, "ShGameViewLayer", "欢乐五张", [](CCNode* p) -> FrameGameView* { return ShGameViewLayer::create(p); },
+     callfuncND_selector(ShGameViewLayer::OnLeaveGame)},
     {163, "Ox4TbGameViewLayer", "通比牛牛", [](CCNode* p) -> FrameGameView* { return Ox4TbGameViewLayer::create(p); },
      callfuncND_selector(OxTableViewLayer::OnLeaveGame)},
     {165, "BRNNGameViewLayer", "百人牛牛", [](CCNode* p) -> FrameGameView* { return BRNNGameViewLayer::create(p); },
