@@ -5,66 +5,28 @@
 // Reported per frame, with the share of a 30.3 ms frame budget.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
-#include <memory>
 
-#include "ClientSocketSink.h"
-#include "CommonFunction.h"
-#include "GlobalUnits.h"
 #include "SGGameViewLayer.h"
-#include "UserManager.h"
-#include "cocos2d.h"
+#include "table_scene.h"
 
 using namespace cocos2d;
+using benchtable::Feed;
+using benchtable::Frames;
 
 namespace {
 
-const double kBudgetMs = 30.3;
-
-class BenchView : public SGGameViewLayer {
+class BenchView : public benchtable::QuietView<SGGameViewLayer> {
 public:
-    explicit BenchView(CCNode* pOwner) : SGGameViewLayer(pOwner) {}
+    explicit BenchView(CCNode* pOwner) : QuietView<SGGameViewLayer>(pOwner) {}
     static BenchView* create(CCNode* pOwner) { return FinishCreate(new BenchView(pOwner)); }
-    bool SendGameData(WORD, const void*, WORD) override { return true; }
-    bool SendGameCmd(WORD) override { return true; }
     void SendReadyCommand() override {}
 };
 
-template <class Record>
-void Feed(SGGameViewLayer* pView, WORD wSub, const Record& record) {
-    pView->OnGameMessage(wSub, &record, sizeof(record));
-}
-
-void Frames(float fSeconds) {
-    for (float t = 0; t < fSeconds; t += 1.0f / 33) CCDirector::sharedDirector()->drawFrame(1.0f / 33);
-}
-
 // The table of four, the deal of the second card under way and the result just come.
-BenchView* BuildBusiestMoment(CCScene* pScene) {
-    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
-    pSink->ResetUserItems();
-    g_GlobalUnits.m_wChairCount = 4;
-    g_GlobalUnits.m_wMeChairID = 2;
-    g_GlobalUnits.m_UserData.dwUserID = 1;
-    g_GlobalUnits.m_UserData.lScore = 1000000;
-    for (WORD c = 0; c < 4; ++c) {
-        tagRoomUserData user;
-        std::memset(&user, 0, sizeof(user));
-        user.dwUserID = 1 + (c + 2) % 4;
-        std::snprintf(user.szNickName, sizeof(user.szNickName), "玩家%u", static_cast<unsigned>(c));
-        user.lScore = 1234567;
-        user.wFaceID = c;
-        user.wTableID = 0;
-        user.wChairID = c;
-        user.cbUserStatus = 2;
-        pSink->GetUserManager().AddUserItem(user);
-    }
-    pSink->m_pSelfUserItem = pSink->GetUserManager().FindUserByUserID(1);
-    LoadSpriteSheet("DaTing/datingui.plist", kCCTexture2DPixelFormat_RGBA8888);
-    LoadSpriteSheet("DaTing/datingui2.plist", kCCTexture2DPixelFormat_RGBA8888);
+CCNode* BuildBusiestMoment(CCScene* pScene) {
+    benchtable::SeatFullTable(4, 2);
 
     BenchView* pView = BenchView::create(pScene);
     SG_CMD_S_GameBanker start = {10, {1, 1, 1, 1}, 0};
@@ -96,46 +58,10 @@ BenchView* BuildBusiestMoment(CCScene* pScene) {
     return pView;
 }
 
-void RunBusiestMoment(benchmark::State& state) {
-    setenv("HALL_HEADLESS", "1", 1);
-    CCScene* pScene = CCScene::create();
-    CCDirector* pDirector = CCDirector::sharedDirector();
-    pDirector->runWithScene(pScene);
-    pDirector->drawFrame(0);
-    BenchView* pView = BuildBusiestMoment(pScene);
-    pDirector->drawFrame(0);
-    const auto begin = std::chrono::steady_clock::now();
-    for (auto _ : state) pDirector->drawFrame(0);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count() /
-                      static_cast<double>(state.iterations());
-    state.counters["ms_per_frame"] = ms;
-    state.counters["budget_pct"] = 100 * ms / kBudgetMs;
-    state.counters["nodes"] = pView->getChildrenCount();
-    state.counters["quads"] = CCRenderer::sharedRenderer()->quadsDrawn();
-    pView->removeFromParentAndCleanup(true);
-    ClientSocketSink::GetInstance()->ResetUserItems();
-    pDirector->purgeForTests();
-    backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
-}
-
-void BM_SGViewFrameNullBackend(benchmark::State& state) {
-    backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
-    RunBusiestMoment(state);
-}
+void BM_SGViewFrameNullBackend(benchmark::State& state) { benchtable::RunOnNullBackend(state, BuildBusiestMoment); }
 BENCHMARK(BM_SGViewFrameNullBackend)->Unit(benchmark::kMillisecond);
 
-void BM_SGViewFrameSdlOffscreen(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
-    if (!sdl->openWindow("bench", 1280, 768)) {
-        state.SkipWithError("no off-screen SDL renderer");
-        return;
-    }
-    sdl->setDesignSize(CCSize(1280, 768));
-    backend::setActiveBackend(std::move(sdl));
-    RunBusiestMoment(state);
-}
+void BM_SGViewFrameSdlOffscreen(benchmark::State& state) { benchtable::RunOnSdlOffscreen(state, BuildBusiestMoment); }
 BENCHMARK(BM_SGViewFrameSdlOffscreen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
