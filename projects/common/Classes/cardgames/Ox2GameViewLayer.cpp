@@ -10,8 +10,7 @@ USING_NS_CC;
 namespace {
 
 OxTableLayout MakeLayout() {
-    OxTableLayout l;
-    std::memset(&l, 0, sizeof(l));
+    OxTableLayout l{};  // every value not set below is zero or null
     l.wKindID = 159;
     l.bBanker = true;
     l.nJokers = 1;

@@ -15,8 +15,7 @@ const char* const kTextStaking = "等待玩家下注";
 const char* const kTextWaitReady = "等待玩家准备";
 
 OxTableLayout MakeLayout() {
-    OxTableLayout l;
-    std::memset(&l, 0, sizeof(l));
+    OxTableLayout l{};  // every value not set below is zero or null
     l.wKindID = 163;  // the kind this game's frame has always been told
     l.bBanker = true;
     l.nJokers = 0;

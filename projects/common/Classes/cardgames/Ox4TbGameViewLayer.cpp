@@ -10,8 +10,7 @@ namespace {
 
 OxTableLayout MakeLayout() {
     // The four-player banker view's places, but for the own head, its labels and the no-bull mark.
-    OxTableLayout l;
-    std::memset(&l, 0, sizeof(l));
+    OxTableLayout l{};  // every value not set below is zero or null
     l.wKindID = 163;
     l.bBanker = false;
     l.nJokers = 2;

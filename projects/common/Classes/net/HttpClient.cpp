@@ -295,12 +295,12 @@ int GCHttpClient::Request(const char* pszUrl, char* pOutBuf, int* pOutLen, const
 }
 
 int GCHttpClient::Connect(const std::string& strHost, int nPort) {
-    if (strHost.empty() || nPort <= 0) return HTTP_RESULT_NO_CONNECTION;
+    if (strHost.empty() || nPort <= 0 || nPort > 65535) return HTTP_RESULT_NO_CONNECTION;
     addrinfo hints;
     std::memset(&hints, 0, sizeof(hints));
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    char szPort[8];
+    char szPort[12];  // room for any int: the digits are never cut
     std::snprintf(szPort, sizeof(szPort), "%d", nPort);
     addrinfo* pList = nullptr;
     if (getaddrinfo(strHost.c_str(), szPort, &hints, &pList) != 0 || pList == nullptr) return HTTP_RESULT_NO_CONNECTION;
