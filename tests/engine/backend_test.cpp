@@ -1187,7 +1187,9 @@ TEST_F(SdlOffscreenTest, LeavingOutWhatCannotBeSeenChangesNoPixel) {
             for (int x = 0; x < width; ++x) differing += pixelAt(shots[0], x, y) != pixelAt(shots[1], x, y);
         EXPECT_EQ(differing, 0);
         // The bars stay black.
-        if (width > W) EXPECT_TRUE(near(colourAt(shots[1], 2, 2), 0, 0, 0));
+        if (width > W) {
+            EXPECT_TRUE(near(colourAt(shots[1], 2, 2), 0, 0, 0));
+        }
         SDL_FreeSurface(shots[0]);
         SDL_FreeSurface(shots[1]);
     }

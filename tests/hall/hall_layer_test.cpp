@@ -254,7 +254,7 @@ TEST_F(HallLayerTest, RequestsThatCannotReachTheLobbyEndInTheFailureMessage) {
 }
 
 TEST_F(HallLayerTest, TouchOnThePictureOpensTheUserInformation) {
-    LobbyLayer* pHall = Hall();
+    ASSERT_NE(Hall(), nullptr);
     TapAt(CCPoint(67, 65));
     EXPECT_EQ(ChildrenOf<GameUserInfo>(m_pScene).size(), 1u);
     EXPECT_EQ(EffectsPlayed("buttonMusic.mp3"), 1);

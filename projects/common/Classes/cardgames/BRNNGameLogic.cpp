@@ -99,7 +99,7 @@ public:
                 for (int i = 1; i < N; ++i)
                     for (int j = 1; j < N; ++j) {
                         if (i == j || (P[i] + P[j]) % 10 != 0) continue;
-                        int c, d;
+                        int c = 0, d = 0;
                         OtherTwo(i, j, &c, &d);
                         return Lay(cbJokerOxOx, 0, c, d, i, j);
                     }
@@ -109,7 +109,7 @@ public:
             for (int i = 1; i < N; ++i)
                 for (int j = 1; j < N; ++j) {
                     if (i == j || (P[i] + P[j]) % 10 != 0) continue;
-                    int c, d;
+                    int c = 0, d = 0;
                     OtherTwo(i, j, &c, &d);
                     const int q = (P[c] + P[d]) % 10;
                     if (nBest <= q) {
@@ -173,7 +173,7 @@ private:
                 const int q = (m_P[i] + m_P[j]) % 10;
                 if (q > nBestQ) nBestQ = q, nBestI = i, nBestJ = j;
             }
-        int c, d;
+        int c = 0, d = 0;
         OtherTwo(nBestI, nBestJ, &c, &d);
         Arrange(0, c, d, nBestI, nBestJ);
         return m_Logic.PointToType(m_P[nBestI] + m_P[nBestJ]);
