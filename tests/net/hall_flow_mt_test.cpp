@@ -91,11 +91,12 @@ protected:
     TestGameView* SitDownAndPlay(WORD wTable, WORD wChair) {
         TestGameView* pView = nullptr;
         Room()->SendSitDown(wTable, wChair);
-        EXPECT_TRUE(TickUntil([&] {
+        const bool bScene = TickUntil([&] {
             if (Room()->m_bInGame && pView == nullptr) pView = AttachView();
             return pView != nullptr && !pView->Of("scene").empty();
-        }));
-        return pView;
+        });
+        EXPECT_TRUE(bScene);
+        return bScene ? pView : nullptr;
     }
 
     void LogOnRaw(hallserver::RawTestClient& client, const char* pszAccount) {

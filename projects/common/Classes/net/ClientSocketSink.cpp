@@ -433,6 +433,9 @@ void ClientSocketSink::EnterGame() {
     pManager->StopEnterGameTimer();
     pManager->CreateGameView();
     m_bInGame = true;
+    // What follows belongs to the game just opened: it waits for the next frame, as it would if
+    // the view had changed (a kind without a view of its own changes none).
+    GetClientThread()->EndDispatchPass();
 }
 
 // ---- tables, mobile, frame and system -------------------------------------------------------------
