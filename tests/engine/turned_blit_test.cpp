@@ -2,6 +2,7 @@
 // order: every pair gives the same colours as the ARGB8888 frame from ARGB8888 texels (which the
 // backend tests hold against SDL's own filling), and other formats are refused.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <SDL.h>
 #include <string>
 #include <vector>
@@ -119,5 +120,61 @@ TEST(TurnedBlitTest, OtherPixelFormatsAreRefused) {
         BlitOrder order;
         EXPECT_FALSE(blitOrder(r.frame, r.texel, &order))
             << SDL_GetPixelFormatName(r.frame) << " from " << SDL_GetPixelFormatName(r.texel);
+    }
+}
+
+// Every texel alpha over frames of every alpha, in runs long and short (rows of 1 to 9 pixels, so
+// both the wide and the single-pixel filling meet each case), drawn 1:1 without colour: each pixel
+// is the texel blended over the frame, rounded to nearest.
+TEST(TurnedBlitTest, EveryAlphaBlendsRoundedOverEveryFrameAlpha) {
+    const int kW = 256, kH = 9;
+    std::vector<Uint32> texels(kW * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            texels[y * kW + x] = (Uint32)((x + 37 * y) & 255) << 24 | (Uint32)(x * 7 % 256) << 16 |
+                                 (Uint32)(255 - x) << 8 | (Uint32)((x * 13 + y) & 255);
+    auto frameAt = [](int x, int y) {
+        return (Uint32)((x * 5 + 101 * y) & 255) << 24 | (Uint32)(y * 29 % 256) << 16 | (Uint32)(x * 3 % 256) << 8 |
+               (Uint32)((x + y) * 11 % 256);
+    };
+    const struct {
+        const char* name;
+        Uint32 texelFormat;
+    } orders[] = {{"same order", SDL_PIXELFORMAT_ARGB8888}, {"swapped", SDL_PIXELFORMAT_ABGR8888}};
+    const Uint8 plain[4] = {255, 255, 255, 255};
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.name);
+        std::vector<Uint32> texelsIn(texels);
+        if (o.texelFormat == SDL_PIXELFORMAT_ABGR8888)
+            for (Uint32& t : texelsIn) t = (t & 0xff00ff00u) | (t >> 16 & 255) | (t & 255) << 16;
+        std::vector<Uint32> frame(kW * kH);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) frame[y * kW + x] = frameAt(x, y);
+        BlitOrder order;
+        ASSERT_TRUE(blitOrder(SDL_PIXELFORMAT_ARGB8888, o.texelFormat, &order));
+        BlitPixels bp{(Uint8*)frame.data(), kW * 4, (const Uint8*)texelsIn.data(), kW * 4, kW, kH, 0, 0, kW, kH,
+                      order};
+        // Row y holds runs y + 1 pixels long, each a quad of its own; texel (x, y) lands on pixel (x, y).
+        for (int y = 0; y < kH; ++y)
+            for (int x0 = 0; x0 < kW; x0 += y + 1) {
+                const double x1 = std::min(kW, x0 + y + 1);
+                const BlitCorner a{(double)x0, (double)y, (double)x0, (double)y}, b{x1, (double)y, x1, (double)y},
+                    c{x1, y + 1.0, x1, y + 1.0}, d{(double)x0, y + 1.0, (double)x0, y + 1.0};
+                blitTriangle(bp, a, b, c, plain);
+                blitTriangle(bp, a, c, d, plain);
+            }
+        auto round255 = [](Uint32 x) { return (2 * x + 255) / 510; };
+        int wrong = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const Uint32 s = texels[y * kW + x], f = frameAt(x, y), a = s >> 24, keep = 255 - a;
+                Uint32 want = (a + round255((f >> 24) * keep)) << 24;
+                for (int shift : {16, 8, 0})
+                    want |= round255((s >> shift & 255) * a + (f >> shift & 255) * keep) << shift;
+                if (frame[y * kW + x] != want && wrong++ < 5)
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << frame[y * kW + x] << " want "
+                                  << want;
+            }
+        EXPECT_EQ(wrong, 0);
     }
 }

@@ -3,6 +3,9 @@
 #include "TurnedBlit.h"
 #include <algorithm>
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 NS_CC_BEGIN
 namespace backend {
@@ -34,25 +37,66 @@ inline Uint32 div255(Uint32 x) {
     return (x + (x >> 8)) >> 8;
 }
 
+// x / 255 rounded in both 16-bit halves at once (each up to 65535, see div255), the results in
+// their low bytes.
+inline Uint32 div255Pair(Uint32 x) {
+    x += 0x00800080u;
+    return ((x + ((x >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+}
+
 // One row of a triangle: n pixels from out, the texel under the first at u, v (16.16), the next
 // du, dv further on. Plain: no colour, full opacity. Clamped: u, v may stray off the texture
 // (by rounding, at its edges). Swapped: see BlitOrder. The colour's channels are in the frame's
 // order, top byte first but alpha last. A frame without alpha has a top byte nothing reads: its
 // colours blend the same, as over full alpha.
+// Red and blue are worked on together, each in its own half of a word.
 template <bool kPlain, bool kClamped, bool kSwapped>
 void blitRow(Uint32* out, int n, const BlitPixels& bp, long long u, long long v, long long du, long long dv,
              const Uint8 colour[4]) {
+    // Copies the frame's writes cannot change, so they stay in registers.
+    const Uint8* const texels = bp.texels;
+    const size_t pitch = (size_t)bp.texelPitch;
     const long long lastU = bp.width - 1, lastV = bp.height - 1;
-    const Uint32 cr = colour[0], cg = colour[1], cb = colour[2], ca = colour[3];
-    for (int i = 0; i < n; ++i, u += du, v += dv) {
+    const Uint32 cRb = (Uint32)colour[0] << 16 | colour[2], cg = colour[1], ca = colour[3];
+    int i = 0;
+#ifdef __SSE2__
+    if (kPlain && !kClamped) {
+        // Four pixels at a time, each blended whatever its alpha: over full alpha the blend gives
+        // the texel and over none the frame, as the single pixels below do. The texel's own alpha
+        // stands in as 255 so that its channel comes out as a + (frame alpha * keep) / 255.
+        const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+        const __m128i alphaFull = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+        const int kRedBlue = _MM_SHUFFLE(3, 0, 1, 2), kAlpha = _MM_SHUFFLE(3, 3, 3, 3);
+        auto blend = [&](__m128i src, __m128i dst) {  // two pixels, a channel in each 16-bit lane
+            if (kSwapped) src = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, kRedBlue), kRedBlue);
+            const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, kAlpha), kAlpha);
+            __m128i x = _mm_add_epi16(_mm_mullo_epi16(_mm_or_si128(src, alphaFull), a),
+                                      _mm_mullo_epi16(dst, _mm_sub_epi16(full, a)));
+            x = _mm_add_epi16(x, half);
+            return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);  // div255 in each lane
+        };
+        for (; i + 4 <= n; i += 4) {
+            Uint32 t[4];
+            for (int k = 0; k < 4; ++k, u += du, v += dv)
+                t[k] = ((const Uint32*)(texels + (size_t)(v >> 16) * pitch))[u >> 16];
+            if (((t[0] | t[1] | t[2] | t[3]) >> 24) == 0) continue;  // all clear
+            const __m128i src = _mm_set_epi32((int)t[3], (int)t[2], (int)t[1], (int)t[0]);
+            const __m128i dst = _mm_loadu_si128((const __m128i*)(out + i));
+            const __m128i lo = blend(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
+            const __m128i hi = blend(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
+            _mm_storeu_si128((__m128i*)(out + i), _mm_packus_epi16(lo, hi));
+        }
+    }
+#endif
+    for (; i < n; ++i, u += du, v += dv) {
         long long tu = u >> 16, tv = v >> 16;
         if (kClamped) {
             tu = std::min(std::max(tu, 0LL), lastU);
             tv = std::min(std::max(tv, 0LL), lastV);
         }
-        Uint32 s = ((const Uint32*)(bp.texels + (size_t)tv * bp.texelPitch))[tu];
+        Uint32 s = ((const Uint32*)(texels + (size_t)tv * pitch))[tu];
         if (kSwapped) s = (s & 0xff00ff00u) | (s >> 16 & 255) | (s & 255) << 16;
-        Uint32 a = s >> 24, r = (s >> 16) & 255, g = (s >> 8) & 255, b = s & 255;
+        Uint32 a = s >> 24, rb = s & 0x00ff00ffu, g = (s >> 8) & 255;
         if (kPlain) {
             if (a == 255) {
                 out[i] = s;
@@ -60,20 +104,19 @@ void blitRow(Uint32* out, int n, const BlitPixels& bp, long long u, long long v,
             }
         } else {
             a = div255(a * ca);
-            r = div255(r * cr);
+            // Each half's product is below 65536: it stays in its half.
+            rb = div255Pair((rb & 0xffu) * (cRb & 0xffu) | ((rb >> 16) * (cRb >> 16)) << 16);
             g = div255(g * cg);
-            b = div255(b * cb);
             if (a == 255) {
-                out[i] = 0xff000000u | r << 16 | g << 8 | b;
+                out[i] = 0xff000000u | rb | g << 8;
                 continue;
             }
         }
         if (a == 0) continue;
         const Uint32 d = out[i], keep = 255 - a;
-        r = div255(r * a + ((d >> 16) & 255) * keep);
+        rb = div255Pair(rb * a + (d & 0x00ff00ffu) * keep);
         g = div255(g * a + ((d >> 8) & 255) * keep);
-        b = div255(b * a + (d & 255) * keep);
-        out[i] = (a + div255((d >> 24) * keep)) << 24 | r << 16 | g << 8 | b;
+        out[i] = (a + div255((d >> 24) * keep)) << 24 | rb | g << 8;
     }
 }
 
