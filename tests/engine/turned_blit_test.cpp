@@ -3,6 +3,7 @@
 // backend tests hold against SDL's own filling), and other formats are refused.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <SDL.h>
 #include <string>
 #include <vector>
@@ -177,4 +178,71 @@ TEST(TurnedBlitTest, EveryAlphaBlendsRoundedOverEveryFrameAlpha) {
             }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// Rows whose ends lie over clear cells are trimmed: quads turned every way, stretched past the
+// texture's edges (whose texels are held at the edge) and the clip box, mirrored, tinted and
+// translucent, draw the same pixels with the cells as without.
+TEST(TurnedBlitTest, LeavingOutClearCellsChangesNoPixel) {
+    const int kW = 45, kH = 38, kSize = 120;
+    // Clear but for: two cells filled whole, scattered texels (one to a cell in places), a
+    // translucent blob with a clear hole, and stripes along the right and bottom edges.
+    std::vector<Uint32> texels(kW * kH, 0x00ffffffu);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int dx = x - 34, dy = y - 16, r2 = dx * dx + dy * dy;
+            Uint32 a = 0;
+            if (r2 < 60 && r2 > 6) a = r2 < 30 ? 255 : 140;
+            if ((x * 7 + y * 3) % 23 == 0 && x < 20 && y > 26) a = 255;
+            if (x >= 8 && x < 16 && y < 16) a = 180;
+            if ((x == kW - 1 && y > 20 && y < 30) || (y == kH - 1 && x > 5 && x < 17)) a = 200;
+            if (a) texels[y * kW + x] = a << 24 | (Uint32)(x * 5) << 16 | (Uint32)(y * 6) << 8 | 77u;
+        }
+    const std::vector<Uint8> clear = clearCells((const Uint8*)texels.data(), kW * 4, kW, kH);
+    ASSERT_EQ(clear.size(), 6u * 5u);
+    int clearCount = 0;
+    for (Uint8 c : clear) clearCount += c;
+    EXPECT_GT(clearCount, 5);
+    EXPECT_EQ(clear[4 * 6 + 5], 1);  // the bottom-right corner
+    EXPECT_EQ(clear[3 * 6 + 5], 0);  // the right stripe
+    EXPECT_EQ(clear[1 * 6 + 3], 0);  // the blob
+    EXPECT_EQ(clear[1 * 6 + 1], 0);  // filled
+    EXPECT_EQ(clear[1 * 6 + 2], 1);  // beside it
+
+    BlitOrder order;
+    ASSERT_TRUE(blitOrder(SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ARGB8888, &order));
+    const Uint8 colours[][4] = {{255, 255, 255, 255}, {200, 90, 255, 255}, {255, 255, 255, 120}};
+    for (int turn = 0; turn < 36; ++turn)
+        for (int form = 0; form < 3; ++form) {
+            SCOPED_TRACE("turned " + std::to_string(turn * 10) + " degrees, form " + std::to_string(form));
+            const double angle = turn * 3.14159265358979 / 18, cs = std::cos(angle), sn = std::sin(angle);
+            const double scale = form == 0 ? 2.3 : form == 1 ? 0.9 : 1.6, mirror = form == 2 ? -1 : 1;
+            // The texture and two texels past each edge, centred in the frame.
+            auto corner = [&](double u, double v) {
+                const double x = (u - kW / 2.0) * scale * mirror, y = (v - kH / 2.0) * scale;
+                return BlitCorner{kSize / 2.0 + x * cs - y * sn, kSize / 2.0 + x * sn + y * cs, u, v};
+            };
+            const BlitCorner a = corner(-2, -2), b = corner(kW + 2, -2), c = corner(kW + 2, kH + 2),
+                             d = corner(-2, kH + 2);
+            std::vector<Uint32> frames[2];
+            for (int withCells = 0; withCells < 2; ++withCells) {
+                std::vector<Uint32>& frame = frames[withCells];
+                for (int i = 0; i < kSize * kSize; ++i) frame.push_back(0xff000000u | (Uint32)(i * 2654435761u >> 8));
+                BlitPixels bp{(Uint8*)frame.data(), kSize * 4, (const Uint8*)texels.data(), kW * 4, kW, kH, 3, 1,
+                              kSize - 2, kSize - 4, order};
+                if (withCells) {
+                    bp.clear = clear.data();
+                    bp.clearPitch = 6;
+                }
+                blitTriangle(bp, a, b, c, colours[form]);
+                blitTriangle(bp, a, c, d, colours[form]);
+            }
+            int changed = 0, wrong = 0;
+            for (int i = 0; i < kSize * kSize; ++i) {
+                changed += frames[0][i] != (0xff000000u | (Uint32)(i * 2654435761u >> 8));
+                wrong += frames[1][i] != frames[0][i];
+            }
+            EXPECT_GT(changed, 150);
+            EXPECT_EQ(wrong, 0);
+        }
 }

@@ -119,6 +119,7 @@ private:
         bool opaque;  // every texel has full alpha: drawn at full opacity, nothing shows through
         SDL_BlendMode blend;
         bool readable = false;  // its pixels can be read by locking it (see m_blitTurned)
+        std::vector<Uint8> clear = {};  // of a readable texture, its clear cells (see clearCells)
     };
     void beginFrame(bool clear);
     TextureId addTexture(SDL_Texture* texture, int w, int h, bool target, bool opaque = false);
@@ -129,6 +130,8 @@ private:
     // turned quads are blitted (see m_blitTurned). The surface is left to the caller.
     SDL_Texture* uploadSurface(SDL_Surface* surface);
     bool isReadable(SDL_Texture* texture) const;
+    // Marks whether the texture is readable and, if so, finds its clear cells.
+    void markReadable(Texture& texture);
     // Draws the triangles (textured with a readable texture, one colour each, into the
     // frame) straight into the frame's pixels, after what the renderer has queued.
     // False when any of them can't be drawn that way: then nothing was drawn.
@@ -489,8 +492,19 @@ TextureId SdlBackend::addTexture(SDL_Texture* texture, int w, int h, bool target
     if (++m_nextTexture == 0) ++m_nextTexture;
     Texture& t = m_textures[m_nextTexture];
     t = Texture{texture, w, h, target, opaque, SDL_BLENDMODE_BLEND};
-    t.readable = isReadable(texture);
+    markReadable(t);
     return m_nextTexture;
+}
+
+void SdlBackend::markReadable(Texture& texture) {
+    texture.readable = isReadable(texture.texture);
+    texture.clear.clear();
+    void* texels = nullptr;
+    int pitch = 0;
+    if (texture.readable && !texture.opaque && SDL_LockTexture(texture.texture, nullptr, &texels, &pitch) == 0) {
+        texture.clear = clearCells((const Uint8*)texels, pitch, texture.width, texture.height);
+        SDL_UnlockTexture(texture.texture);
+    }
 }
 
 bool SdlBackend::isReadable(SDL_Texture* texture) const {
@@ -632,7 +646,7 @@ void SdlBackend::upload(TextureId id, Decode& d) {
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
             it->second.texture = t;
             it->second.opaque = d.opaque;
-            it->second.readable = isReadable(t);
+            markReadable(it->second);
         } else if (t) {
             SDL_DestroyTexture(t);  // the file changed under us: its size was promised
         }
@@ -879,6 +893,10 @@ bool SdlBackend::blitTriangles(const Texture& texture, const Vertex* vertices, i
     BlitPixels bp{(Uint8*)surface->pixels, surface->pitch, (const Uint8*)texels, texelPitch,
                   texture.width,         texture.height,  box.x,                 box.y,
                   box.x + box.w,         box.y + box.h,   order};
+    if (!texture.clear.empty()) {
+        bp.clear = texture.clear.data();
+        bp.clearPitch = (texture.width + (1 << kClearCellShift) - 1) >> kClearCellShift;
+    }
     float sx, sy, dh;
     targetScale(&sx, &sy, &dh);
     auto corner = [&](const Vertex& v) {

@@ -29,6 +29,19 @@ bool blitOrder(Uint32 frameFormat, Uint32 texelFormat, BlitOrder* order) {
     return true;
 }
 
+std::vector<Uint8> clearCells(const Uint8* texels, int pitch, int width, int height) {
+    const int cell = 1 << kClearCellShift;
+    const int columns = (width + cell - 1) / cell, rows = (height + cell - 1) / cell;
+    std::vector<Uint8> clear((size_t)columns * rows, 1);
+    for (int y = 0; y < height; ++y) {
+        const Uint32* row = (const Uint32*)(texels + (size_t)y * pitch);
+        Uint8* cells = &clear[(size_t)(y >> kClearCellShift) * columns];
+        for (int x = 0; x < width; ++x)
+            if (row[x] >> 24) cells[x >> kClearCellShift] = 0;
+    }
+    return clear;
+}
+
 namespace {
 
 // x / 255 rounded, for x up to 65535.
@@ -203,8 +216,26 @@ void blitTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner
         const double px = xl + 0.5;
         long long u = floorOf((c0.u + dudx * (px - c0.x) + dudy * (py - c0.y)) * 65536 + 0.5);
         long long v = floorOf((c0.v + dvdx * (px - c0.x) + dvdy * (py - c0.y)) * 65536 + 0.5);
+        int n = xr - xl + 1;
+        if (bp.clear) {
+            // A texel with alpha 0 changes no pixel, coloured or not: the row's ends over clear
+            // cells are left out. The texel looked at is the one the row would draw (held on
+            // the texture as blitRow holds it).
+            auto clearAt = [&](long long tu, long long tv) {
+                tu = std::min(std::max(tu >> 16, 0LL), lastU);
+                tv = std::min(std::max(tv >> 16, 0LL), lastV);
+                return bp.clear[(size_t)(tv >> kClearCellShift) * bp.clearPitch + (size_t)(tu >> kClearCellShift)] != 0;
+            };
+            while (n > 0 && clearAt(u, v)) {
+                ++xl;
+                --n;
+                u += stepU;
+                v += stepV;
+            }
+            while (n > 0 && clearAt(u + stepU * (n - 1), v + stepV * (n - 1))) --n;
+            if (n == 0) continue;
+        }
         Uint32* out = (Uint32*)(bp.frame + (size_t)y * bp.framePitch) + xl;
-        const int n = xr - xl + 1;
         if (y + 2 < bp.y1) {
             // The frame is far bigger than the caches: the rows below are fetched while this one
             // is drawn, or blending stalls on every row's first pixel.

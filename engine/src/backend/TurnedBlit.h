@@ -4,6 +4,7 @@
 #pragma once
 #include <SDL_pixels.h>
 #include <SDL_stdinc.h>
+#include <vector>
 #include "EngineBackend.h"
 
 NS_CC_BEGIN
@@ -34,7 +35,18 @@ struct BlitPixels {
     int texelPitch, width, height;  // of the texture
     int x0, y0, x1, y1;             // the clip box in the frame, half-open, inside it
     BlitOrder order;
+    // Optional: the texture's clear cells (see clearCells), one byte each, clearPitch a row.
+    // Pixels at either end of a row whose texels lie in clear cells are left out unread.
+    const Uint8* clear = nullptr;
+    int clearPitch = 0;
 };
+
+// The side of the square cells of texels clearCells marks, as a shift.
+const int kClearCellShift = 3;
+
+// One byte for each cell of texels (kClearCellShift), row after row, (width + cell - 1) / cell of
+// them a row: 1 where every texel of the cell has alpha 0 (the top byte), else 0.
+std::vector<Uint8> clearCells(const Uint8* texels, int pitch, int width, int height);
 
 // Fills the pixels of the triangle whose centres lie inside it, each from the texel under its
 // centre, coloured (rgba, straight) and blended over the frame like the renderer's own blending.
