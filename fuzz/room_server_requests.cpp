@@ -1,8 +1,8 @@
 // Requests of any content into our room server's handlers: logon, sitting down, the frame
 // messages and the game's own, in any order, from three players who logged on (and from a
-// connection that did not), with bots at the tables. Every input is played against two rooms:
-// the hundred-player game's, and a San Gong room whose tables our dealer runs. Nothing may crash
-// or read past a request.
+// connection that did not), with bots at the tables. Every input is played against three rooms:
+// the hundred-player game's, and a San Gong and a Show Hand room whose tables our dealers run.
+// Nothing may crash or read past a request.
 //
 // Input: the message format of sink_fuzz_support.h; the selector's high bits pick which of the
 // four connections sends the message. Entries of main 0xFFFF move the game's clock on by the
@@ -39,15 +39,16 @@ public:
     }
 };
 
-hallserver::RoomConfig Config(bool bTableGame) {
+// The hundred-player game (kind 165), which has a dealer of its own, or a table game whose
+// dealer seats its own bots: San Gong (kind 9, four chairs) or Show Hand (kind 160, two).
+hallserver::RoomConfig Config(WORD wKindID) {
     hallserver::RoomConfig config;
-    config.wKindID = 165;  // the hundred-player game, which has a dealer of its own
+    config.wKindID = wKindID;
     config.wTableCount = 2;
     config.wChairCount = 100;
     config.wBotCount = 4;
-    if (bTableGame) {
-        config.wKindID = 9;  // San Gong: our table dealer seats its own bots
-        config.wChairCount = 4;
+    if (wKindID != 165) {
+        config.wChairCount = wKindID == 160 ? 2 : 4;
         config.wBotCount = 0;
         config.gameOptions.bDealTables = true;
     }
@@ -72,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         return pStore;
     }();
     const std::vector<sinkfuzz::Message> messages = sinkfuzz::ParseMessages(pData, nSize, kRoomRequests, kRoomRequestCount);
-    for (bool bTableGame : {false, true}) {
-        FuzzRoom room(*s_pStore, Config(bTableGame));
+    for (WORD wKindID : {165, 9, 160}) {
+        FuzzRoom room(*s_pStore, Config(wKindID));
         hallserver::ConnId conns[4];
         for (int i = 0; i < 4; ++i) conns[i] = room.Add();
         for (size_t i = 0; i < hallserver::kDemoAccountCount && i < 3; ++i)

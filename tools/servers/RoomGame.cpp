@@ -6,10 +6,11 @@
 #include "FishGame.h"
 #include "OxTableGames.h"
 #include "SGTableGame.h"
+#include "ShTableGame.h"
 
 namespace hallserver {
 
-bool IsTableGameKind(WORD wKindID) { return wKindID == 0 || wKindID == 9 || wKindID == 159 || wKindID == 163; }
+bool IsTableGameKind(WORD wKindID) { return wKindID == 0 || wKindID == 9 || wKindID == 159 || wKindID == 160 || wKindID == 163; }
 
 std::unique_ptr<RoomGame> CreateRoomGame(WORD wKindID, WORD wTableCount, WORD wChairCount, const RoomGameOptions& options,
                                          RoomGameHost& host) {
@@ -24,6 +25,8 @@ std::unique_ptr<RoomGame> CreateRoomGame(WORD wKindID, WORD wTableCount, WORD wC
         return std::unique_ptr<RoomGame>(new Ox4TbTableGame(wTableCount, options, host));
     if (wKindID == 9 && wChairCount == SG_GAME_PLAYER)
         return std::unique_ptr<RoomGame>(new SGTableGame(wTableCount, options, host));
+    if (wKindID == 160 && wChairCount == SH_CHAIR_COUNT)
+        return std::unique_ptr<RoomGame>(new ShTableGame(wTableCount, options, host));
     return nullptr;
 }
 
