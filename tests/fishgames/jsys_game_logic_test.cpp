@@ -3,6 +3,7 @@
 // light presets.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "JSYSGameLogic.h"
@@ -135,6 +136,32 @@ TEST(JSYSGameLogicTest, ChipValues) {
     } cases[] = {{1000, true}, {10000, true}, {100000, true}, {1000000, true}, {0, false},
                  {-1000, false}, {5000, false}, {1000 + (int64(1) << 32), false}, {999, false}};
     for (const auto& c : cases) EXPECT_EQ(c.chip, JSYSGameLogic::IsChip(c.value)) << c.value;
+}
+
+TEST(JSYSGameLogicTest, BetLimits) {
+    const int64 kMax = INT64_MAX;
+    const struct {
+        int64 amount, score, ownTotal, ownArea, areaTotal, areaLimit, ownAreaLimit;
+        bool ok;
+    } cases[] = {
+        {1000, 1000, 0, 0, 0, 0, 0, true},               // no limits: only the score counts
+        {1000, 999, 0, 0, 0, 0, 0, false},
+        {1000, 5000, 4000, 0, 0, 0, 0, true},            // the round's bets up to the score
+        {1000, 5000, 4001, 0, 0, 0, 0, false},
+        {1000, 1000000000, 0, 0, 9000, 10000, 0, true},         // the area's total up to its limit
+        {1000, 1000000000, 0, 0, 9001, 10000, 0, false},
+        {1000, 1000000000, 0, 4000, 0, 0, 5000, true},          // the own bet on the area up to its limit
+        {1000, 1000000000, 0, 4001, 0, 0, 5000, false},
+        {0, 1000000000, 0, 0, 0, 0, 0, false},                  // nothing or less is no bet
+        {-1000, 1000000000, 0, 0, 0, 0, 0, false},
+        {1000, kMax, kMax - 10, 0, 0, 0, 0, false},      // no wrap-around
+        {1000, kMax, 0, 0, kMax - 10, kMax, 0, false},
+        {kMax, kMax, 0, kMax, 0, 0, kMax, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.ok, JSYSGameLogic::BetWithinLimits(c.amount, c.score, c.ownTotal, c.ownArea, c.areaTotal,
+                                                       c.areaLimit, c.ownAreaLimit))
+            << c.amount << " " << c.score << " " << c.ownTotal << " " << c.ownArea << " " << c.areaTotal;
 }
 
 TEST(JSYSGameLogicTest, TurnStatePresetsAndResult) {

@@ -38,6 +38,15 @@ bool JSYSGameLogic::IsChip(int64 lValue) {
     return false;
 }
 
+bool JSYSGameLogic::BetWithinLimits(int64 lAmount, int64 lScore, int64 lOwnBetTotal, int64 lOwnAreaBet,
+                                    int64 lAreaTotal, int64 lAreaLimit, int64 lOwnAreaLimit) {
+    typedef __int128 Wide;  // sums of values from the wire must not overflow
+    if (lAmount <= 0) return false;
+    if (lAreaLimit != 0 && Wide(lAreaTotal) + lAmount > lAreaLimit) return false;
+    if (lOwnAreaLimit != 0 && Wide(lOwnAreaBet) + lAmount > lOwnAreaLimit) return false;
+    return Wide(lOwnBetTotal) + lAmount <= lScore;
+}
+
 int JSYSGameLogic::TurnTableAnimal(int nSlot) const {
     return IsSlot(nSlot) ? kSlotKinds[nSlot] : -1;
 }

@@ -66,6 +66,12 @@ public:
     // The point of result plate nIndex (any index past 2 is the right plate): its pictures, or
     // with bLabel its multiple label.
     cocos2d::CCPoint AreaPosition(int nIndex, bool bLabel) const;
+    // The limit rule that the view checks before it sends a bet and the server before it takes
+    // one: a positive amount that keeps the player's bets of the round within his score and,
+    // where a limit is set (not 0), the area's total within the area limit and the player's bet
+    // on the area within the own area limit.
+    static bool BetWithinLimits(int64 lAmount, int64 lScore, int64 lOwnBetTotal, int64 lOwnAreaBet, int64 lAreaTotal,
+                                int64 lAreaLimit, int64 lOwnAreaLimit);
     // Whether a result of the kind wins the area: the kind's own area, and all birds or all
     // beasts for a bird or a beast.
     bool AreaWins(int nKind, int nArea) const;
