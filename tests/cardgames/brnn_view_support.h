@@ -157,19 +157,6 @@ inline std::vector<std::string> FrameNames(cocos2d::CCNode* pNode, int nTag) {
     return out;
 }
 
-// A chip menu's state: enabled and its tint.
-struct MenuState {
-    bool bEnabled;
-    int r, g, b;
-    bool operator==(const MenuState& o) const { return bEnabled == o.bEnabled && r == o.r && g == o.g && b == o.b; }
-};
-inline MenuState StateOf(cocos2d::CCMenu* pMenu) {
-    const cocos2d::ccColor3B c = pMenu->getColor();
-    return {pMenu->isEnabled(), c.r, c.g, c.b};
-}
-const MenuState kOn = {true, 255, 255, 255};
-const MenuState kOff = {false, 100, 100, 100};
-
 
 // Cards: colour in the high nibble.
 inline BYTE Card(int nColour, int nValue) { return static_cast<BYTE>(nColour << 4 | nValue); }
