@@ -4,9 +4,11 @@
 // and the reset at the next round.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "CCResourceAudit.h"
 #include "jsys_view_support.h"
 
 using namespace jsystest;
@@ -380,6 +382,22 @@ TEST_F(JSYSViewTest, SharkRunsTwiceAndShowsTheWinAfterTheSecondRun) {
         RunSeconds(5.0f);
         EXPECT_EQ(3, m_pView->m_State.nRunNumber);
     }
+}
+
+TEST_F(JSYSViewTest, RoundsWithEveryShowFindAllTheirPicturesAndSounds) {
+    clearMissingResourceNames();
+    Betting();
+    for (int s = 0; s < JSYS_SLOT_COUNT; ++s) {  // every kind lands once at least
+        ASSERT_TRUE(m_pView->Feed(JSYS_SUB_S_PLAY_BET, PlayBet(kSelfChair, s % JSYS_AREA_COUNT, 1000)));
+        ASSERT_TRUE(m_pView->Feed(JSYS_SUB_S_GAME_END, GameEnd(s, s == 4 || s == 0 ? 12 : 0, 1000, s == 4 || s == 0, 60)));
+        RunSeconds(s == 4 ? 42.0f : s == 0 ? 33.0f : 12.5f);
+        ASSERT_TRUE(m_pView->Feed(JSYS_SUB_S_GAME_FREE, GameFree(5)));
+        ASSERT_TRUE(m_pView->Feed(JSYS_SUB_S_GAME_START, GameStart(1000000, 20)));
+        m_pView->StartCountdown(s % 10);
+    }
+    ASSERT_EQ(11u, m_pView->m_History.size());
+    const std::set<std::string> missing = missingResourceNames();
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
 TEST_F(JSYSViewTest, TankSwimsAndFigureRollsUntilTheViewLeaves) {

@@ -58,9 +58,10 @@ def images():
              "text": "", "size": 30}]
     return [
         item("JSYS/JSYS_Back.jpg", "background", FULL, theme="sea", boxes=ring + labels + side,
-             texts=[{"pos": (1000, 631), "text": "金币", "size": 26, "color": "cream"},
-                    {"pos": (1000, 558), "text": "彩金", "size": 26, "color": "cream"},
-                    {"pos": (1000, 487), "text": "赢分", "size": 26, "color": "cream"}]),
+             # captions left of the numbers, which end at x 1143.5 and run left up to ten digits
+             texts=[{"pos": (930, 631), "text": "金币", "size": 26, "color": "cream"},
+                    {"pos": (930, 558), "text": "彩金", "size": 26, "color": "cream"},
+                    {"pos": (930, 487), "text": "赢分", "size": 26, "color": "cream"}]),
     ] + [item("JSYS/fish_back_%d.jpg" % i, "background", (663, 406), theme="sea",
               boxes=[{"rect": (0, 0, 663, 60 + 30 * i), "fill": (220, 200, 150, 90), "r": 0}])
          for i in (1, 2, 3)]
