@@ -30,7 +30,6 @@ const char* const kSoundButton = "buttonMusic";
 const char* const kMusicTurn = "JSYS/sound/TURN_TABLE";
 
 const ccColor3B kWhite = {255, 255, 255};
-const ccColor3B kGrey = {100, 100, 100};
 
 const float kLabelColumn[JSYS_AREA_COUNT] = {901, 1006, 1111, 1216, 376, 271, 167, 59, 691, 587, 482, 796};
 
@@ -469,19 +468,10 @@ void JSYSGameViewLayer::RenewBets() {
     }
 }
 
-void JSYSGameViewLayer::SetMenuEnabled(CCMenu* pMenu, bool bEnabled) {
-    if (pMenu == nullptr) return;
-    pMenu->setEnabled(bEnabled);
-    const ccColor3B& color = bEnabled ? kWhite : kGrey;
-    pMenu->setColor(color);
-    if (pMenu->getChildren() != nullptr && pMenu->getChildren()->count() > 0)
-        static_cast<CCNode*>(pMenu->getChildren()->objectAtIndex(0))->setColor(color);
-}
-
 void JSYSGameViewLayer::SetBetButtonsEnabled(bool bEnabled) {
-    for (CCMenu* pMenu : m_pAreaButtons) SetMenuEnabled(pMenu, bEnabled);
-    SetMenuEnabled(m_pRenewalButton, bEnabled);
-    SetMenuEnabled(m_pCancelButton, bEnabled);
+    for (CCMenu* pMenu : m_pAreaButtons) SetBetMenuEnabled(pMenu, bEnabled);
+    SetBetMenuEnabled(m_pRenewalButton, bEnabled);
+    SetBetMenuEnabled(m_pCancelButton, bEnabled);
 }
 
 // ---- clock, history, labels -------------------------------------------------------------------------

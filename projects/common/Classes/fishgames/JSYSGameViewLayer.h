@@ -161,5 +161,4 @@ private:
     void LoadSceneHistory(const int32_t nHistorySlot[JSYS_HISTORY_COUNT]);
     bool IsOwnChair(WORD wChairID);
     void PlayMusicOfRound();
-    void SetMenuEnabled(cocos2d::CCMenu* pMenu, bool bEnabled);
 };
