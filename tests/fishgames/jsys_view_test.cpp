@@ -4,6 +4,7 @@
 // and the reset at the next round.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -126,6 +127,11 @@ TEST_F(JSYSViewTest, RecordsOfTheWrongSizeOrUnknownSubIdsAreRefusedUntouched) {
     EXPECT_TRUE(m_pView->Feed(JSYS_SUB_S_PLAY_BET, PlayBet(kSelfChair, -1, 1000)));
     EXPECT_EQ(1000000, m_pView->m_State.lOwnGold);
     EXPECT_EQ(0, m_pView->m_State.lOwnBetTotal);
+    // Amounts at the ends of the range wrap as the device's arithmetic would, without a fault.
+    for (int64 lAmount : {INT64_MAX, INT64_MAX, INT64_MIN}) {
+        EXPECT_TRUE(m_pView->Feed(JSYS_SUB_S_PLAY_BET, PlayBet(kSelfChair, 2, lAmount)));
+        EXPECT_TRUE(m_pView->Feed(JSYS_SUB_S_BET_CLEAR, BetClear(kOtherChair, {0, 0, INT64_MAX})));
+    }
 }
 
 TEST_F(JSYSViewTest, LocalChecksBeforeABetIsSent) {

@@ -66,6 +66,15 @@ float s_fPulsePhase = 0.0f;
 
 typedef __int128 Wide;
 
+// Amounts from the server are added as the device's two's-complement arithmetic would, without
+// undefined behaviour for a hostile value.
+int64 Plus(int64 a, int64 b) {
+    return static_cast<int64>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+int64 Minus(int64 a, int64 b) {
+    return static_cast<int64>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+}
+
 std::string Format(const char* pszFormat, int n) {
     char szText[64];
     std::snprintf(szText, sizeof(szText), pszFormat, n);
@@ -655,11 +664,11 @@ bool JSYSGameViewLayer::OnSubPlayBet(const void* pData, WORD wDataSize) {
     const int nArea = Bet.nArea;
     if (nArea < 0 || nArea >= JSYS_AREA_COUNT) return true;  // no such area: nothing to show
     const int64 lAmount = Bet.lAmount;
-    m_State.lAreaTotal[nArea] += lAmount;
+    m_State.lAreaTotal[nArea] = Plus(m_State.lAreaTotal[nArea], lAmount);
     if (IsOwnChair(Bet.wChairID)) {
-        m_State.lOwnBetTotal += lAmount;
-        m_State.lOwnGold -= lAmount;
-        m_State.lOwnBet[nArea] += lAmount;
+        m_State.lOwnBetTotal = Plus(m_State.lOwnBetTotal, lAmount);
+        m_State.lOwnGold = Minus(m_State.lOwnGold, lAmount);
+        m_State.lOwnBet[nArea] = Plus(m_State.lOwnBet[nArea], lAmount);
     }
     SetDirty(DIRTY_RIGHT | DIRTY_BETS);
     UpdateScores();
@@ -674,11 +683,11 @@ bool JSYSGameViewLayer::OnSubBetClear(const void* pData, WORD wDataSize) {
         const int64 lAmount = Clear.lAreaAmount[a];
         if (lAmount <= 0) continue;
         if (bOwn) {
-            m_State.lOwnBetTotal -= lAmount;
-            m_State.lOwnGold += lAmount;
+            m_State.lOwnBetTotal = Minus(m_State.lOwnBetTotal, lAmount);
+            m_State.lOwnGold = Plus(m_State.lOwnGold, lAmount);
             m_State.lOwnBet[a] = 0;
         }
-        m_State.lAreaTotal[a] -= lAmount;
+        m_State.lAreaTotal[a] = Minus(m_State.lAreaTotal[a], lAmount);
     }
     SetDirty(DIRTY_RIGHT | DIRTY_BETS);
     UpdateScores();
@@ -727,7 +736,7 @@ bool JSYSGameViewLayer::OnSubGameScenePlay(const void* pData, WORD wDataSize, bo
         m_State.lAreaTotal[a] = Scene.lAreaTotal[a];
         m_State.lOwnBet[a] = Scene.lUserBet[a];
         m_State.nAreaMultiple[a] = Scene.nAreaMultiple[a];
-        lTotal = static_cast<int64>(static_cast<std::uint64_t>(lTotal) + static_cast<std::uint64_t>(m_State.lOwnBet[a]));
+        lTotal = Plus(lTotal, m_State.lOwnBet[a]);
     }
     m_State.lOwnBetTotal = lTotal;
     LoadSceneHistory(Scene.nHistorySlot);
