@@ -7,7 +7,8 @@
 // 104, 106); 5 a server message whose sub id is the payload's first two bytes; 6 a scene whose
 // status is the payload's first byte (0, 100 and 101 most of the time); 7 a frame of
 // payload[0] / 20 s; 8 a button of the view by tag; 9 a user event of the user at a chair; 10 the
-// frames of (payload[0] mod 64) / 4 seconds in steps of 0.05 s (the light runs); 11 a bet on an area.
+// clock run for (payload[0] mod 64) / 4 seconds in steps of 0.05 s, the last step drawn (the light
+// runs); 11 a bet on an area. The view's sheets stay loaded from one input to the next.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -31,6 +32,12 @@ public:
     static FuzzView* create(cocos2d::CCNode* pOwner) { return FinishCreate(new FuzzView(pOwner)); }
     bool SendGameData(WORD, const void*, WORD) override { return true; }
     bool SendGameCmd(WORD) override { return true; }
+    // The sheets stay loaded from one input to the next: decoding them again for every input
+    // would take most of the time.
+    void onExit() override {
+        StopPulse();
+        IGameView::onExit();
+    }
 };
 
 cocos2d::CCScene* s_pScene = nullptr;
@@ -107,7 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
                 default: pView->OnUserStatus(pUser, pUser->wChairID, true); break;
             }
         } else if (cbOp == 10) {
-            for (int k = 0; k < (b0 % 64) * 5; ++k) pDirector->drawFrame(0.05f);
+            // The clock steps on without drawing each step (drawing the whole view would take most
+            // of the time); the last step is a drawn frame.
+            const int nSteps = (b0 % 64) * 5;
+            for (int k = 1; k < nSteps; ++k) pDirector->getScheduler()->update(0.05f);
+            if (nSteps > 0) pDirector->drawFrame(0.05f);
         } else {
             pView->PlaceBet(static_cast<int8_t>(b0));
         }
@@ -116,5 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     RemoveAlertMessageLayers(s_pScene);
     s_pScene->removeAllChildrenWithCleanup(true);
     pDirector->drawFrame(0);
+    // What the input made and dropped goes, as at the end of a frame.
+    cocos2d::CCPoolManager::sharedPoolManager()->pop();
     return 0;
 }
