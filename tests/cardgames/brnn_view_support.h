@@ -157,10 +157,6 @@ inline std::vector<std::string> FrameNames(cocos2d::CCNode* pNode, int nTag) {
     return out;
 }
 
-// The chip menus' states.
-const MenuState kOn = {true, 255, 255, 255};
-const MenuState kOff = {false, 100, 100, 100};
-
 
 // Cards: colour in the high nibble.
 inline BYTE Card(int nColour, int nValue) { return static_cast<BYTE>(nColour << 4 | nValue); }

@@ -144,7 +144,7 @@ TEST_F(DrawablesTest, BrokenOrMissingBitmapFontsFallBackToTheSystemFont) {
     EXPECT_TRUE(partial->getContentSize().equals(CCSize(10, 12)));  // only "0" is usable
 
     std::string noPicture = drawtest::writeFile("nopicture.fnt", digitsFnt("gone.png"));
-    const char* fonts[] = {"JSYS/Number.fnt", noPicture.c_str(), ""};
+    const char* fonts[] = {"nowhere/Number.fnt", noPicture.c_str(), ""};
     CCScene* scene = runScene();
     for (const char* font : fonts) {
         CCLabelBMFont* label = CCLabelBMFont::create("12345", font, 20, kCCTextAlignmentCenter);

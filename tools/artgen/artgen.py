@@ -1480,6 +1480,31 @@ def make_sound(out, desc):
     return [rel]
 
 
+# ---- bitmap fonts -------------------------------------------------------------------------
+
+
+def make_font(out, it):
+    """A bitmap font: one cell per glyph in a row (painted as digits are) and its text ".fnt"."""
+    gw, gh = it["size"]
+    chars = it["chars"]
+    strip = Image.new("RGBA", (gw * len(chars), gh), (0, 0, 0, 0))
+    for i, ch in enumerate(chars):
+        strip.paste(PAINTERS["digit"](dict(it, kind="digit", text=ch, size=(gw, gh))), (i * gw, 0))
+    png_rel = it["name"][:-len(".fnt")] + ".png"
+    face = os.path.basename(png_rel)[:-len(".png")]
+    lines = ['info face="%s" size=%d bold=0 italic=0 charset="" unicode=1 stretchH=100 smooth=1 aa=1 '
+             'padding=0,0,0,0 spacing=0,0' % (face, gh),
+             "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=1 packed=0" % (gh, gh - 4, strip.width, gh),
+             'page id=0 file="%s"' % os.path.basename(png_rel),
+             "chars count=%d" % len(chars)]
+    for i, ch in enumerate(chars):
+        lines.append("char id=%d x=%d y=0 width=%d height=%d xoffset=0 yoffset=0 xadvance=%d page=0 chnl=15"
+                     % (ord(ch), i * gw, gw, gh, gw - it.get("tight", 2)))
+    write_bytes(out, png_rel, png_bytes(strip))
+    write_bytes(out, it["name"], ("\n".join(lines) + "\n").encode("utf-8"))
+    return [it["name"], png_rel]
+
+
 # ---- driver -------------------------------------------------------------------------------
 
 
@@ -1488,6 +1513,7 @@ def jobs(with_sounds=True):
     work += [("image", it["name"], it) for it in M.images()]
     work += [("particle", it["name"], it) for it in M.particles()]
     work += [("data", it["name"], it) for it in M.datafiles()]
+    work += [("font", it["name"], it) for it in M.fonts()]
     if with_sounds:
         work += [("sound", it["name"], it) for it in M.sounds()]
     return work
@@ -1504,6 +1530,8 @@ def run_job(out, job):
     if kind == "data":
         write_bytes(out, data["name"], data["text"].encode("utf-8"))
         return [data["name"]]
+    if kind == "font":
+        return make_font(out, data)
     return make_sound(out, data)
 
 

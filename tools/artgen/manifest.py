@@ -601,6 +601,11 @@ def _own_particles():
     ]
 
 
+def _own_fonts():
+    """Bitmap fonts of the shared screens: none yet."""
+    return []
+
+
 def snd(name, sound, **kw):
     d = {"name": name, "sound": sound}
     d.update(kw)
@@ -655,8 +660,8 @@ def _own_sounds():
 
 # ---- the games' modules --------------------------------------------------------------------------
 # Each game keeps its pictures and sounds in a module of its own under games/ (games/fish.py...).
-# A module may define sheets() (sheet file -> frames), images(), particles() and sounds(), as this
-# file does, and painters(A), which registers its own painters with A.painter (A is the artgen
+# A module may define sheets() (sheet file -> frames), images(), particles(), sounds() and fonts()
+# (bitmap fonts: {name, chars, size, color}), as this file does, and painters(A), which registers its own painters with A.painter (A is the artgen
 # module). The modules are read in name order; a sheet or file made by two modules is an error.
 
 _MODULES = None
@@ -724,6 +729,11 @@ def datafiles():
     return _listed("datafiles")
 
 
+def fonts():
+    """Bitmap fonts: the ".fnt" file (its picture is the same name with ".png") and its glyphs."""
+    return _listed("fonts")
+
+
 # ---- listing and checks --------------------------------------------------------------------------
 
 
@@ -741,6 +751,8 @@ def all_names():
         names.append(it["name"].rsplit("/", 1)[0] + "/" + it["texture"]["name"])
     names += [s["name"] + ".mp3" for s in sounds()]
     names += [d["name"] for d in datafiles()]
+    for f in fonts():
+        names += [f["name"], f["name"][:-len(".fnt")] + ".png"]
     return sorted(names)
 
 

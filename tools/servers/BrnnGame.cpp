@@ -16,9 +16,6 @@ const BYTE GS_FREE = 0;
 const BYTE GS_PLAYING = 100;
 const BYTE GS_PLAYING_2 = 101;
 
-const char* const kBotNames[] = {"财神到", "好运来", "牛气冲天", "一路发", "金多多", "福满堂", "大赢家", "旺旺来"};
-const size_t kBotNameCount = sizeof(kBotNames) / sizeof(kBotNames[0]);
-
 int64 Clamp64(Wide v) {
     if (v > INT64_MAX) return INT64_MAX;
     if (v < INT64_MIN) return INT64_MIN;
@@ -30,13 +27,7 @@ int64 Clamp64(Wide v) {
 const int64 BrnnGame::kChipValues[7] = {100, 1000, 10000, 100000, 1000000, 5000000, 10000000};
 
 BrnnGame::BrnnGame(WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host)
-    : m_wChairCount(wChairCount), m_Options(options), m_Host(host) {
-    m_Options.nFreeMs = std::max(1, m_Options.nFreeMs);
-    m_Options.nBetMs = std::max(1, m_Options.nBetMs);
-    m_Options.nOpenMs = std::max(1, m_Options.nOpenMs);
-    m_Options.nBotCount = std::max(0, std::min<int>(m_Options.nBotCount, wChairCount / 2));
-    m_Random.seed(m_Options.nSeed != 0 ? m_Options.nSeed : std::random_device()());
-}
+    : RoundGame(wChairCount, options, host) {}
 
 int64 BrnnGame::MaxJetton(int64 lUsable, int64 lLimit, const int64 lOwnBets[BRNN_AREA_COUNT + 1],
                           const int64 lAreaTotals[BRNN_AREA_COUNT + 1], int64 lBankerScore) {
@@ -54,30 +45,10 @@ int64 BrnnGame::MaxJetton(int64 lUsable, int64 lLimit, const int64 lOwnBets[BRNN
 
 // ---- clock and phases ---------------------------------------------------------------------------
 
-void BrnnGame::Advance(int nMs) {
-    if (!m_bStarted) Start();
-    int nLeft = std::max(0, nMs);
-    for (;;) {
-        const int nStep = std::min(nLeft, m_nPhaseMs - m_nPhaseElapsed);
-        m_nPhaseElapsed += nStep;
-        nLeft -= nStep;
-        if (m_ePhase == PHASE_BET) FireBotBets();
-        if (m_nPhaseElapsed < m_nPhaseMs) break;
-        NextPhase();
-        if (nLeft == 0) break;
-    }
-}
+void BrnnGame::EnterFirstPhase() { EnterFree(); }
 
-void BrnnGame::Start() {
-    m_bStarted = true;
-    for (int i = 0; i < m_Options.nBotCount; ++i) {
-        std::string strName = kBotNames[i % kBotNameCount];
-        if (i >= static_cast<int>(kBotNameCount)) strName += std::to_string(i / kBotNameCount + 1);
-        const DWORD dwUserID =
-            m_Host.AddBotUser(strName, m_Options.lBotScore, kTableID, static_cast<WORD>(m_wChairCount - 1 - i));
-        if (dwUserID != 0) m_Bots.push_back(dwUserID);
-    }
-    EnterFree();
+void BrnnGame::OnClock() {
+    if (m_ePhase == PHASE_BET) FireBotBets();
 }
 
 void BrnnGame::NextPhase() {
@@ -91,8 +62,7 @@ void BrnnGame::NextPhase() {
 void BrnnGame::EnterFree() {
     const bool bAfterRound = m_ePhase == PHASE_OPEN;
     m_ePhase = PHASE_FREE;
-    m_nPhaseMs = m_Options.nFreeMs;
-    m_nPhaseElapsed = 0;
+    BeginPhase(m_Options.nFreeMs);
 
     // Players back from "playing": their panels show the settled score.
     for (DWORD dwUserID : m_Playing)
@@ -104,12 +74,7 @@ void BrnnGame::EnterFree() {
     m_BotBets.clear();
     m_nNextBotBet = 0;
 
-    if (bAfterRound) {
-        for (DWORD dwBot : m_Bots) {
-            const int64 lScore = ScoreOf(dwBot);
-            if (lScore < m_Options.lBotScore / 5) m_Host.ApplyGameScore(dwBot, m_Options.lBotScore - lScore, nullptr);
-        }
-    }
+    if (bAfterRound) RefillBots();
     BotsApply(1);
     RotateBanker();
     BotsApply(2);
@@ -122,8 +87,7 @@ void BrnnGame::EnterFree() {
 
 void BrnnGame::EnterBet() {
     m_ePhase = PHASE_BET;
-    m_nPhaseMs = m_Options.nBetMs;
-    m_nPhaseElapsed = 0;
+    BeginPhase(m_Options.nBetMs);
     m_lBankerScore = m_dwBanker != 0 ? ScoreOf(m_dwBanker) : 0;
     for (DWORD dwBot : m_Bots) m_Usable[dwBot] = ScoreOf(dwBot);
 
@@ -132,13 +96,13 @@ void BrnnGame::EnterBet() {
     Start.wBankerUser = m_dwBanker != 0 ? ChairOf(m_dwBanker) : BRNN_NO_CHAIR;
     Start.lBankerScore = m_lBankerScore;
     Start.cbTimeLeft = TimeLeftSeconds();
-    for (DWORD dwUserID : m_Watchers) {
+    for (DWORD dwUserID : Watchers()) {
         const int64 lScore = ScoreOf(dwUserID);
         m_Usable[dwUserID] = lScore;
         Start.lSelfUsableScore = lScore;
         SendGame(dwUserID, BRNN_SUB_S_GAME_START, &Start, sizeof(Start));
     }
-    for (DWORD dwUserID : m_Watchers) {
+    for (DWORD dwUserID : Watchers()) {
         if (m_Host.SetGameUserStatus(dwUserID, US_PLAYING)) m_Playing.insert(dwUserID);
     }
     PlanBotBets();
@@ -146,9 +110,8 @@ void BrnnGame::EnterBet() {
 
 void BrnnGame::EnterOpen() {
     m_ePhase = PHASE_OPEN;
-    m_nPhaseMs = m_Options.nOpenMs;
-    m_nPhaseElapsed = 0;
-    ++m_nRounds;
+    BeginPhase(m_Options.nOpenMs);
+    CountRound();
 
     DealCards(m_cbTableCards);
     RoundResult result;
@@ -192,7 +155,7 @@ void BrnnGame::EnterOpen() {
     End.lBankerTotalScore = m_lBankerTotal;
     End.nBankerRounds = m_nBankerRounds;
     End.lSettleUpperRight = result.lBankerDelta;
-    for (DWORD dwUserID : m_Watchers) {
+    for (DWORD dwUserID : Watchers()) {
         int64 lOwnBet = 0, lOwnResult = 0;
         auto bets = m_Bets.find(dwUserID);
         if (bets != m_Bets.end())
@@ -363,7 +326,7 @@ void BrnnGame::PlanBotBets() {
 }
 
 void BrnnGame::FireBotBets() {
-    while (m_nNextBotBet < m_BotBets.size() && m_BotBets[m_nNextBotBet].nAtMs <= m_nPhaseElapsed) {
+    while (m_nNextBotBet < m_BotBets.size() && m_BotBets[m_nNextBotBet].nAtMs <= PhaseElapsedMs()) {
         const BotBet& bet = m_BotBets[m_nNextBotBet++];
         if (AtTable(bet.dwUserID)) PlaceBet(bet.dwUserID, bet.cbArea, bet.lAmount);
     }
@@ -373,8 +336,8 @@ void BrnnGame::FireBotBets() {
 
 bool BrnnGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
     if (!BRNNRequestSizeOk(wSubCmdID, wDataSize)) return false;
-    if (!m_bStarted) Start();
-    if (m_Watchers.count(dwUserID) == 0 || !AtTable(dwUserID)) return true;  // not at the game
+    EnsureStarted();
+    if (!IsWatching(dwUserID) || !AtTable(dwUserID)) return true;  // not at the game
     switch (wSubCmdID) {
         case BRNN_SUB_C_PLACE_JETTON: {
             BRNN_CMD_C_PlaceJetton Request;
@@ -396,7 +359,7 @@ void BrnnGame::OnUserLeaving(DWORD dwUserID) {
         BroadcastChair(BRNN_SUB_S_CANCEL_BANKER, dwUserID);
         m_Queue.erase(m_Queue.begin() + nIndex);
     }
-    m_Watchers.erase(dwUserID);
+    Unwatch(dwUserID);
     m_Playing.erase(dwUserID);
     if (dwUserID == m_dwBanker) {
         m_bBankerLeaving = true;
@@ -406,7 +369,7 @@ void BrnnGame::OnUserLeaving(DWORD dwUserID) {
 }
 
 void BrnnGame::SendScene(DWORD dwUserID) {
-    if (!m_bStarted) Start();
+    EnsureStarted();
     GameUserInfo user;
     if (!AtTable(dwUserID, &user)) {
         // Not this game's table: an empty free scene.
@@ -416,7 +379,7 @@ void BrnnGame::SendScene(DWORD dwUserID) {
         m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_SCENE, scene.data(), scene.size());
         return;
     }
-    m_Watchers.insert(dwUserID);
+    Watch(dwUserID);
     if (m_ePhase == PHASE_BET && m_Usable.count(dwUserID) == 0) m_Usable[dwUserID] = user.lScore;
 
     const BYTE option[2] = {StatusByte(), 0};
@@ -469,36 +432,10 @@ void BrnnGame::SendScene(DWORD dwUserID) {
 
 // ---- helpers -------------------------------------------------------------------------------------------
 
-void BrnnGame::Broadcast(WORD wSubCmdID, const void* pData, size_t nSize) {
-    for (DWORD dwUserID : m_Watchers) SendGame(dwUserID, wSubCmdID, pData, nSize);
-}
-
-void BrnnGame::SendGame(DWORD dwUserID, WORD wSubCmdID, const void* pData, size_t nSize) {
-    m_Host.SendToGameUser(dwUserID, MAINID_GF_GAME, wSubCmdID, pData, nSize);
-}
-
 void BrnnGame::BroadcastChair(WORD wSubCmdID, DWORD dwUserID) {
     BRNN_CMD_S_ApplyBanker Record;
     Record.wApplyUser = ChairOf(dwUserID);
     Broadcast(wSubCmdID, &Record, sizeof(Record));
-}
-
-bool BrnnGame::AtTable(DWORD dwUserID, GameUserInfo* pOut) const {
-    GameUserInfo user;
-    if (!m_Host.FindGameUser(dwUserID, &user) || user.wTableID != kTableID || user.wChairID >= m_wChairCount)
-        return false;
-    if (pOut) *pOut = user;
-    return true;
-}
-
-WORD BrnnGame::ChairOf(DWORD dwUserID) const {
-    GameUserInfo user;
-    return AtTable(dwUserID, &user) ? user.wChairID : BRNN_NO_CHAIR;
-}
-
-int64 BrnnGame::ScoreOf(DWORD dwUserID) const {
-    GameUserInfo user;
-    return m_Host.FindGameUser(dwUserID, &user) ? user.lScore : 0;
 }
 
 int64 BrnnGame::UsableOf(DWORD dwUserID) const {
@@ -510,11 +447,6 @@ int BrnnGame::QueueIndex(DWORD dwUserID) const {
     for (size_t i = 0; i < m_Queue.size(); ++i)
         if (m_Queue[i].dwUserID == dwUserID) return static_cast<int>(i);
     return -1;
-}
-
-BYTE BrnnGame::TimeLeftSeconds() const {
-    const int nLeftMs = std::max(0, m_nPhaseMs - m_nPhaseElapsed);
-    return static_cast<BYTE>(std::min(255, (nLeftMs + 999) / 1000));
 }
 
 BYTE BrnnGame::StatusByte() const {

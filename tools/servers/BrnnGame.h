@@ -25,14 +25,13 @@
 
 #include "BRNNGameLogic.h"
 #include "BRNNMessages.h"
-#include "RoomGame.h"
+#include "RoundGame.h"
 
 namespace hallserver {
 
-class BrnnGame : public RoomGame {
+class BrnnGame : public RoundGame {
 public:
     enum Phase { PHASE_NONE, PHASE_FREE, PHASE_BET, PHASE_OPEN };
-    static const WORD kTableID = 0;
     static const size_t kMaxRecords = 100;
     static const int64 kChipValues[7];
 
@@ -53,18 +52,14 @@ public:
 
     BrnnGame(WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host);
 
-    void Advance(int nMs) override;
     void SendScene(DWORD dwUserID) override;
     bool OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
     void OnUserLeaving(DWORD dwUserID) override;
 
     // ---- state, for tests and for the room's operator ----
     Phase GetPhase() const { return m_ePhase; }
-    int GetPhaseLeftMs() const { return m_nPhaseMs - m_nPhaseElapsed; }
-    int GetRoundCount() const { return m_nRounds; }
     DWORD GetBankerUserID() const { return m_dwBanker; }
     const std::vector<QueueEntry>& GetBankerQueue() const { return m_Queue; }
-    const std::vector<DWORD>& GetBots() const { return m_Bots; }
     int64 GetAreaTotal(int nArea) const;
     int64 GetUserBet(DWORD dwUserID, int nArea) const;
     // What the user may still bet this round (0 when he may not bet at all).
@@ -88,8 +83,9 @@ private:
     };
     typedef std::array<int64, BRNN_AREA_COUNT + 1> Bets;
 
-    void Start();
-    void NextPhase();
+    void EnterFirstPhase() override;
+    void NextPhase() override;
+    void OnClock() override;
     void EnterFree();
     void EnterBet();
     void EnterOpen();
@@ -104,32 +100,14 @@ private:
     void Cancel(DWORD dwUserID);
     void Grab(DWORD dwUserID);
 
-    // Sends a game message to every user who has the scene.
-    void Broadcast(WORD wSubCmdID, const void* pData, size_t nSize);
-    void SendGame(DWORD dwUserID, WORD wSubCmdID, const void* pData, size_t nSize);
     void BroadcastChair(WORD wSubCmdID, DWORD dwUserID);
-    bool AtTable(DWORD dwUserID, GameUserInfo* pOut = nullptr) const;
-    WORD ChairOf(DWORD dwUserID) const;
-    int64 ScoreOf(DWORD dwUserID) const;
     int64 UsableOf(DWORD dwUserID) const;
     int QueueIndex(DWORD dwUserID) const;
-    BYTE TimeLeftSeconds() const;
     BYTE StatusByte() const;
 
-    WORD m_wChairCount;
-    RoomGameOptions m_Options;
-    RoomGameHost& m_Host;
     BRNNGameLogic m_Logic;
-    std::mt19937 m_Random;
-
-    bool m_bStarted = false;
     Phase m_ePhase = PHASE_NONE;
-    int m_nPhaseMs = 0;
-    int m_nPhaseElapsed = 0;
-    int m_nRounds = 0;
 
-    std::vector<DWORD> m_Bots;
-    std::set<DWORD> m_Watchers;          // seated at the table with the scene sent
     std::set<DWORD> m_Playing;           // players set to "playing" for this round
     std::map<DWORD, int64> m_Usable;     // usable score of the round
     std::map<DWORD, Bets> m_Bets;

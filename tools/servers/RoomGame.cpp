@@ -7,6 +7,7 @@
 #include "OxTableGames.h"
 #include "SGTableGame.h"
 #include "ShTableGame.h"
+#include "TurntableGame.h"
 
 namespace hallserver {
 
@@ -15,6 +16,8 @@ bool IsTableGameKind(WORD wKindID) { return wKindID == 0 || wKindID == 9 || wKin
 std::unique_ptr<RoomGame> CreateRoomGame(WORD wKindID, WORD wTableCount, WORD wChairCount, const RoomGameOptions& options,
                                          RoomGameHost& host) {
     if (wKindID == 165 && wChairCount > 0) return std::unique_ptr<RoomGame>(new BrnnGame(wChairCount, options, host));
+    if (wKindID == 2003 && wChairCount > 0)
+        return std::unique_ptr<RoomGame>(new TurntableGame(wChairCount, options, host));
     if (wKindID >= 2010 && wKindID <= 2012 && wChairCount > 0)
         return std::unique_ptr<RoomGame>(new FishGame(wKindID, wChairCount, options, host));
     if (!options.bDealTables || wTableCount == 0) return nullptr;

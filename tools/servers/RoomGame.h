@@ -29,7 +29,8 @@ struct RoomGameOptions {
     int64 lBotScore = 50000000;
     int64 lApplyBankerCondition = 1000000;
     int64 lGrabExtraScore = 500000;
-    int64 lUserLimitScore = 10000000;
+    int64 lUserLimitScore = 10000000;    // turntable: most a player may bet on one area
+    int64 lAreaLimitScore = 0;           // turntable: most all players may bet on one area; 0 none
     int nBankerMaxRounds = 5;
 
     // Table games (TableGame): whether our dealers run the tables of their kinds (else the room

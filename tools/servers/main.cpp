@@ -90,13 +90,10 @@ RoomConfig DefaultRoomConfig(WORD wKindID) {
         config.wChairCount = 100;
         config.sceneData.assign(354, 0);
         break;
-    case 2003: {
+    case 2003:  // the turntable game sends its own scenes
         config.wTableCount = 1;
         config.wChairCount = 100;
-        config.sceneData.assign(69, 0);
-        for (size_t i = 0; i < 11; ++i) WriteDwordLE(&config.sceneData[24 + 4 * i], 0x7FFFFFFF);  // no history
         break;
-    }
     case 2010:
     case 2011:
     case 2012:

@@ -1,7 +1,8 @@
 """The fish-shooting game's three themes (kinds 2010 "lkpy", 2011 "wknh", 2012 "yqs"): every fish
 kind's swimming and dying frames, the plates and rings of the group and ring fish, the waves of a
 scene switch, the own plate, three sea backgrounds per theme, the fish table of each theme
-("FishData.xml") and the music and sounds of the sea.
+("FishData.xml") and the music and sounds of the sea. The "lkpy" fish sheet also holds the frames of
+the five fish that swim in the turntable's tank (kind 2003), which loads that sheet.
 
 A fish's picture is the size of its bounding box, which our room server sends in the game
 configuration: fish_box() below and the server's table (tools/servers/FishGame.cpp) agree."""
@@ -21,6 +22,10 @@ THEMES = {
     2011: ("wknh", 41, 120),
     2012: ("yqs", 41, 230),
 }
+
+
+# the turntable's tank: fish number (an "lkpy" fish kind + 1), frame count, picture size
+TANK_FISH = [(3, 6, (64, 34)), (4, 7, (72, 38)), (14, 8, (116, 58)), (12, 8, (124, 60)), (15, 9, (156, 74))]
 
 
 def fish_box(kind):
@@ -86,6 +91,10 @@ def sheets():
             for f in fish_frames(theme, kind):
                 if f["name"] not in names:
                     frames.append(f)
+    # the tank's fish look like the "lkpy" fish of the same number, their frames named "fish<N>_00<f>.png"
+    out["lkpy/UI/lkpy_fish.plist"] += [item("fish%d_00%d.png" % (number, f), "fish", size, fish=number - 1,
+                                            hue=THEMES[2010][2], frame=f)
+                                       for number, count, size in TANK_FISH for f in range(count)]
     return out
 
 

@@ -53,7 +53,6 @@ const float DEAL_FLIGHT = 0.2f;
 const CCPoint DEAL_ORIGIN(640, 384);
 
 const ccColor3B kWhite = {255, 255, 255};
-const ccColor3B kGrey = {100, 100, 100};
 const ccColor3B kBankerText = {255, 224, 148};
 const ccColor3B kQueueText = {255, 241, 187};
 
@@ -507,11 +506,7 @@ int64 BRNNGameViewLayer::GetMaxJetton() {
     return result <= 0 ? 0 : ClampToInt64(result);
 }
 
-void BRNNGameViewLayer::SetMenuState(CCMenu* pMenu, bool bEnabled) {
-    if (pMenu == nullptr) return;
-    pMenu->setEnabled(bEnabled);
-    pMenu->setColor(bEnabled ? kWhite : kGrey);
-}
+void BRNNGameViewLayer::SetMenuState(CCMenu* pMenu, bool bEnabled) { SetBetMenuEnabled(pMenu, bEnabled); }
 
 void BRNNGameViewLayer::UpdateChipButtons() {
     const bool bOpen = GetGameStatus() == GS_PLAYING && GetSelfChairID() != m_wBankerChair && !m_bNoBanker;

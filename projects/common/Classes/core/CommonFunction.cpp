@@ -203,6 +203,17 @@ std::string TextTailToWidth(const std::string& strText, const char* pszFont, flo
     return kEllipsis;
 }
 
+void SetBetMenuEnabled(CCMenu* pMenu, bool bEnabled) {
+    if (pMenu == nullptr) return;
+    static const ccColor3B kWhite = {255, 255, 255};
+    static const ccColor3B kGrey = {100, 100, 100};
+    const ccColor3B& color = bEnabled ? kWhite : kGrey;
+    pMenu->setEnabled(bEnabled);
+    pMenu->setColor(color);
+    if (CCArray* pItems = pMenu->getChildren())
+        for (unsigned int i = 0; i < pItems->count(); ++i) static_cast<CCNode*>(pItems->objectAtIndex(i))->setColor(color);
+}
+
 CCMenu* CreateMenuButton(const char* szNormal, const char* szPressed, const CCPoint& pos, CCObject* pTarget,
                          SEL_MenuHandler pfnSelector, int nTag) {
     const char* pszFrame = szNormal ? szNormal : "";

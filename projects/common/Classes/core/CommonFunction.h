@@ -50,6 +50,10 @@ int ConvertTextEncoding(std::string& strText);
 cocos2d::CCMenu* CreateMenuButton(const char* szNormal, const char* szPressed, const cocos2d::CCPoint& pos,
                                   cocos2d::CCObject* pTarget, cocos2d::SEL_MenuHandler pfnSelector, int nTag);
 
+// A bet button of a betting table open or closed: the menu is enabled, and it and its item are
+// white, or it is disabled and both are tinted grey (100, 100, 100).
+void SetBetMenuEnabled(cocos2d::CCMenu* pMenu, bool bEnabled);
+
 // Fits a one-line label into fMaxWidth points: a wider text is shrunk, down to three quarters of
 // its size; past that it is also cut after a whole character and ends in "…". The label's scale
 // is set either way (1 when the text fits).

@@ -1,6 +1,7 @@
 #include "LobbyViewManager.h"
 
 #include "BRNNGameViewLayer.h"
+#include "JSYSGameViewLayer.h"
 #include "Ox2GameViewLayer.h"
 #include "Ox4GameViewLayer.h"
 #include "Ox4TbGameViewLayer.h"
@@ -51,7 +52,8 @@ const GameViewClass kGameViews[] = {
     {165, "BRNNGameViewLayer", "百人牛牛", [](CCNode* p) -> FrameGameView* { return BRNNGameViewLayer::create(p); },
      callfuncND_selector(BRNNGameViewLayer::OnLeaveGame)},
     {166, "Ox6GameViewLayer", "六人牛牛", nullptr, nullptr},
-    {2003, "JSYSGameViewLayer", "金鲨银鲨", nullptr, nullptr},
+    {2003, "JSYSGameViewLayer", "金鲨银鲨", [](CCNode* p) -> FrameGameView* { return JSYSGameViewLayer::create(p); },
+     callfuncND_selector(JSYSGameViewLayer::OnLeaveGame)},
     {2010, "lkpy_GameManager", "欢乐捕鱼", [](CCNode* p) -> FrameGameView* { return lkpy_GameManager::create(p); },
      callfuncND_selector(lkpy_GameManager::OnLeaveGame)},
     {2011, "lkpy_GameManager", "深海捕鱼", [](CCNode* p) -> FrameGameView* { return lkpy_GameManager::create(p); },

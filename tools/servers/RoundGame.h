@@ -1,0 +1,72 @@
+// What the room server's round-based games on one big table share: a game clock that runs a
+// round's phases one after another, bots seated at the highest chairs (topped up when a round
+// has left them poor), the users who have the table's scene and get its game messages, and the
+// small look-ups of a user's chair and score. A game derives from it, enters its first phase
+// and says what follows each phase.
+#pragma once
+
+#include <random>
+#include <set>
+#include <vector>
+
+#include "RoomGame.h"
+
+namespace hallserver {
+
+class RoundGame : public RoomGame {
+public:
+    static const WORD kTableID = 0;
+
+    void Advance(int nMs) override;
+
+    int GetPhaseLeftMs() const { return m_nPhaseMs - m_nPhaseElapsed; }
+    int GetRoundCount() const { return m_nRounds; }
+    const std::vector<DWORD>& GetBots() const { return m_Bots; }
+
+protected:
+    RoundGame(WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host);
+
+    // Seats the bots and enters the first phase, once: at the first clock step, scene or request.
+    void EnsureStarted();
+    virtual void EnterFirstPhase() = 0;
+    // The current phase has run its time.
+    virtual void NextPhase() = 0;
+    // The clock moved within the current phase (after every step).
+    virtual void OnClock() {}
+
+    void BeginPhase(int nMs);
+    int PhaseElapsedMs() const { return m_nPhaseElapsed; }
+    BYTE TimeLeftSeconds() const;
+    void CountRound() { ++m_nRounds; }
+    // Bots whose score fell below a fifth of their stake get it back.
+    void RefillBots();
+
+    void Watch(DWORD dwUserID) { m_Watchers.insert(dwUserID); }
+    void Unwatch(DWORD dwUserID) { m_Watchers.erase(dwUserID); }
+    bool IsWatching(DWORD dwUserID) const { return m_Watchers.count(dwUserID) != 0; }
+    const std::set<DWORD>& Watchers() const { return m_Watchers; }
+
+    // Sends a game message to every user who has the scene.
+    void Broadcast(WORD wSubCmdID, const void* pData, size_t nSize);
+    void SendGame(DWORD dwUserID, WORD wSubCmdID, const void* pData, size_t nSize);
+    // The option message with the game status, then the scene record.
+    void SendFrameScene(DWORD dwUserID, BYTE cbGameStatus, const void* pScene, size_t nSize);
+    bool AtTable(DWORD dwUserID, GameUserInfo* pOut = nullptr) const;
+    WORD ChairOf(DWORD dwUserID) const;   // 0xFFFF when not at the table
+    int64 ScoreOf(DWORD dwUserID) const;
+
+    WORD m_wChairCount;
+    RoomGameOptions m_Options;
+    RoomGameHost& m_Host;
+    std::mt19937 m_Random;
+    std::vector<DWORD> m_Bots;
+
+private:
+    bool m_bStarted = false;
+    int m_nPhaseMs = 0;
+    int m_nPhaseElapsed = 0;
+    int m_nRounds = 0;
+    std::set<DWORD> m_Watchers;          // seated at the table with the scene sent
+};
+
+}  // namespace hallserver

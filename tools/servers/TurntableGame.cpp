@@ -1,0 +1,347 @@
+#include "TurntableGame.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ServerProtocol.h"
+
+namespace hallserver {
+
+namespace {
+
+typedef __int128 Wide;
+
+int64 Clamp64(Wide v) {
+    if (v > INT64_MAX) return INT64_MAX;
+    if (v < INT64_MIN) return INT64_MIN;
+    return static_cast<int64>(v);
+}
+
+bool IsShark(int nKind) { return nKind == JSYS_AREA_SILVER_SHARK || nKind == JSYS_AREA_GOLD_SHARK; }
+
+}  // namespace
+
+TurntableGame::TurntableGame(WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host)
+    : RoundGame(wChairCount, options, host) {}
+
+int64 TurntableGame::Settle(const Bets& bets, const std::array<int, JSYS_AREA_COUNT>& nMultiple, int nFirstSlot,
+                            int nSecondSlot, bool bSecondRun, int nGoldPrizeMultiple) {
+    JSYSGameLogic logic;
+    const int nFirst = logic.TurnTableAnimal(nFirstSlot);
+    const int nSecond = bSecondRun ? logic.TurnTableAnimal(nSecondSlot) : -1;
+    Wide delta = 0;
+    for (int a = 0; a < JSYS_AREA_COUNT; ++a) {
+        if (bets[a] <= 0) continue;
+        delta -= bets[a];
+        for (int nKind : {nFirst, nSecond}) {
+            if (!logic.AreaWins(nKind, a)) continue;
+            const int nPays = a == JSYS_AREA_GOLD_SHARK && nGoldPrizeMultiple > 0 ? nGoldPrizeMultiple : nMultiple[a];
+            delta += Wide(bets[a]) * nPays;
+        }
+    }
+    return Clamp64(delta);
+}
+
+// ---- clock and phases ---------------------------------------------------------------------------
+
+void TurntableGame::EnterFirstPhase() { EnterFree(); }
+
+void TurntableGame::NextPhase() {
+    switch (m_ePhase) {
+        case PHASE_FREE: EnterBet(); break;
+        case PHASE_BET: EnterResult(); break;
+        default: EnterFree(); break;
+    }
+}
+
+void TurntableGame::OnClock() {
+    if (m_ePhase == PHASE_BET) FireBotBets();
+}
+
+void TurntableGame::EnterFree() {
+    const bool bAfterRound = m_ePhase == PHASE_RESULT;
+    m_ePhase = PHASE_FREE;
+    BeginPhase(m_Options.nFreeMs);
+    for (DWORD dwUserID : m_Playing)
+        if (AtTable(dwUserID)) m_Host.SetGameUserStatus(dwUserID, US_SIT);
+    m_Playing.clear();
+    m_Bets.clear();
+    m_Usable.clear();
+    std::fill(m_lAreaTotal, m_lAreaTotal + JSYS_AREA_COUNT, 0);
+    m_BotBets.clear();
+    m_nNextBotBet = 0;
+    if (bAfterRound) RefillBots();
+
+    JSYS_CMD_S_GameFree Free;
+    Free.cbTimeLeft = TimeLeftSeconds();
+    Broadcast(JSYS_SUB_S_GAME_FREE, &Free, sizeof(Free));
+}
+
+void TurntableGame::DrawMultiples() {
+    static const int kThreeSlots[] = {6, 8};
+    static const int kTwoSlots[] = {8, 12};
+    int nSlots[JSYS_KIND_COUNT] = {};
+    for (int s = 0; s < JSYS_SLOT_COUNT; ++s) ++nSlots[m_Logic.TurnTableAnimal(s)];
+    for (int k = 0; k < JSYS_KIND_COUNT; ++k) {
+        if (k == JSYS_AREA_SILVER_SHARK) m_nMultiple[k] = 24;
+        else if (k == JSYS_AREA_GOLD_SHARK) m_nMultiple[k] = 48;
+        else m_nMultiple[k] = (nSlots[k] >= 3 ? kThreeSlots : kTwoSlots)[m_Random() % 2];
+    }
+    m_nMultiple[JSYS_AREA_BIRD] = 2;
+    m_nMultiple[JSYS_AREA_BEAST] = 2;
+}
+
+void TurntableGame::EnterBet() {
+    m_ePhase = PHASE_BET;
+    BeginPhase(m_Options.nBetMs);
+    DrawMultiples();
+    for (DWORD dwBot : m_Bots) m_Usable[dwBot] = ScoreOf(dwBot);
+
+    JSYS_CMD_S_GameStart Start;
+    std::memset(&Start, 0, sizeof(Start));
+    for (int a = 0; a < JSYS_AREA_COUNT; ++a) Start.nAreaMultiple[a] = m_nMultiple[a];
+    Start.cbTimeLeft = TimeLeftSeconds();
+    for (DWORD dwUserID : Watchers()) {
+        const int64 lScore = ScoreOf(dwUserID);
+        m_Usable[dwUserID] = lScore;
+        Start.lUserGold = lScore;
+        SendGame(dwUserID, JSYS_SUB_S_GAME_START, &Start, sizeof(Start));
+    }
+    for (DWORD dwUserID : Watchers())
+        if (m_Host.SetGameUserStatus(dwUserID, US_PLAYING)) m_Playing.insert(dwUserID);
+    PlanBotBets();
+}
+
+void TurntableGame::DrawResult(RoundResult& result) {
+    std::vector<int> animals;
+    for (int s = 0; s < JSYS_SLOT_COUNT; ++s)
+        if (!IsShark(m_Logic.TurnTableAnimal(s))) animals.push_back(s);
+    result.nFirstSlot = static_cast<int>(m_Random() % JSYS_SLOT_COUNT);
+    result.nSecondSlot = animals[m_Random() % animals.size()];
+    result.nGoldPrizeMultiple = 48 + static_cast<int>(m_Random() % 52);
+    if (m_bPresetResult) {
+        m_bPresetResult = false;
+        if (JSYSGameLogic::IsSlot(m_nPresetFirst)) result.nFirstSlot = m_nPresetFirst;
+        if (JSYSGameLogic::IsSlot(m_nPresetSecond)) result.nSecondSlot = m_nPresetSecond;
+        if (m_nPresetPrize > 0) result.nGoldPrizeMultiple = m_nPresetPrize;
+    }
+    const int nFirst = m_Logic.TurnTableAnimal(result.nFirstSlot);
+    result.bSecondRun = IsShark(nFirst);
+    if (!result.bSecondRun) result.nSecondSlot = 0;
+    if (nFirst != JSYS_AREA_GOLD_SHARK) result.nGoldPrizeMultiple = 0;
+}
+
+void TurntableGame::EnterResult() {
+    m_ePhase = PHASE_RESULT;
+    CountRound();
+    RoundResult result;
+    DrawResult(result);
+    result.nMultiple = m_nMultiple;
+    const int nFirst = m_Logic.TurnTableAnimal(result.nFirstSlot);
+    const int nShowMs = nFirst == JSYS_AREA_GOLD_SHARK     ? kGoldSharkShowMs
+                        : nFirst == JSYS_AREA_SILVER_SHARK ? kSilverSharkShowMs
+                                                           : kAnimalShowMs;
+    BeginPhase(m_Options.nOpenMs + nShowMs - kAnimalShowMs);
+
+    // Every bettor's result to the ledger in one step, whether or not he is still here.
+    Wide tableTotal = 0;
+    for (const auto& entry : m_Bets) {
+        for (int64 lBet : entry.second) tableTotal += lBet;
+        const int64 lDelta = Settle(entry.second, result.nMultiple, result.nFirstSlot, result.nSecondSlot,
+                                    result.bSecondRun, result.nGoldPrizeMultiple);
+        result.deltas[entry.first] = lDelta;
+        if (lDelta != 0) m_Host.ApplyGameScore(entry.first, lDelta, nullptr);
+    }
+    m_LastResult = result;
+    m_History.push_back(result.nFirstSlot);
+    while (m_History.size() > static_cast<size_t>(JSYS_HISTORY_COUNT)) m_History.pop_front();
+
+    JSYS_CMD_S_GameEnd End;
+    std::memset(&End, 0, sizeof(End));
+    End.lRollingFigure = Clamp64(tableTotal);
+    End.nSecondRun = result.bSecondRun ? 1 : 0;
+    End.cbFirstSlot = static_cast<BYTE>(result.nFirstSlot);
+    End.cbSecondSlot = static_cast<BYTE>(result.nSecondSlot);
+    End.nGoldPrizeMultiple = result.nGoldPrizeMultiple;
+    for (DWORD dwUserID : Watchers()) {
+        auto delta = result.deltas.find(dwUserID);
+        End.lUserWin = delta != result.deltas.end() ? delta->second : 0;
+        SendGame(dwUserID, JSYS_SUB_S_GAME_END, &End, sizeof(End));
+    }
+}
+
+void TurntableGame::SetNextResult(int nFirstSlot, int nSecondSlot, int nGoldPrizeMultiple) {
+    m_bPresetResult = true;
+    m_nPresetFirst = nFirstSlot;
+    m_nPresetSecond = nSecondSlot;
+    m_nPresetPrize = nGoldPrizeMultiple;
+}
+
+// ---- bets ----------------------------------------------------------------------------------------------
+
+int64 TurntableGame::GetAreaTotal(int nArea) const {
+    return nArea >= 0 && nArea < JSYS_AREA_COUNT ? m_lAreaTotal[nArea] : 0;
+}
+
+int64 TurntableGame::GetUserBet(DWORD dwUserID, int nArea) const {
+    auto it = m_Bets.find(dwUserID);
+    return it != m_Bets.end() && nArea >= 0 && nArea < JSYS_AREA_COUNT ? it->second[nArea] : 0;
+}
+
+int TurntableGame::GetAreaMultiple(int nArea) const {
+    return nArea >= 0 && nArea < JSYS_AREA_COUNT ? m_nMultiple[nArea] : 0;
+}
+
+int64 TurntableGame::OwnTotal(DWORD dwUserID) const {
+    int64 lTotal = 0;
+    auto it = m_Bets.find(dwUserID);
+    if (it != m_Bets.end())
+        for (int64 lBet : it->second) lTotal += lBet;
+    return lTotal;
+}
+
+int64 TurntableGame::UsableOf(DWORD dwUserID) const {
+    auto it = m_Usable.find(dwUserID);
+    return it != m_Usable.end() ? it->second : ScoreOf(dwUserID);
+}
+
+bool TurntableGame::PlaceBet(DWORD dwUserID, int nArea, int64 lAmount) {
+    if (nArea < 0 || nArea >= JSYS_AREA_COUNT) return false;
+    if (!JSYSGameLogic::BetWithinLimits(lAmount, UsableOf(dwUserID), OwnTotal(dwUserID), GetUserBet(dwUserID, nArea),
+                                        m_lAreaTotal[nArea], m_Options.lAreaLimitScore, m_Options.lUserLimitScore))
+        return false;
+    m_Bets[dwUserID][nArea] += lAmount;
+    m_lAreaTotal[nArea] += lAmount;
+
+    JSYS_CMD_S_PlayBet Bet;
+    Bet.wChairID = ChairOf(dwUserID);
+    Bet.nArea = nArea;
+    Bet.lAmount = lAmount;
+    Broadcast(JSYS_SUB_S_PLAY_BET, &Bet, sizeof(Bet));
+    return true;
+}
+
+void TurntableGame::ClearBets(DWORD dwUserID) {
+    auto it = m_Bets.find(dwUserID);
+    if (it == m_Bets.end()) return;
+    JSYS_CMD_S_BetClear Clear;
+    std::memset(&Clear, 0, sizeof(Clear));
+    Clear.wChairID = ChairOf(dwUserID);
+    for (int a = 0; a < JSYS_AREA_COUNT; ++a) {
+        Clear.lAreaAmount[a] = it->second[a];
+        m_lAreaTotal[a] -= it->second[a];
+    }
+    m_Bets.erase(it);
+    Broadcast(JSYS_SUB_S_BET_CLEAR, &Clear, sizeof(Clear));
+}
+
+void TurntableGame::PlanBotBets() {
+    m_BotBets.clear();
+    m_nNextBotBet = 0;
+    static const int64 kBotChips[] = {1000, 1000, 10000, 10000, 100000};
+    const int nWindow = std::max(1, m_Options.nBetMs * 4 / 5);
+    for (DWORD dwBot : m_Bots) {
+        const int nBets = 1 + static_cast<int>(m_Random() % 3);
+        for (int i = 0; i < nBets; ++i) {
+            BotBet bet;
+            bet.nAtMs = static_cast<int>(m_Random() % static_cast<unsigned>(nWindow));
+            bet.dwUserID = dwBot;
+            bet.nArea = static_cast<int>(m_Random() % JSYS_AREA_COUNT);
+            bet.lAmount = kBotChips[m_Random() % (sizeof(kBotChips) / sizeof(kBotChips[0]))];
+            m_BotBets.push_back(bet);
+        }
+    }
+    std::stable_sort(m_BotBets.begin(), m_BotBets.end(),
+                     [](const BotBet& a, const BotBet& b) { return a.nAtMs < b.nAtMs; });
+}
+
+void TurntableGame::FireBotBets() {
+    while (m_nNextBotBet < m_BotBets.size() && m_BotBets[m_nNextBotBet].nAtMs <= PhaseElapsedMs()) {
+        const BotBet& bet = m_BotBets[m_nNextBotBet++];
+        if (AtTable(bet.dwUserID)) PlaceBet(bet.dwUserID, bet.nArea, bet.lAmount);
+    }
+}
+
+// ---- the room's calls -------------------------------------------------------------------------------
+
+bool TurntableGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
+    if (!JSYSRequestSizeOk(wSubCmdID, wDataSize)) return false;
+    EnsureStarted();
+    if (!IsWatching(dwUserID) || !AtTable(dwUserID)) return true;  // not at the game
+    switch (wSubCmdID) {
+        case JSYS_SUB_C_PLACE_BET: {
+            JSYS_CMD_C_PlaceBet Request;
+            if (!JSYSReadRecord(pData, wDataSize, Request)) return false;
+            // A zero amount (the renewal sends one for every area) or a bet out of the rules is
+            // dropped; the client simply never sees it.
+            if (m_ePhase == PHASE_BET) PlaceBet(dwUserID, Request.nArea, Request.lAmount);
+            return true;
+        }
+        case JSYS_SUB_C_CLEAR_BET:
+            if (m_ePhase == PHASE_BET) ClearBets(dwUserID);
+            return true;
+        default: return true;
+    }
+}
+
+void TurntableGame::OnUserLeaving(DWORD dwUserID) {
+    Unwatch(dwUserID);
+    m_Playing.erase(dwUserID);
+    // Bets already placed stay on the table and are settled with the round.
+}
+
+void TurntableGame::FillHistory(int32_t nHistory[JSYS_HISTORY_COUNT]) const {
+    for (int i = 0; i < JSYS_HISTORY_COUNT; ++i)
+        nHistory[i] = static_cast<size_t>(i) < m_History.size() ? m_History[i] : JSYS_NO_SLOT;
+}
+
+void TurntableGame::SendScene(DWORD dwUserID) {
+    EnsureStarted();
+    GameUserInfo user;
+    if (!AtTable(dwUserID, &user)) {
+        // Not this game's table: an empty free scene.
+        JSYS_CMD_S_StatusFree Scene;
+        std::memset(&Scene, 0, sizeof(Scene));
+        FillHistory(Scene.nHistorySlot);
+        SendFrameScene(dwUserID, JSYS_STATUS_FREE, &Scene, sizeof(Scene));
+        return;
+    }
+    Watch(dwUserID);
+    if (m_ePhase == PHASE_BET && m_Usable.count(dwUserID) == 0) m_Usable[dwUserID] = user.lScore;
+
+    if (m_ePhase == PHASE_FREE) {
+        JSYS_CMD_S_StatusFree Scene;
+        std::memset(&Scene, 0, sizeof(Scene));
+        Scene.lUserScore = user.lScore;
+        Scene.lAreaLimit = m_Options.lAreaLimitScore;
+        Scene.lUserAreaLimit = m_Options.lUserLimitScore;
+        FillHistory(Scene.nHistorySlot);
+        Scene.cbTimeLeft = TimeLeftSeconds();
+        SendFrameScene(dwUserID, JSYS_STATUS_FREE, &Scene, sizeof(Scene));
+        return;
+    }
+    JSYS_CMD_S_StatusPlay Scene;
+    std::memset(&Scene, 0, sizeof(Scene));
+    Scene.lUserScore = user.lScore;
+    Scene.lUserGold = m_ePhase == PHASE_BET ? UsableOf(dwUserID) - OwnTotal(dwUserID) : user.lScore;
+    Scene.lAreaLimit = m_Options.lAreaLimitScore;
+    Scene.lUserAreaLimit = m_Options.lUserLimitScore;
+    for (int a = 0; a < JSYS_AREA_COUNT; ++a) {
+        Scene.nAreaMultiple[a] = m_nMultiple[a];
+        Scene.lAreaTotal[a] = m_lAreaTotal[a];
+        Scene.lUserBet[a] = GetUserBet(dwUserID, a);
+    }
+    FillHistory(Scene.nHistorySlot);
+    Scene.cbTimeLeft = TimeLeftSeconds();
+    SendFrameScene(dwUserID, StatusByte(), &Scene, sizeof(Scene));
+}
+
+BYTE TurntableGame::StatusByte() const {
+    switch (m_ePhase) {
+        case PHASE_BET: return JSYS_STATUS_PLAY;
+        case PHASE_RESULT: return JSYS_STATUS_END;
+        default: return JSYS_STATUS_FREE;
+    }
+}
+
+}  // namespace hallserver
