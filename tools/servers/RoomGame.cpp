@@ -4,12 +4,15 @@
 
 #include "BrnnGame.h"
 #include "FishGame.h"
+#include "Ox6TableGame.h"
 #include "OxTableGames.h"
 #include "SGTableGame.h"
 
 namespace hallserver {
 
-bool IsTableGameKind(WORD wKindID) { return wKindID == 0 || wKindID == 9 || wKindID == 159 || wKindID == 163; }
+bool IsTableGameKind(WORD wKindID) {
+    return wKindID == 0 || wKindID == 9 || wKindID == 159 || wKindID == 163 || wKindID == 166;
+}
 
 std::unique_ptr<RoomGame> CreateRoomGame(WORD wKindID, WORD wTableCount, WORD wChairCount, const RoomGameOptions& options,
                                          RoomGameHost& host) {
@@ -24,6 +27,8 @@ std::unique_ptr<RoomGame> CreateRoomGame(WORD wKindID, WORD wTableCount, WORD wC
         return std::unique_ptr<RoomGame>(new Ox4TbTableGame(wTableCount, options, host));
     if (wKindID == 9 && wChairCount == SG_GAME_PLAYER)
         return std::unique_ptr<RoomGame>(new SGTableGame(wTableCount, options, host));
+    if (wKindID == 166 && wChairCount == OX6_CHAIRS)
+        return std::unique_ptr<RoomGame>(new Ox6TableGame(wTableCount, options, host));
     return nullptr;
 }
 
