@@ -150,7 +150,7 @@ TEST_F(Ox6ViewTest, AWholeHandStakeDealOpenAndTheResult) {
     EXPECT_FALSE(m_pView->IsButtonShown(V::BTN_OPEN));
     EXPECT_EQ((std::vector<std::pair<float, float>>{XY(540, 150), XY(575, 150), XY(610, 150), XY(675, 150),
                                                     XY(710, 150)}),
-              Places(m_pView->TagOwnLaid()));
+              Places(173));
     EXPECT_EQ("niu_9.png", FrameOf(m_pView->getChildByTag(143), {"niu_9.png"}));
     advance(15.5f);  // the clock does not open it a second time
     EXPECT_EQ(2u, m_pView->sent.size());
@@ -290,9 +290,19 @@ TEST_F(Ox6ViewTest, SeatPanelsFollowTheUsers) {
     EXPECT_EQ("甲", Text(m_pView, 135));
     EXPECT_EQ(XY(1193, 544), XY(m_pView->getChildByTag(115)->getPosition()));
     EXPECT_EQ(nullptr, m_pView->getChildByTag(110));
-    // A user who becomes ready shows the mark and loses his last hand from the table.
+    // A user who becomes ready shows the mark and loses his last hand from the table; the own
+    // hand stays, also when the user ready is the one left of the own seat.
+    tagRoomUserData* pLeft = AddRoomUser(2003, "丁", 3, 100);
+    m_pView->OnUserEnter(pLeft, 3, false);
+    EXPECT_EQ("丁", Text(m_pView, 132));
     ASSERT_TRUE(m_pView->Feed(OX6_SUB_S_GAME_START, Start(10, 5)));
     Deal();
+    advance(0.3f);
+    Press(V::BTN_OPEN);
+    ASSERT_EQ(5u, ChildrenWithTag(m_pView, 173).size());
+    pLeft->cbUserStatus = 3;
+    m_pView->OnUserStatus(pLeft, 3, false);
+    EXPECT_EQ(5u, ChildrenWithTag(m_pView, 173).size());
     const int64 results[6] = {5, 0, -5, 0, 0, 0};
     ASSERT_TRUE(m_pView->Feed(OX6_SUB_S_GAME_END, End(results)));
     EXPECT_FALSE(ChildrenWithTag(m_pView, 171).empty());

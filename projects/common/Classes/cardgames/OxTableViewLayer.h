@@ -180,7 +180,8 @@ public:
     int TagOwnCards() const { return m_Layout.nTagBase == 100 ? 99 : 1099; }
     int TagStatus() const { return m_Layout.nTagBase == 100 ? 89 : 1089; }
     // The own hand re-laid at the opening.
-    int TagOwnLaid() const { return m_Layout.nTagBase == 100 ? 172 : 1099; }
+    // (the own seat's face-up tag, which no other seat shares)
+    int TagOwnLaid() const { return m_Layout.nTagBase == 100 ? TagShown(m_Layout.nOwnSeat) : 1099; }
     // The own card-type picture.
     int TagOwnType() const { return TagType(m_Layout.nOwnSeat); }
 
