@@ -9,8 +9,7 @@ USING_NS_CC;
 namespace {
 
 OxTableLayout MakeLayout() {
-    OxTableLayout l;
-    std::memset(&l, 0, sizeof(l));
+    OxTableLayout l{};  // every value not set below is zero or null
     l.wKindID = 166;
     l.bBanker = false;
     l.nJokers = 2;  // 0x5A and 0x6A
