@@ -11,6 +11,7 @@
 #include "Ox2GameViewLayer.h"
 #include "Ox4GameViewLayer.h"
 #include "Ox4TbGameViewLayer.h"
+#include "Ox6GameViewLayer.h"
 #include "table_scene.h"
 
 using namespace cocos2d;
@@ -84,6 +85,23 @@ CCNode* BuildOx4TbDeal(CCScene* pScene) {
     return pView;
 }
 
+// Six players comparing all hands: the start puts the hand's stake on every plate, the deal runs
+// a pass every 0.2 s from the start chair on, to all six seats.
+CCNode* BuildOx6Deal(CCScene* pScene) {
+    benchtable::SeatFullTable(6, 2);
+    auto* pView = benchtable::QuietView<Ox6GameViewLayer>::create(pScene);
+    Feed(pView, OX6_SUB_S_GAME_START, OX6_CMD_S_GameStart{250000, 3});
+    OX6_CMD_S_SendCard cards;
+    std::memset(&cards, 0, sizeof(cards));
+    for (int c = 0; c < 6; ++c) {
+        std::memcpy(cards.cbCardData[c], kFourHands[c % 4], OX_TABLE_CARDS);
+        cards.cbPlaying[c] = 1;
+    }
+    Feed(pView, OX6_SUB_S_SEND_CARD, cards);
+    Frames(1.15f);  // the fifth pass is in flight
+    return pView;
+}
+
 void BM_Ox4ViewFrameNullBackend(benchmark::State& state) { benchtable::RunOnNullBackend(state, BuildOx4Deal); }
 BENCHMARK(BM_Ox4ViewFrameNullBackend)->Unit(benchmark::kMillisecond);
 
@@ -101,6 +119,12 @@ BENCHMARK(BM_Ox4TbViewFrameNullBackend)->Unit(benchmark::kMillisecond);
 
 void BM_Ox4TbViewFrameSdlOffscreen(benchmark::State& state) { benchtable::RunOnSdlOffscreen(state, BuildOx4TbDeal); }
 BENCHMARK(BM_Ox4TbViewFrameSdlOffscreen)->Unit(benchmark::kMillisecond);
+
+void BM_Ox6ViewFrameNullBackend(benchmark::State& state) { benchtable::RunOnNullBackend(state, BuildOx6Deal); }
+BENCHMARK(BM_Ox6ViewFrameNullBackend)->Unit(benchmark::kMillisecond);
+
+void BM_Ox6ViewFrameSdlOffscreen(benchmark::State& state) { benchtable::RunOnSdlOffscreen(state, BuildOx6Deal); }
+BENCHMARK(BM_Ox6ViewFrameSdlOffscreen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// The three bull-bull table views (kinds 0, 159 and 163) fed arbitrary sequences of game
+// The four bull-bull table views (kinds 0, 159, 163 and 166) fed arbitrary sequences of game
 // messages, scenes, frames, touches, button presses and user events, as a hostile or broken
 // server (and a busy player) could produce them. Each input gets a fresh view of the kind its
 // first byte picks, on a table of a few users; its requests go nowhere.
@@ -19,6 +19,7 @@
 #include "Ox2GameViewLayer.h"
 #include "Ox4GameViewLayer.h"
 #include "Ox4TbGameViewLayer.h"
+#include "Ox6GameViewLayer.h"
 #include "UserManager.h"
 #include "sink_fuzz_support.h"
 
@@ -69,17 +70,19 @@ OxTableViewLayer* MakeView(int nKind) {
     ClientSocketSink* pSink = ClientSocketSink::GetInstance();
     pSink->ResetUserItems();
     g_GlobalUnits.m_UserData.dwUserID = 1;
-    g_GlobalUnits.m_wChairCount = nKind == 1 ? 2 : 4;
+    g_GlobalUnits.m_wChairCount = nKind == 1 ? 2 : nKind == 3 ? 6 : 4;
     g_GlobalUnits.m_wMeChairID = 1;
     AddUser(1, "me", 1, 1000000, 2);
     AddUser(2, "other", 0, 5000, 3);
     if (nKind != 1) AddUser(3, "third", 3, 0, 4);
+    if (nKind == 3) AddUser(4, "fourth", 5, 900, 2);
     pSink->m_pSelfUserItem = pSink->GetUserManager().FindUserByUserID(1);
     FrameGameView::s_cbGameStatus = 0;
     switch (nKind) {
         case 0: return FuzzView<Ox4GameViewLayer>::create(s_pScene);
         case 1: return FuzzView<Ox2GameViewLayer>::create(s_pScene);
-        default: return FuzzView<Ox4TbGameViewLayer>::create(s_pScene);
+        case 2: return FuzzView<Ox4TbGameViewLayer>::create(s_pScene);
+        default: return FuzzView<Ox6GameViewLayer>::create(s_pScene);
     }
 }
 
@@ -92,7 +95,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     if (nSize < 1) return 0;
-    OxTableViewLayer* pView = MakeView(pData[0] % 3);
+    OxTableViewLayer* pView = MakeView(pData[0] % 4);
     if (pView == nullptr) return 0;
     pView->retain();
     CUserManager& users = ClientSocketSink::GetInstance()->GetUserManager();
@@ -128,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
             if (pMenu != nullptr && pMenu->getChildren() != nullptr && pMenu->getChildren()->count() > 0)
                 pView->OnButton(pMenu->getChildren()->objectAtIndex(0));
         } else {
-            tagRoomUserData* pUser = users.FindUserByTableChair(0, b1 % 4);
+            tagRoomUserData* pUser = users.FindUserByTableChair(0, b1 % 6);
             if (pUser == nullptr) continue;
             switch (b0 % 4) {
                 case 0: pView->OnUserEnter(pUser, pUser->wChairID, false); break;

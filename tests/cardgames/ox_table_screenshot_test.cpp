@@ -1,4 +1,4 @@
-// Pictures of the three bull-bull table views drawn off-screen by the window's renderer with the
+// Pictures of the four bull-bull table views drawn off-screen by the window's renderer with the
 // generated art: each view half-way through the deal and at the result of the hand, every seat
 // full. Only when HALL_SCREENSHOT_DIR names a folder; the PNG files are written there.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include "Ox2GameViewLayer.h"
 #include "Ox4GameViewLayer.h"
 #include "Ox4TbGameViewLayer.h"
+#include "Ox6GameViewLayer.h"
 #include "ScreenshotSupport.h"
 #include "card_view_support.h"
 #include "cocos2d.h"
@@ -42,7 +43,7 @@ protected:
         g_GlobalUnits.m_UserData.dwUserID = 1;
         g_GlobalUnits.m_wChairCount = wChairs;
         g_GlobalUnits.m_wMeChairID = 1;
-        const char* const names[4] = {"牛魔王00", "演示玩家一", "招财猫02", "好手气03"};
+        const char* const names[6] = {"牛魔王00", "演示玩家一", "招财猫02", "好手气03", "金元宝04", "大赢家05"};
         for (WORD c = 0; c < wChairs; ++c) {
             tagRoomUserData* pUser = AddRoomUser(c + 1, names[c], c, 20000 + 3456 * c);
             pUser->wFaceID = c * 3;
@@ -106,6 +107,25 @@ TEST_F(OxTableScreenshotTest, CompareAllDealingAndResult) {
     pView->SendOpenCard();
     ASSERT_TRUE(pView->Feed(OX4TB_SUB_S_GAME_END, Rec(134).I64(32, 600).I64(40, -100).I64(48, -300).I64(56, -200)));
     testsupport::saveScreenshot(m_dir + "ox4tb_result.png");
+}
+
+TEST_F(OxTableScreenshotTest, SixPlayersDealingAndResult) {
+    Seat(6);
+    auto* pView = RecordingView<Ox6GameViewLayer>::create(m_pScene);
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(pView->Feed(OX6_SUB_S_GAME_START, Rec(10).I64(0, 100).U16(8, 4)));
+    const BYTE cards[36] = {0x5A, 0x6A, 0x0B, 0x13, 0x27, 0x03, 0x1B, 0x15, 0x0A, 0x2C, 0x11, 0x12,
+                            0x14, 0x18, 0x36, 0x07, 0x17, 0x26, 0x39, 0x08, 0x3A, 0x3B, 0x3C, 0x21,
+                            0x22, 0x0D, 0x1D, 0x2D, 0x04, 0x35, 1,    1,    1,    1,    1,    1};
+    ASSERT_TRUE(pView->Feed(OX6_SUB_S_SEND_CARD, Rec(36).Raw(0, cards, 36)));
+    advance(0.65f);
+    testsupport::saveScreenshot(m_dir + "ox6_dealing.png");
+    advance(1.0f);
+    pView->SendOpenCard();
+    ASSERT_TRUE(pView->Feed(OX6_SUB_S_OPEN_CARD, Rec(3).U16(0, 2)));
+    ASSERT_TRUE(pView->Feed(OX6_SUB_S_GAME_END,
+                            Rec(200).I64(48, 1500).I64(56, -300).I64(64, -500).I64(72, 200).I64(80, -600).I64(88, -300)));
+    testsupport::saveScreenshot(m_dir + "ox6_result.png");
 }
 
 }  // namespace

@@ -425,10 +425,27 @@ void Ox2TableGame::SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) {
     }
 }
 
+// ---- comparing all hands -------------------------------------------------------------------------------
+
+std::vector<TableGame::Payment> OxCompareAllGame::CompareAll(const Table& table, const BYTE (*cbCards)[OX_TABLE_CARDS],
+                                                             int64 lStake) const {
+    std::vector<Payment> payments;
+    for (WORD a = 0; a < m_wChairCount; ++a) {
+        for (WORD b = static_cast<WORD>(a + 1); b < m_wChairCount; ++b) {
+            if (!IsPlayer(table, a) || !IsPlayer(table, b)) continue;
+            BYTE cbType = 0;
+            const int nResult = OxCompareHands(m_Logic, cbCards[a], cbCards[b], &cbType);
+            const int64 lAmount = lStake * OxTypeMultiple(cbType);
+            payments.push_back(nResult > 0 ? Payment{b, a, lAmount} : Payment{a, b, lAmount});
+        }
+    }
+    return payments;
+}
+
 // ---- four players comparing all hands ----------------------------------------------------------------
 
 Ox4TbTableGame::Ox4TbTableGame(WORD wTableCount, const RoomGameOptions& options, RoomGameHost& host)
-    : TableGame(wTableCount, OX4TB_CHAIRS, options, host), m_Hands(wTableCount) {}
+    : OxCompareAllGame(wTableCount, OX4TB_CHAIRS, options, host), m_Hands(wTableCount) {}
 
 WORD Ox4TbTableGame::GetDealFirstChair(WORD wTableID) const {
     return wTableID < m_Hands.size() ? m_Hands[wTableID].wFirst : 0;
@@ -502,17 +519,7 @@ void Ox4TbTableGame::Open(Table& table, WORD wChairID) {
     for (WORD c = 0; c < OX4TB_CHAIRS; ++c)
         if (IsPlayer(table, c) && !hand.bOpened[c]) return;
 
-    std::vector<Payment> payments;
-    for (WORD a = 0; a < OX4TB_CHAIRS; ++a) {
-        for (WORD b = static_cast<WORD>(a + 1); b < OX4TB_CHAIRS; ++b) {
-            if (!IsPlayer(table, a) || !IsPlayer(table, b)) continue;
-            BYTE cbType = 0;
-            const int nResult = OxCompareHands(m_Logic, hand.cbCards[a], hand.cbCards[b], &cbType);
-            const int64 lAmount = hand.lBase * OxTypeMultiple(cbType);
-            payments.push_back(nResult > 0 ? Payment{b, a, lAmount} : Payment{a, b, lAmount});
-        }
-    }
-    const std::vector<int64> results = PayOut(table, payments);
+    const std::vector<int64> results = PayOut(table, CompareAll(table, hand.cbCards, hand.lBase));
     SettleHand(table, results);
     OX4TB_CMD_S_GameEnd End;
     std::memset(&End, 0, sizeof(End));

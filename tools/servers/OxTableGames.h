@@ -141,7 +141,18 @@ private:
     std::vector<Hand> m_Hands;
 };
 
-class Ox4TbTableGame : public TableGame {
+// The part of the compare-all games (kinds 163 and 166): no banker, every hand compared with
+// every other, the loser paying the stake times the winner's multiple.
+class OxCompareAllGame : public TableGame {
+protected:
+    using TableGame::TableGame;
+    // The payments of a hand between the players of the table, chair pairs in order.
+    std::vector<Payment> CompareAll(const Table& table, const BYTE (*cbCards)[OX_TABLE_CARDS], int64 lStake) const;
+
+    Ox4TbGameLogic m_Logic;  // the rules of both games
+};
+
+class Ox4TbTableGame : public OxCompareAllGame {
 public:
     enum Phase { PHASE_STAKE = 1, PHASE_OPEN };
     static constexpr int kDealMs = 1500;      // the client deals for about 1.2 s
@@ -174,7 +185,6 @@ private:
     void EnterOpen(Table& table);
     void Open(Table& table, WORD wChairID);
 
-    Ox4TbGameLogic m_Logic;
     std::vector<Hand> m_Hands;
 };
 

@@ -4,6 +4,7 @@
 
 #include "BrnnGame.h"
 #include "FishGame.h"
+#include "Ox6TableGame.h"
 #include "OxTableGames.h"
 #include "SGTableGame.h"
 #include "ShTableGame.h"
@@ -11,7 +12,9 @@
 
 namespace hallserver {
 
-bool IsTableGameKind(WORD wKindID) { return wKindID == 0 || wKindID == 9 || wKindID == 159 || wKindID == 160 || wKindID == 163; }
+bool IsTableGameKind(WORD wKindID) {
+    return wKindID == 0 || wKindID == 9 || wKindID == 159 || wKindID == 160 || wKindID == 163 || wKindID == 166;
+}
 
 std::unique_ptr<RoomGame> CreateRoomGame(WORD wKindID, WORD wTableCount, WORD wChairCount, const RoomGameOptions& options,
                                          RoomGameHost& host) {
@@ -30,6 +33,8 @@ std::unique_ptr<RoomGame> CreateRoomGame(WORD wKindID, WORD wTableCount, WORD wC
         return std::unique_ptr<RoomGame>(new SGTableGame(wTableCount, options, host));
     if (wKindID == 160 && wChairCount == SH_CHAIR_COUNT)
         return std::unique_ptr<RoomGame>(new ShTableGame(wTableCount, options, host));
+    if (wKindID == 166 && wChairCount == OX6_CHAIRS)
+        return std::unique_ptr<RoomGame>(new Ox6TableGame(wTableCount, options, host));
     return nullptr;
 }
 

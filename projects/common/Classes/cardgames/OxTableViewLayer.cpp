@@ -431,10 +431,13 @@ void OxTableViewLayer::ShowSeatOxCards(WORD wSeat, const BYTE* pCards, BYTE cbCo
     if (wSeat >= kMaxChairs) return;
     RemoveChildrenByTag(TagDealt(wSeat));
     if (cbCount == 0 || pCards == nullptr) return;
-    for (int i = 0; i < OX_TABLE_CARDS; ++i) {
+    static const int kInOrder[OX_TABLE_CARDS] = {0, 1, 2, 3, 4}, kPairFirst[OX_TABLE_CARDS] = {3, 4, 0, 1, 2};
+    const float fStep = m_Layout.fOxCardStep > 0 ? m_Layout.fOxCardStep : 30;
+    for (int n = 0; n < OX_TABLE_CARDS; ++n) {
+        const int i = m_Layout.bPairFirst ? kPairFirst[n] : kInOrder[n];
         const CCPoint& base = i >= 3 ? m_Layout.ptSeatUpper[wSeat] : m_Layout.ptSeatLower[wSeat];
         CCSprite* pCard = CCSprite::createWithSpriteFrameName(SetCardSprite(pCards[i]).c_str());
-        pCard->setPosition(CCPoint(base.x + 30 * i, base.y));
+        pCard->setPosition(CCPoint(base.x + fStep * i, base.y));
         pCard->setScale(0.6f);
         addChild(pCard, 0, TagShown(wSeat));
     }

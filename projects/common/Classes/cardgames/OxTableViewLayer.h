@@ -17,6 +17,9 @@
 #include "OxTableMessages.h"
 #include "WebClient.h"
 
+// Seats a table view lays out at most.
+const int OX_TABLE_MAX_SEATS = 6;
+
 // The values in which the table views differ.
 struct OxTableLayout {
     WORD wKindID;              // the kind the frame is told
@@ -48,11 +51,15 @@ struct OxTableLayout {
     cocos2d::CCPoint ptNick;
     cocos2d::ccColor3B nickColour;
     // Seat points, by view seat.
-    cocos2d::CCPoint ptHead[4], ptReady[4], ptPlate[4], ptOpened[4], ptType[4], ptNoBull[4], ptBanker[4];
-    cocos2d::CCPoint ptDealStart[4], ptDealStep[4];     // card n at start + n * step
+    cocos2d::CCPoint ptHead[OX_TABLE_MAX_SEATS], ptReady[OX_TABLE_MAX_SEATS], ptPlate[OX_TABLE_MAX_SEATS];
+    cocos2d::CCPoint ptOpened[OX_TABLE_MAX_SEATS], ptType[OX_TABLE_MAX_SEATS], ptNoBull[OX_TABLE_MAX_SEATS];
+    cocos2d::CCPoint ptBanker[OX_TABLE_MAX_SEATS];
+    cocos2d::CCPoint ptDealStart[OX_TABLE_MAX_SEATS], ptDealStep[OX_TABLE_MAX_SEATS];  // card n at start + n * step
     float fOwnRowX, fOwnRowGap, fOwnRowY;               // the own hand face up
-    cocos2d::CCPoint ptSeatRow[4];                      // another seat's hand in one row (28 apart)
-    cocos2d::CCPoint ptSeatUpper[4], ptSeatLower[4];    // ... as three and two (30 apart)
+    cocos2d::CCPoint ptSeatRow[OX_TABLE_MAX_SEATS];     // another seat's hand in one row (28 apart)
+    cocos2d::CCPoint ptSeatUpper[OX_TABLE_MAX_SEATS], ptSeatLower[OX_TABLE_MAX_SEATS];  // ... as three and two
+    float fOxCardStep;                 // of the three-and-two rows; 0: 30
+    bool bPairFirst;                   // the pair is added first, the three cover it
     cocos2d::CCPoint ptTitle, ptTitleText;
     cocos2d::CCPoint ptStart, ptOpen, ptCallOk, ptCallCancel;
     float fWinScaleX, fWinScaleY;      // the win frame on the seat below, others 1
@@ -77,7 +84,7 @@ public:
         BTN_TG_RAND = 19,
         BTN_TG_CANCEL = 20,
     };
-    static const int kMaxChairs = 4;
+    static const int kMaxChairs = OX_TABLE_MAX_SEATS;
 
     OxTableViewLayer(cocos2d::CCNode* pOwner, const OxTableLayout& layout);
     ~OxTableViewLayer() override;
@@ -173,7 +180,8 @@ public:
     int TagOwnCards() const { return m_Layout.nTagBase == 100 ? 99 : 1099; }
     int TagStatus() const { return m_Layout.nTagBase == 100 ? 89 : 1089; }
     // The own hand re-laid at the opening.
-    int TagOwnLaid() const { return m_Layout.nTagBase == 100 ? 172 : 1099; }
+    // (the own seat's face-up tag, which no other seat shares)
+    int TagOwnLaid() const { return m_Layout.nTagBase == 100 ? TagShown(m_Layout.nOwnSeat) : 1099; }
     // The own card-type picture.
     int TagOwnType() const { return TagType(m_Layout.nOwnSeat); }
 

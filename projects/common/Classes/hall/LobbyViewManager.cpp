@@ -5,6 +5,7 @@
 #include "Ox2GameViewLayer.h"
 #include "Ox4GameViewLayer.h"
 #include "Ox4TbGameViewLayer.h"
+#include "Ox6GameViewLayer.h"
 #include "ClientSocketSink.h"
 #include "FrameGameView.h"
 #include "GameKind.h"
@@ -51,7 +52,8 @@ const GameViewClass kGameViews[] = {
      callfuncND_selector(OxTableViewLayer::OnLeaveGame)},
     {165, "BRNNGameViewLayer", "百人牛牛", [](CCNode* p) -> FrameGameView* { return BRNNGameViewLayer::create(p); },
      callfuncND_selector(BRNNGameViewLayer::OnLeaveGame)},
-    {166, "Ox6GameViewLayer", "六人牛牛", nullptr, nullptr},
+    {166, "Ox6GameViewLayer", "六人牛牛", [](CCNode* p) -> FrameGameView* { return Ox6GameViewLayer::create(p); },
+     callfuncND_selector(OxTableViewLayer::OnLeaveGame)},
     {2003, "JSYSGameViewLayer", "金鲨银鲨", [](CCNode* p) -> FrameGameView* { return JSYSGameViewLayer::create(p); },
      callfuncND_selector(JSYSGameViewLayer::OnLeaveGame)},
     {2010, "lkpy_GameManager", "欢乐捕鱼", [](CCNode* p) -> FrameGameView* { return lkpy_GameManager::create(p); },

@@ -1,0 +1,60 @@
+// The six-player compare-all bull-bull game of our room server (kind 166), on the table dealer.
+//
+// Up to six players a table, no banker: the hand's stake is the table's; every player's client
+// sends it back, then five cards each are dealt from the deck with the game's two jokers; every
+// player opens; when all have, every hand is compared with every other by the rules class, the
+// loser paying the stake times the winner's multiple, and the scores go to the ledger in one
+// step. A player who does not stake or open in time is staked or opened for (his client opens
+// by itself when its clock runs out, shortly before); a player who leaves or drops is settled
+// all the same.
+//
+// Records the client does not read are filled as follows: the deal carries who plays; the end
+// carries the taxes (none) before the results and the hands and their types after them; the
+// scene, in every status, is the stake.
+#pragma once
+
+#include <vector>
+
+#include "Ox6Messages.h"
+#include "OxTableGames.h"
+
+namespace hallserver {
+
+class Ox6TableGame : public OxCompareAllGame {
+public:
+    enum Phase { PHASE_STAKE = 1, PHASE_OPEN };
+    static constexpr int kDealMs = 1500;      // the client deals for 1.2 s
+    static constexpr int kOpenExtraMs = 5000; // its opening clock is 15 s, after the deal
+
+    Ox6TableGame(WORD wTableCount, const RoomGameOptions& options, RoomGameHost& host);
+
+    WORD GetStartChair(WORD wTableID) const;
+    bool HasActed(WORD wTableID, WORD wChairID) const;
+
+protected:
+    bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const override;
+    void StartHand(Table& table) override;
+    void OnPhaseTimeout(Table& table) override;
+    void OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
+    void OnBotTurn(Table& table, WORD wChairID) override;
+    void ActForPlayer(Table& table, WORD wChairID) override;
+    void SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) override;
+
+private:
+    struct Hand {
+        WORD wStart = 0;
+        int64 lStake = 0;
+        bool bStaked[OX6_CHAIRS] = {};
+        bool bOpened[OX6_CHAIRS] = {};
+        BYTE cbCards[OX6_CHAIRS][OX_TABLE_CARDS] = {};
+    };
+
+    void Stake(Table& table, WORD wChairID);
+    void EnterOpen(Table& table);
+    void Open(Table& table, WORD wChairID);
+    void Settle(Table& table);
+
+    std::vector<Hand> m_Hands;  // by table
+};
+
+}  // namespace hallserver
