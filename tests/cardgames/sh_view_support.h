@@ -99,7 +99,8 @@ inline std::vector<std::string> SeatCards(cocos2d::CCNode* pView, int nSeat) {
     return out;
 }
 
-const MenuState kOn = {true, 255, 255, 255};
-const MenuState kOff = {false, 20, 70, 70};
+// The action panel's buttons dim to their own tint when they cannot be pressed.
+const MenuState kButtonOn = {true, 255, 255, 255};
+const MenuState kButtonOff = {false, 20, 70, 70};
 
 }  // namespace shtest

@@ -357,7 +357,7 @@ TEST_F(ShViewTest, AWholeHandToTheShowdown) {
     EXPECT_TRUE(v->m_pBtnLook->isVisible());
     // The own chair opens: pass, no follow, no show hand with two cards.
     EXPECT_TRUE(PanelShown());
-    EXPECT_EQ((std::vector<MenuState>{kOff, kOn, kOff, kOn, kOn, kOn, kOn}), Buttons());
+    EXPECT_EQ((std::vector<MenuState>{kButtonOff, kButtonOn, kButtonOff, kButtonOn, kButtonOn, kButtonOn, kButtonOn}), Buttons());
     EXPECT_EQ("15", ClockDigits(v->m_pClock));
 
     // Two dealing steps 0.2 s apart, one card to each seat each; the own face-down card is a back.
@@ -396,7 +396,7 @@ TEST_F(ShViewTest, AWholeHandToTheShowdown) {
     EXPECT_EQ(XY(810, 357), XY(pChip->getPosition()));
     EXPECT_EQ("200", Text(pChip, -1));
     EXPECT_TRUE(PanelShown());
-    EXPECT_EQ((std::vector<MenuState>{kOn, kOff, kOff, kOn, kOn, kOn, kOn}), Buttons());
+    EXPECT_EQ((std::vector<MenuState>{kButtonOn, kButtonOff, kButtonOff, kButtonOn, kButtonOn, kButtonOn, kButtonOn}), Buttons());
     v->Press(v->m_pBtnFollow);
     EXPECT_EQ(std::vector<SentRequest>{Stake(200)}, TakeSent());
     testsupport::nullBackend()->clearRecords();
@@ -422,7 +422,7 @@ TEST_F(ShViewTest, AWholeHandToTheShowdown) {
 
     // The other raises to 500; the own chair raises by two base stakes: 700.
     ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(kOtherChair, kOwnChair, 500, 500)));
-    EXPECT_EQ((std::vector<MenuState>{kOn, kOff, kOn, kOn, kOn, kOn, kOn}), Buttons());
+    EXPECT_EQ((std::vector<MenuState>{kButtonOn, kButtonOff, kButtonOn, kButtonOn, kButtonOn, kButtonOn, kButtonOn}), Buttons());
     v->Press(v->m_pBtnAdd[1]);
     EXPECT_EQ(std::vector<SentRequest>{Stake(700)}, TakeSent());
     ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(kOwnChair, kOtherChair, 700, 700)));
@@ -458,7 +458,7 @@ TEST_F(ShViewTest, AWholeHandToTheShowdown) {
     ASSERT_TRUE(v->Feed(SH_SUB_S_SEND_CARD, SendCard(10000, kOwnChair, kOwnChair, 2, 0x09, 0x19, 0x2B, 0x4F)));
     EXPECT_EQ(5, v->m_wCardCount);
     EXPECT_EQ("2000", Text(v, V::TAG_POT));
-    EXPECT_EQ((std::vector<MenuState>{kOff, kOn, kOn, kOn, kOn, kOn, kOn}), Buttons());
+    EXPECT_EQ((std::vector<MenuState>{kButtonOff, kButtonOn, kButtonOn, kButtonOn, kButtonOn, kButtonOn, kButtonOn}), Buttons());
     testsupport::nullBackend()->clearRecords();
     advance(0.6f);
     EXPECT_EQ(2, Count(EffectsPlayed(), "SEND_CARD.mp3"));
@@ -557,21 +557,21 @@ TEST_F(ShViewTest, ActionButtonsKeepWithinTheLimits) {
     };
     const Case cases[] = {
         {"250 left: raises 1 and 2", 1000, 200, 550, 100, 100000, 3, false, false,
-         {kOn, kOff, kOn, kOn, kOn, kOff, kOn}},
+         {kButtonOn, kButtonOff, kButtonOn, kButtonOn, kButtonOn, kButtonOff, kButtonOn}},
         {"follow reaching the limit exactly", 1000, 200, 550, 100, 750, 3, false, false,
-         {kOff, kOff, kOn, kOn, kOn, kOff, kOn}},
+         {kButtonOff, kButtonOff, kButtonOn, kButtonOn, kButtonOn, kButtonOff, kButtonOn}},
         {"two cards: no show hand", 1000, 200, 550, 100, 100000, 2, false, false,
-         {kOn, kOff, kOff, kOn, kOn, kOff, kOn}},
+         {kButtonOn, kButtonOff, kButtonOff, kButtonOn, kButtonOn, kButtonOff, kButtonOn}},
         {"after a show hand", 1000, 200, 550, 100, 100000, 4, true, false,
-         {kOff, kOff, kOn, kOff, kOff, kOff, kOn}},
+         {kButtonOff, kButtonOff, kButtonOn, kButtonOff, kButtonOff, kButtonOff, kButtonOn}},
         {"opening the round", 1000, 0, 550, 100, 100000, 3, false, true,
-         {kOff, kOn, kOn, kOn, kOn, kOn, kOn}},
+         {kButtonOff, kButtonOn, kButtonOn, kButtonOn, kButtonOn, kButtonOn, kButtonOn}},
         {"round limit reached, nothing to follow", 550, 0, 550, 100, 100000, 3, false, false,
-         {kOn, kOff, kOff, kOff, kOff, kOff, kOn}},
+         {kButtonOn, kButtonOff, kButtonOff, kButtonOff, kButtonOff, kButtonOff, kButtonOn}},
         {"round limit reached, show hand made", 550, 0, 550, 100, 100000, 3, true, false,
-         {kOff, kOff, kOn, kOff, kOff, kOff, kOn}},
+         {kButtonOff, kButtonOff, kButtonOn, kButtonOff, kButtonOff, kButtonOff, kButtonOn}},
         {"hostile amounts do not overflow", INT64_MAX, INT64_MIN, -5, INT64_MAX, INT64_MAX, 3, false, false,
-         {kOn, kOff, kOn, kOn, kOn, kOff, kOn}},
+         {kButtonOn, kButtonOff, kButtonOn, kButtonOn, kButtonOn, kButtonOff, kButtonOn}},
     };
     RecordingShView* v = m_pView;
     for (const Case& c : cases) {
