@@ -39,15 +39,11 @@ cocos2d::CCScene* s_pScene = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     s_pScene = sinkfuzz::StartEngine();
-    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
-    pSink->ResetUserItems();
-    g_GlobalUnits.m_UserData.dwUserID = 1;
-    AddUser(1, "me", 5, 1000000);
-    AddUser(2, "banker", 9, 50000000);
-    AddUser(3, "same", 0, 300000);
-    AddUser(4, "same", 1, 2000000);
-    AddUser(5, "rich", 99, 900000000);
-    pSink->m_pSelfUserItem = pSink->GetUserManager().FindUserByUserID(1);
+    SeatUsers({{1, "me", 5, 1000000},
+               {2, "banker", 9, 50000000},
+               {3, "same", 0, 300000},
+               {4, "same", 1, 2000000},
+               {5, "rich", 99, 900000000}});
     return 0;
 }
 

@@ -51,15 +51,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // crawl, so pictures are placeholders unless HALL_RESOURCES names a folder of art.
     setenv("HALL_RESOURCES", "/nonexistent/hall-fuzz-resources/", 0);
     s_pScene = sinkfuzz::StartEngine();
-    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
-    pSink->ResetUserItems();
-    g_GlobalUnits.m_UserData.dwUserID = 1;
-    AddUser(1, "me", 1, 700000);
-    AddUser(2, "banker", 0, 50000000);
-    AddUser(3, "same", 2, 300000);
-    AddUser(4, "same", 3, 2000000);
-    AddUser(5, "elsewhere", 9, 900000000);
-    pSink->m_pSelfUserItem = pSink->GetUserManager().FindUserByUserID(1);
+    SeatUsers({{1, "me", 1, 700000},
+               {2, "banker", 0, 50000000},
+               {3, "same", 2, 300000},
+               {4, "same", 3, 2000000},
+               {5, "elsewhere", 9, 900000000}});
     return 0;
 }
 

@@ -53,13 +53,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         if (mkdtemp(dir) != nullptr) setenv("HALL_RESOURCES", dir, 1);
     }
     s_pScene = sinkfuzz::StartEngine();
-    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
-    pSink->ResetUserItems();
-    g_GlobalUnits.m_UserData.dwUserID = 1;
-    AddUser(1, "me", 1, 5000);
-    AddUser(2, "other", 0, 90);
-    AddUser(3, "elsewhere", 7, 900000000);
-    pSink->m_pSelfUserItem = pSink->GetUserManager().FindUserByUserID(1);
+    SeatUsers({{1, "me", 1, 5000},
+               {2, "other", 0, 90},
+               {3, "elsewhere", 7, 900000000}});
     return 0;
 }
 

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "AlertMessageLayer.h"
 #include "ClientSocketSink.h"
+#include "GlobalUnits.h"
 #include "UserManager.h"
 #include "sink_fuzz_support.h"
 
@@ -29,6 +31,22 @@ inline void AddUser(DWORD dwUserID, const char* pszNick, WORD wChair, int64 lSco
     user.wFaceID = wFaceID;
     user.cbUserStatus = cbStatus;
     ClientSocketSink::GetInstance()->GetUserManager().AddUserItem(user);
+}
+
+struct SeatedUser {
+    DWORD dwUserID;
+    const char* pszNick;
+    WORD wChair;
+    int64 lScore;
+};
+
+// Empties the user list and seats the users at table 0: the first of them is this client's own.
+inline void SeatUsers(std::initializer_list<SeatedUser> users) {
+    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
+    pSink->ResetUserItems();
+    g_GlobalUnits.m_UserData.dwUserID = users.begin()->dwUserID;
+    for (const SeatedUser& u : users) AddUser(u.dwUserID, u.pszNick, u.wChair, u.lScore);
+    pSink->m_pSelfUserItem = pSink->GetUserManager().FindUserByUserID(users.begin()->dwUserID);
 }
 
 // A touch going down and up at (x, y), then a frame that hands it out.
