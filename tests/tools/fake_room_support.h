@@ -125,8 +125,8 @@ T Read(const Bytes& b, size_t off) {
     return v;
 }
 
-// A table dealer of type Game on a fake room, for the dealers' fixtures: their SetUp fills the
-// options and calls Start.
+// A game of type Game on a fake room, for the room games' fixtures: their SetUp fills the
+// options and calls Start (or makes the game as the test needs).
 template <class Game>
 class TableDealerTest : public ::testing::Test {
 protected:
@@ -140,6 +140,7 @@ protected:
         room = FakeRoom();
         SetUp();
     }
+    // A player at the table, sent the scene.
     void Join(DWORD dwUserID, WORD wChair, int64 lScore) {
         room.AddPlayer(dwUserID, wChair, lScore);
         game->SendScene(dwUserID);
