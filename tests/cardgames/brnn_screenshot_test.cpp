@@ -21,15 +21,7 @@ namespace {
 class BRNNScreenshotTest : public testsupport::SourceArtScreenshotTest {
 protected:
     BRNNScreenshotTest() : SourceArtScreenshotTest("brnn") {}
-    void SetUp() override {
-        SourceArtScreenshotTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ClearRoom();
-    }
-    void TearDown() override {
-        if (!m_dir.empty()) ClearRoom();
-        SourceArtScreenshotTest::TearDown();
-    }
+    void ClearTable() override { ClearRoom(); }
 };
 
 TEST_F(BRNNScreenshotTest, BettingAndTheDeal) {

@@ -21,15 +21,7 @@ namespace {
 class JSYSScreenshotTest : public testsupport::SourceArtScreenshotTest {
 protected:
     JSYSScreenshotTest() : SourceArtScreenshotTest("jsys") {}
-    void SetUp() override {
-        SourceArtScreenshotTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ClearRoom();
-    }
-    void TearDown() override {
-        if (!m_dir.empty()) ClearRoom();
-        SourceArtScreenshotTest::TearDown();
-    }
+    void ClearTable() override { ClearRoom(); }
 };
 
 TEST_F(JSYSScreenshotTest, BettingTheLightAndASharkShow) {

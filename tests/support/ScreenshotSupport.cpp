@@ -86,10 +86,12 @@ void SourceArtScreenshotTest::SetUp() {
     installOffscreenBackend(m_pszTitle);
     if (::testing::Test::HasFatalFailure()) return;
     m_pScene = runScene();
+    ClearTable();
 }
 
 void SourceArtScreenshotTest::TearDown() {
     if (m_dir.empty()) return;
+    ClearTable();
     EngineTest::TearDown();
     restoreNullBackend();
     if (m_hadResources)

@@ -34,6 +34,8 @@ protected:
     void TearDown() override;
     // Saves a picture of the screen as it stands, without turning a frame first.
     void Shot(const std::string& name) { saveScreenshot(m_dir + name, 0); }
+    // Empties what the test's room holds: once the scene runs, and before the scene goes.
+    virtual void ClearTable() {}
 
     std::string m_dir;
     cocos2d::CCScene* m_pScene = nullptr;
