@@ -18,9 +18,11 @@
 #include "GlobalUnits.h"
 #include "JSYSGameViewLayer.h"
 #include "UserManager.h"
-#include "sink_fuzz_support.h"
+#include "view_fuzz_support.h"
 
 namespace {
+
+using namespace viewfuzz;
 
 const WORD kSubs[] = {101, 102, 103, 104, 106};
 const BYTE kStatuses[] = {0, 100, 101};
@@ -42,29 +44,13 @@ public:
 
 cocos2d::CCScene* s_pScene = nullptr;
 
-void AddUser(DWORD dwUserID, const char* pszNick, WORD wChair, int64 lScore) {
-    tagRoomUserData user;
-    std::memset(&user, 0, sizeof(user));
-    user.dwUserID = dwUserID;
-    std::strncpy(user.szNickName, pszNick, sizeof(user.szNickName) - 1);
-    user.lScore = lScore;
-    user.wTableID = 0;
-    user.wChairID = wChair;
-    user.cbUserStatus = 2;
-    ClientSocketSink::GetInstance()->GetUserManager().AddUserItem(user);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     s_pScene = sinkfuzz::StartEngine();
-    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
-    pSink->ResetUserItems();
-    g_GlobalUnits.m_UserData.dwUserID = 1;
-    AddUser(1, "me", 5, 1000000);
-    AddUser(2, "other", 9, 50000000);
-    AddUser(3, "rich", 99, 900000000);
-    pSink->m_pSelfUserItem = pSink->GetUserManager().FindUserByUserID(1);
+    SeatUsers({{1, "me", 5, 1000000},
+               {2, "other", 9, 50000000},
+               {3, "rich", 99, 900000000}});
     return 0;
 }
 
@@ -75,58 +61,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     CUserManager& users = ClientSocketSink::GetInstance()->GetUserManager();
     cocos2d::CCDirector* pDirector = cocos2d::CCDirector::sharedDirector();
     size_t i = 0;
-    while (i + 3 <= nSize) {
-        const BYTE cbOp = pData[i] % 12;
-        size_t n = pData[i + 1] | (pData[i + 2] << 8);
-        i += 3;
-        if (n > nSize - i) n = nSize - i;
-        std::vector<BYTE> payload(pData + i, pData + i + n);  // exactly its size
-        i += n;
-        const BYTE* p = payload.empty() ? nullptr : payload.data();
-        const WORD wSize = static_cast<WORD>(payload.size() > 0xFFFF ? 0xFFFF : payload.size());
-        const BYTE b0 = payload.size() > 0 ? payload[0] : 0;
-        const BYTE b1 = payload.size() > 1 ? payload[1] : 0;
+    Op op;
+    while (NextOp(pData, nSize, i, 12, op)) {
+        const BYTE cbOp = op.cbOp;
         if (cbOp < 5) {
-            pView->OnGameMessage(kSubs[cbOp], p, wSize);
+            pView->OnGameMessage(kSubs[cbOp], op.p, op.wSize);
         } else if (cbOp == 5) {
-            if (payload.size() < 2) continue;
-            pView->OnGameMessage(WORD(b0 | (b1 << 8)), payload.size() > 2 ? p + 2 : nullptr, WORD(wSize - 2));
+            RawSubMessage(pView, op);
         } else if (cbOp == 6) {
-            const BYTE cbStatus = b0 < 240 ? kStatuses[b0 % 3] : b0;
-            pView->OnGameSceneMessage(cbStatus, payload.size() > 1 ? p + 1 : nullptr,
-                                      static_cast<WORD>(wSize > 0 ? wSize - 1 : 0));
+            SceneMessage(pView, op, kStatuses);
         } else if (cbOp == 7) {
-            pDirector->drawFrame(b0 / 20.0f);
+            pDirector->drawFrame(op.b0 / 20.0f);
         } else if (cbOp == 8) {
-            const int nTag = kButtonTags[b0 % (sizeof(kButtonTags) / sizeof(kButtonTags[0]))];
+            const int nTag = kButtonTags[op.b0 % (sizeof(kButtonTags) / sizeof(kButtonTags[0]))];
             if (nTag == 21 || nTag == 20) continue;  // dialogs of the hall, not of this view
             cocos2d::CCNode* pButton = pView->getChildByTag(nTag);
-            cocos2d::CCMenu* pMenu = dynamic_cast<cocos2d::CCMenu*>(pButton);
-            if (pMenu != nullptr && pMenu->getChildren() != nullptr && pMenu->getChildren()->count() > 0)
-                pView->OnButton(pMenu->getChildren()->objectAtIndex(0));
+            Press(pView, dynamic_cast<cocos2d::CCMenu*>(pButton));
         } else if (cbOp == 9) {
-            tagRoomUserData* pUser = users.FindUserByTableChair(0, b1 % 2 ? 9 : 5);
-            if (pUser == nullptr) continue;
-            switch (b0 % 4) {
-                case 0: pView->OnUserEnter(pUser, pUser->wChairID, false); break;
-                case 1: pView->OnUserLeave(pUser, pUser->wChairID, false); break;
-                case 2: pView->OnUserScore(pUser, pUser->wChairID, true); break;
-                default: pView->OnUserStatus(pUser, pUser->wChairID, true); break;
-            }
+            UserEvent(pView, users.FindUserByTableChair(0, op.b1 % 2 ? 9 : 5), op.b0);
         } else if (cbOp == 10) {
             // The clock steps on without drawing each step (drawing the whole view would take most
             // of the time); the last step is a drawn frame.
-            const int nSteps = (b0 % 64) * 5;
+            const int nSteps = (op.b0 % 64) * 5;
             for (int k = 1; k < nSteps; ++k) pDirector->getScheduler()->update(0.05f);
             if (nSteps > 0) pDirector->drawFrame(0.05f);
         } else {
-            pView->PlaceBet(static_cast<int8_t>(b0));
+            pView->PlaceBet(static_cast<int8_t>(op.b0));
         }
     }
     pView->removeFromParentAndCleanup(true);
-    RemoveAlertMessageLayers(s_pScene);
-    s_pScene->removeAllChildrenWithCleanup(true);
-    pDirector->drawFrame(0);
+    ClearScene(s_pScene);
     // What the input made and dropped goes, as at the end of a frame.
     cocos2d::CCPoolManager::sharedPoolManager()->pop();
     return 0;

@@ -21,9 +21,11 @@
 #include "Ox4TbGameViewLayer.h"
 #include "Ox6GameViewLayer.h"
 #include "UserManager.h"
-#include "sink_fuzz_support.h"
+#include "view_fuzz_support.h"
 
 namespace {
+
+using namespace viewfuzz;
 
 const BYTE kStatuses[] = {0, 100, 101, 102};
 
@@ -40,30 +42,8 @@ public:
 
 cocos2d::CCScene* s_pScene = nullptr;
 
-void AddUser(DWORD dwUserID, const char* pszNick, WORD wChair, int64 lScore, BYTE cbStatus) {
-    tagRoomUserData user;
-    std::memset(&user, 0, sizeof(user));
-    user.dwUserID = dwUserID;
-    std::strncpy(user.szNickName, pszNick, sizeof(user.szNickName) - 1);
-    user.lScore = lScore;
-    user.wTableID = 0;
-    user.wChairID = wChair;
-    user.wFaceID = static_cast<WORD>(dwUserID * 7);
-    user.cbUserStatus = cbStatus;
-    ClientSocketSink::GetInstance()->GetUserManager().AddUserItem(user);
-}
-
-void Tap(float x, float y) {
-    cocos2d::backend::NullBackend* pBackend = cocos2d::backend::nullBackend();
-    cocos2d::backend::InputEvent e;
-    e.kind = cocos2d::backend::InputKind::TouchBegan;
-    e.id = 1;
-    e.x = x;
-    e.y = y;
-    pBackend->queueInput(e);
-    e.kind = cocos2d::backend::InputKind::TouchEnded;
-    pBackend->queueInput(e);
-    cocos2d::CCDirector::sharedDirector()->drawFrame(0);
+void AddOxUser(DWORD dwUserID, const char* pszNick, WORD wChair, int64 lScore, BYTE cbStatus) {
+    AddUser(dwUserID, pszNick, wChair, lScore, cbStatus, static_cast<WORD>(dwUserID * 7));
 }
 
 OxTableViewLayer* MakeView(int nKind) {
@@ -72,10 +52,10 @@ OxTableViewLayer* MakeView(int nKind) {
     g_GlobalUnits.m_UserData.dwUserID = 1;
     g_GlobalUnits.m_wChairCount = nKind == 1 ? 2 : nKind == 3 ? 6 : 4;
     g_GlobalUnits.m_wMeChairID = 1;
-    AddUser(1, "me", 1, 1000000, 2);
-    AddUser(2, "other", 0, 5000, 3);
-    if (nKind != 1) AddUser(3, "third", 3, 0, 4);
-    if (nKind == 3) AddUser(4, "fourth", 5, 900, 2);
+    AddOxUser(1, "me", 1, 1000000, 2);
+    AddOxUser(2, "other", 0, 5000, 3);
+    if (nKind != 1) AddOxUser(3, "third", 3, 0, 4);
+    if (nKind == 3) AddOxUser(4, "fourth", 5, 900, 2);
     pSink->m_pSelfUserItem = pSink->GetUserManager().FindUserByUserID(1);
     FrameGameView::s_cbGameStatus = 0;
     switch (nKind) {
@@ -100,52 +80,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     pView->retain();
     CUserManager& users = ClientSocketSink::GetInstance()->GetUserManager();
     size_t i = 1;
+    Op op;
     // The view may leave its table by itself (its clock runs out): then the input ends.
-    while (i + 3 <= nSize && pView->getParent() != nullptr) {
-        const BYTE cbOp = pData[i] % 16;
-        size_t n = pData[i + 1] | (pData[i + 2] << 8);
-        i += 3;
-        if (n > nSize - i) n = nSize - i;
-        std::vector<BYTE> payload(pData + i, pData + i + n);  // exactly its size
-        i += n;
-        const BYTE* p = payload.empty() ? nullptr : payload.data();
-        const WORD wSize = static_cast<WORD>(payload.size() > 0xFFFF ? 0xFFFF : payload.size());
-        const BYTE b0 = payload.size() > 0 ? payload[0] : 0;
-        const BYTE b1 = payload.size() > 1 ? payload[1] : 0;
+    while (NextOp(pData, nSize, i, 16, op) && pView->getParent() != nullptr) {
+        const BYTE cbOp = op.cbOp;
         if (cbOp < 8) {
-            pView->OnGameMessage(WORD(100 + cbOp), p, wSize);
+            pView->OnGameMessage(WORD(100 + cbOp), op.p, op.wSize);
         } else if (cbOp == 8) {
-            if (payload.size() < 2) continue;
-            pView->OnGameMessage(WORD(b0 | (b1 << 8)), payload.size() > 2 ? p + 2 : nullptr, WORD(wSize - 2));
+            RawSubMessage(pView, op);
         } else if (cbOp <= 10) {
-            const BYTE cbStatus = b0 < 240 ? kStatuses[b0 % 4] : b0;
-            pView->OnGameSceneMessage(cbStatus, payload.size() > 1 ? p + 1 : nullptr,
-                                      static_cast<WORD>(wSize > 0 ? wSize - 1 : 0));
+            SceneMessage(pView, op, kStatuses);
         } else if (cbOp <= 12) {
-            cocos2d::CCDirector::sharedDirector()->drawFrame(b0 / 20.0f);
+            cocos2d::CCDirector::sharedDirector()->drawFrame(op.b0 / 20.0f);
         } else if (cbOp == 13) {
-            const BYTE b2 = payload.size() > 2 ? payload[2] : 0, b3 = payload.size() > 3 ? payload[3] : 0;
-            Tap(float((b0 | (b1 << 8)) % 1400), float((b2 | (b3 << 8)) % 900));
+            Tap(float((op.b0 | (op.b1 << 8)) % 1400), float(op.U16At2() % 900));
         } else if (cbOp == 14) {
-            cocos2d::CCMenu* pMenu = pView->Button(b0 % 21);
-            if (pMenu != nullptr && pMenu->getChildren() != nullptr && pMenu->getChildren()->count() > 0)
-                pView->OnButton(pMenu->getChildren()->objectAtIndex(0));
+            Press(pView, pView->Button(op.b0 % 21));
         } else {
-            tagRoomUserData* pUser = users.FindUserByTableChair(0, b1 % 6);
-            if (pUser == nullptr) continue;
-            switch (b0 % 4) {
-                case 0: pView->OnUserEnter(pUser, pUser->wChairID, false); break;
-                case 1: pView->OnUserLeave(pUser, pUser->wChairID, false); break;
-                case 2: pView->OnUserScore(pUser, pUser->wChairID, true); break;
-                default: pView->OnUserStatus(pUser, pUser->wChairID, true); break;
-            }
+            UserEvent(pView, users.FindUserByTableChair(0, op.b1 % 6), op.b0);
         }
     }
     pView->removeFromParentAndCleanup(true);
     pView->release();
-    RemoveAlertMessageLayers(s_pScene);
-    s_pScene->removeAllChildrenWithCleanup(true);
-    cocos2d::CCDirector::sharedDirector()->drawFrame(0);
+    ClearScene(s_pScene);
     ClientSocketSink::GetInstance()->SetFrameGameView(nullptr);
     return 0;
 }

@@ -19,9 +19,11 @@
 #include "GlobalUnits.h"
 #include "SGGameViewLayer.h"
 #include "UserManager.h"
-#include "sink_fuzz_support.h"
+#include "view_fuzz_support.h"
 
 namespace {
+
+using namespace viewfuzz;
 
 const WORD kSubs[] = {101, 102, 103, 104, 201, 202, 203, 204};
 const BYTE kStatuses[] = {0, 100};
@@ -42,18 +44,6 @@ public:
 
 cocos2d::CCScene* s_pScene = nullptr;
 
-void AddUser(DWORD dwUserID, const char* pszNick, WORD wChair, int64 lScore) {
-    tagRoomUserData user;
-    std::memset(&user, 0, sizeof(user));
-    user.dwUserID = dwUserID;
-    std::strncpy(user.szNickName, pszNick, sizeof(user.szNickName) - 1);
-    user.lScore = lScore;
-    user.wTableID = 0;
-    user.wChairID = wChair;
-    user.cbUserStatus = 2;
-    ClientSocketSink::GetInstance()->GetUserManager().AddUserItem(user);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -61,15 +51,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // crawl, so pictures are placeholders unless HALL_RESOURCES names a folder of art.
     setenv("HALL_RESOURCES", "/nonexistent/hall-fuzz-resources/", 0);
     s_pScene = sinkfuzz::StartEngine();
-    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
-    pSink->ResetUserItems();
-    g_GlobalUnits.m_UserData.dwUserID = 1;
-    AddUser(1, "me", 1, 700000);
-    AddUser(2, "banker", 0, 50000000);
-    AddUser(3, "same", 2, 300000);
-    AddUser(4, "same", 3, 2000000);
-    AddUser(5, "elsewhere", 9, 900000000);
-    pSink->m_pSelfUserItem = pSink->GetUserManager().FindUserByUserID(1);
+    SeatUsers({{1, "me", 1, 700000},
+               {2, "banker", 0, 50000000},
+               {3, "same", 2, 300000},
+               {4, "same", 3, 2000000},
+               {5, "elsewhere", 9, 900000000}});
     return 0;
 }
 
@@ -82,53 +68,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     if (pView == nullptr) return 0;
     CUserManager& users = ClientSocketSink::GetInstance()->GetUserManager();
     size_t i = 0;
-    while (i + 3 <= nSize) {
-        const BYTE cbOp = pData[i] % 16;
-        size_t n = pData[i + 1] | (pData[i + 2] << 8);
-        i += 3;
-        if (n > nSize - i) n = nSize - i;
-        std::vector<BYTE> payload(pData + i, pData + i + n);  // exactly its size
-        i += n;
-        const BYTE* p = payload.empty() ? nullptr : payload.data();
-        const WORD wSize = static_cast<WORD>(payload.size() > 0xFFFF ? 0xFFFF : payload.size());
-        const BYTE b0 = payload.size() > 0 ? payload[0] : 0;
-        const BYTE b1 = payload.size() > 1 ? payload[1] : 0;
+    Op op;
+    while (NextOp(pData, nSize, i, 16, op)) {
+        const BYTE cbOp = op.cbOp;
         if (cbOp < 8) {
-            pView->OnGameMessage(kSubs[cbOp], p, wSize);
+            pView->OnGameMessage(kSubs[cbOp], op.p, op.wSize);
         } else if (cbOp == 8) {
-            if (payload.size() < 2) continue;
-            pView->OnGameMessage(WORD(b0 | (b1 << 8)), payload.size() > 2 ? p + 2 : nullptr, WORD(wSize - 2));
+            RawSubMessage(pView, op);
         } else if (cbOp == 9) {
-            const BYTE cbStatus = b0 < 240 ? kStatuses[b0 % 2] : b0;
-            pView->OnGameSceneMessage(cbStatus, payload.size() > 1 ? p + 1 : nullptr,
-                                      static_cast<WORD>(wSize > 0 ? wSize - 1 : 0));
+            SceneMessage(pView, op, kStatuses);
         } else if (cbOp == 10 || cbOp == 11) {
-            cocos2d::CCDirector::sharedDirector()->drawFrame(b0 / 20.0f);
+            cocos2d::CCDirector::sharedDirector()->drawFrame(op.b0 / 20.0f);
         } else if (cbOp == 12) {
-            cocos2d::CCMenu* pMenu = pView->Button(b0);
-            if (pMenu != nullptr && pMenu->getChildren() != nullptr && pMenu->getChildren()->count() > 0)
-                pView->OnButton(pMenu->getChildren()->objectAtIndex(0));
+            Press(pView, pView->Button(op.b0));
         } else if (cbOp == 13) {
-            tagRoomUserData* pUser = users.FindUserByTableChair(0, b1 % 10);
-            if (pUser == nullptr) continue;
-            switch (b0 % 4) {
-                case 0: pView->OnUserEnter(pUser, pUser->wChairID, false); break;
-                case 1: pView->OnUserLeave(pUser, pUser->wChairID, false); break;
-                case 2: pView->OnUserScore(pUser, pUser->wChairID, true); break;
-                default: pView->OnUserStatus(pUser, pUser->wChairID, true); break;
-            }
+            UserEvent(pView, users.FindUserByTableChair(0, op.b1 % 10), op.b0);
         } else if (cbOp == 14) {
             int64 lScore = 0;
-            if (!payload.empty()) std::memcpy(&lScore, payload.data(), payload.size() < 8 ? payload.size() : 8);
+            if (op.p != nullptr) std::memcpy(&lScore, op.p, op.payload.size() < 8 ? op.payload.size() : 8);
             g_GlobalUnits.m_UserData.lScore = lScore;
         } else {
-            g_GlobalUnits.m_wChairCount = b0 % 9;
-            g_GlobalUnits.m_wMeChairID = b1 % 5;
+            g_GlobalUnits.m_wChairCount = op.b0 % 9;
+            g_GlobalUnits.m_wMeChairID = op.b1 % 5;
         }
     }
     pView->removeFromParentAndCleanup(true);
-    RemoveAlertMessageLayers(s_pScene);
-    s_pScene->removeAllChildrenWithCleanup(true);
-    cocos2d::CCDirector::sharedDirector()->drawFrame(0);
+    ClearScene(s_pScene);
     return 0;
 }

@@ -18,9 +18,11 @@
 #include "GlobalUnits.h"
 #include "ShGameViewLayer.h"
 #include "UserManager.h"
-#include "sink_fuzz_support.h"
+#include "view_fuzz_support.h"
 
 namespace {
+
+using namespace viewfuzz;
 
 const WORD kSubs[] = {100, 101, 102, 103, 104, 107};
 const BYTE kStatuses[] = {0, 100};
@@ -41,18 +43,6 @@ public:
 
 cocos2d::CCScene* s_pScene = nullptr;
 
-void AddUser(DWORD dwUserID, const char* pszNick, WORD wChair, int64 lScore) {
-    tagRoomUserData user;
-    std::memset(&user, 0, sizeof(user));
-    user.dwUserID = dwUserID;
-    std::strncpy(user.szNickName, pszNick, sizeof(user.szNickName) - 1);
-    user.lScore = lScore;
-    user.wTableID = 0;
-    user.wChairID = wChair;
-    user.cbUserStatus = 2;
-    ClientSocketSink::GetInstance()->GetUserManager().AddUserItem(user);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -63,13 +53,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         if (mkdtemp(dir) != nullptr) setenv("HALL_RESOURCES", dir, 1);
     }
     s_pScene = sinkfuzz::StartEngine();
-    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
-    pSink->ResetUserItems();
-    g_GlobalUnits.m_UserData.dwUserID = 1;
-    AddUser(1, "me", 1, 5000);
-    AddUser(2, "other", 0, 90);
-    AddUser(3, "elsewhere", 7, 900000000);
-    pSink->m_pSelfUserItem = pSink->GetUserManager().FindUserByUserID(1);
+    SeatUsers({{1, "me", 1, 5000},
+               {2, "other", 0, 90},
+               {3, "elsewhere", 7, 900000000}});
     return 0;
 }
 
@@ -80,48 +66,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     pView->retain();
     CUserManager& users = ClientSocketSink::GetInstance()->GetUserManager();
     size_t i = 0;
-    while (i + 3 <= nSize && pView->getParent() != nullptr) {
-        const BYTE cbOp = pData[i] % 11;
-        size_t n = pData[i + 1] | (pData[i + 2] << 8);
-        i += 3;
-        if (n > nSize - i) n = nSize - i;
-        std::vector<BYTE> payload(pData + i, pData + i + n);  // exactly its size
-        i += n;
-        const BYTE* p = payload.empty() ? nullptr : payload.data();
-        const WORD wSize = static_cast<WORD>(payload.size() > 0xFFFF ? 0xFFFF : payload.size());
-        const BYTE b0 = payload.size() > 0 ? payload[0] : 0;
-        const BYTE b1 = payload.size() > 1 ? payload[1] : 0;
+    Op op;
+    while (NextOp(pData, nSize, i, 11, op) && pView->getParent() != nullptr) {
+        const BYTE cbOp = op.cbOp;
         if (cbOp < 6) {
-            pView->OnGameMessage(kSubs[cbOp], p, wSize);
+            pView->OnGameMessage(kSubs[cbOp], op.p, op.wSize);
         } else if (cbOp == 6) {
-            if (payload.size() < 2) continue;
-            pView->OnGameMessage(WORD(b0 | (b1 << 8)), payload.size() > 2 ? p + 2 : nullptr, WORD(wSize - 2));
+            RawSubMessage(pView, op);
         } else if (cbOp == 7) {
-            const BYTE cbStatus = b0 < 240 ? kStatuses[b0 % 2] : b0;
-            pView->OnGameSceneMessage(cbStatus, payload.size() > 1 ? p + 1 : nullptr,
-                                      static_cast<WORD>(wSize > 0 ? wSize - 1 : 0));
+            SceneMessage(pView, op, kStatuses);
         } else if (cbOp == 8) {
-            cocos2d::CCDirector::sharedDirector()->drawFrame(b0 / 20.0f);
+            cocos2d::CCDirector::sharedDirector()->drawFrame(op.b0 / 20.0f);
         } else if (cbOp == 9) {
-            cocos2d::CCMenu* pMenu = pView->Button(b0);
-            if (pMenu != nullptr && pMenu->getChildren() != nullptr && pMenu->getChildren()->count() > 0)
-                pView->OnButton(pMenu->getChildren()->objectAtIndex(0));
+            Press(pView, pView->Button(op.b0));
         } else {
-            tagRoomUserData* pUser = users.FindUserByTableChair(0, b1 % 3);
-            if (pUser == nullptr) continue;
-            switch (b0 % 4) {
-                case 0: pView->OnUserEnter(pUser, pUser->wChairID, false); break;
-                case 1: pView->OnUserLeave(pUser, pUser->wChairID, false); break;
-                case 2: pView->OnUserScore(pUser, pUser->wChairID, true); break;
-                default: pView->OnUserStatus(pUser, pUser->wChairID, true); break;
-            }
+            UserEvent(pView, users.FindUserByTableChair(0, op.b1 % 3), op.b0);
         }
     }
     pView->removeFromParentAndCleanup(true);
     pView->release();
     ClientSocketSink::GetInstance()->SetFrameGameView(nullptr);
-    RemoveAlertMessageLayers(s_pScene);
-    s_pScene->removeAllChildrenWithCleanup(true);
-    cocos2d::CCDirector::sharedDirector()->drawFrame(0);
+    ClearScene(s_pScene);
     return 0;
 }

@@ -71,4 +71,34 @@ void directTap(float x, float y) {
     tick(0);
 }
 
+void SourceArtScreenshotTest::SetUp() {
+    m_dir = screenshotDir();
+    if (m_dir.empty()) GTEST_SKIP() << "HALL_SCREENSHOT_DIR is not set";
+    const char* old = std::getenv("HALL_RESOURCES");
+    m_hadResources = old != nullptr;
+    if (old) m_oldResources = old;
+    std::string resources = __FILE__;
+    for (int i = 0; i < 3; ++i) resources = resources.substr(0, resources.rfind('/'));
+    resources += "/Resources/";
+    setenv("HALL_RESOURCES", resources.c_str(), 1);
+    CCFileUtils::purgeFileUtils();
+    EngineTest::SetUp();
+    installOffscreenBackend(m_pszTitle);
+    if (::testing::Test::HasFatalFailure()) return;
+    m_pScene = runScene();
+    ClearTable();
+}
+
+void SourceArtScreenshotTest::TearDown() {
+    if (m_dir.empty()) return;
+    ClearTable();
+    EngineTest::TearDown();
+    restoreNullBackend();
+    if (m_hadResources)
+        setenv("HALL_RESOURCES", m_oldResources.c_str(), 1);
+    else
+        unsetenv("HALL_RESOURCES");
+    CCFileUtils::purgeFileUtils();
+}
+
 }  // namespace testsupport

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "EngineTestSupport.h"
+
 namespace testsupport {
 
 // The folder HALL_SCREENSHOT_DIR names, ending in '/'; empty when it is not set.
@@ -21,5 +23,27 @@ void saveScreenshot(const std::string& path, int frames = 3);
 
 // A tap handed straight to the director: works with the window's renderer as well.
 void directTap(float x, float y);
+
+// A test drawing pictures of a scene with the art of this source tree: skipped unless
+// HALL_SCREENSHOT_DIR is set; HALL_RESOURCES points at the tree's Resources folder for the test
+// and gets its old value back after; the window is off-screen and m_pScene runs in it.
+class SourceArtScreenshotTest : public EngineTest {
+protected:
+    explicit SourceArtScreenshotTest(const char* pszTitle) : m_pszTitle(pszTitle) {}
+    void SetUp() override;
+    void TearDown() override;
+    // Saves a picture of the screen as it stands, without turning a frame first.
+    void Shot(const std::string& name) { saveScreenshot(m_dir + name, 0); }
+    // Empties what the test's room holds: once the scene runs, and before the scene goes.
+    virtual void ClearTable() {}
+
+    std::string m_dir;
+    cocos2d::CCScene* m_pScene = nullptr;
+
+private:
+    const char* m_pszTitle;
+    bool m_hadResources = false;
+    std::string m_oldResources;
+};
 
 }  // namespace testsupport

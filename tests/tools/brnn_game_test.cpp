@@ -26,7 +26,7 @@ Bytes Bet(BYTE cbArea, int64 lAmount) {
 
 const DWORD kAlice = 10001, kBob = 10002, kCarol = 10003;
 
-class BrnnGameTest : public ::testing::Test {
+class BrnnGameTest : public TableDealerTest<BrnnGame> {
 protected:
     void SetUp() override {
         options.nSeed = 7;
@@ -44,15 +44,6 @@ protected:
         game.reset(new BrnnGame(100, options, room));
         game->Advance(0);
     }
-    // Players at the table with the scene.
-    void Join(DWORD dwUserID, WORD wChair, int64 lScore) {
-        room.AddPlayer(dwUserID, wChair, lScore);
-        game->SendScene(dwUserID);
-    }
-    bool Request(DWORD dwUserID, WORD wSub, const Bytes& data = Bytes()) {
-        Bytes copy(data);
-        return game->OnGameMessage(dwUserID, wSub, copy.empty() ? nullptr : copy.data(), static_cast<WORD>(copy.size()));
-    }
     // Alice banker, Bob and Carol players, in the betting phase.
     void AliceBanks() {
         Make();
@@ -67,10 +58,6 @@ protected:
         ASSERT_EQ(BrnnGame::PHASE_BET, game->GetPhase());
         room.sent.clear();
     }
-
-    RoomGameOptions options;
-    FakeRoom room;
-    std::unique_ptr<BrnnGame> game;
 };
 
 TEST_F(BrnnGameTest, PhasesFollowTheClockAndReachOnlyUsersWithTheScene) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,5 +124,46 @@ T Read(const Bytes& b, size_t off) {
     std::memcpy(&v, b.data() + off, sizeof(T));
     return v;
 }
+
+// A game of type Game on a fake room, for the room games' fixtures: their SetUp fills the
+// options and calls Start (or makes the game as the test needs).
+template <class Game>
+class TableDealerTest : public ::testing::Test {
+protected:
+    void Start(WORD wTables) {
+        game.reset(new Game(wTables, options, room));
+        room.game = game.get();
+    }
+    // A fresh table for the next case of a table.
+    void Restart() {
+        game.reset();
+        room = FakeRoom();
+        SetUp();
+    }
+    // A player at the table, sent the scene.
+    void Join(DWORD dwUserID, WORD wChair, int64 lScore) {
+        room.AddPlayer(dwUserID, wChair, lScore);
+        game->SendScene(dwUserID);
+    }
+    void Ready(DWORD dwUserID) {
+        room.users[dwUserID].cbUserStatus = US_READY;
+        game->OnUserReady(dwUserID);
+    }
+    bool Request(DWORD dwUserID, WORD wSub, const Bytes& data = Bytes()) {
+        Bytes copy(data);
+        return game->OnGameMessage(dwUserID, wSub, copy.empty() ? nullptr : copy.data(), static_cast<WORD>(copy.size()));
+    }
+    // The game's messages to the user, by sub id in order.
+    std::vector<WORD> Subs(DWORD dwUserID) const {
+        std::vector<WORD> subs;
+        for (const Sent& s : room.sent)
+            if (s.dwUserID == dwUserID && s.wMain == MAINID_GF_GAME) subs.push_back(s.wSub);
+        return subs;
+    }
+
+    RoomGameOptions options;
+    FakeRoom room;
+    std::unique_ptr<Game> game;
+};
 
 }  // namespace fakeroom

@@ -26,7 +26,7 @@ Bytes Stake(int64 lStake) {
     return b;
 }
 
-class Ox6TableGameTest : public ::testing::Test {
+class Ox6TableGameTest : public TableDealerTest<Ox6TableGame> {
 protected:
     void SetUp() override {
         options.nSeed = 17;
@@ -36,25 +36,12 @@ protected:
         options.lTableStake = 100;
         options.nBotThinkMinMs = 300;
         options.nBotThinkMaxMs = 900;
-        game.reset(new Ox6TableGame(2, options, room));
-        room.game = game.get();
-    }
-    bool Request(DWORD dwUserID, WORD wSub, const Bytes& data = Bytes()) {
-        Bytes copy(data);
-        return game->OnGameMessage(dwUserID, wSub, copy.empty() ? nullptr : copy.data(), static_cast<WORD>(copy.size()));
-    }
-    void Ready(DWORD dwUserID) {
-        room.users[dwUserID].cbUserStatus = US_READY;
-        game->OnUserReady(dwUserID);
+        Start(2);
     }
     BYTE LastStatus(DWORD dwUserID) const {
         const std::vector<Bytes> options = room.To(dwUserID, SUBID_GF_OPTION, MAINID_GF_FRAME);
         return options.empty() ? 0xFF : options.back().at(0);
     }
-
-    RoomGameOptions options;
-    FakeRoom room;
-    std::unique_ptr<Ox6TableGame> game;
 };
 
 TEST_F(Ox6TableGameTest, EveryHandAgainstEveryOtherTheLeaverAndTheSlowOneSettledToo) {

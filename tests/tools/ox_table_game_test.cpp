@@ -33,7 +33,7 @@ std::vector<BYTE> Cards(std::initializer_list<std::vector<BYTE>> hands) {
     return cards;
 }
 
-class Ox4TableGameTest : public ::testing::Test {
+class Ox4TableGameTest : public TableDealerTest<Ox4TableGame> {
 protected:
     void SetUp() override {
         options.nSeed = 5;
@@ -44,20 +44,7 @@ protected:
         options.lTableStake = 100;
         options.nBotThinkMinMs = 300;
         options.nBotThinkMaxMs = 900;
-        game.reset(new Ox4TableGame(3, options, room));
-        room.game = game.get();
-    }
-    void Join(DWORD dwUserID, WORD wChair, int64 lScore) {
-        room.AddPlayer(dwUserID, wChair, lScore);
-        game->SendScene(dwUserID);
-    }
-    void Ready(DWORD dwUserID) {
-        room.users[dwUserID].cbUserStatus = US_READY;
-        game->OnUserReady(dwUserID);
-    }
-    bool Request(DWORD dwUserID, WORD wSub, const Bytes& data = Bytes()) {
-        Bytes copy(data);
-        return game->OnGameMessage(dwUserID, wSub, copy.empty() ? nullptr : copy.data(), static_cast<WORD>(copy.size()));
+        Start(3);
     }
     std::vector<WORD> CallCodes(DWORD dwUserID) const {
         std::vector<WORD> codes;
@@ -83,10 +70,6 @@ protected:
         ASSERT_EQ(Ox4TableGame::PHASE_STAKE, game->GetPhase(0));
         ASSERT_EQ(0, game->GetBankerChair(0));
     }
-
-    RoomGameOptions options;
-    FakeRoom room;
-    std::unique_ptr<Ox4TableGame> game;
 };
 
 TEST_F(Ox4TableGameTest, BotsTakeEmptyChairsGetReadyAndLeaveWithTheLastPerson) {

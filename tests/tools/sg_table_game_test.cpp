@@ -102,7 +102,7 @@ TEST(SGRoomTest, ARoomOfKindNineDealsItsTablesWithThisDealer) {
     EXPECT_TRUE(IsTableGameKind(9));
 }
 
-class SGTableGameTest : public ::testing::Test {
+class SGTableGameTest : public TableDealerTest<SGTableGame> {
 protected:
     void SetUp() override {
         options.nSeed = 5;
@@ -112,32 +112,7 @@ protected:
         options.lTableStake = 100;
         options.nBotThinkMinMs = 300;
         options.nBotThinkMaxMs = 900;
-        game.reset(new SGTableGame(3, options, room));
-        room.game = game.get();
-    }
-    // A fresh table for the next case of a table.
-    void Restart() {
-        game.reset();
-        room = FakeRoom();
-        SetUp();
-    }
-    void Join(DWORD dwUserID, WORD wChair, int64 lScore) {
-        room.AddPlayer(dwUserID, wChair, lScore);
-        game->SendScene(dwUserID);
-    }
-    void Ready(DWORD dwUserID) {
-        room.users[dwUserID].cbUserStatus = US_READY;
-        game->OnUserReady(dwUserID);
-    }
-    bool Request(DWORD dwUserID, WORD wSub, const Bytes& data = Bytes()) {
-        Bytes copy(data);
-        return game->OnGameMessage(dwUserID, wSub, copy.empty() ? nullptr : copy.data(), static_cast<WORD>(copy.size()));
-    }
-    std::vector<WORD> Subs(DWORD dwUserID) const {
-        std::vector<WORD> subs;
-        for (const Sent& s : room.sent)
-            if (s.dwUserID == dwUserID && s.wMain == MAINID_GF_GAME) subs.push_back(s.wSub);
-        return subs;
+        Start(3);
     }
     // Alice, Bob and Carol at chairs 0..2 with the scores (no bots), all ready: grabbing runs.
     void ThreeReady(int64 lAlice = 100000, int64 lBob = 100000, int64 lCarol = 100000) {
@@ -166,10 +141,6 @@ protected:
         for (int64 x : v) s += x;
         return s;
     }
-
-    RoomGameOptions options;
-    FakeRoom room;
-    std::unique_ptr<SGTableGame> game;
 };
 
 TEST_F(SGTableGameTest, AWholeHandSendsTheClientsRecordsInOrderAndSettlesIntoTheLedger) {

@@ -124,7 +124,7 @@ TEST(ShRoomTest, ARoomOfKind160DealsItsTablesWithThisDealer) {
     EXPECT_TRUE(IsTableGameKind(160));
 }
 
-class ShTableGameTest : public ::testing::Test {
+class ShTableGameTest : public TableDealerTest<ShTableGame> {
 protected:
     void SetUp() override {
         options.nSeed = 7;
@@ -132,29 +132,9 @@ protected:
         options.lTableStake = 100;
         options.nBotThinkMinMs = 300;
         options.nBotThinkMaxMs = 2000;
-        game.reset(new ShTableGame(2, options, room));
-        room.game = game.get();
-    }
-    void Restart() {
-        game.reset();
-        room = FakeRoom();
-        SetUp();
-    }
-    void Ready(DWORD dwUserID) {
-        room.users[dwUserID].cbUserStatus = US_READY;
-        game->OnUserReady(dwUserID);
-    }
-    bool Request(DWORD dwUserID, WORD wSub, const Bytes& data = Bytes()) {
-        Bytes copy(data);
-        return game->OnGameMessage(dwUserID, wSub, copy.empty() ? nullptr : copy.data(), static_cast<WORD>(copy.size()));
+        Start(2);
     }
     void Bet(DWORD dwUserID, int64 lStake) { ASSERT_TRUE(Request(dwUserID, SH_SUB_C_ADD_SCORE, Stake(lStake))); }
-    std::vector<WORD> Subs(DWORD dwUserID) const {
-        std::vector<WORD> subs;
-        for (const Sent& s : room.sent)
-            if (s.dwUserID == dwUserID && s.wMain == MAINID_GF_GAME) subs.push_back(s.wSub);
-        return subs;
-    }
     // The stake Alice follows: the last action's, 0 in a new round.
     int64 Follow() const {
         for (auto it = room.sent.rbegin(); it != room.sent.rend(); ++it) {
@@ -179,10 +159,6 @@ protected:
         for (DWORD dwUserID : {kAlice, kBob}) Ready(dwUserID);
         ASSERT_EQ(ShTableGame::PHASE_BET, game->GetPhase(0));
     }
-
-    RoomGameOptions options;
-    FakeRoom room;
-    std::unique_ptr<ShTableGame> game;
 };
 
 // Alice: ace hole, kings up (a pair of kings at the end); Bob: queen hole, queens up (three).

@@ -31,7 +31,7 @@ Bytes Bet(int nArea, int64 lAmount) {
     return b;
 }
 
-class TurntableGameTest : public ::testing::Test {
+class TurntableGameTest : public fakeroom::TableDealerTest<TurntableGame> {
 protected:
     void SetUp() override {
         options.nSeed = 11;
@@ -46,14 +46,6 @@ protected:
     void Make() {
         game.reset(new TurntableGame(100, options, room));
         game->Advance(0);
-    }
-    void Join(DWORD dwUserID, WORD wChair, int64 lScore) {
-        room.AddPlayer(dwUserID, wChair, lScore);
-        game->SendScene(dwUserID);
-    }
-    bool Request(DWORD dwUserID, WORD wSub, const Bytes& data = Bytes()) {
-        Bytes copy(data);
-        return game->OnGameMessage(dwUserID, wSub, copy.empty() ? nullptr : copy.data(), static_cast<WORD>(copy.size()));
     }
     void ToBetting() {
         ASSERT_EQ(TurntableGame::PHASE_FREE, game->GetPhase());
@@ -70,10 +62,6 @@ protected:
         game->Advance(game->GetPhaseLeftMs());
         ASSERT_EQ(TurntableGame::PHASE_FREE, game->GetPhase());
     }
-
-    RoomGameOptions options;
-    FakeRoom room;
-    std::unique_ptr<TurntableGame> game;
 };
 
 TEST_F(TurntableGameTest, RoundRunsFreeBettingResultWithTheResultPhaseAsLongAsTheShows) {
