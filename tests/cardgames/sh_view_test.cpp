@@ -21,10 +21,6 @@ using testsupport::tick;
 
 namespace {
 
-// The Show Hand buttons dim to their own colour, not the shared one.
-using shtest::kOff;
-using shtest::kOn;
-
 typedef ShGameViewLayer V;
 
 long Count(const std::vector<std::string>& v, const std::string& s) { return std::count(v.begin(), v.end(), s); }
