@@ -389,27 +389,13 @@ void Ox4GameViewLayer::OnGameButton(int nTag) {
         case BTN_OPEN:
             if (!m_bAutoPanel) SendOpenCard();
             break;
-        case BTN_AUTO_ON: OpenAutoPanel(); break;
-        case BTN_AUTO_OFF:
-            CloseAutoPanel();
-            m_bAutoRandom = false;
-            m_bAutoMode = false;
-            ShowButton(BTN_AUTO_ON, true);
-            ShowButton(BTN_AUTO_OFF, false);
-            break;
         case BTN_CALL_OK:
             if (!m_bAutoPanel) SendCallAnswer(OX4_ANSWER_CALL);
             break;
         case BTN_CALL_CANCEL:
             if (!m_bAutoPanel) SendCallAnswer(OX4_ANSWER_PASS);
             break;
-        case BTN_TG_MAX:
-        case BTN_TG_4_5:
-        case BTN_TG_1_2:
-        case BTN_TG_1_5:
-        case BTN_TG_RAND: ChooseAutoStake(nTag); break;
-        case BTN_TG_CANCEL: CloseAutoPanel(); break;
-        default: break;
+        default: OnAutoPanelButton(nTag); break;
     }
 }
 

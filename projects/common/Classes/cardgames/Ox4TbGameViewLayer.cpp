@@ -260,16 +260,8 @@ void Ox4TbGameViewLayer::OnGameButton(int nTag) {
     switch (nTag) {
         case BTN_START: SendReady(); break;
         case BTN_OPEN: SendOpenCard(); break;
-        case BTN_AUTO_ON:
-            m_bAutoMode = true;
-            ShowButton(BTN_AUTO_ON, false);
-            ShowButton(BTN_AUTO_OFF, true);
-            break;
-        case BTN_AUTO_OFF:
-            m_bAutoMode = false;
-            ShowButton(BTN_AUTO_ON, true);
-            ShowButton(BTN_AUTO_OFF, false);
-            break;
+        case BTN_AUTO_ON: SetAutoMode(true); break;
+        case BTN_AUTO_OFF: SetAutoMode(false); break;
         default: break;
     }
 }

@@ -584,10 +584,32 @@ void OxTableViewLayer::ChooseAutoStake(int nTag) {
         m_bAutoRandom = false;
         m_nAutoChoice = nTag - BTN_TG_MAX;
     }
-    m_bAutoMode = true;
-    ShowButton(BTN_AUTO_ON, false);
-    ShowButton(BTN_AUTO_OFF, true);
+    SetAutoMode(true);
     CloseAutoPanel();
+}
+
+void OxTableViewLayer::SetAutoMode(bool bOn) {
+    m_bAutoMode = bOn;
+    ShowButton(BTN_AUTO_ON, !bOn);
+    ShowButton(BTN_AUTO_OFF, bOn);
+}
+
+bool OxTableViewLayer::OnAutoPanelButton(int nTag) {
+    switch (nTag) {
+        case BTN_AUTO_ON: OpenAutoPanel(); return true;
+        case BTN_AUTO_OFF:
+            CloseAutoPanel();
+            m_bAutoRandom = false;
+            SetAutoMode(false);
+            return true;
+        case BTN_TG_MAX:
+        case BTN_TG_4_5:
+        case BTN_TG_1_2:
+        case BTN_TG_1_5:
+        case BTN_TG_RAND: ChooseAutoStake(nTag); return true;
+        case BTN_TG_CANCEL: CloseAutoPanel(); return true;
+        default: return false;
+    }
 }
 
 void OxTableViewLayer::ClearHandState() {

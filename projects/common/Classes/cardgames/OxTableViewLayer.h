@@ -224,6 +224,10 @@ protected:
     void CloseAutoPanel();
     // The stake chosen on the auto panel (tags 15-19); auto mode on.
     void ChooseAutoStake(int nTag);
+    // Auto mode on or off, with the auto button that turns it the other way shown.
+    void SetAutoMode(bool bOn);
+    // The auto buttons of a banker game (auto on, auto off, the auto panel's); false for any other.
+    bool OnAutoPanelButton(int nTag);
     void ClearHandState();
 
     cocos2d::CCMenu* m_pButtons[21];
