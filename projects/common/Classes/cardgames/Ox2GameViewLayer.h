@@ -34,7 +34,6 @@ public:
     void OnAutoCallTimer(float dt);
     void OnAutoBetTimer(float dt);
     void OnAutoOpenTimer(float dt);
-    void OnAutoReadyTimer(float dt);
 
     int64 m_lMaxStake;
     WORD m_wBankerChair;

@@ -37,7 +37,6 @@ public:
     void OnAutoCallTimer(float dt);
     void OnAutoBetTimer(float dt);
     void OnAutoOpenTimer(float dt);
-    void OnAutoReadyTimer(float dt);
 
     int64 m_lMaxStake;
     bool m_bWatching;

@@ -203,36 +203,12 @@ bool Ox4TbGameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
         BYTE cbCopy[OX_TABLE_CARDS];
         std::memcpy(cbCopy, m_cbHands[c], sizeof(cbCopy));
         const BYTE cbType = m_Logic.GetCardType(cbCopy, OX_TABLE_CARDS);
-        RemoveChildrenByTag(TagType(s));
-        CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));
-        if (cbType >= 1) {
-            m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
-            ShowSeatOxCards(s, cbCopy, OX_TABLE_CARDS);
-            pType->setPosition(m_Layout.ptType[s]);
-            if (cbType >= OX_VALUE_OXOX) m_bBigHand = true;
-        } else {
-            ShowSeatCards(s, cbCopy, OX_TABLE_CARDS);
-            pType->setPosition(m_Layout.ptNoBull[s]);
-        }
-        addChild(pType, 0, TagType(s));
+        if (cbType > 0) m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
+        ShowSeatEndHand(s, cbCopy, cbType);
     }
-    const WORD wOwnChair = GetSelfChairID();
-    const int64 lOwn = wOwnChair < 4 ? static_cast<int64>(End.lResult[wOwnChair]) : 0;
-    PlayEffect(m_bBigHand ? "GAME_OXOX" : lOwn > 0 ? "GAME_WIN" : "GAME_LOST");
-    for (int c = 0; c < 4; ++c) {
-        m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
-        const WORD s = m_wSeatOfChair[c];
-        if (UserAt(static_cast<WORD>(c)) == nullptr) continue;
-        const int64 lResult = End.lResult[c];
-        ShowResultPlate(s, lResult);
-        if (lResult > 0) ShowWinFrame(s, m_Layout.ptHead[s]);
-    }
-    if (m_bAutoMode) {
-        schedule(schedule_selector(Ox4TbGameViewLayer::OnAutoReadyTimer), 2.0f);
-    } else {
-        ShowButton(BTN_START, true);
-        SetClock(15);
-    }
+    int64 lResults[4];
+    for (int c = 0; c < 4; ++c) lResults[c] = End.lResult[c];
+    ShowHandResults(lResults, 4);
     return true;
 }
 
@@ -269,9 +245,4 @@ void Ox4TbGameViewLayer::OnGameButton(int nTag) {
 void Ox4TbGameViewLayer::OnAutoOpenTimer(float dt) {
     unschedule(schedule_selector(Ox4TbGameViewLayer::OnAutoOpenTimer));
     if (!m_bOpened && (m_nGamePhase == PHASE_DEAL || m_nGamePhase == PHASE_OPEN)) SendOpenCard();
-}
-
-void Ox4TbGameViewLayer::OnAutoReadyTimer(float dt) {
-    unschedule(schedule_selector(Ox4TbGameViewLayer::OnAutoReadyTimer));
-    SendReady();
 }

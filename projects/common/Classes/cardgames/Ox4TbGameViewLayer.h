@@ -28,7 +28,6 @@ public:
 
     void OnDealTimer(float dt);
     void OnAutoOpenTimer(float dt);
-    void OnAutoReadyTimer(float dt);
 
     int64 m_lBaseScore;
     WORD m_wDealFirstChair;

@@ -220,36 +220,12 @@ bool Ox6GameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
         BYTE cbCopy[OX_TABLE_CARDS];
         std::memcpy(cbCopy, m_cbHands[c], sizeof(cbCopy));
         const BYTE cbType = m_Logic.GetCardType(cbCopy, OX_TABLE_CARDS);
-        RemoveChildrenByTag(TagType(s));
-        CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));
-        if (cbType >= 1) {
-            m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
-            ShowSeatOxCards(s, cbCopy, OX_TABLE_CARDS);
-            pType->setPosition(m_Layout.ptType[s]);
-            if (cbType >= OX_VALUE_OXOX) m_bBigHand = true;
-        } else {
-            ShowSeatCards(s, cbCopy, OX_TABLE_CARDS);
-            pType->setPosition(m_Layout.ptNoBull[s]);
-        }
-        addChild(pType, 0, TagType(s));
+        if (cbType > 0) m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
+        ShowSeatEndHand(s, cbCopy, cbType);
     }
-    const WORD wOwnChair = GetSelfChairID();
-    const int64 lOwn = Ox6ChairOk(wOwnChair) ? static_cast<int64>(End.lResultScore[wOwnChair]) : 0;
-    PlayEffect(m_bBigHand ? "GAME_OXOX" : lOwn >= 1 ? "GAME_WIN" : "GAME_LOST");
-    for (int c = 0; c < OX6_CHAIRS; ++c) {
-        m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
-        const WORD s = m_wSeatOfChair[c];
-        if (UserAt(static_cast<WORD>(c)) == nullptr) continue;
-        const int64 lResult = End.lResultScore[c];
-        ShowResultPlate(s, lResult);
-        if (lResult >= 1) ShowWinFrame(s, m_Layout.ptHead[s]);
-    }
-    if (m_bAutoMode) {
-        schedule(schedule_selector(Ox6GameViewLayer::OnAutoReadyTimer), 2.0f);
-    } else {
-        ShowButton(BTN_START, true);
-        SetClock(15);
-    }
+    int64 lResults[OX6_CHAIRS];
+    for (int c = 0; c < OX6_CHAIRS; ++c) lResults[c] = End.lResultScore[c];
+    ShowHandResults(lResults, OX6_CHAIRS);
     return true;
 }
 
@@ -288,9 +264,4 @@ void Ox6GameViewLayer::OnGameButton(int nTag) {
 void Ox6GameViewLayer::OnAutoOpenTimer(float dt) {
     unschedule(schedule_selector(Ox6GameViewLayer::OnAutoOpenTimer));
     if (!m_bOpened && (m_nGamePhase == PHASE_DEAL || m_nGamePhase == PHASE_OPEN)) SendOpenCard();
-}
-
-void Ox6GameViewLayer::OnAutoReadyTimer(float dt) {
-    unschedule(schedule_selector(Ox6GameViewLayer::OnAutoReadyTimer));
-    SendReady();
 }

@@ -33,7 +33,6 @@ public:
 
     void OnDealTimer(float dt);
     void OnAutoOpenTimer(float dt);
-    void OnAutoReadyTimer(float dt);
 
     int64 m_lStakeScore;
     WORD m_wStartChair;

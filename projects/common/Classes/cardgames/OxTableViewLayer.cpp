@@ -13,6 +13,7 @@
 #include "GameUILayer.h"
 #include "GlobalUnits.h"
 #include "LobbyViewManager.h"
+#include "OxCardRules.h"
 #include "PayManager.h"
 #include "SetUILayer.h"
 #include "SoundManager.h"
@@ -554,6 +555,44 @@ void OxTableViewLayer::SendReady() {
     ClientSocketSink::GetInstance()->SendCmd(100, 2);
     ShowButton(BTN_START, false);
     StopClock();
+}
+
+void OxTableViewLayer::OnAutoReadyTimer(float dt) {
+    unschedule(schedule_selector(OxTableViewLayer::OnAutoReadyTimer));
+    SendReady();
+}
+
+void OxTableViewLayer::ShowSeatEndHand(WORD wSeat, const BYTE* pCards, BYTE cbType) {
+    RemoveChildrenByTag(TagType(wSeat));
+    CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));
+    if (cbType > 0) {
+        ShowSeatOxCards(wSeat, pCards, OX_TABLE_CARDS);
+        pType->setPosition(m_Layout.ptType[wSeat]);
+        if (cbType >= OX_VALUE_OXOX) m_bBigHand = true;
+    } else {
+        ShowSeatCards(wSeat, pCards, OX_TABLE_CARDS);
+        pType->setPosition(m_Layout.ptNoBull[wSeat]);
+    }
+    addChild(pType, 0, TagType(wSeat));
+}
+
+void OxTableViewLayer::ShowHandResults(const int64* pResults, int nChairs) {
+    const WORD wOwnChair = GetSelfChairID();
+    const int64 lOwn = wOwnChair < nChairs ? pResults[wOwnChair] : 0;
+    PlayEffect(m_bBigHand ? "GAME_OXOX" : lOwn > 0 ? "GAME_WIN" : "GAME_LOST");
+    for (int c = 0; c < nChairs; ++c) {
+        m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
+        const WORD s = m_wSeatOfChair[c];
+        if (UserAt(static_cast<WORD>(c)) == nullptr) continue;
+        ShowResultPlate(s, pResults[c]);
+        if (pResults[c] > 0) ShowWinFrame(s, m_Layout.ptHead[s]);
+    }
+    if (m_bAutoMode) {
+        schedule(schedule_selector(OxTableViewLayer::OnAutoReadyTimer), 2.0f);
+    } else {
+        ShowButton(BTN_START, true);
+        SetClock(15);
+    }
 }
 
 // ---- auto mode --------------------------------------------------------------------------------------

@@ -153,6 +153,7 @@ public:
     // The chip under a point (view space), -1 for none.
     int StakeChipAt(const cocos2d::CCPoint& pt);
     void SendReady();
+    void OnAutoReadyTimer(float dt);
     void HideOtherPopups();
     // Leaves the table (the clock ran out with no hand running).
     void LeaveTable();
@@ -229,6 +230,12 @@ protected:
     // The auto buttons of a banker game (auto on, auto off, the auto panel's); false for any other.
     bool OnAutoPanelButton(int nTag);
     void ClearHandState();
+    // Another seat's hand at the end of a hand with its type picture; pCards is laid out as
+    // three and two unless cbType is no bull.
+    void ShowSeatEndHand(WORD wSeat, const BYTE* pCards, BYTE cbType);
+    // The results of a hand by chair: the sound, the plates and win frames, then the auto
+    // ready timer in auto mode or the start button and the clock.
+    void ShowHandResults(const int64* pResults, int nChairs);
 
     cocos2d::CCMenu* m_pButtons[21];
 };
