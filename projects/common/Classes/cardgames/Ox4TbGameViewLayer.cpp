@@ -220,27 +220,9 @@ bool Ox4TbGameViewLayer::OnGameSceneMessage(BYTE cbGameStatus, const void* pData
     return true;
 }
 
-void Ox4TbGameViewLayer::OnClockTimeout(int nPhase) {
-    switch (nPhase) {
-        case PHASE_NONE:
-        case PHASE_END: LeaveTable(); break;
-        case PHASE_DEAL:
-        case PHASE_OPEN:
-            if (!m_bOpened) SendOpenCard();
-            break;
-        default: break;
-    }
-}
+void Ox4TbGameViewLayer::OnClockTimeout(int nPhase) { CompareAllClockTimeout(nPhase, m_bOpened); }
 
-void Ox4TbGameViewLayer::OnGameButton(int nTag) {
-    switch (nTag) {
-        case BTN_START: SendReady(); break;
-        case BTN_OPEN: SendOpenCard(); break;
-        case BTN_AUTO_ON: SetAutoMode(true); break;
-        case BTN_AUTO_OFF: SetAutoMode(false); break;
-        default: break;
-    }
-}
+void Ox4TbGameViewLayer::OnGameButton(int nTag) { CompareAllButton(nTag); }
 
 void Ox4TbGameViewLayer::OnAutoOpenTimer(float dt) {
     unschedule(schedule_selector(Ox4TbGameViewLayer::OnAutoOpenTimer));

@@ -239,27 +239,9 @@ bool Ox6GameViewLayer::OnGameSceneMessage(BYTE cbGameStatus, const void* pData, 
 
 void Ox6GameViewLayer::OnNetworkReconnect() { ShowButton(BTN_OPEN, false); }
 
-void Ox6GameViewLayer::OnClockTimeout(int nPhase) {
-    switch (nPhase) {
-        case PHASE_NONE:
-        case PHASE_END: LeaveTable(); break;
-        case PHASE_DEAL:
-        case PHASE_OPEN:
-            if (!m_bOpened) SendOpenCard();
-            break;
-        default: break;
-    }
-}
+void Ox6GameViewLayer::OnClockTimeout(int nPhase) { CompareAllClockTimeout(nPhase, m_bOpened); }
 
-void Ox6GameViewLayer::OnGameButton(int nTag) {
-    switch (nTag) {
-        case BTN_START: SendReady(); break;
-        case BTN_OPEN: SendOpenCard(); break;
-        case BTN_AUTO_ON: SetAutoMode(true); break;
-        case BTN_AUTO_OFF: SetAutoMode(false); break;
-        default: break;
-    }
-}
+void Ox6GameViewLayer::OnGameButton(int nTag) { CompareAllButton(nTag); }
 
 void Ox6GameViewLayer::OnAutoOpenTimer(float dt) {
     unschedule(schedule_selector(Ox6GameViewLayer::OnAutoOpenTimer));

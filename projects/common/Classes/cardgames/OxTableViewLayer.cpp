@@ -562,6 +562,28 @@ void OxTableViewLayer::OnAutoReadyTimer(float dt) {
     SendReady();
 }
 
+void OxTableViewLayer::CompareAllClockTimeout(int nPhase, bool bOpened) {
+    switch (nPhase) {
+        case PHASE_NONE:
+        case PHASE_END: LeaveTable(); break;
+        case PHASE_DEAL:
+        case PHASE_OPEN:
+            if (!bOpened) SendOpenCard();
+            break;
+        default: break;
+    }
+}
+
+void OxTableViewLayer::CompareAllButton(int nTag) {
+    switch (nTag) {
+        case BTN_START: SendReady(); break;
+        case BTN_OPEN: SendOpenCard(); break;
+        case BTN_AUTO_ON: SetAutoMode(true); break;
+        case BTN_AUTO_OFF: SetAutoMode(false); break;
+        default: break;
+    }
+}
+
 void OxTableViewLayer::ShowSeatEndHand(WORD wSeat, const BYTE* pCards, BYTE cbType) {
     RemoveChildrenByTag(TagType(wSeat));
     CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));

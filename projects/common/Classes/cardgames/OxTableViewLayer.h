@@ -85,6 +85,8 @@ public:
         BTN_TG_CANCEL = 20,
     };
     static const int kMaxChairs = OX_TABLE_MAX_SEATS;
+    // Play phases (m_nGamePhase); the compare-all games have no call and no stake phase.
+    enum { PHASE_NONE = 0, PHASE_CALL, PHASE_STAKE, PHASE_DEAL, PHASE_OPEN, PHASE_END };
 
     OxTableViewLayer(cocos2d::CCNode* pOwner, const OxTableLayout& layout);
     ~OxTableViewLayer() override;
@@ -209,6 +211,11 @@ public:
 
 protected:
     // ---- each game's part ----
+public:
+    // Sends the own hand open.
+    virtual void SendOpenCard() = 0;
+
+protected:
     // The clock ran out in the given play phase.
     virtual void OnClockTimeout(int nPhase) = 0;
     // A button other than the frame's own (return, settings).
@@ -230,6 +237,9 @@ protected:
     // The auto buttons of a banker game (auto on, auto off, the auto panel's); false for any other.
     bool OnAutoPanelButton(int nTag);
     void ClearHandState();
+    // The clock and the buttons of a compare-all game; bOpened: the own hand is open.
+    void CompareAllClockTimeout(int nPhase, bool bOpened);
+    void CompareAllButton(int nTag);
     // Another seat's hand at the end of a hand with its type picture; pCards is laid out as
     // three and two unless cbType is no bull.
     void ShowSeatEndHand(WORD wSeat, const BYTE* pCards, BYTE cbType);
