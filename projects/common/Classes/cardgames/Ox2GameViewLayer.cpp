@@ -170,13 +170,7 @@ bool Ox2GameViewLayer::OnSubSendCard(const void* pData, WORD wDataSize) {
 
 void Ox2GameViewLayer::OnDealTimer(float dt) {
     if (m_nDealRound < OX_TABLE_CARDS) {
-        PlayEffect("SEND_CARD");
-        for (int k = 0; k < 2; ++k) {
-            const int c = (m_wBankerChair + k) % 2;
-            const BYTE cbCard = m_cbHands[c][m_nDealRound];
-            if (cbCard != 0) DealCardToSeat(m_wSeatOfChair[c], cbCard);
-        }
-        ++m_nDealRound;
+        DealRound(m_wBankerChair, 2, false);
         return;
     }
     unschedule(schedule_selector(Ox2GameViewLayer::OnDealTimer));
@@ -215,10 +209,7 @@ bool Ox2GameViewLayer::OnSubOpenCard(const void* pData, WORD wDataSize) {
     for (int c = 0; c < 2; ++c) m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
     const WORD s = m_wSeatOfChair[Open.wOpenChair];
     if (s == m_Layout.nOwnSeat) return true;
-    RemoveChildrenByTag(TagOpened(s));
-    CCSprite* pMark = CCSprite::createWithSpriteFrameName("opencardok.png");
-    pMark->setPosition(m_Layout.ptOpened[s]);
-    addChild(pMark, 100, TagOpened(s));
+    ShowOpenedMark(s);
     return true;
 }
 
@@ -229,11 +220,7 @@ bool Ox2GameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
     StopClock();
     ShowStatusText("等待玩家准备");
     ShowButton(BTN_OPEN, false);
-    for (int s = 0; s < 2; ++s) {
-        RemoveChildrenByTag(TagOpened(s));
-        RemoveChildrenByTag(TagPlate(s));
-    }
-    SetGameStatus(0);
+    ClearSeatMarks(2);
     for (int k = 0; k < 2; ++k) {
         const int c = (m_wBankerChair + k) % 2;
         const WORD s = m_wSeatOfChair[c];

@@ -207,13 +207,7 @@ bool Ox4GameViewLayer::OnSubSendCard(const void* pData, WORD wDataSize) {
 
 void Ox4GameViewLayer::OnDealTimer(float dt) {
     if (m_nDealRound < OX_TABLE_CARDS) {
-        PlayEffect("SEND_CARD");
-        for (int k = 0; k < 4; ++k) {
-            const int c = (m_wBankerChair + k) % 4;
-            const BYTE cbCard = m_cbHands[c][m_nDealRound];
-            if (m_cbPlayStatus[c] == 1 && cbCard != 0) DealCardToSeat(m_wSeatOfChair[c], cbCard);
-        }
-        ++m_nDealRound;
+        DealRound(m_wBankerChair, 4, true);
         return;
     }
     unschedule(schedule_selector(Ox4GameViewLayer::OnDealTimer));
@@ -250,10 +244,7 @@ bool Ox4GameViewLayer::OnSubOpenCard(const void* pData, WORD wDataSize) {
     PlayEffect("PASS_CARD");
     const WORD s = m_wSeatOfChair[Open.wOpenChair];
     if (m_bWatching || s == m_Layout.nOwnSeat) return true;
-    RemoveChildrenByTag(TagOpened(s));
-    CCSprite* pMark = CCSprite::createWithSpriteFrameName("opencardok.png");
-    pMark->setPosition(m_Layout.ptOpened[s]);
-    addChild(pMark, 100, TagOpened(s));
+    ShowOpenedMark(s);
     return true;
 }
 
@@ -265,11 +256,7 @@ bool Ox4GameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
     ShowStatusText(kTextWaitReady);
     ShowButton(BTN_OPEN, false);
     HideStakeChips();
-    for (int s = 0; s < 4; ++s) {
-        RemoveChildrenByTag(TagOpened(s));
-        RemoveChildrenByTag(TagPlate(s));
-    }
-    SetGameStatus(0);
+    ClearSeatMarks(4);
     for (int c = 0; c < 4; ++c) {
         const WORD s = m_wSeatOfChair[c];
         if (UserAt(static_cast<WORD>(c)) == nullptr || s == m_Layout.nOwnSeat || m_cbHands[c][0] == 0) continue;

@@ -138,13 +138,7 @@ void Ox4TbGameViewLayer::OnDealTimer(float dt) {
         SetClock(15);
         return;
     }
-    PlayEffect("SEND_CARD");
-    for (int i = m_wDealFirstChair; i < m_wDealFirstChair + 4; ++i) {
-        const int c = i % 4;
-        const BYTE cbCard = m_cbHands[c][m_nDealRound];
-        if (m_cbPlayStatus[c] == 1 && cbCard != 0) DealCardToSeat(m_wSeatOfChair[c], cbCard);
-    }
-    ++m_nDealRound;
+    DealRound(m_wDealFirstChair, 4, true);
 }
 
 void Ox4TbGameViewLayer::OnOwnCardShown(int nOwnDealt) {
@@ -179,10 +173,7 @@ bool Ox4TbGameViewLayer::OnSubOpenCard(const void* pData, WORD wDataSize) {
     for (int c = 0; c < 4; ++c) m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
     const WORD s = m_wSeatOfChair[Open.wOpenChair];
     if (s == m_Layout.nOwnSeat) return true;
-    RemoveChildrenByTag(TagOpened(s));
-    CCSprite* pMark = CCSprite::createWithSpriteFrameName("opencardok.png");
-    pMark->setPosition(m_Layout.ptOpened[s]);
-    addChild(pMark, 100, TagOpened(s));
+    ShowOpenedMark(s);
     return true;
 }
 
@@ -192,11 +183,7 @@ bool Ox4TbGameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
     m_nGamePhase = PHASE_END;
     StopClock();
     ShowButton(BTN_OPEN, false);
-    for (int s = 0; s < 4; ++s) {
-        RemoveChildrenByTag(TagOpened(s));
-        RemoveChildrenByTag(TagPlate(s));
-    }
-    SetGameStatus(0);
+    ClearSeatMarks(4);
     for (int c = 0; c < 4; ++c) {
         const WORD s = m_wSeatOfChair[c];
         if (UserAt(static_cast<WORD>(c)) == nullptr || s == m_Layout.nOwnSeat || m_cbHands[c][0] == 0) continue;

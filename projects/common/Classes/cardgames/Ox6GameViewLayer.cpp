@@ -154,13 +154,7 @@ void Ox6GameViewLayer::OnDealTimer(float dt) {
         SetClock(15);
         return;
     }
-    PlayEffect("SEND_CARD");
-    for (int i = m_wStartChair; i < m_wStartChair + OX6_CHAIRS; ++i) {
-        const int c = i % OX6_CHAIRS;
-        const BYTE cbCard = m_cbHands[c][m_nDealRound];
-        if (m_cbPlayStatus[c] == 1 && cbCard != 0) DealCardToSeat(m_wSeatOfChair[c], cbCard);
-    }
-    ++m_nDealRound;
+    DealRound(m_wStartChair, OX6_CHAIRS, true);
 }
 
 void Ox6GameViewLayer::OnOwnCardShown(int nOwnDealt) {
@@ -195,10 +189,7 @@ bool Ox6GameViewLayer::OnSubOpenCard(const void* pData, WORD wDataSize) {
     PlayEffect("PASS_CARD");
     const WORD s = m_wSeatOfChair[Open.wChairID];
     if (s == m_Layout.nOwnSeat) return true;
-    RemoveChildrenByTag(TagOpened(s));
-    CCSprite* pMark = CCSprite::createWithSpriteFrameName("opencardok.png");
-    pMark->setPosition(m_Layout.ptOpened[s]);
-    addChild(pMark, 100, TagOpened(s));
+    ShowOpenedMark(s);
     return true;
 }
 
@@ -208,11 +199,7 @@ bool Ox6GameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
     m_nGamePhase = PHASE_END;
     StopClock();
     ShowButton(BTN_OPEN, false);
-    for (int s = 0; s < OX6_CHAIRS; ++s) {
-        RemoveChildrenByTag(TagOpened(s));
-        RemoveChildrenByTag(TagPlate(s));
-    }
-    SetGameStatus(0);
+    ClearSeatMarks(OX6_CHAIRS);
     // The others' hands as dealt (the result carries none the view reads).
     for (int c = 0; c < OX6_CHAIRS; ++c) {
         const WORD s = m_wSeatOfChair[c];

@@ -584,6 +584,31 @@ void OxTableViewLayer::CompareAllButton(int nTag) {
     }
 }
 
+void OxTableViewLayer::DealRound(int nFirstChair, int nChairs, bool bPlayingOnly) {
+    PlayEffect("SEND_CARD");
+    for (int k = 0; k < nChairs; ++k) {
+        const int c = (nFirstChair + k) % nChairs;
+        const BYTE cbCard = m_cbHands[c][m_nDealRound];
+        if ((!bPlayingOnly || m_cbPlayStatus[c] == 1) && cbCard != 0) DealCardToSeat(m_wSeatOfChair[c], cbCard);
+    }
+    ++m_nDealRound;
+}
+
+void OxTableViewLayer::ShowOpenedMark(WORD wSeat) {
+    RemoveChildrenByTag(TagOpened(wSeat));
+    CCSprite* pMark = CCSprite::createWithSpriteFrameName("opencardok.png");
+    pMark->setPosition(m_Layout.ptOpened[wSeat]);
+    addChild(pMark, 100, TagOpened(wSeat));
+}
+
+void OxTableViewLayer::ClearSeatMarks(int nSeats) {
+    for (int s = 0; s < nSeats; ++s) {
+        RemoveChildrenByTag(TagOpened(s));
+        RemoveChildrenByTag(TagPlate(s));
+    }
+    SetGameStatus(0);
+}
+
 void OxTableViewLayer::ShowSeatEndHand(WORD wSeat, const BYTE* pCards, BYTE cbType) {
     RemoveChildrenByTag(TagType(wSeat));
     CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));

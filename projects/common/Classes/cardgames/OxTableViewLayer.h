@@ -240,6 +240,13 @@ protected:
     // The clock and the buttons of a compare-all game; bOpened: the own hand is open.
     void CompareAllClockTimeout(int nPhase, bool bOpened);
     void CompareAllButton(int nTag);
+    // A round of the deal: a card to each chair from the first on (chairs that play only when
+    // bPlayingOnly; no card for a 0 byte).
+    void DealRound(int nFirstChair, int nChairs, bool bPlayingOnly);
+    // The mark of a seat that opened its hand.
+    void ShowOpenedMark(WORD wSeat);
+    // The opened marks and plates of the seats go and the status returns to free.
+    void ClearSeatMarks(int nSeats);
     // Another seat's hand at the end of a hand with its type picture; pCards is laid out as
     // three and two unless cbType is no bull.
     void ShowSeatEndHand(WORD wSeat, const BYTE* pCards, BYTE cbType);
