@@ -442,6 +442,18 @@ std::vector<TableGame::Payment> OxCompareAllGame::CompareAll(const Table& table,
     return payments;
 }
 
+void OxCompareAllGame::OnPhaseTimeout(Table& table) {
+    const int nPhase = table.nPhase;
+    for (WORD c = 0; c < m_wChairCount && table.nPhase == nPhase; ++c) ActForPlayer(table, c);
+}
+
+void OxCompareAllGame::ActForPlayer(Table& table, WORD wChairID) {
+    if (table.nPhase == PHASE_STAKE) Stake(table, wChairID);
+    else if (table.nPhase == PHASE_OPEN) Open(table, wChairID);
+}
+
+void OxCompareAllGame::OnBotTurn(Table& table, WORD wChairID) { ActForPlayer(table, wChairID); }
+
 // ---- four players comparing all hands ----------------------------------------------------------------
 
 Ox4TbTableGame::Ox4TbTableGame(WORD wTableCount, const RoomGameOptions& options, RoomGameHost& host)
@@ -528,18 +540,6 @@ void Ox4TbTableGame::Open(Table& table, WORD wChairID) {
     Broadcast(table, OX4TB_SUB_S_GAME_END, &End, sizeof(End));
     EndHand(table);
 }
-
-void Ox4TbTableGame::OnPhaseTimeout(Table& table) {
-    const int nPhase = table.nPhase;
-    for (WORD c = 0; c < OX4TB_CHAIRS && table.nPhase == nPhase; ++c) ActForPlayer(table, c);
-}
-
-void Ox4TbTableGame::ActForPlayer(Table& table, WORD wChairID) {
-    if (table.nPhase == PHASE_STAKE) Stake(table, wChairID);
-    else if (table.nPhase == PHASE_OPEN) Open(table, wChairID);
-}
-
-void Ox4TbTableGame::OnBotTurn(Table& table, WORD wChairID) { ActForPlayer(table, wChairID); }
 
 void Ox4TbTableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData,
                                      WORD wDataSize) {

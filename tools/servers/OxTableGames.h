@@ -144,8 +144,18 @@ private:
 // The part of the compare-all games (kinds 163 and 166): no banker, every hand compared with
 // every other, the loser paying the stake times the winner's multiple.
 class OxCompareAllGame : public TableGame {
+public:
+    enum Phase { PHASE_STAKE = 1, PHASE_OPEN };
+
 protected:
     using TableGame::TableGame;
+    // Every chair not yet staked or opened is, in turn, while the phase lasts; a bot acts at once.
+    void OnPhaseTimeout(Table& table) override;
+    void OnBotTurn(Table& table, WORD wChairID) override;
+    void ActForPlayer(Table& table, WORD wChairID) override;
+    // The chair sends the hand's stake back; the chair opens its hand.
+    virtual void Stake(Table& table, WORD wChairID) = 0;
+    virtual void Open(Table& table, WORD wChairID) = 0;
     // The payments of a hand between the players of the table, chair pairs in order.
     std::vector<Payment> CompareAll(const Table& table, const BYTE (*cbCards)[OX_TABLE_CARDS], int64 lStake) const;
 
@@ -154,7 +164,6 @@ protected:
 
 class Ox4TbTableGame : public OxCompareAllGame {
 public:
-    enum Phase { PHASE_STAKE = 1, PHASE_OPEN };
     static constexpr int kDealMs = 1500;      // the client deals for about 1.2 s
     static constexpr int kOpenExtraMs = 5000; // its opening clock is 15 s, not 10
 
@@ -166,10 +175,7 @@ public:
 protected:
     bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const override;
     void StartHand(Table& table) override;
-    void OnPhaseTimeout(Table& table) override;
     void OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
-    void OnBotTurn(Table& table, WORD wChairID) override;
-    void ActForPlayer(Table& table, WORD wChairID) override;
     void SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) override;
 
 private:
@@ -181,9 +187,9 @@ private:
         BYTE cbCards[OX4TB_CHAIRS][OX_TABLE_CARDS] = {};
     };
 
-    void Stake(Table& table, WORD wChairID);
+    void Stake(Table& table, WORD wChairID) override;
     void EnterOpen(Table& table);
-    void Open(Table& table, WORD wChairID);
+    void Open(Table& table, WORD wChairID) override;
 
     std::vector<Hand> m_Hands;
 };
