@@ -116,8 +116,7 @@ bool Ox2GameViewLayer::OnSubCallBanker(const void* pData, WORD wDataSize) {
     ClearHandState();
     const bool bAsked = Call.wAskedChair == GetSelfChairID();
     if (bAsked && m_bAutoMode) {
-        ShowButton(BTN_CALL_OK, false);
-        ShowButton(BTN_CALL_CANCEL, false);
+        HideCallButtons();
         schedule(schedule_selector(Ox2GameViewLayer::OnAutoCallTimer), 1.0f);
     } else {
         ShowButton(BTN_CALL_OK, bAsked);
@@ -133,14 +132,10 @@ bool Ox2GameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
     m_wBankerChair = Start.wBankerChair;
     const WORD b = SeatOf(m_wBankerChair);
     m_nGamePhase = PHASE_STAKE;
-    RemoveChildrenByTag(TagOwnCards());
-    CCSprite* pMark = CCSprite::createWithSpriteFrameName("bank.png");
-    pMark->setPosition(m_Layout.ptBanker[b]);
-    addChild(pMark, 0, TagOwnCards());
+    ShowBankerMark(b);
     ShowStatusText("等待玩家下注");
     // The calling is over, answered or not.
-    ShowButton(BTN_CALL_OK, false);
-    ShowButton(BTN_CALL_CANCEL, false);
+    HideCallButtons();
     SetClock(5);
     if (b == m_Layout.nOwnSeat) return true;
     if (m_bAutoMode)
@@ -260,8 +255,7 @@ bool Ox2GameViewLayer::OnGameSceneMessage(BYTE cbGameStatus, const void* pData, 
 }
 
 void Ox2GameViewLayer::SendCallAnswer(BYTE cbAnswer) {
-    ShowButton(BTN_CALL_OK, false);
-    ShowButton(BTN_CALL_CANCEL, false);
+    HideCallButtons();
     OX2_CMD_C_CallBanker Call;
     Call.cbCallAnswer = cbAnswer;
     SendGameData(OX2_SUB_C_CALL_BANKER, &Call, sizeof(Call));

@@ -155,8 +155,7 @@ bool Ox4GameViewLayer::OnSubCallBanker(const void* pData, WORD wDataSize) {
         ShowButton(BTN_CALL_OK, true);
         ShowButton(BTN_CALL_CANCEL, true);
     } else {
-        ShowButton(BTN_CALL_OK, false);
-        ShowButton(BTN_CALL_CANCEL, false);
+        HideCallButtons();
         schedule(schedule_selector(Ox4GameViewLayer::OnAutoCallTimer), 1.0f);
     }
     return true;
@@ -169,15 +168,11 @@ bool Ox4GameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
     m_wBankerChair = Start.wBankerChair;
     const WORD b = SeatOf(m_wBankerChair);
     m_nGamePhase = PHASE_STAKE;
-    RemoveChildrenByTag(TagOwnCards());
-    CCSprite* pMark = CCSprite::createWithSpriteFrameName("bank.png");
-    pMark->setPosition(m_Layout.ptBanker[b]);
-    addChild(pMark, 0, TagOwnCards());
+    ShowBankerMark(b);
     ShowStatusText(kTextStaking);
     for (int s = 0; s < 4; ++s) RemoveChildrenByTag(TagCallMark(s));
     // The call is over, answered or not.
-    ShowButton(BTN_CALL_OK, false);
-    ShowButton(BTN_CALL_CANCEL, false);
+    HideCallButtons();
     SetClock(5);
     if (b == m_Layout.nOwnSeat || m_bWatching) return true;
     if (m_bAutoMode)
@@ -304,8 +299,7 @@ bool Ox4GameViewLayer::OnGameSceneMessage(BYTE cbGameStatus, const void* pData, 
 
 void Ox4GameViewLayer::SendCallAnswer(BYTE cbAnswer) {
     m_bAnswered = true;
-    ShowButton(BTN_CALL_OK, false);
-    ShowButton(BTN_CALL_CANCEL, false);
+    HideCallButtons();
     OX4_CMD_C_CallBanker Call;
     Call.cbCallAnswer = cbAnswer;
     SendGameData(OX4_SUB_C_CALL_BANKER, &Call, sizeof(Call));

@@ -609,6 +609,18 @@ void OxTableViewLayer::ClearSeatMarks(int nSeats) {
     SetGameStatus(0);
 }
 
+void OxTableViewLayer::ShowBankerMark(WORD wSeat) {
+    RemoveChildrenByTag(TagOwnCards());
+    CCSprite* pMark = CCSprite::createWithSpriteFrameName("bank.png");
+    pMark->setPosition(m_Layout.ptBanker[wSeat]);
+    addChild(pMark, 0, TagOwnCards());
+}
+
+void OxTableViewLayer::HideCallButtons() {
+    ShowButton(BTN_CALL_OK, false);
+    ShowButton(BTN_CALL_CANCEL, false);
+}
+
 void OxTableViewLayer::ShowSeatEndHand(WORD wSeat, const BYTE* pCards, BYTE cbType) {
     RemoveChildrenByTag(TagType(wSeat));
     CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));

@@ -247,6 +247,9 @@ protected:
     void ShowOpenedMark(WORD wSeat);
     // The opened marks and plates of the seats go and the status returns to free.
     void ClearSeatMarks(int nSeats);
+    // The banker mark at a seat (in the own cards' tag, which it replaces).
+    void ShowBankerMark(WORD wSeat);
+    void HideCallButtons();
     // Another seat's hand at the end of a hand with its type picture; pCards is laid out as
     // three and two unless cbType is no bull.
     void ShowSeatEndHand(WORD wSeat, const BYTE* pCards, BYTE cbType);
