@@ -180,16 +180,10 @@ void Ox2GameViewLayer::OnOwnCardShown(int nOwnDealt) {
 void Ox2GameViewLayer::SendOpenCard() {
     ShowButton(BTN_OPEN, false);
     const BYTE cbType = m_Logic.GetCardType(m_cbOwnCards, OX_TABLE_CARDS);
-    RemoveChildrenByTag(TagOwnType());
-    if (cbType > 0) {
-        BYTE cbCopy[OX_TABLE_CARDS];
-        std::memcpy(cbCopy, m_cbOwnCards, sizeof(cbCopy));
-        m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
-        ShowOwnCards(cbCopy, OX_TABLE_CARDS);
-    }
-    CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));
-    pType->setPosition(m_Layout.ptType[m_Layout.nOwnSeat]);
-    addChild(pType, 0, TagOwnType());
+    BYTE cbCopy[OX_TABLE_CARDS];
+    std::memcpy(cbCopy, m_cbOwnCards, sizeof(cbCopy));
+    if (cbType > 0) m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
+    ShowOwnOpenedHand(cbCopy, cbType);
     OX2_CMD_C_OpenCard Open;
     Open.cbHasBull = cbType > 0 ? 1 : 0;
     SendGameData(OX2_SUB_C_OPEN_CARD, &Open, sizeof(Open));

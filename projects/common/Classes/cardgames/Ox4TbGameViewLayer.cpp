@@ -149,16 +149,10 @@ void Ox4TbGameViewLayer::SendOpenCard() {
     m_bOpened = true;
     ShowButton(BTN_OPEN, false);
     const BYTE cbType = m_Logic.GetCardType(m_cbOwnCards, OX_TABLE_CARDS);
-    RemoveChildrenByTag(TagOwnType());
-    if (cbType >= 1) {
-        BYTE cbCopy[OX_TABLE_CARDS];
-        std::memcpy(cbCopy, m_cbOwnCards, sizeof(cbCopy));
-        m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
-        ShowOwnCards(cbCopy, OX_TABLE_CARDS);
-    }
-    CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));
-    pType->setPosition(m_Layout.ptType[m_Layout.nOwnSeat]);
-    addChild(pType, 0, TagOwnType());
+    BYTE cbCopy[OX_TABLE_CARDS];
+    std::memcpy(cbCopy, m_cbOwnCards, sizeof(cbCopy));
+    if (cbType > 0) m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
+    ShowOwnOpenedHand(cbCopy, cbType);
     OX4TB_CMD_C_OpenCard Open;
     Open.cbReserved = 0;
     SendGameData(OX4TB_SUB_C_OPEN_CARD, &Open, sizeof(Open));

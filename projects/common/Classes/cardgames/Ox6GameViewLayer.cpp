@@ -168,14 +168,8 @@ void Ox6GameViewLayer::SendOpenCard() {
     BYTE cbCopy[OX_TABLE_CARDS];
     std::memcpy(cbCopy, m_cbOwnCards, sizeof(cbCopy));
     const BYTE cbType = m_Logic.GetCardType(cbCopy, OX_TABLE_CARDS);
-    RemoveChildrenByTag(TagOwnType());
-    if (cbType >= 1) {
-        m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
-        ShowOwnCards(cbCopy, OX_TABLE_CARDS);
-    }
-    CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));
-    pType->setPosition(m_Layout.ptType[m_Layout.nOwnSeat]);
-    addChild(pType, 0, TagOwnType());
+    if (cbType > 0) m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
+    ShowOwnOpenedHand(cbCopy, cbType);
     OX6_CMD_C_OpenCard Open;
     Open.cbReserved = 0;
     SendGameData(OX6_SUB_C_OPEN_CARD, &Open, sizeof(Open));

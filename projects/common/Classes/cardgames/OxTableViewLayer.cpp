@@ -621,6 +621,14 @@ void OxTableViewLayer::HideCallButtons() {
     ShowButton(BTN_CALL_CANCEL, false);
 }
 
+void OxTableViewLayer::ShowOwnOpenedHand(const BYTE* pLaid, BYTE cbType) {
+    RemoveChildrenByTag(TagOwnType());
+    if (cbType > 0) ShowOwnCards(pLaid, OX_TABLE_CARDS);
+    CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));
+    pType->setPosition(m_Layout.ptType[m_Layout.nOwnSeat]);
+    addChild(pType, 0, TagOwnType());
+}
+
 void OxTableViewLayer::ShowSeatEndHand(WORD wSeat, const BYTE* pCards, BYTE cbType) {
     RemoveChildrenByTag(TagType(wSeat));
     CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));

@@ -250,6 +250,9 @@ protected:
     // The banker mark at a seat (in the own cards' tag, which it replaces).
     void ShowBankerMark(WORD wSeat);
     void HideCallButtons();
+    // The own hand opened with its type picture; pLaid is laid out as three and two unless cbType
+    // is no bull (the hand is then left as it lies).
+    void ShowOwnOpenedHand(const BYTE* pLaid, BYTE cbType);
     // Another seat's hand at the end of a hand with its type picture; pCards is laid out as
     // three and two unless cbType is no bull.
     void ShowSeatEndHand(WORD wSeat, const BYTE* pCards, BYTE cbType);
