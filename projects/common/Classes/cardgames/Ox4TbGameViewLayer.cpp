@@ -96,26 +96,14 @@ bool Ox4TbGameViewLayer::OnGameMessage(WORD wSubCmdID, const void* pData, WORD w
 bool Ox4TbGameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
     // The last hand is cleared before the size is checked: a bad start still leaves a clear table.
     m_nGamePhase = PHASE_DEAL;
-    PlayEffect("GAME_START");
-    RemoveChildrenByTag(TagOwnCards());
-    for (int s = 0; s < 4; ++s) {
-        if (CCNode* pReady = getChildByTag(TagReady(s))) removeChild(pReady, true);
-        for (int nTag : {TagType(s), TagPlate(s), TagDealt(s), TagShown(s)}) RemoveChildrenByTag(nTag);
-    }
-    RemoveChildrenByTag(TagWinFrame());
-    ShowButton(BTN_START, false);
+    ClearLastHand(4);
     ClearHandState();
     m_bOpened = false;
     OX4TB_CMD_S_GameStart Start;
     if (!OxReadRecord(pData, wDataSize, Start)) return false;
     m_lBaseScore = Start.lBaseScore;
     m_wDealFirstChair = Start.wDealFirstChair;
-    for (int c = 0; c < 4; ++c) {
-        m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
-        if (UserAt(static_cast<WORD>(c)) == nullptr) continue;
-        m_cbPlayStatus[c] = 1;
-        ShowStakePlate(m_wSeatOfChair[c], m_lBaseScore);
-    }
+    ShowPlayerStakes(4, m_lBaseScore);
     OX4TB_CMD_C_AddScore Add;
     Add.lBetScore = m_lBaseScore;
     SendGameData(OX4TB_SUB_C_ADD_SCORE, &Add, sizeof(Add));

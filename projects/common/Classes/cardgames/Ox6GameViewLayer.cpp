@@ -110,14 +110,7 @@ bool Ox6GameViewLayer::OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDa
 bool Ox6GameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
     // The last hand is cleared before the size is checked: a bad start still leaves a clear table.
     m_nGamePhase = PHASE_DEAL;
-    PlayEffect("GAME_START");
-    RemoveChildrenByTag(TagOwnCards());
-    for (int s = 0; s < OX6_CHAIRS; ++s) {
-        if (CCNode* pReady = getChildByTag(TagReady(s))) removeChild(pReady, true);
-        for (int nTag : {TagType(s), TagDealt(s), TagShown(s), TagPlate(s)}) RemoveChildrenByTag(nTag);
-    }
-    RemoveChildrenByTag(TagWinFrame());
-    ShowButton(BTN_START, false);
+    ClearLastHand(OX6_CHAIRS);
     ShowOwnCards(nullptr, 0);
     ClearHandState();
     m_bOpened = false;
@@ -126,12 +119,7 @@ bool Ox6GameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
     m_lStakeScore = Start.lStakeScore;
     // A start chair out of the table begins the passes at chair 0.
     m_wStartChair = Ox6ChairOk(Start.wStartChair) ? Start.wStartChair : 0;
-    for (int c = 0; c < OX6_CHAIRS; ++c) {
-        m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
-        if (UserAt(static_cast<WORD>(c)) == nullptr) continue;
-        m_cbPlayStatus[c] = 1;
-        ShowStakePlate(m_wSeatOfChair[c], m_lStakeScore);
-    }
+    ShowPlayerStakes(OX6_CHAIRS, m_lStakeScore);
     OX6_CMD_C_AddScore Add;
     Add.lStakeScore = m_lStakeScore;
     SendGameData(OX6_SUB_C_ADD_SCORE, &Add, sizeof(Add));

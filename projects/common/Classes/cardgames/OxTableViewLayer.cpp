@@ -629,6 +629,26 @@ void OxTableViewLayer::ShowOwnOpenedHand(const BYTE* pLaid, BYTE cbType) {
     addChild(pType, 0, TagOwnType());
 }
 
+void OxTableViewLayer::ClearLastHand(int nSeats) {
+    PlayEffect("GAME_START");
+    RemoveChildrenByTag(TagOwnCards());
+    for (int s = 0; s < nSeats; ++s) {
+        if (CCNode* pReady = getChildByTag(TagReady(s))) removeChild(pReady, true);
+        for (int nTag : {TagType(s), TagPlate(s), TagDealt(s), TagShown(s)}) RemoveChildrenByTag(nTag);
+    }
+    RemoveChildrenByTag(TagWinFrame());
+    ShowButton(BTN_START, false);
+}
+
+void OxTableViewLayer::ShowPlayerStakes(int nChairs, int64 lStake) {
+    for (int c = 0; c < nChairs; ++c) {
+        m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
+        if (UserAt(static_cast<WORD>(c)) == nullptr) continue;
+        m_cbPlayStatus[c] = 1;
+        ShowStakePlate(m_wSeatOfChair[c], lStake);
+    }
+}
+
 void OxTableViewLayer::ShowSeatEndHand(WORD wSeat, const BYTE* pCards, BYTE cbType) {
     RemoveChildrenByTag(TagType(wSeat));
     CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));

@@ -253,6 +253,11 @@ protected:
     // The own hand opened with its type picture; pLaid is laid out as three and two unless cbType
     // is no bull (the hand is then left as it lies).
     void ShowOwnOpenedHand(const BYTE* pLaid, BYTE cbType);
+    // A compare-all hand starts: the start sound, and the last hand's cards, marks, plates and win
+    // frame go with the start button.
+    void ClearLastHand(int nSeats);
+    // Every chair with a user plays the hand, with the stake on its plate.
+    void ShowPlayerStakes(int nChairs, int64 lStake);
     // Another seat's hand at the end of a hand with its type picture; pCards is laid out as
     // three and two unless cbType is no bull.
     void ShowSeatEndHand(WORD wSeat, const BYTE* pCards, BYTE cbType);
