@@ -96,18 +96,6 @@ void Ox6TableGame::Settle(Table& table) {
     EndHand(table);
 }
 
-void Ox6TableGame::OnPhaseTimeout(Table& table) {
-    const int nPhase = table.nPhase;
-    for (WORD c = 0; c < OX6_CHAIRS && table.nPhase == nPhase; ++c) ActForPlayer(table, c);
-}
-
-void Ox6TableGame::ActForPlayer(Table& table, WORD wChairID) {
-    if (table.nPhase == PHASE_STAKE) Stake(table, wChairID);
-    else if (table.nPhase == PHASE_OPEN) Open(table, wChairID);
-}
-
-void Ox6TableGame::OnBotTurn(Table& table, WORD wChairID) { ActForPlayer(table, wChairID); }
-
 void Ox6TableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
     switch (wSubCmdID) {
         case OX6_SUB_C_ADD_SCORE: {

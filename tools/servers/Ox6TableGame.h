@@ -22,7 +22,6 @@ namespace hallserver {
 
 class Ox6TableGame : public OxCompareAllGame {
 public:
-    enum Phase { PHASE_STAKE = 1, PHASE_OPEN };
     static constexpr int kDealMs = 1500;      // the client deals for 1.2 s
     static constexpr int kOpenExtraMs = 5000; // its opening clock is 15 s, after the deal
 
@@ -34,10 +33,7 @@ public:
 protected:
     bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const override;
     void StartHand(Table& table) override;
-    void OnPhaseTimeout(Table& table) override;
     void OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
-    void OnBotTurn(Table& table, WORD wChairID) override;
-    void ActForPlayer(Table& table, WORD wChairID) override;
     void SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) override;
 
 private:
@@ -49,9 +45,9 @@ private:
         BYTE cbCards[OX6_CHAIRS][OX_TABLE_CARDS] = {};
     };
 
-    void Stake(Table& table, WORD wChairID);
+    void Stake(Table& table, WORD wChairID) override;
     void EnterOpen(Table& table);
-    void Open(Table& table, WORD wChairID);
+    void Open(Table& table, WORD wChairID) override;
     void Settle(Table& table);
 
     std::vector<Hand> m_Hands;  // by table

@@ -12,10 +12,35 @@ int OxTypeMultiple(BYTE cbType) {
     return 1;
 }
 
+// ---- the banker games --------------------------------------------------------------------------------
+
+void OxBankerGame::OnPhaseTimeout(Table& table) {
+    const int nPhase = table.nPhase;
+    for (WORD c = 0; c < m_wChairCount && table.nPhase == nPhase; ++c) ActForPlayer(table, c);
+}
+
+void OxBankerGame::ActForPlayer(Table& table, WORD wChairID) {
+    switch (table.nPhase) {
+        case PHASE_CALL: Answer(table, wChairID, m_bClockCalls); break;  // the kind-159 client's clock calls
+        case PHASE_STAKE: PlaceStake(table, wChairID, OxBankerStake(MaxStake(table.wTableID), 3)); break;
+        case PHASE_OPEN: Open(table, wChairID); break;
+        default: break;
+    }
+}
+
+void OxBankerGame::OnBotTurn(Table& table, WORD wChairID) {
+    switch (table.nPhase) {
+        case PHASE_CALL: Answer(table, wChairID, RandomBelow(2) == 0); break;
+        case PHASE_STAKE: PlaceStake(table, wChairID, OxBankerStake(MaxStake(table.wTableID), RandomBelow(4))); break;
+        case PHASE_OPEN: Open(table, wChairID); break;
+        default: break;
+    }
+}
+
 // ---- four players with a banker -----------------------------------------------------------------------
 
 Ox4TableGame::Ox4TableGame(WORD wTableCount, const RoomGameOptions& options, RoomGameHost& host)
-    : TableGame(wTableCount, OX4_CHAIRS, options, host), m_Hands(wTableCount) {}
+    : OxBankerGame(wTableCount, OX4_CHAIRS, options, host, false), m_Hands(wTableCount) {}
 
 WORD Ox4TableGame::GetBankerChair(WORD wTableID) const {
     return wTableID < m_Hands.size() ? m_Hands[wTableID].wBanker : 0;
@@ -154,31 +179,6 @@ void Ox4TableGame::Settle(Table& table) {
     EndHand(table);
 }
 
-void Ox4TableGame::OnPhaseTimeout(Table& table) {
-    const int nPhase = table.nPhase;
-    for (WORD c = 0; c < OX4_CHAIRS && table.nPhase == nPhase; ++c) ActForPlayer(table, c);
-}
-
-void Ox4TableGame::ActForPlayer(Table& table, WORD wChairID) {
-    const Hand& hand = m_Hands[table.wTableID];
-    switch (table.nPhase) {
-        case PHASE_CALL: Answer(table, wChairID, false); break;
-        case PHASE_STAKE: PlaceStake(table, wChairID, OxBankerStake(hand.lMaxStake, 3)); break;
-        case PHASE_OPEN: Open(table, wChairID); break;
-        default: break;
-    }
-}
-
-void Ox4TableGame::OnBotTurn(Table& table, WORD wChairID) {
-    const Hand& hand = m_Hands[table.wTableID];
-    switch (table.nPhase) {
-        case PHASE_CALL: Answer(table, wChairID, RandomBelow(2) == 0); break;
-        case PHASE_STAKE: PlaceStake(table, wChairID, OxBankerStake(hand.lMaxStake, RandomBelow(4))); break;
-        case PHASE_OPEN: Open(table, wChairID); break;
-        default: break;
-    }
-}
-
 void Ox4TableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
     switch (wSubCmdID) {
         case OX4_SUB_C_CALL_BANKER: {
@@ -246,7 +246,7 @@ namespace hallserver {
 // ---- two players with a banker --------------------------------------------------------------------------
 
 Ox2TableGame::Ox2TableGame(WORD wTableCount, const RoomGameOptions& options, RoomGameHost& host)
-    : TableGame(wTableCount, OX2_CHAIRS, options, host), m_Hands(wTableCount) {}
+    : OxBankerGame(wTableCount, OX2_CHAIRS, options, host, true), m_Hands(wTableCount) {}
 
 WORD Ox2TableGame::GetAskedChair(WORD wTableID) const { return wTableID < m_Hands.size() ? m_Hands[wTableID].wAsked : 0; }
 
@@ -349,31 +349,6 @@ void Ox2TableGame::Open(Table& table, WORD wChairID) {
     EndHand(table);
 }
 
-void Ox2TableGame::OnPhaseTimeout(Table& table) {
-    const int nPhase = table.nPhase;
-    for (WORD c = 0; c < OX2_CHAIRS && table.nPhase == nPhase; ++c) ActForPlayer(table, c);
-}
-
-void Ox2TableGame::ActForPlayer(Table& table, WORD wChairID) {
-    const Hand& hand = m_Hands[table.wTableID];
-    switch (table.nPhase) {
-        case PHASE_CALL: Answer(table, wChairID, true); break;  // as the client's clock answers
-        case PHASE_STAKE: PlaceStake(table, wChairID, OxBankerStake(hand.lMaxStake, 3)); break;
-        case PHASE_OPEN: Open(table, wChairID); break;
-        default: break;
-    }
-}
-
-void Ox2TableGame::OnBotTurn(Table& table, WORD wChairID) {
-    const Hand& hand = m_Hands[table.wTableID];
-    switch (table.nPhase) {
-        case PHASE_CALL: Answer(table, wChairID, RandomBelow(2) == 0); break;
-        case PHASE_STAKE: PlaceStake(table, wChairID, OxBankerStake(hand.lMaxStake, RandomBelow(4))); break;
-        case PHASE_OPEN: Open(table, wChairID); break;
-        default: break;
-    }
-}
-
 void Ox2TableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
     switch (wSubCmdID) {
         case OX2_SUB_C_CALL_BANKER: {
@@ -441,6 +416,18 @@ std::vector<TableGame::Payment> OxCompareAllGame::CompareAll(const Table& table,
     }
     return payments;
 }
+
+void OxCompareAllGame::OnPhaseTimeout(Table& table) {
+    const int nPhase = table.nPhase;
+    for (WORD c = 0; c < m_wChairCount && table.nPhase == nPhase; ++c) ActForPlayer(table, c);
+}
+
+void OxCompareAllGame::ActForPlayer(Table& table, WORD wChairID) {
+    if (table.nPhase == PHASE_STAKE) Stake(table, wChairID);
+    else if (table.nPhase == PHASE_OPEN) Open(table, wChairID);
+}
+
+void OxCompareAllGame::OnBotTurn(Table& table, WORD wChairID) { ActForPlayer(table, wChairID); }
 
 // ---- four players comparing all hands ----------------------------------------------------------------
 
@@ -528,18 +515,6 @@ void Ox4TbTableGame::Open(Table& table, WORD wChairID) {
     Broadcast(table, OX4TB_SUB_S_GAME_END, &End, sizeof(End));
     EndHand(table);
 }
-
-void Ox4TbTableGame::OnPhaseTimeout(Table& table) {
-    const int nPhase = table.nPhase;
-    for (WORD c = 0; c < OX4TB_CHAIRS && table.nPhase == nPhase; ++c) ActForPlayer(table, c);
-}
-
-void Ox4TbTableGame::ActForPlayer(Table& table, WORD wChairID) {
-    if (table.nPhase == PHASE_STAKE) Stake(table, wChairID);
-    else if (table.nPhase == PHASE_OPEN) Open(table, wChairID);
-}
-
-void Ox4TbTableGame::OnBotTurn(Table& table, WORD wChairID) { ActForPlayer(table, wChairID); }
 
 void Ox4TbTableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData,
                                      WORD wDataSize) {

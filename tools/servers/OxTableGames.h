@@ -57,11 +57,33 @@ int OxCompareHands(const Logic& logic, const BYTE cbFirst[OX_TABLE_CARDS], const
     return nResult;
 }
 
-class Ox4TableGame : public TableGame {
+// The part of the banker games (kinds 0 and 159): calling for the banker, staking, opening.
+class OxBankerGame : public TableGame {
 public:
     enum Phase { PHASE_CALL = 1, PHASE_STAKE, PHASE_OPEN };
     static constexpr int kDealMs = 1000;  // the client's deal animation
 
+protected:
+    // bClockCalls: the answer given for a player whose time to call ran out.
+    OxBankerGame(WORD wTableCount, WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host,
+                 bool bClockCalls)
+        : TableGame(wTableCount, wChairCount, options, host), m_bClockCalls(bClockCalls) {}
+    // Every chair that has not acted is, in turn, while the phase lasts.
+    void OnPhaseTimeout(Table& table) override;
+    void OnBotTurn(Table& table, WORD wChairID) override;
+    void ActForPlayer(Table& table, WORD wChairID) override;
+    virtual void Answer(Table& table, WORD wChairID, bool bCall) = 0;
+    virtual void PlaceStake(Table& table, WORD wChairID, int64 lStake) = 0;
+    virtual void Open(Table& table, WORD wChairID) = 0;
+    // The largest stake of the table's running hand.
+    virtual int64 MaxStake(WORD wTableID) const = 0;
+
+private:
+    bool m_bClockCalls;
+};
+
+class Ox4TableGame : public OxBankerGame {
+public:
     Ox4TableGame(WORD wTableCount, const RoomGameOptions& options, RoomGameHost& host);
 
     WORD GetBankerChair(WORD wTableID) const;
@@ -72,10 +94,7 @@ public:
 protected:
     bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const override;
     void StartHand(Table& table) override;
-    void OnPhaseTimeout(Table& table) override;
     void OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
-    void OnBotTurn(Table& table, WORD wChairID) override;
-    void ActForPlayer(Table& table, WORD wChairID) override;
     void SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) override;
 
 private:
@@ -89,11 +108,12 @@ private:
         int64 lMaxStake = 0;
     };
 
-    void Answer(Table& table, WORD wChairID, bool bCall);
+    void Answer(Table& table, WORD wChairID, bool bCall) override;
     void EnterStake(Table& table);
-    void PlaceStake(Table& table, WORD wChairID, int64 lStake);
+    void PlaceStake(Table& table, WORD wChairID, int64 lStake) override;
     void EnterOpen(Table& table);
-    void Open(Table& table, WORD wChairID);
+    void Open(Table& table, WORD wChairID) override;
+    int64 MaxStake(WORD wTableID) const override { return m_Hands[wTableID].lMaxStake; }
     void Settle(Table& table);
     bool Stakes(const Table& table, WORD wChairID) const;
 
@@ -101,11 +121,8 @@ private:
     std::vector<Hand> m_Hands;  // by table
 };
 
-class Ox2TableGame : public TableGame {
+class Ox2TableGame : public OxBankerGame {
 public:
-    enum Phase { PHASE_CALL = 1, PHASE_STAKE, PHASE_OPEN };
-    static constexpr int kDealMs = 1000;
-
     Ox2TableGame(WORD wTableCount, const RoomGameOptions& options, RoomGameHost& host);
 
     WORD GetAskedChair(WORD wTableID) const;
@@ -116,10 +133,7 @@ public:
 protected:
     bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const override;
     void StartHand(Table& table) override;
-    void OnPhaseTimeout(Table& table) override;
     void OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
-    void OnBotTurn(Table& table, WORD wChairID) override;
-    void ActForPlayer(Table& table, WORD wChairID) override;
     void SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) override;
 
 private:
@@ -132,9 +146,10 @@ private:
         BYTE cbCards[OX2_CHAIRS][OX_TABLE_CARDS] = {};
     };
 
-    void Answer(Table& table, WORD wChairID, bool bCall);
-    void PlaceStake(Table& table, WORD wChairID, int64 lStake);
-    void Open(Table& table, WORD wChairID);
+    void Answer(Table& table, WORD wChairID, bool bCall) override;
+    void PlaceStake(Table& table, WORD wChairID, int64 lStake) override;
+    void Open(Table& table, WORD wChairID) override;
+    int64 MaxStake(WORD wTableID) const override { return m_Hands[wTableID].lMaxStake; }
     WORD Other(WORD wChairID) const { return static_cast<WORD>(1 - wChairID); }
 
     Ox2GameLogic m_Logic;
@@ -144,8 +159,18 @@ private:
 // The part of the compare-all games (kinds 163 and 166): no banker, every hand compared with
 // every other, the loser paying the stake times the winner's multiple.
 class OxCompareAllGame : public TableGame {
+public:
+    enum Phase { PHASE_STAKE = 1, PHASE_OPEN };
+
 protected:
     using TableGame::TableGame;
+    // Every chair not yet staked or opened is, in turn, while the phase lasts; a bot acts at once.
+    void OnPhaseTimeout(Table& table) override;
+    void OnBotTurn(Table& table, WORD wChairID) override;
+    void ActForPlayer(Table& table, WORD wChairID) override;
+    // The chair sends the hand's stake back; the chair opens its hand.
+    virtual void Stake(Table& table, WORD wChairID) = 0;
+    virtual void Open(Table& table, WORD wChairID) = 0;
     // The payments of a hand between the players of the table, chair pairs in order.
     std::vector<Payment> CompareAll(const Table& table, const BYTE (*cbCards)[OX_TABLE_CARDS], int64 lStake) const;
 
@@ -154,7 +179,6 @@ protected:
 
 class Ox4TbTableGame : public OxCompareAllGame {
 public:
-    enum Phase { PHASE_STAKE = 1, PHASE_OPEN };
     static constexpr int kDealMs = 1500;      // the client deals for about 1.2 s
     static constexpr int kOpenExtraMs = 5000; // its opening clock is 15 s, not 10
 
@@ -166,10 +190,7 @@ public:
 protected:
     bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const override;
     void StartHand(Table& table) override;
-    void OnPhaseTimeout(Table& table) override;
     void OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
-    void OnBotTurn(Table& table, WORD wChairID) override;
-    void ActForPlayer(Table& table, WORD wChairID) override;
     void SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) override;
 
 private:
@@ -181,9 +202,9 @@ private:
         BYTE cbCards[OX4TB_CHAIRS][OX_TABLE_CARDS] = {};
     };
 
-    void Stake(Table& table, WORD wChairID);
+    void Stake(Table& table, WORD wChairID) override;
     void EnterOpen(Table& table);
-    void Open(Table& table, WORD wChairID);
+    void Open(Table& table, WORD wChairID) override;
 
     std::vector<Hand> m_Hands;
 };

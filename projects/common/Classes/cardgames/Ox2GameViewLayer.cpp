@@ -116,8 +116,7 @@ bool Ox2GameViewLayer::OnSubCallBanker(const void* pData, WORD wDataSize) {
     ClearHandState();
     const bool bAsked = Call.wAskedChair == GetSelfChairID();
     if (bAsked && m_bAutoMode) {
-        ShowButton(BTN_CALL_OK, false);
-        ShowButton(BTN_CALL_CANCEL, false);
+        HideCallButtons();
         schedule(schedule_selector(Ox2GameViewLayer::OnAutoCallTimer), 1.0f);
     } else {
         ShowButton(BTN_CALL_OK, bAsked);
@@ -133,14 +132,10 @@ bool Ox2GameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
     m_wBankerChair = Start.wBankerChair;
     const WORD b = SeatOf(m_wBankerChair);
     m_nGamePhase = PHASE_STAKE;
-    RemoveChildrenByTag(TagOwnCards());
-    CCSprite* pMark = CCSprite::createWithSpriteFrameName("bank.png");
-    pMark->setPosition(m_Layout.ptBanker[b]);
-    addChild(pMark, 0, TagOwnCards());
+    ShowBankerMark(b);
     ShowStatusText("等待玩家下注");
     // The calling is over, answered or not.
-    ShowButton(BTN_CALL_OK, false);
-    ShowButton(BTN_CALL_CANCEL, false);
+    HideCallButtons();
     SetClock(5);
     if (b == m_Layout.nOwnSeat) return true;
     if (m_bAutoMode)
@@ -170,13 +165,7 @@ bool Ox2GameViewLayer::OnSubSendCard(const void* pData, WORD wDataSize) {
 
 void Ox2GameViewLayer::OnDealTimer(float dt) {
     if (m_nDealRound < OX_TABLE_CARDS) {
-        PlayEffect("SEND_CARD");
-        for (int k = 0; k < 2; ++k) {
-            const int c = (m_wBankerChair + k) % 2;
-            const BYTE cbCard = m_cbHands[c][m_nDealRound];
-            if (cbCard != 0) DealCardToSeat(m_wSeatOfChair[c], cbCard);
-        }
-        ++m_nDealRound;
+        DealRound(m_wBankerChair, 2, false);
         return;
     }
     unschedule(schedule_selector(Ox2GameViewLayer::OnDealTimer));
@@ -191,16 +180,10 @@ void Ox2GameViewLayer::OnOwnCardShown(int nOwnDealt) {
 void Ox2GameViewLayer::SendOpenCard() {
     ShowButton(BTN_OPEN, false);
     const BYTE cbType = m_Logic.GetCardType(m_cbOwnCards, OX_TABLE_CARDS);
-    RemoveChildrenByTag(TagOwnType());
-    if (cbType > 0) {
-        BYTE cbCopy[OX_TABLE_CARDS];
-        std::memcpy(cbCopy, m_cbOwnCards, sizeof(cbCopy));
-        m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
-        ShowOwnCards(cbCopy, OX_TABLE_CARDS);
-    }
-    CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));
-    pType->setPosition(m_Layout.ptType[m_Layout.nOwnSeat]);
-    addChild(pType, 0, TagOwnType());
+    BYTE cbCopy[OX_TABLE_CARDS];
+    std::memcpy(cbCopy, m_cbOwnCards, sizeof(cbCopy));
+    if (cbType > 0) m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
+    ShowOwnOpenedHand(cbCopy, cbType);
     OX2_CMD_C_OpenCard Open;
     Open.cbHasBull = cbType > 0 ? 1 : 0;
     SendGameData(OX2_SUB_C_OPEN_CARD, &Open, sizeof(Open));
@@ -215,10 +198,7 @@ bool Ox2GameViewLayer::OnSubOpenCard(const void* pData, WORD wDataSize) {
     for (int c = 0; c < 2; ++c) m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
     const WORD s = m_wSeatOfChair[Open.wOpenChair];
     if (s == m_Layout.nOwnSeat) return true;
-    RemoveChildrenByTag(TagOpened(s));
-    CCSprite* pMark = CCSprite::createWithSpriteFrameName("opencardok.png");
-    pMark->setPosition(m_Layout.ptOpened[s]);
-    addChild(pMark, 100, TagOpened(s));
+    ShowOpenedMark(s);
     return true;
 }
 
@@ -229,11 +209,7 @@ bool Ox2GameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
     StopClock();
     ShowStatusText("等待玩家准备");
     ShowButton(BTN_OPEN, false);
-    for (int s = 0; s < 2; ++s) {
-        RemoveChildrenByTag(TagOpened(s));
-        RemoveChildrenByTag(TagPlate(s));
-    }
-    SetGameStatus(0);
+    ClearSeatMarks(2);
     for (int k = 0; k < 2; ++k) {
         const int c = (m_wBankerChair + k) % 2;
         const WORD s = m_wSeatOfChair[c];
@@ -241,36 +217,12 @@ bool Ox2GameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
         BYTE cbCopy[OX_TABLE_CARDS];
         std::memcpy(cbCopy, m_cbHands[c], sizeof(cbCopy));
         const BYTE cbType = m_Logic.GetCardType(cbCopy, OX_TABLE_CARDS);
-        RemoveChildrenByTag(TagType(s));
-        CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));
-        if (cbType > 0) {
-            m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
-            ShowSeatOxCards(s, cbCopy, OX_TABLE_CARDS);
-            pType->setPosition(m_Layout.ptType[s]);
-            if (cbType >= OX_VALUE_OXOX) m_bBigHand = true;
-        } else {
-            ShowSeatCards(s, cbCopy, OX_TABLE_CARDS);
-            pType->setPosition(m_Layout.ptNoBull[s]);
-        }
-        addChild(pType, 0, TagType(s));
+        if (cbType > 0) m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
+        ShowSeatEndHand(s, cbCopy, cbType);
     }
-    const WORD wOwnChair = GetSelfChairID();
-    const int64 lOwn = wOwnChair < 2 ? static_cast<int64>(End.lResult[wOwnChair]) : 0;
-    PlayEffect(m_bBigHand ? "GAME_OXOX" : lOwn > 0 ? "GAME_WIN" : "GAME_LOST");
-    for (int c = 0; c < 2; ++c) {
-        m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
-        const WORD s = m_wSeatOfChair[c];
-        if (UserAt(static_cast<WORD>(c)) == nullptr) continue;
-        const int64 lResult = End.lResult[c];
-        ShowResultPlate(s, lResult);
-        if (lResult > 0) ShowWinFrame(s, m_Layout.ptHead[s]);
-    }
-    if (m_bAutoMode) {
-        schedule(schedule_selector(Ox2GameViewLayer::OnAutoReadyTimer), 2.0f);
-    } else {
-        ShowButton(BTN_START, true);
-        SetClock(15);
-    }
+    int64 lResults[2];
+    for (int c = 0; c < 2; ++c) lResults[c] = End.lResult[c];
+    ShowHandResults(lResults, 2);
     return true;
 }
 
@@ -297,8 +249,7 @@ bool Ox2GameViewLayer::OnGameSceneMessage(BYTE cbGameStatus, const void* pData, 
 }
 
 void Ox2GameViewLayer::SendCallAnswer(BYTE cbAnswer) {
-    ShowButton(BTN_CALL_OK, false);
-    ShowButton(BTN_CALL_CANCEL, false);
+    HideCallButtons();
     OX2_CMD_C_CallBanker Call;
     Call.cbCallAnswer = cbAnswer;
     SendGameData(OX2_SUB_C_CALL_BANKER, &Call, sizeof(Call));
@@ -347,27 +298,13 @@ void Ox2GameViewLayer::OnGameButton(int nTag) {
         case BTN_OPEN:
             if (!m_bAutoPanel) SendOpenCard();
             break;
-        case BTN_AUTO_ON: OpenAutoPanel(); break;
-        case BTN_AUTO_OFF:
-            CloseAutoPanel();
-            m_bAutoRandom = false;
-            m_bAutoMode = false;
-            ShowButton(BTN_AUTO_ON, true);
-            ShowButton(BTN_AUTO_OFF, false);
-            break;
         case BTN_CALL_OK:
             if (!m_bAutoPanel) SendCallAnswer(OX2_ANSWER_CALL);
             break;
         case BTN_CALL_CANCEL:
             if (!m_bAutoPanel) SendCallAnswer(OX2_ANSWER_PASS);
             break;
-        case BTN_TG_MAX:
-        case BTN_TG_4_5:
-        case BTN_TG_1_2:
-        case BTN_TG_1_5:
-        case BTN_TG_RAND: ChooseAutoStake(nTag); break;
-        case BTN_TG_CANCEL: CloseAutoPanel(); break;
-        default: break;
+        default: OnAutoPanelButton(nTag); break;
     }
 }
 
@@ -387,9 +324,4 @@ void Ox2GameViewLayer::OnAutoBetTimer(float dt) {
 void Ox2GameViewLayer::OnAutoOpenTimer(float dt) {
     unschedule(schedule_selector(Ox2GameViewLayer::OnAutoOpenTimer));
     if (m_nGamePhase == PHASE_DEAL || m_nGamePhase == PHASE_OPEN) SendOpenCard();
-}
-
-void Ox2GameViewLayer::OnAutoReadyTimer(float dt) {
-    unschedule(schedule_selector(Ox2GameViewLayer::OnAutoReadyTimer));
-    SendReady();
 }

@@ -9,8 +9,6 @@
 
 class Ox2GameViewLayer : public OxTableViewLayer {
 public:
-    enum { PHASE_NONE = 0, PHASE_CALL, PHASE_STAKE, PHASE_DEAL, PHASE_OPEN, PHASE_END };
-
     static Ox2GameViewLayer* create(cocos2d::CCNode* pOwner);
     explicit Ox2GameViewLayer(cocos2d::CCNode* pOwner);
 
@@ -26,7 +24,7 @@ public:
     bool OnSubSendCard(const void* pData, WORD wDataSize);
     bool OnSubOpenCard(const void* pData, WORD wDataSize);
     bool OnSubGameEnd(const void* pData, WORD wDataSize);
-    void SendOpenCard();
+    void SendOpenCard() override;
     void SendCallAnswer(BYTE cbAnswer);
     void SendStake(int nChoice);
 
@@ -34,7 +32,6 @@ public:
     void OnAutoCallTimer(float dt);
     void OnAutoBetTimer(float dt);
     void OnAutoOpenTimer(float dt);
-    void OnAutoReadyTimer(float dt);
 
     int64 m_lMaxStake;
     WORD m_wBankerChair;

@@ -155,8 +155,7 @@ bool Ox4GameViewLayer::OnSubCallBanker(const void* pData, WORD wDataSize) {
         ShowButton(BTN_CALL_OK, true);
         ShowButton(BTN_CALL_CANCEL, true);
     } else {
-        ShowButton(BTN_CALL_OK, false);
-        ShowButton(BTN_CALL_CANCEL, false);
+        HideCallButtons();
         schedule(schedule_selector(Ox4GameViewLayer::OnAutoCallTimer), 1.0f);
     }
     return true;
@@ -169,15 +168,11 @@ bool Ox4GameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
     m_wBankerChair = Start.wBankerChair;
     const WORD b = SeatOf(m_wBankerChair);
     m_nGamePhase = PHASE_STAKE;
-    RemoveChildrenByTag(TagOwnCards());
-    CCSprite* pMark = CCSprite::createWithSpriteFrameName("bank.png");
-    pMark->setPosition(m_Layout.ptBanker[b]);
-    addChild(pMark, 0, TagOwnCards());
+    ShowBankerMark(b);
     ShowStatusText(kTextStaking);
     for (int s = 0; s < 4; ++s) RemoveChildrenByTag(TagCallMark(s));
     // The call is over, answered or not.
-    ShowButton(BTN_CALL_OK, false);
-    ShowButton(BTN_CALL_CANCEL, false);
+    HideCallButtons();
     SetClock(5);
     if (b == m_Layout.nOwnSeat || m_bWatching) return true;
     if (m_bAutoMode)
@@ -207,13 +202,7 @@ bool Ox4GameViewLayer::OnSubSendCard(const void* pData, WORD wDataSize) {
 
 void Ox4GameViewLayer::OnDealTimer(float dt) {
     if (m_nDealRound < OX_TABLE_CARDS) {
-        PlayEffect("SEND_CARD");
-        for (int k = 0; k < 4; ++k) {
-            const int c = (m_wBankerChair + k) % 4;
-            const BYTE cbCard = m_cbHands[c][m_nDealRound];
-            if (m_cbPlayStatus[c] == 1 && cbCard != 0) DealCardToSeat(m_wSeatOfChair[c], cbCard);
-        }
-        ++m_nDealRound;
+        DealRound(m_wBankerChair, 4, true);
         return;
     }
     unschedule(schedule_selector(Ox4GameViewLayer::OnDealTimer));
@@ -230,16 +219,10 @@ void Ox4GameViewLayer::SendOpenCard() {
     SendGameData(OX4_SUB_C_OPEN_CARD, nullptr, 0);
     ShowButton(BTN_OPEN, false);
     const BYTE cbType = m_Logic.GetCardType(m_cbOwnCards, OX_TABLE_CARDS);
-    RemoveChildrenByTag(TagOwnType());
-    if (cbType > 0) {
-        BYTE cbCopy[OX_TABLE_CARDS];
-        std::memcpy(cbCopy, m_cbOwnCards, sizeof(cbCopy));
-        m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
-        ShowOwnCards(cbCopy, OX_TABLE_CARDS);
-    }
-    CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));
-    pType->setPosition(m_Layout.ptType[m_Layout.nOwnSeat]);
-    addChild(pType, 0, TagOwnType());
+    BYTE cbCopy[OX_TABLE_CARDS];
+    std::memcpy(cbCopy, m_cbOwnCards, sizeof(cbCopy));
+    if (cbType > 0) m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
+    ShowOwnOpenedHand(cbCopy, cbType);
 }
 
 bool Ox4GameViewLayer::OnSubOpenCard(const void* pData, WORD wDataSize) {
@@ -250,10 +233,7 @@ bool Ox4GameViewLayer::OnSubOpenCard(const void* pData, WORD wDataSize) {
     PlayEffect("PASS_CARD");
     const WORD s = m_wSeatOfChair[Open.wOpenChair];
     if (m_bWatching || s == m_Layout.nOwnSeat) return true;
-    RemoveChildrenByTag(TagOpened(s));
-    CCSprite* pMark = CCSprite::createWithSpriteFrameName("opencardok.png");
-    pMark->setPosition(m_Layout.ptOpened[s]);
-    addChild(pMark, 100, TagOpened(s));
+    ShowOpenedMark(s);
     return true;
 }
 
@@ -265,47 +245,19 @@ bool Ox4GameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
     ShowStatusText(kTextWaitReady);
     ShowButton(BTN_OPEN, false);
     HideStakeChips();
-    for (int s = 0; s < 4; ++s) {
-        RemoveChildrenByTag(TagOpened(s));
-        RemoveChildrenByTag(TagPlate(s));
-    }
-    SetGameStatus(0);
+    ClearSeatMarks(4);
     for (int c = 0; c < 4; ++c) {
         const WORD s = m_wSeatOfChair[c];
         if (UserAt(static_cast<WORD>(c)) == nullptr || s == m_Layout.nOwnSeat || m_cbHands[c][0] == 0) continue;
         BYTE cbCopy[OX_TABLE_CARDS];
         std::memcpy(cbCopy, m_cbHands[c], sizeof(cbCopy));
         const BYTE cbType = m_Logic.GetCardType(cbCopy, OX_TABLE_CARDS);
-        RemoveChildrenByTag(TagType(s));
-        CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));
-        if (cbType == 0) {
-            ShowSeatCards(s, cbCopy, OX_TABLE_CARDS);
-            pType->setPosition(m_Layout.ptNoBull[s]);
-        } else {
-            m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
-            ShowSeatOxCards(s, cbCopy, OX_TABLE_CARDS);
-            pType->setPosition(m_Layout.ptType[s]);
-            if (cbType >= OX_VALUE_OXOX) m_bBigHand = true;
-        }
-        addChild(pType, 0, TagType(s));
+        if (cbType > 0) m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
+        ShowSeatEndHand(s, cbCopy, cbType);
     }
-    const WORD wOwnChair = GetSelfChairID();
-    const int64 lOwn = wOwnChair < 4 ? static_cast<int64>(End.lResult[wOwnChair]) : 0;
-    PlayEffect(m_bBigHand ? "GAME_OXOX" : lOwn >= 1 ? "GAME_WIN" : "GAME_LOST");
-    for (int c = 0; c < 4; ++c) {
-        m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
-        const WORD s = m_wSeatOfChair[c];
-        if (UserAt(static_cast<WORD>(c)) == nullptr) continue;
-        const int64 lResult = End.lResult[c];
-        ShowResultPlate(s, lResult);
-        if (lResult > 0) ShowWinFrame(s, m_Layout.ptHead[s]);
-    }
-    if (m_bAutoMode) {
-        schedule(schedule_selector(Ox4GameViewLayer::OnAutoReadyTimer), 2.0f);
-    } else {
-        ShowButton(BTN_START, true);
-        SetClock(15);
-    }
+    int64 lResults[4];
+    for (int c = 0; c < 4; ++c) lResults[c] = End.lResult[c];
+    ShowHandResults(lResults, 4);
     return true;
 }
 
@@ -341,8 +293,7 @@ bool Ox4GameViewLayer::OnGameSceneMessage(BYTE cbGameStatus, const void* pData, 
 
 void Ox4GameViewLayer::SendCallAnswer(BYTE cbAnswer) {
     m_bAnswered = true;
-    ShowButton(BTN_CALL_OK, false);
-    ShowButton(BTN_CALL_CANCEL, false);
+    HideCallButtons();
     OX4_CMD_C_CallBanker Call;
     Call.cbCallAnswer = cbAnswer;
     SendGameData(OX4_SUB_C_CALL_BANKER, &Call, sizeof(Call));
@@ -389,27 +340,13 @@ void Ox4GameViewLayer::OnGameButton(int nTag) {
         case BTN_OPEN:
             if (!m_bAutoPanel) SendOpenCard();
             break;
-        case BTN_AUTO_ON: OpenAutoPanel(); break;
-        case BTN_AUTO_OFF:
-            CloseAutoPanel();
-            m_bAutoRandom = false;
-            m_bAutoMode = false;
-            ShowButton(BTN_AUTO_ON, true);
-            ShowButton(BTN_AUTO_OFF, false);
-            break;
         case BTN_CALL_OK:
             if (!m_bAutoPanel) SendCallAnswer(OX4_ANSWER_CALL);
             break;
         case BTN_CALL_CANCEL:
             if (!m_bAutoPanel) SendCallAnswer(OX4_ANSWER_PASS);
             break;
-        case BTN_TG_MAX:
-        case BTN_TG_4_5:
-        case BTN_TG_1_2:
-        case BTN_TG_1_5:
-        case BTN_TG_RAND: ChooseAutoStake(nTag); break;
-        case BTN_TG_CANCEL: CloseAutoPanel(); break;
-        default: break;
+        default: OnAutoPanelButton(nTag); break;
     }
 }
 
@@ -431,9 +368,4 @@ void Ox4GameViewLayer::OnAutoBetTimer(float dt) {
 void Ox4GameViewLayer::OnAutoOpenTimer(float dt) {
     unschedule(schedule_selector(Ox4GameViewLayer::OnAutoOpenTimer));
     if (!m_bOpened && (m_nGamePhase == PHASE_DEAL || m_nGamePhase == PHASE_OPEN)) SendOpenCard();
-}
-
-void Ox4GameViewLayer::OnAutoReadyTimer(float dt) {
-    unschedule(schedule_selector(Ox4GameViewLayer::OnAutoReadyTimer));
-    SendReady();
 }

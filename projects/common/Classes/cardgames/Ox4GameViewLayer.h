@@ -9,9 +9,6 @@
 
 class Ox4GameViewLayer : public OxTableViewLayer {
 public:
-    // Play phases (m_nGamePhase).
-    enum { PHASE_NONE = 0, PHASE_CALL, PHASE_STAKE, PHASE_DEAL, PHASE_OPEN, PHASE_END };
-
     static Ox4GameViewLayer* create(cocos2d::CCNode* pOwner);
     explicit Ox4GameViewLayer(cocos2d::CCNode* pOwner);
 
@@ -29,7 +26,7 @@ public:
     bool OnSubSendCard(const void* pData, WORD wDataSize);
     bool OnSubOpenCard(const void* pData, WORD wDataSize);
     bool OnSubGameEnd(const void* pData, WORD wDataSize);
-    void SendOpenCard();
+    void SendOpenCard() override;
     void SendCallAnswer(BYTE cbAnswer);
     void SendStake(int nChoice);
 
@@ -37,7 +34,6 @@ public:
     void OnAutoCallTimer(float dt);
     void OnAutoBetTimer(float dt);
     void OnAutoOpenTimer(float dt);
-    void OnAutoReadyTimer(float dt);
 
     int64 m_lMaxStake;
     bool m_bWatching;

@@ -96,26 +96,14 @@ bool Ox4TbGameViewLayer::OnGameMessage(WORD wSubCmdID, const void* pData, WORD w
 bool Ox4TbGameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
     // The last hand is cleared before the size is checked: a bad start still leaves a clear table.
     m_nGamePhase = PHASE_DEAL;
-    PlayEffect("GAME_START");
-    RemoveChildrenByTag(TagOwnCards());
-    for (int s = 0; s < 4; ++s) {
-        if (CCNode* pReady = getChildByTag(TagReady(s))) removeChild(pReady, true);
-        for (int nTag : {TagType(s), TagPlate(s), TagDealt(s), TagShown(s)}) RemoveChildrenByTag(nTag);
-    }
-    RemoveChildrenByTag(TagWinFrame());
-    ShowButton(BTN_START, false);
+    ClearLastHand(4);
     ClearHandState();
     m_bOpened = false;
     OX4TB_CMD_S_GameStart Start;
     if (!OxReadRecord(pData, wDataSize, Start)) return false;
     m_lBaseScore = Start.lBaseScore;
     m_wDealFirstChair = Start.wDealFirstChair;
-    for (int c = 0; c < 4; ++c) {
-        m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
-        if (UserAt(static_cast<WORD>(c)) == nullptr) continue;
-        m_cbPlayStatus[c] = 1;
-        ShowStakePlate(m_wSeatOfChair[c], m_lBaseScore);
-    }
+    ShowPlayerStakes(4, m_lBaseScore);
     OX4TB_CMD_C_AddScore Add;
     Add.lBetScore = m_lBaseScore;
     SendGameData(OX4TB_SUB_C_ADD_SCORE, &Add, sizeof(Add));
@@ -138,13 +126,7 @@ void Ox4TbGameViewLayer::OnDealTimer(float dt) {
         SetClock(15);
         return;
     }
-    PlayEffect("SEND_CARD");
-    for (int i = m_wDealFirstChair; i < m_wDealFirstChair + 4; ++i) {
-        const int c = i % 4;
-        const BYTE cbCard = m_cbHands[c][m_nDealRound];
-        if (m_cbPlayStatus[c] == 1 && cbCard != 0) DealCardToSeat(m_wSeatOfChair[c], cbCard);
-    }
-    ++m_nDealRound;
+    DealRound(m_wDealFirstChair, 4, true);
 }
 
 void Ox4TbGameViewLayer::OnOwnCardShown(int nOwnDealt) {
@@ -155,16 +137,10 @@ void Ox4TbGameViewLayer::SendOpenCard() {
     m_bOpened = true;
     ShowButton(BTN_OPEN, false);
     const BYTE cbType = m_Logic.GetCardType(m_cbOwnCards, OX_TABLE_CARDS);
-    RemoveChildrenByTag(TagOwnType());
-    if (cbType >= 1) {
-        BYTE cbCopy[OX_TABLE_CARDS];
-        std::memcpy(cbCopy, m_cbOwnCards, sizeof(cbCopy));
-        m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
-        ShowOwnCards(cbCopy, OX_TABLE_CARDS);
-    }
-    CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));
-    pType->setPosition(m_Layout.ptType[m_Layout.nOwnSeat]);
-    addChild(pType, 0, TagOwnType());
+    BYTE cbCopy[OX_TABLE_CARDS];
+    std::memcpy(cbCopy, m_cbOwnCards, sizeof(cbCopy));
+    if (cbType > 0) m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
+    ShowOwnOpenedHand(cbCopy, cbType);
     OX4TB_CMD_C_OpenCard Open;
     Open.cbReserved = 0;
     SendGameData(OX4TB_SUB_C_OPEN_CARD, &Open, sizeof(Open));
@@ -179,10 +155,7 @@ bool Ox4TbGameViewLayer::OnSubOpenCard(const void* pData, WORD wDataSize) {
     for (int c = 0; c < 4; ++c) m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
     const WORD s = m_wSeatOfChair[Open.wOpenChair];
     if (s == m_Layout.nOwnSeat) return true;
-    RemoveChildrenByTag(TagOpened(s));
-    CCSprite* pMark = CCSprite::createWithSpriteFrameName("opencardok.png");
-    pMark->setPosition(m_Layout.ptOpened[s]);
-    addChild(pMark, 100, TagOpened(s));
+    ShowOpenedMark(s);
     return true;
 }
 
@@ -192,47 +165,19 @@ bool Ox4TbGameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
     m_nGamePhase = PHASE_END;
     StopClock();
     ShowButton(BTN_OPEN, false);
-    for (int s = 0; s < 4; ++s) {
-        RemoveChildrenByTag(TagOpened(s));
-        RemoveChildrenByTag(TagPlate(s));
-    }
-    SetGameStatus(0);
+    ClearSeatMarks(4);
     for (int c = 0; c < 4; ++c) {
         const WORD s = m_wSeatOfChair[c];
         if (UserAt(static_cast<WORD>(c)) == nullptr || s == m_Layout.nOwnSeat || m_cbHands[c][0] == 0) continue;
         BYTE cbCopy[OX_TABLE_CARDS];
         std::memcpy(cbCopy, m_cbHands[c], sizeof(cbCopy));
         const BYTE cbType = m_Logic.GetCardType(cbCopy, OX_TABLE_CARDS);
-        RemoveChildrenByTag(TagType(s));
-        CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));
-        if (cbType >= 1) {
-            m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
-            ShowSeatOxCards(s, cbCopy, OX_TABLE_CARDS);
-            pType->setPosition(m_Layout.ptType[s]);
-            if (cbType >= OX_VALUE_OXOX) m_bBigHand = true;
-        } else {
-            ShowSeatCards(s, cbCopy, OX_TABLE_CARDS);
-            pType->setPosition(m_Layout.ptNoBull[s]);
-        }
-        addChild(pType, 0, TagType(s));
+        if (cbType > 0) m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
+        ShowSeatEndHand(s, cbCopy, cbType);
     }
-    const WORD wOwnChair = GetSelfChairID();
-    const int64 lOwn = wOwnChair < 4 ? static_cast<int64>(End.lResult[wOwnChair]) : 0;
-    PlayEffect(m_bBigHand ? "GAME_OXOX" : lOwn > 0 ? "GAME_WIN" : "GAME_LOST");
-    for (int c = 0; c < 4; ++c) {
-        m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
-        const WORD s = m_wSeatOfChair[c];
-        if (UserAt(static_cast<WORD>(c)) == nullptr) continue;
-        const int64 lResult = End.lResult[c];
-        ShowResultPlate(s, lResult);
-        if (lResult > 0) ShowWinFrame(s, m_Layout.ptHead[s]);
-    }
-    if (m_bAutoMode) {
-        schedule(schedule_selector(Ox4TbGameViewLayer::OnAutoReadyTimer), 2.0f);
-    } else {
-        ShowButton(BTN_START, true);
-        SetClock(15);
-    }
+    int64 lResults[4];
+    for (int c = 0; c < 4; ++c) lResults[c] = End.lResult[c];
+    ShowHandResults(lResults, 4);
     return true;
 }
 
@@ -244,42 +189,11 @@ bool Ox4TbGameViewLayer::OnGameSceneMessage(BYTE cbGameStatus, const void* pData
     return true;
 }
 
-void Ox4TbGameViewLayer::OnClockTimeout(int nPhase) {
-    switch (nPhase) {
-        case PHASE_NONE:
-        case PHASE_END: LeaveTable(); break;
-        case PHASE_DEAL:
-        case PHASE_OPEN:
-            if (!m_bOpened) SendOpenCard();
-            break;
-        default: break;
-    }
-}
+void Ox4TbGameViewLayer::OnClockTimeout(int nPhase) { CompareAllClockTimeout(nPhase, m_bOpened); }
 
-void Ox4TbGameViewLayer::OnGameButton(int nTag) {
-    switch (nTag) {
-        case BTN_START: SendReady(); break;
-        case BTN_OPEN: SendOpenCard(); break;
-        case BTN_AUTO_ON:
-            m_bAutoMode = true;
-            ShowButton(BTN_AUTO_ON, false);
-            ShowButton(BTN_AUTO_OFF, true);
-            break;
-        case BTN_AUTO_OFF:
-            m_bAutoMode = false;
-            ShowButton(BTN_AUTO_ON, true);
-            ShowButton(BTN_AUTO_OFF, false);
-            break;
-        default: break;
-    }
-}
+void Ox4TbGameViewLayer::OnGameButton(int nTag) { CompareAllButton(nTag); }
 
 void Ox4TbGameViewLayer::OnAutoOpenTimer(float dt) {
     unschedule(schedule_selector(Ox4TbGameViewLayer::OnAutoOpenTimer));
     if (!m_bOpened && (m_nGamePhase == PHASE_DEAL || m_nGamePhase == PHASE_OPEN)) SendOpenCard();
-}
-
-void Ox4TbGameViewLayer::OnAutoReadyTimer(float dt) {
-    unschedule(schedule_selector(Ox4TbGameViewLayer::OnAutoReadyTimer));
-    SendReady();
 }

@@ -9,8 +9,6 @@
 
 class Ox4TbGameViewLayer : public OxTableViewLayer {
 public:
-    enum { PHASE_NONE = 0, PHASE_DEAL = 3, PHASE_OPEN = 4, PHASE_END = 5 };
-
     static Ox4TbGameViewLayer* create(cocos2d::CCNode* pOwner);
     explicit Ox4TbGameViewLayer(cocos2d::CCNode* pOwner);
 
@@ -24,11 +22,10 @@ public:
     bool OnSubSendCard(const void* pData, WORD wDataSize);
     bool OnSubOpenCard(const void* pData, WORD wDataSize);
     bool OnSubGameEnd(const void* pData, WORD wDataSize);
-    void SendOpenCard();
+    void SendOpenCard() override;
 
     void OnDealTimer(float dt);
     void OnAutoOpenTimer(float dt);
-    void OnAutoReadyTimer(float dt);
 
     int64 m_lBaseScore;
     WORD m_wDealFirstChair;

@@ -110,14 +110,7 @@ bool Ox6GameViewLayer::OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDa
 bool Ox6GameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
     // The last hand is cleared before the size is checked: a bad start still leaves a clear table.
     m_nGamePhase = PHASE_DEAL;
-    PlayEffect("GAME_START");
-    RemoveChildrenByTag(TagOwnCards());
-    for (int s = 0; s < OX6_CHAIRS; ++s) {
-        if (CCNode* pReady = getChildByTag(TagReady(s))) removeChild(pReady, true);
-        for (int nTag : {TagType(s), TagDealt(s), TagShown(s), TagPlate(s)}) RemoveChildrenByTag(nTag);
-    }
-    RemoveChildrenByTag(TagWinFrame());
-    ShowButton(BTN_START, false);
+    ClearLastHand(OX6_CHAIRS);
     ShowOwnCards(nullptr, 0);
     ClearHandState();
     m_bOpened = false;
@@ -126,12 +119,7 @@ bool Ox6GameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
     m_lStakeScore = Start.lStakeScore;
     // A start chair out of the table begins the passes at chair 0.
     m_wStartChair = Ox6ChairOk(Start.wStartChair) ? Start.wStartChair : 0;
-    for (int c = 0; c < OX6_CHAIRS; ++c) {
-        m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
-        if (UserAt(static_cast<WORD>(c)) == nullptr) continue;
-        m_cbPlayStatus[c] = 1;
-        ShowStakePlate(m_wSeatOfChair[c], m_lStakeScore);
-    }
+    ShowPlayerStakes(OX6_CHAIRS, m_lStakeScore);
     OX6_CMD_C_AddScore Add;
     Add.lStakeScore = m_lStakeScore;
     SendGameData(OX6_SUB_C_ADD_SCORE, &Add, sizeof(Add));
@@ -154,13 +142,7 @@ void Ox6GameViewLayer::OnDealTimer(float dt) {
         SetClock(15);
         return;
     }
-    PlayEffect("SEND_CARD");
-    for (int i = m_wStartChair; i < m_wStartChair + OX6_CHAIRS; ++i) {
-        const int c = i % OX6_CHAIRS;
-        const BYTE cbCard = m_cbHands[c][m_nDealRound];
-        if (m_cbPlayStatus[c] == 1 && cbCard != 0) DealCardToSeat(m_wSeatOfChair[c], cbCard);
-    }
-    ++m_nDealRound;
+    DealRound(m_wStartChair, OX6_CHAIRS, true);
 }
 
 void Ox6GameViewLayer::OnOwnCardShown(int nOwnDealt) {
@@ -174,14 +156,8 @@ void Ox6GameViewLayer::SendOpenCard() {
     BYTE cbCopy[OX_TABLE_CARDS];
     std::memcpy(cbCopy, m_cbOwnCards, sizeof(cbCopy));
     const BYTE cbType = m_Logic.GetCardType(cbCopy, OX_TABLE_CARDS);
-    RemoveChildrenByTag(TagOwnType());
-    if (cbType >= 1) {
-        m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
-        ShowOwnCards(cbCopy, OX_TABLE_CARDS);
-    }
-    CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));
-    pType->setPosition(m_Layout.ptType[m_Layout.nOwnSeat]);
-    addChild(pType, 0, TagOwnType());
+    if (cbType > 0) m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
+    ShowOwnOpenedHand(cbCopy, cbType);
     OX6_CMD_C_OpenCard Open;
     Open.cbReserved = 0;
     SendGameData(OX6_SUB_C_OPEN_CARD, &Open, sizeof(Open));
@@ -195,10 +171,7 @@ bool Ox6GameViewLayer::OnSubOpenCard(const void* pData, WORD wDataSize) {
     PlayEffect("PASS_CARD");
     const WORD s = m_wSeatOfChair[Open.wChairID];
     if (s == m_Layout.nOwnSeat) return true;
-    RemoveChildrenByTag(TagOpened(s));
-    CCSprite* pMark = CCSprite::createWithSpriteFrameName("opencardok.png");
-    pMark->setPosition(m_Layout.ptOpened[s]);
-    addChild(pMark, 100, TagOpened(s));
+    ShowOpenedMark(s);
     return true;
 }
 
@@ -208,11 +181,7 @@ bool Ox6GameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
     m_nGamePhase = PHASE_END;
     StopClock();
     ShowButton(BTN_OPEN, false);
-    for (int s = 0; s < OX6_CHAIRS; ++s) {
-        RemoveChildrenByTag(TagOpened(s));
-        RemoveChildrenByTag(TagPlate(s));
-    }
-    SetGameStatus(0);
+    ClearSeatMarks(OX6_CHAIRS);
     // The others' hands as dealt (the result carries none the view reads).
     for (int c = 0; c < OX6_CHAIRS; ++c) {
         const WORD s = m_wSeatOfChair[c];
@@ -220,36 +189,12 @@ bool Ox6GameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
         BYTE cbCopy[OX_TABLE_CARDS];
         std::memcpy(cbCopy, m_cbHands[c], sizeof(cbCopy));
         const BYTE cbType = m_Logic.GetCardType(cbCopy, OX_TABLE_CARDS);
-        RemoveChildrenByTag(TagType(s));
-        CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));
-        if (cbType >= 1) {
-            m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
-            ShowSeatOxCards(s, cbCopy, OX_TABLE_CARDS);
-            pType->setPosition(m_Layout.ptType[s]);
-            if (cbType >= OX_VALUE_OXOX) m_bBigHand = true;
-        } else {
-            ShowSeatCards(s, cbCopy, OX_TABLE_CARDS);
-            pType->setPosition(m_Layout.ptNoBull[s]);
-        }
-        addChild(pType, 0, TagType(s));
+        if (cbType > 0) m_Logic.GetOxCardEx(cbCopy, OX_TABLE_CARDS);
+        ShowSeatEndHand(s, cbCopy, cbType);
     }
-    const WORD wOwnChair = GetSelfChairID();
-    const int64 lOwn = Ox6ChairOk(wOwnChair) ? static_cast<int64>(End.lResultScore[wOwnChair]) : 0;
-    PlayEffect(m_bBigHand ? "GAME_OXOX" : lOwn >= 1 ? "GAME_WIN" : "GAME_LOST");
-    for (int c = 0; c < OX6_CHAIRS; ++c) {
-        m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
-        const WORD s = m_wSeatOfChair[c];
-        if (UserAt(static_cast<WORD>(c)) == nullptr) continue;
-        const int64 lResult = End.lResultScore[c];
-        ShowResultPlate(s, lResult);
-        if (lResult >= 1) ShowWinFrame(s, m_Layout.ptHead[s]);
-    }
-    if (m_bAutoMode) {
-        schedule(schedule_selector(Ox6GameViewLayer::OnAutoReadyTimer), 2.0f);
-    } else {
-        ShowButton(BTN_START, true);
-        SetClock(15);
-    }
+    int64 lResults[OX6_CHAIRS];
+    for (int c = 0; c < OX6_CHAIRS; ++c) lResults[c] = End.lResultScore[c];
+    ShowHandResults(lResults, OX6_CHAIRS);
     return true;
 }
 
@@ -263,42 +208,11 @@ bool Ox6GameViewLayer::OnGameSceneMessage(BYTE cbGameStatus, const void* pData, 
 
 void Ox6GameViewLayer::OnNetworkReconnect() { ShowButton(BTN_OPEN, false); }
 
-void Ox6GameViewLayer::OnClockTimeout(int nPhase) {
-    switch (nPhase) {
-        case PHASE_NONE:
-        case PHASE_END: LeaveTable(); break;
-        case PHASE_DEAL:
-        case PHASE_OPEN:
-            if (!m_bOpened) SendOpenCard();
-            break;
-        default: break;
-    }
-}
+void Ox6GameViewLayer::OnClockTimeout(int nPhase) { CompareAllClockTimeout(nPhase, m_bOpened); }
 
-void Ox6GameViewLayer::OnGameButton(int nTag) {
-    switch (nTag) {
-        case BTN_START: SendReady(); break;
-        case BTN_OPEN: SendOpenCard(); break;
-        case BTN_AUTO_ON:
-            m_bAutoMode = true;
-            ShowButton(BTN_AUTO_ON, false);
-            ShowButton(BTN_AUTO_OFF, true);
-            break;
-        case BTN_AUTO_OFF:
-            m_bAutoMode = false;
-            ShowButton(BTN_AUTO_ON, true);
-            ShowButton(BTN_AUTO_OFF, false);
-            break;
-        default: break;
-    }
-}
+void Ox6GameViewLayer::OnGameButton(int nTag) { CompareAllButton(nTag); }
 
 void Ox6GameViewLayer::OnAutoOpenTimer(float dt) {
     unschedule(schedule_selector(Ox6GameViewLayer::OnAutoOpenTimer));
     if (!m_bOpened && (m_nGamePhase == PHASE_DEAL || m_nGamePhase == PHASE_OPEN)) SendOpenCard();
-}
-
-void Ox6GameViewLayer::OnAutoReadyTimer(float dt) {
-    unschedule(schedule_selector(Ox6GameViewLayer::OnAutoReadyTimer));
-    SendReady();
 }

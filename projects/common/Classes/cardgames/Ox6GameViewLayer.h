@@ -12,8 +12,6 @@
 
 class Ox6GameViewLayer : public OxTableViewLayer {
 public:
-    enum { PHASE_NONE = 0, PHASE_DEAL = 3, PHASE_OPEN = 4, PHASE_END = 5 };
-
     static Ox6GameViewLayer* create(cocos2d::CCNode* pOwner);
     explicit Ox6GameViewLayer(cocos2d::CCNode* pOwner);
 
@@ -29,11 +27,10 @@ public:
     bool OnSubSendCard(const void* pData, WORD wDataSize);
     bool OnSubOpenCard(const void* pData, WORD wDataSize);
     bool OnSubGameEnd(const void* pData, WORD wDataSize);
-    void SendOpenCard();
+    void SendOpenCard() override;
 
     void OnDealTimer(float dt);
     void OnAutoOpenTimer(float dt);
-    void OnAutoReadyTimer(float dt);
 
     int64 m_lStakeScore;
     WORD m_wStartChair;

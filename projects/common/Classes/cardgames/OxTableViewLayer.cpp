@@ -13,6 +13,7 @@
 #include "GameUILayer.h"
 #include "GlobalUnits.h"
 #include "LobbyViewManager.h"
+#include "OxCardRules.h"
 #include "PayManager.h"
 #include "SetUILayer.h"
 #include "SoundManager.h"
@@ -556,6 +557,131 @@ void OxTableViewLayer::SendReady() {
     StopClock();
 }
 
+void OxTableViewLayer::OnAutoReadyTimer(float dt) {
+    unschedule(schedule_selector(OxTableViewLayer::OnAutoReadyTimer));
+    SendReady();
+}
+
+void OxTableViewLayer::CompareAllClockTimeout(int nPhase, bool bOpened) {
+    switch (nPhase) {
+        case PHASE_NONE:
+        case PHASE_END: LeaveTable(); break;
+        case PHASE_DEAL:
+        case PHASE_OPEN:
+            if (!bOpened) SendOpenCard();
+            break;
+        default: break;
+    }
+}
+
+void OxTableViewLayer::CompareAllButton(int nTag) {
+    switch (nTag) {
+        case BTN_START: SendReady(); break;
+        case BTN_OPEN: SendOpenCard(); break;
+        case BTN_AUTO_ON: SetAutoMode(true); break;
+        case BTN_AUTO_OFF: SetAutoMode(false); break;
+        default: break;
+    }
+}
+
+void OxTableViewLayer::DealRound(int nFirstChair, int nChairs, bool bPlayingOnly) {
+    PlayEffect("SEND_CARD");
+    for (int k = 0; k < nChairs; ++k) {
+        const int c = (nFirstChair + k) % nChairs;
+        const BYTE cbCard = m_cbHands[c][m_nDealRound];
+        if ((!bPlayingOnly || m_cbPlayStatus[c] == 1) && cbCard != 0) DealCardToSeat(m_wSeatOfChair[c], cbCard);
+    }
+    ++m_nDealRound;
+}
+
+void OxTableViewLayer::ShowOpenedMark(WORD wSeat) {
+    RemoveChildrenByTag(TagOpened(wSeat));
+    CCSprite* pMark = CCSprite::createWithSpriteFrameName("opencardok.png");
+    pMark->setPosition(m_Layout.ptOpened[wSeat]);
+    addChild(pMark, 100, TagOpened(wSeat));
+}
+
+void OxTableViewLayer::ClearSeatMarks(int nSeats) {
+    for (int s = 0; s < nSeats; ++s) {
+        RemoveChildrenByTag(TagOpened(s));
+        RemoveChildrenByTag(TagPlate(s));
+    }
+    SetGameStatus(0);
+}
+
+void OxTableViewLayer::ShowBankerMark(WORD wSeat) {
+    RemoveChildrenByTag(TagOwnCards());
+    CCSprite* pMark = CCSprite::createWithSpriteFrameName("bank.png");
+    pMark->setPosition(m_Layout.ptBanker[wSeat]);
+    addChild(pMark, 0, TagOwnCards());
+}
+
+void OxTableViewLayer::HideCallButtons() {
+    ShowButton(BTN_CALL_OK, false);
+    ShowButton(BTN_CALL_CANCEL, false);
+}
+
+void OxTableViewLayer::ShowOwnOpenedHand(const BYTE* pLaid, BYTE cbType) {
+    RemoveChildrenByTag(TagOwnType());
+    if (cbType > 0) ShowOwnCards(pLaid, OX_TABLE_CARDS);
+    CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));
+    pType->setPosition(m_Layout.ptType[m_Layout.nOwnSeat]);
+    addChild(pType, 0, TagOwnType());
+}
+
+void OxTableViewLayer::ClearLastHand(int nSeats) {
+    PlayEffect("GAME_START");
+    RemoveChildrenByTag(TagOwnCards());
+    for (int s = 0; s < nSeats; ++s) {
+        if (CCNode* pReady = getChildByTag(TagReady(s))) removeChild(pReady, true);
+        for (int nTag : {TagType(s), TagPlate(s), TagDealt(s), TagShown(s)}) RemoveChildrenByTag(nTag);
+    }
+    RemoveChildrenByTag(TagWinFrame());
+    ShowButton(BTN_START, false);
+}
+
+void OxTableViewLayer::ShowPlayerStakes(int nChairs, int64 lStake) {
+    for (int c = 0; c < nChairs; ++c) {
+        m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
+        if (UserAt(static_cast<WORD>(c)) == nullptr) continue;
+        m_cbPlayStatus[c] = 1;
+        ShowStakePlate(m_wSeatOfChair[c], lStake);
+    }
+}
+
+void OxTableViewLayer::ShowSeatEndHand(WORD wSeat, const BYTE* pCards, BYTE cbType) {
+    RemoveChildrenByTag(TagType(wSeat));
+    CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));
+    if (cbType > 0) {
+        ShowSeatOxCards(wSeat, pCards, OX_TABLE_CARDS);
+        pType->setPosition(m_Layout.ptType[wSeat]);
+        if (cbType >= OX_VALUE_OXOX) m_bBigHand = true;
+    } else {
+        ShowSeatCards(wSeat, pCards, OX_TABLE_CARDS);
+        pType->setPosition(m_Layout.ptNoBull[wSeat]);
+    }
+    addChild(pType, 0, TagType(wSeat));
+}
+
+void OxTableViewLayer::ShowHandResults(const int64* pResults, int nChairs) {
+    const WORD wOwnChair = GetSelfChairID();
+    const int64 lOwn = wOwnChair < nChairs ? pResults[wOwnChair] : 0;
+    PlayEffect(m_bBigHand ? "GAME_OXOX" : lOwn > 0 ? "GAME_WIN" : "GAME_LOST");
+    for (int c = 0; c < nChairs; ++c) {
+        m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
+        const WORD s = m_wSeatOfChair[c];
+        if (UserAt(static_cast<WORD>(c)) == nullptr) continue;
+        ShowResultPlate(s, pResults[c]);
+        if (pResults[c] > 0) ShowWinFrame(s, m_Layout.ptHead[s]);
+    }
+    if (m_bAutoMode) {
+        schedule(schedule_selector(OxTableViewLayer::OnAutoReadyTimer), 2.0f);
+    } else {
+        ShowButton(BTN_START, true);
+        SetClock(15);
+    }
+}
+
 // ---- auto mode --------------------------------------------------------------------------------------
 
 void OxTableViewLayer::OpenAutoPanel() {
@@ -584,10 +710,32 @@ void OxTableViewLayer::ChooseAutoStake(int nTag) {
         m_bAutoRandom = false;
         m_nAutoChoice = nTag - BTN_TG_MAX;
     }
-    m_bAutoMode = true;
-    ShowButton(BTN_AUTO_ON, false);
-    ShowButton(BTN_AUTO_OFF, true);
+    SetAutoMode(true);
     CloseAutoPanel();
+}
+
+void OxTableViewLayer::SetAutoMode(bool bOn) {
+    m_bAutoMode = bOn;
+    ShowButton(BTN_AUTO_ON, !bOn);
+    ShowButton(BTN_AUTO_OFF, bOn);
+}
+
+bool OxTableViewLayer::OnAutoPanelButton(int nTag) {
+    switch (nTag) {
+        case BTN_AUTO_ON: OpenAutoPanel(); return true;
+        case BTN_AUTO_OFF:
+            CloseAutoPanel();
+            m_bAutoRandom = false;
+            SetAutoMode(false);
+            return true;
+        case BTN_TG_MAX:
+        case BTN_TG_4_5:
+        case BTN_TG_1_2:
+        case BTN_TG_1_5:
+        case BTN_TG_RAND: ChooseAutoStake(nTag); return true;
+        case BTN_TG_CANCEL: CloseAutoPanel(); return true;
+        default: return false;
+    }
 }
 
 void OxTableViewLayer::ClearHandState() {

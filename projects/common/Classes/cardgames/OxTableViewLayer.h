@@ -85,6 +85,8 @@ public:
         BTN_TG_CANCEL = 20,
     };
     static const int kMaxChairs = OX_TABLE_MAX_SEATS;
+    // Play phases (m_nGamePhase); the compare-all games have no call and no stake phase.
+    enum { PHASE_NONE = 0, PHASE_CALL, PHASE_STAKE, PHASE_DEAL, PHASE_OPEN, PHASE_END };
 
     OxTableViewLayer(cocos2d::CCNode* pOwner, const OxTableLayout& layout);
     ~OxTableViewLayer() override;
@@ -153,6 +155,7 @@ public:
     // The chip under a point (view space), -1 for none.
     int StakeChipAt(const cocos2d::CCPoint& pt);
     void SendReady();
+    void OnAutoReadyTimer(float dt);
     void HideOtherPopups();
     // Leaves the table (the clock ran out with no hand running).
     void LeaveTable();
@@ -208,6 +211,11 @@ public:
 
 protected:
     // ---- each game's part ----
+public:
+    // Sends the own hand open.
+    virtual void SendOpenCard() = 0;
+
+protected:
     // The clock ran out in the given play phase.
     virtual void OnClockTimeout(int nPhase) = 0;
     // A button other than the frame's own (return, settings).
@@ -224,7 +232,38 @@ protected:
     void CloseAutoPanel();
     // The stake chosen on the auto panel (tags 15-19); auto mode on.
     void ChooseAutoStake(int nTag);
+    // Auto mode on or off, with the auto button that turns it the other way shown.
+    void SetAutoMode(bool bOn);
+    // The auto buttons of a banker game (auto on, auto off, the auto panel's); false for any other.
+    bool OnAutoPanelButton(int nTag);
     void ClearHandState();
+    // The clock and the buttons of a compare-all game; bOpened: the own hand is open.
+    void CompareAllClockTimeout(int nPhase, bool bOpened);
+    void CompareAllButton(int nTag);
+    // A round of the deal: a card to each chair from the first on (chairs that play only when
+    // bPlayingOnly; no card for a 0 byte).
+    void DealRound(int nFirstChair, int nChairs, bool bPlayingOnly);
+    // The mark of a seat that opened its hand.
+    void ShowOpenedMark(WORD wSeat);
+    // The opened marks and plates of the seats go and the status returns to free.
+    void ClearSeatMarks(int nSeats);
+    // The banker mark at a seat (in the own cards' tag, which it replaces).
+    void ShowBankerMark(WORD wSeat);
+    void HideCallButtons();
+    // The own hand opened with its type picture; pLaid is laid out as three and two unless cbType
+    // is no bull (the hand is then left as it lies).
+    void ShowOwnOpenedHand(const BYTE* pLaid, BYTE cbType);
+    // A compare-all hand starts: the start sound, and the last hand's cards, marks, plates and win
+    // frame go with the start button.
+    void ClearLastHand(int nSeats);
+    // Every chair with a user plays the hand, with the stake on its plate.
+    void ShowPlayerStakes(int nChairs, int64 lStake);
+    // Another seat's hand at the end of a hand with its type picture; pCards is laid out as
+    // three and two unless cbType is no bull.
+    void ShowSeatEndHand(WORD wSeat, const BYTE* pCards, BYTE cbType);
+    // The results of a hand by chair: the sound, the plates and win frames, then the auto
+    // ready timer in auto mode or the start button and the clock.
+    void ShowHandResults(const int64* pResults, int nChairs);
 
     cocos2d::CCMenu* m_pButtons[21];
 };
