@@ -215,7 +215,9 @@ TEST_F(Ox4ViewTest, TheClockActsOnlyForWhatIsStillOpen) {
         for (const SentRequest& r : m_pView->sent) subs.push_back(r.wSubCmdID);
         EXPECT_EQ(c.sentSubs, subs);
         EXPECT_EQ(c.bAnswerFirst ? OX4_ANSWER_CALL : OX4_ANSWER_PASS, m_pView->sent[0].data.at(0));
-        if (c.lStake != 0) EXPECT_EQ(Rec(8).I64(0, c.lStake).Data(), m_pView->sent[1].data);
+        if (c.lStake != 0) {
+            EXPECT_EQ(Rec(8).I64(0, c.lStake).Data(), m_pView->sent[1].data);
+        }
     }
     // Opening: the clock opens a hand not yet opened, once.
     Deal();

@@ -149,8 +149,9 @@ TEST_F(ShEndToEndTest, LogInSitPlayToTheShowdownThenGiveUpAndLeave) {
         }
         ++nActsInRound;
         ExpectActed();
-        if (ServerPhase() != TableGame::PHASE_FREE)
+        if (ServerPhase() != TableGame::PHASE_FREE) {
             EXPECT_LE(lStakeBefore, WithGame([](ShTableGame& g) { return g.GetStake(kTable, kChair); }));
+        }
     }
     EXPECT_TRUE(bShownHand);
     EXPECT_EQ(2, nAdds);  // one in each betting round before the show hand (two and three cards)

@@ -50,7 +50,9 @@ TEST(JSYSMessagesTest, ServerMessageSizeRules) {
     for (const auto& c : cases) {
         EXPECT_TRUE(ServerReadsOk(c.sub, c.exact)) << c.sub;
         for (size_t n : {size_t(0), c.exact - 1, c.exact + 1, c.exact * 2, size_t(317), size_t(65535)})
-            if (n != c.exact) EXPECT_FALSE(ServerReadsOk(c.sub, n)) << c.sub << " with " << n;
+            if (n != c.exact) {
+                EXPECT_FALSE(ServerReadsOk(c.sub, n)) << c.sub << " with " << n;
+            }
     }
     // Sub ids the game does not know are refused at any size, the client's own ids included.
     for (WORD wSub : {0, 1, 99, 100, 105, 107, 200, 0xFFFF})

@@ -327,7 +327,9 @@ TEST_F(DialogsTest, SignatureWrapsBeforeTheRunningWidthReachesTheLimit) {
         EXPECT_NEAR(x0, pFirst->convertToWorldSpace(CCPointZero).x, 0.01f);  // left aligned
         EXPECT_NEAR(line.second[1]->convertToWorldSpace(CCPointZero).x - x0, fWidth + 5, 0.01f);
         const float fBottom = line.second[0]->convertToWorldSpace(CCPointZero).y;
-        if (fLastBottom >= 0) EXPECT_NEAR(fLastBottom - fBottom, pFirst->getContentSize().height + 3, 0.01f);
+        if (fLastBottom >= 0) {
+            EXPECT_NEAR(fLastBottom - fBottom, pFirst->getContentSize().height + 3, 0.01f);
+        }
         fLastBottom = fBottom;
     }
 

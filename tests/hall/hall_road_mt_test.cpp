@@ -127,8 +127,9 @@ protected:
             EXPECT_EQ(LabelsOf(pRow, u.strNickName).size(), 1u) << u.strNickName << " at table " << u.wTableID;
         }
         for (const RoomUser& u : room->GetUsers())
-            if (u.wTableID == 0xFFFF && !seated.count(u.strNickName))
+            if (u.wTableID == 0xFFFF && !seated.count(u.strNickName)) {
                 EXPECT_TRUE(LabelsOf(pTable, u.strNickName).empty()) << u.strNickName << " stands";
+            }
         return seated.size();
     }
 
