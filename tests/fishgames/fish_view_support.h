@@ -11,12 +11,15 @@
 #include "ClientSocketSink.h"
 #include "EngineTestSupport.h"
 #include "Fish.h"
+#include "GameViewTestSupport.h"
 #include "GlobalUnits.h"
 #include "LkpyMessages.h"
 #include "LobbyViewManager.h"
 #include "lkpy_FishManager.h"
 #include "lkpy_GameManager.h"
+#include "lkpy_LockFishManager.h"
 #include "lkpy_SceneManager.h"
+#include "lkpy_UserInfo.h"
 
 namespace fishtest {
 
@@ -92,13 +95,24 @@ inline Bytes SwitchScene(int sceneKind, int count, int kind = 1, int firstId = 5
     return Raw(s);
 }
 
-// A fish view of the theme, opened as the hall opens it, with every kind drawable.
+typedef viewtest::RecordingView<lkpy_GameManager> RecordingFishView;
+
+// The sprite frame a sprite was made from, among the names given; for a picture the sheets do
+// not hold, the name asked for.
+inline std::string FrameName(cocos2d::CCNode* pNode, const std::vector<std::string>& names) {
+    const std::string name = viewtest::FrameOf(pNode, names);
+    return name.compare(0, 8, "missing ") == 0 ? name.substr(8) : name;
+}
+
+// A fish view of the theme, opened as the hall opens it, with every kind drawable; its requests
+// are kept in sent.
 class FishViewTest : public testsupport::EngineTest {
 protected:
     void Open(int nKind) {
         if (m_pScene == nullptr) m_pScene = runScene();
         CLobbyViewManager::getInstance()->SetKindID(nKind);
-        view = lkpy_GameManager::create(m_pScene);
+        recorder = RecordingFishView::create(m_pScene);
+        view = recorder;
         ASSERT_NE(view, nullptr);
         view->retain();
         lkpy_FishManager* pFish = lkpy_FishManager::getInstance();
@@ -109,6 +123,7 @@ protected:
     void TearDown() override {
         Close();
         CLobbyViewManager::getInstance()->SetKindID(0);
+        viewtest::ClearRoom();
         EngineTest::TearDown();
     }
     void Close() {
@@ -116,6 +131,19 @@ protected:
         view->removeFromParentAndCleanup(true);
         view->release();
         view = nullptr;
+        recorder = nullptr;
+    }
+    // The own user sits in that chair of table 0 (the room's own record).
+    void SitSelf(WORD wChair, int64 lScore = 100000) {
+        g_GlobalUnits.m_UserData.dwUserID = 1;
+        ClientSocketSink::GetInstance()->m_pSelfUserItem = viewtest::AddRoomUser(1, "me", wChair, lScore);
+    }
+    // The requests the view sent, of one sub id.
+    std::vector<viewtest::Bytes> Sent(WORD wSub) const {
+        std::vector<viewtest::Bytes> out;
+        for (const viewtest::SentRequest& r : recorder->sent)
+            if (r.wSubCmdID == wSub) out.push_back(r.data);
+        return out;
     }
     bool Feed(WORD wSub, const Bytes& data) {
         Bytes copy(data);  // exactly its size, so a read past it is caught
@@ -140,6 +168,7 @@ protected:
 
     cocos2d::CCScene* m_pScene = nullptr;
     lkpy_GameManager* view = nullptr;
+    RecordingFishView* recorder = nullptr;
 };
 
 }  // namespace fishtest

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "LkpyMessages.h"
 #include "lkpy_GameManager.h"
 #include "lkpy_TraceWorker.h"
 
@@ -143,4 +144,51 @@ void lkpy_FishManager::RemoveAllFish() {
     m_vecOldFish.clear();
     m_nOldFishCount = 0;
     DeleteFish(all);
+}
+
+bool lkpy_FishManager::CurrentTracePoint(const Fish* pFish, TracePoint& point) {
+    const std::vector<TracePoint>& points = pFish->GetTracePoints();
+    const int nIndex = pFish->GetTraceIndex();
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= points.size()) return false;
+    point = points[nIndex];
+    return true;
+}
+
+int lkpy_FishManager::FindLockFish(int* outKind, int currentFishId, int currentKind) const {
+    const int nCount = m_pOwner != nullptr ? m_pOwner->GetFishKindCount() : 0;
+    const int nNone = m_pOwner != nullptr && m_pOwner->GetKindID() == 2010 ? 40 : 41;
+    // A kind beyond the theme's (or a table of 41 flags) is never a candidate.
+    const int nKinds = nCount < LKPY_MAX_FISH_KIND ? nCount : LKPY_MAX_FISH_KIND;
+    auto isCandidate = [&](const Fish* pFish) {
+        if (pFish->GetStatus() != FISH_ALIVE || pFish->GetFishId() == currentFishId) return false;
+        const int nKind = pFish->fish_kind();
+        if (nKind < FISH_KIND_LOCKABLE || nKind >= nKinds) return false;
+        TracePoint point;
+        return CurrentTracePoint(pFish, point) && IsOnScreen(cocos2d::CCPoint(point.x, point.y));
+    };
+
+    const bool bLocked = currentKind >= 0 && currentKind < nKinds;
+    int nTarget = currentKind;
+    if (bLocked) {
+        bool bPresent[LKPY_MAX_FISH_KIND] = {false};
+        for (const Fish* pFish : m_listFish)
+            if (isCandidate(pFish)) bPresent[pFish->fish_kind()] = true;
+        for (int i = 0; i < nKinds - FISH_KIND_LOCKABLE; ++i) {
+            nTarget = (nTarget + 1) % nKinds;
+            if (nTarget < FISH_KIND_LOCKABLE) nTarget = FISH_KIND_LOCKABLE;
+            if (bPresent[nTarget]) break;
+        }
+    }
+    for (const Fish* pFish : m_listFish) {
+        if (!isCandidate(pFish)) continue;
+        if (bLocked && pFish->fish_kind() != nTarget) continue;
+        if (outKind != nullptr) *outKind = pFish->fish_kind();
+        return pFish->GetFishId();
+    }
+    if (currentFishId > 0) {
+        if (outKind != nullptr) *outKind = currentKind;
+        return currentFishId;
+    }
+    if (outKind != nullptr) *outKind = nNone;
+    return 0;
 }

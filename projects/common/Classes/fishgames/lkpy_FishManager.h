@@ -18,6 +18,7 @@ class lkpy_GameManager;
 class lkpy_TraceWorker;
 
 const int FISH_INFO_NAME_SIZE = 128;  // 127 characters and a terminator
+const int FISH_KIND_LOCKABLE = 15;    // kinds from this one up can be locked
 
 // How one fish kind is drawn.
 struct tagFishInfo {
@@ -71,6 +72,16 @@ public:
     void HitFishLK(WORD chair, int fishId, int multiple);
     // Deletes every live fish.
     void RemoveAllFish();
+
+    // Locks.
+    // The next fish to lock after the current one: a ready fish of a lockable kind (15 up to
+    // the theme's kind count) on screen, other than the current fish. With a current lock kind
+    // the kinds are walked upwards from it (15 again after the last) to the first kind present;
+    // without one (currentKind the none value) any candidate. Answers its id and kind; the
+    // current lock when nothing else is found, or 0 and the none value without one.
+    int FindLockFish(int* outKind, int currentFishId, int currentKind) const;
+    // The point of the fish's path where it stands now; false without one.
+    static bool CurrentTracePoint(const Fish* pFish, TracePoint& point);
 
     const std::list<Fish*>& GetFishes() const { return m_listFish; }
     std::uint64_t GetOldFishCount() const { return m_nOldFishCount; }

@@ -15,7 +15,9 @@
 #include "UserManager.h"
 #include "lkpy_AnimationFactory.h"
 #include "lkpy_FishManager.h"
+#include "lkpy_LockFishManager.h"
 #include "lkpy_SceneManager.h"
+#include "lkpy_UserInfo.h"
 #include "lkpy_scene_fish_trace.h"
 
 using namespace cocos2d;
@@ -141,6 +143,10 @@ void lkpy_GameManager::TearDown() {
         if (pFish->GetOwner() == this) lkpy_FishManager::destroyInstance();
     if (lkpy_SceneManager* pScene = lkpy_SceneManager::peekInstance())
         if (pScene->GetOwner() == this) lkpy_SceneManager::destroyInstance();
+    if (lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::peekInstance())
+        if (pSeats->GetOwner() == this) lkpy_UserInfoManager::destroyInstance();
+    if (lkpy_LockFishManager* pLock = lkpy_LockFishManager::peekInstance())
+        if (pLock->GetOwner() == this) lkpy_LockFishManager::destroyInstance();
     if (m_bSceneBuilt) lkpy_AnimationFactory::destroyInstance();
     m_bSceneBuilt = false;
     if (m_pSelfInfo != nullptr) {
@@ -193,11 +199,15 @@ void lkpy_GameManager::SetupScene() {
     m_pSelfInfo->setPosition(CCPoint(640.0f / fScale, 32.0f));
     addChild(m_pSelfInfo, kSelfInfoZOrder);
 
-    // The seats, bullets, coins, lock-on and big-catch managers take their owner here once
-    // they exist; the sea needs only the fish manager.
+    lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::getInstance();
+    pSeats->SetOwner(this);
+    pSeats->CreateSeats();
+
+    // The bullets, coins and big-catch managers take their owner here once they exist.
     lkpy_FishManager* pFish = lkpy_FishManager::getInstance();
     pFish->SetOwner(this);
     pFish->SetTraceWorker(&m_TraceWorker);
+    lkpy_LockFishManager::getInstance()->Init(this);
 
     // Formation 5 appends to its paths: start from empty ones.
     ReleaseSceneTraces();
@@ -292,6 +302,7 @@ void lkpy_GameManager::UpdateGame(float dt) {
     // The screen shake, bullets, coins, lock-on and big-catch plates step here, in this order
     // after the fish, once they exist.
     lkpy_FishManager::getInstance()->UpdateFishes(m_bFishFrozen);
+    lkpy_LockFishManager::getInstance()->Update(dt);
     lkpy_SceneManager* pScene = lkpy_SceneManager::getInstance();
     const bool bFinished = pScene->Scroll();
     pScene->SetOffset(0.0f, 0.0f);

@@ -109,6 +109,10 @@ public:
     }
     int GetClosedSeasonSeconds() const { return m_nClosedSeasonSeconds; }
 
+    // Seats and lock-on (lkpy_GameSeats.cpp).
+    // The own shot: CMD_C_UserFire with the aim turned from degrees into radians.
+    bool SendUserFire(int nBulletKind, float fAngleDegrees, int nBulletMultiple, int nLockFishId);
+
     static const int kNicknameTag = 200;
     static const int kScoreTag = 201;
     static const int kHeadTag = 202;
