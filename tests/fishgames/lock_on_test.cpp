@@ -233,4 +233,59 @@ TEST_F(LockOnTest, TheLockButtonMovesTheOwnLockAndUnlocks) {
     EXPECT_EQ(4u, viewtest::EffectsPlayed().size());
 }
 
+TEST_F(LockOnTest, LocksFollowTheirFishAndTheOwnSeatRelocksWhenItLeaves) {
+    SitSelf(4);
+    Open(2010);
+    ASSERT_TRUE(Configure(10));
+    // Fish 101 (kind 20) crosses at y 384 from x 0 to 1280; fish 102 (kind 16) from -640 to 1920
+    // at y 168, so it is still on screen when 101 leaves. Fish 103 is too small to lock.
+    ASSERT_TRUE(Feed(LKPY_SUB_S_FISH_TRACE, Traces({Trace(20, 101, {{0, 384}, {1366, 384}}),
+                                                     Trace(16, 102, {{-683, 600}, {2049, 600}}),
+                                                     Trace(3, 103, {{0, 300}, {1366, 300}})})));
+    view->GetTraceWorker().WaitIdle();
+    Frames(5);
+    Fish* pFish = FishById(101);
+    ASSERT_NE(nullptr, pFish);
+    Lock()->SetLockFishId(4, 101);
+    Lock()->SetLockMark(4, 20);
+    Lock()->SetLockFishId(1, 101);  // another seat on the same fish
+    const cocos2d::CCPoint before = pFish->GetPosition();
+    Frames(1);
+    // The line was laid to where the fish stood before it moved; the cannon follows it.
+    EXPECT_EQ(XY(before), XY(Lock()->GetLockPoint(4)));
+    EXPECT_EQ(XY(before), XY(Lock()->GetLockPoint(1)));
+    EXPECT_TRUE(Lock()->GetFlag(4)->isVisible());
+    EXPECT_EQ(XY(before), XY(Lock()->GetFlag(4)->getPosition()));
+    ASSERT_NE(nullptr, Lock()->GetMark(4));
+    const cocos2d::CCPoint cannon = lkpy_UserInfoManager::getInstance()->GetCannonPos(4);
+    EXPECT_NEAR(CPathMath::DirectionAngle(before.x, before.y, cannon.x, cannon.y) * 180 / 3.14159265f,
+                lkpy_UserInfoManager::getInstance()->GetUserInfo(4)->GetCannonAngle(), 1e-3f);
+    Frames(10);
+    EXPECT_NEAR(before.x + 100, Lock()->GetLockPoint(4).x, 1e-3f);
+
+    // Fish 101 reaches x 1280 after 128 steps: both locks end there, and only the own seat
+    // moves on to the next lockable fish on screen.
+    while (pFish->GetTraceIndex() < 128) Frames(1);
+    EXPECT_EQ(101, Lock()->GetLockFishId(1));
+    EXPECT_EQ(101, Lock()->GetLockFishId(4));
+    Frames(1);
+    EXPECT_EQ(0, Lock()->GetLockFishId(1));
+    EXPECT_FALSE(Lock()->GetFlag(1)->isVisible());
+    EXPECT_EQ(102, Lock()->GetLockFishId(4));
+    EXPECT_EQ(16, Lock()->GetLockFishKind(4));
+    Frames(1);  // the new line is laid at the next frame
+    EXPECT_NEAR(168.0f, Lock()->GetLockPoint(4).y, 1e-3f);
+    EXPECT_TRUE(Lock()->GetFlag(4)->isVisible());
+
+    // When nothing lockable is left on screen, the own lock becomes none.
+    Fish* pLast = FishById(102);
+    while (pLast->GetTraceIndex() < 255) Frames(1);
+    Frames(2);
+    EXPECT_EQ(0, Lock()->GetLockFishId(4));
+    EXPECT_EQ(40, Lock()->GetLockFishKind(4));
+    EXPECT_EQ(nullptr, Lock()->GetMark(4));
+    EXPECT_FALSE(Lock()->GetFlag(4)->isVisible());
+    EXPECT_TRUE(Shown(Lock()->GetDots(4)).empty());
+}
+
 }  // namespace

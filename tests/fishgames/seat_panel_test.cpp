@@ -244,3 +244,166 @@ TEST_F(SeatPanelTest, ALateTeardownOfAnOldViewLeavesTheNewViewsSeats) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace fishtest;
+using viewtest::XY;
+
+// The server's seat messages as the view receives them.
+Bytes Exchange(WORD wChair, int64 lSwap, int64 lTotal) {
+    return viewtest::Rec(18).U16(0, wChair).I64(2, lSwap).I64(10, lTotal);
+}
+Bytes IonTimeout(WORD wChair) { return viewtest::Rec(2).U16(0, wChair); }
+Bytes ReturnScore(WORD wChair, int64 lScore) { return viewtest::Rec(12).U16(0, wChair).I64(4, lScore); }
+Bytes SceneRecord(const int64 (&seatScores)[8], const int64 (&exchanged)[8], int64 lUserScore) {
+    viewtest::Rec r(144);
+    for (int i = 0; i < 8; ++i) r.I64(4 + 8 * i, seatScores[i]).I64(68 + 8 * i, exchanged[i]);
+    return r.I64(132, lUserScore).I32(140, 0);
+}
+
+class SeatMessagesTest : public FishViewTest {
+protected:
+    lkpy_UserInfoManager* Seats() { return lkpy_UserInfoManager::getInstance(); }
+    std::string ScoreLabel(int seat) { return Seats()->GetUserInfo(seat)->GetScoreLabel()->getString(); }
+    // The configuration with another minimum bullet multiple.
+    Bytes ConfigWithMinimum(int nMinimum) {
+        Bytes config = view->GetKindID() == 2010 ? ConfigOf<CMD_S_GameConfig_Lkpy>(40, 10)
+                                                 : ConfigOf<CMD_S_GameConfig>(41, 10);
+        std::memcpy(&config[12], &nMinimum, 4);
+        return config;
+    }
+};
+
+TEST_F(SeatMessagesTest, TheConfigurationGivesEverySeatTheMinimumMultiple) {
+    Open(2011);
+    Seats()->SetCannon(3, 50, CANNON_STATE_ION);
+    ASSERT_TRUE(Feed(LKPY_SUB_S_GAME_CONFIG, ConfigWithMinimum(1000)));
+    for (int seat = 0; seat < 8; ++seat) {
+        EXPECT_EQ(1000, Seats()->GetBulletMultiple(seat));
+        EXPECT_EQ(2, Seats()->GetUserInfo(seat)->GetCannonKind());  // the normal cannon of class 2
+        EXPECT_EQ(std::string("1000"), Seats()->GetUserInfo(seat)->GetMultipleLabel()->getString());
+    }
+    // A record of the other theme's size changes nothing.
+    EXPECT_FALSE(Feed(LKPY_SUB_S_GAME_CONFIG, Bytes(892, 0)));
+    EXPECT_EQ(1000, Seats()->GetBulletMultiple(0));
+}
+
+// The seat panels show the fish score our server holds: the scene record's per-seat scores, then
+// each exchange, for the own seat too.
+TEST_F(SeatMessagesTest, SeatScoresAreTheServersAndTheOwnExchangeCountsOnce) {
+    SitSelf(2, 100000);
+    Open(2010);
+    ASSERT_TRUE(Configure());
+    const int64 seat[8] = {0, 0, 500, 0, 0, 7000, 0, 0};
+    const int64 exchanged[8] = {0, 0, 500, 0, 0, 7000, 0, 0};
+    ASSERT_TRUE(Scene(100, SceneRecord(seat, exchanged, 100000)));
+    EXPECT_EQ(std::string("500"), ScoreLabel(2));
+    EXPECT_EQ(std::string("7000"), ScoreLabel(5));
+    EXPECT_EQ(std::string("0"), ScoreLabel(0));
+
+    // Another seat moves by the record's change.
+    ASSERT_TRUE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Exchange(5, -2000, 5000)));
+    EXPECT_EQ(5000, Seats()->GetScore(5));
+    EXPECT_EQ(5000, view->GetExchangedScore(5));
+
+    // The own exchange in, echoed by the server: counted once, and the same record again
+    // (the server's total unchanged) adds nothing more.
+    ASSERT_TRUE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Exchange(2, 1000, 1500)));
+    EXPECT_EQ(std::string("1500"), ScoreLabel(2));
+    ASSERT_TRUE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Exchange(2, 1000, 1500)));
+    EXPECT_EQ(std::string("1500"), ScoreLabel(2));
+    EXPECT_EQ(1500, view->GetExchangedScore(2));
+    // The own plate shows the user score left outside at the ratio 1 : 10.
+    EXPECT_EQ(std::string("99850"), viewtest::Text(view, lkpy_GameManager::kScoreTag));
+
+    // A shot paid locally stays paid across the next exchange.
+    Seats()->SetCannonAngle(2, 180);
+    Seats()->Fire(2);
+    EXPECT_EQ(1490, Seats()->GetScore(2));
+    ASSERT_TRUE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Exchange(2, 1000, 2500)));
+    EXPECT_EQ(std::string("2490"), ScoreLabel(2));
+    // Exchanging everything out.
+    ASSERT_TRUE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Exchange(2, -2490, 10)));
+    EXPECT_EQ(std::string("0"), ScoreLabel(2));
+
+    // Wrong sizes are refused and a chair beyond the table changes nothing.
+    EXPECT_FALSE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Bytes(17, 0)));
+    EXPECT_FALSE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Bytes(19, 0)));
+    EXPECT_TRUE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Exchange(8, 100, 100)));
+    EXPECT_TRUE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Exchange(0xFFFF, 100, 100)));
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(i == 5 ? 5000 : 0, Seats()->GetScore(i));
+}
+
+TEST_F(SeatMessagesTest, IonTimeOutAndReturnedBulletScore) {
+    SitSelf(1);
+    Open(2012);
+    ASSERT_TRUE(Configure());  // the own multiple is the minimum, 10
+    Seats()->SetCannon(4, 1000, CANNON_STATE_ION);
+    Seats()->SetCannon(1, 5000, CANNON_STATE_ION);
+    ASSERT_EQ(6, Seats()->GetUserInfo(4)->GetCannonKind());
+    // Another seat keeps its multiple and gets the normal cannon back.
+    ASSERT_TRUE(Feed(LKPY_SUB_S_BULLET_ION_TIMEOUT, IonTimeout(4)));
+    EXPECT_EQ(1000, Seats()->GetBulletMultiple(4));
+    EXPECT_EQ(2, Seats()->GetUserInfo(4)->GetCannonKind());
+    EXPECT_EQ(CANNON_STATE_NORMAL, Seats()->GetUserInfo(4)->GetCannonState());
+    // The own seat gets the own multiple's normal cannon and bullet kind.
+    ASSERT_TRUE(Feed(LKPY_SUB_S_BULLET_ION_TIMEOUT, IonTimeout(1)));
+    EXPECT_EQ(10, Seats()->GetBulletMultiple(1));
+    EXPECT_EQ(0, Seats()->GetUserInfo(1)->GetCannonKind());
+    EXPECT_EQ(0, view->GetOwnBulletKind());
+
+    Seats()->SetScore(4, 100);
+    ASSERT_TRUE(Feed(LKPY_SUB_S_RETURN_BULLET_SCORE, ReturnScore(4, 250)));
+    EXPECT_EQ(std::string("350"), ScoreLabel(4));
+
+    // Checked sizes and chairs before anything changes; scores hold at the ends of the range.
+    EXPECT_FALSE(Feed(LKPY_SUB_S_BULLET_ION_TIMEOUT, Bytes(3, 0)));
+    EXPECT_FALSE(Feed(LKPY_SUB_S_RETURN_BULLET_SCORE, Bytes(11, 0)));
+    EXPECT_TRUE(Feed(LKPY_SUB_S_BULLET_ION_TIMEOUT, IonTimeout(8)));
+    EXPECT_TRUE(Feed(LKPY_SUB_S_RETURN_BULLET_SCORE, ReturnScore(9, 5)));
+    ASSERT_TRUE(Feed(LKPY_SUB_S_RETURN_BULLET_SCORE, ReturnScore(4, INT64_MAX)));
+    ASSERT_TRUE(Feed(LKPY_SUB_S_RETURN_BULLET_SCORE, ReturnScore(4, INT64_MAX)));
+    EXPECT_EQ(INT64_MAX, Seats()->GetScore(4));
+    ASSERT_TRUE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Exchange(1, 0, INT64_MIN)));
+    EXPECT_EQ(INT64_MIN, Seats()->GetScore(1));
+    ASSERT_TRUE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Exchange(1, 0, INT64_MAX)));
+    EXPECT_EQ(-1, Seats()->GetScore(1));  // the change held at the top of the range
+}
+
+TEST_F(SeatMessagesTest, AUserLeavingEmptiesEverySeatWithoutAUser) {
+    SitSelf(2);
+    viewtest::AddRoomUser(2, "other", 5, 5000);
+    Open(2010);
+    ASSERT_TRUE(Feed(LKPY_SUB_S_GAME_CONFIG, ConfigWithMinimum(100)));
+    for (int seat : {2, 5, 6}) {
+        Seats()->SetCannon(seat, 5000, CANNON_STATE_ION);
+        Seats()->SetScore(seat, 700);
+        Seats()->SetCannonAngle(seat, 45);
+        Seats()->SetSeatState(seat, 1);
+    }
+    lkpy_LockFishManager::getInstance()->SetLockFishId(6, 33);
+    lkpy_LockFishManager::getInstance()->SetLockTarget(6, 300, 300);
+    view->OnUserLeave(nullptr, 6, false);
+    lkpy_UserInfo* p = Seats()->GetUserInfo(6);
+    EXPECT_EQ(100, p->GetBulletMultiple());
+    EXPECT_EQ(1, p->GetCannonKind());
+    EXPECT_EQ(0, p->GetScore());
+    EXPECT_EQ(std::string("0"), p->GetScoreLabel()->getString());
+    EXPECT_EQ(0, p->GetSeatState());
+    EXPECT_EQ(0, lkpy_LockFishManager::getInstance()->GetLockFishId(6));
+    Frames(1);  // nothing turns the empty seat's cannon away again
+    EXPECT_EQ(0.0f, p->GetCannonSprite()->getRotation());
+    for (int seat : {2, 5}) {  // the seats with users keep everything
+        EXPECT_EQ(5000, Seats()->GetBulletMultiple(seat));
+        EXPECT_EQ(700, Seats()->GetScore(seat));
+        EXPECT_EQ(45.0f, Seats()->GetUserInfo(seat)->GetCannonAngle());
+        EXPECT_EQ(1, Seats()->GetUserInfo(seat)->GetSeatState());
+    }
+    // Without an own record nothing is emptied.
+    ClientSocketSink::GetInstance()->m_pSelfUserItem = nullptr;
+    view->OnUserLeave(nullptr, 5, false);
+    EXPECT_EQ(700, Seats()->GetScore(2));
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "LkpyMessages.h"
 #include "lkpy_GameManager.h"
+#include "lkpy_LockFishManager.h"
 #include "lkpy_TraceWorker.h"
 
 namespace {
@@ -17,6 +18,11 @@ void CopyName(char (&field)[FISH_INFO_NAME_SIZE], const char* pszName) {
     if (pszName == nullptr) return;
     const size_t n = strnlen(pszName, FISH_INFO_NAME_SIZE - 1);
     std::memcpy(field, pszName, n);
+}
+
+// The lock none value: the game's fish-kind count (40 in game kind 2010, else 41).
+int LockNoneKind(const lkpy_GameManager* pOwner) {
+    return pOwner != nullptr && pOwner->GetKindID() == 2010 ? 40 : 41;
 }
 
 }  // namespace
@@ -89,17 +95,55 @@ bool lkpy_FishManager::IsOnScreen(const cocos2d::CCPoint& p) {
 }
 
 void lkpy_FishManager::UpdateFishes(bool frozen) {
+    lkpy_LockFishManager* pLock = lkpy_LockFishManager::peekInstance();
+    const int nOwn = m_pOwner != nullptr ? m_pOwner->GetSelfChairID() : -1;
+    bool bRelock = false;
     for (auto it = m_listFish.begin(); it != m_listFish.end();) {
         Fish* pFish = *it;
-        if (pFish->GetStatus() == FISH_GONE) {
+        const int nStatus = pFish->GetStatus();
+        if (nStatus == FISH_GONE) {
+            if (pLock != nullptr) {
+                for (int seat = 0; seat < LOCK_SEAT_COUNT; ++seat) {
+                    if (pLock->GetLockFishId(seat) != pFish->GetFishId()) continue;
+                    pLock->ClearLock(seat);
+                    if (seat == nOwn) bRelock = true;
+                }
+            }
             it = m_listFish.erase(it);
             m_vecOldFish.erase(std::remove(m_vecOldFish.begin(), m_vecOldFish.end(), pFish), m_vecOldFish.end());
             pFish->RemoveSprites();
             delete pFish;  // a gone fish was ready, so the worker is done with it
             continue;
         }
+        // A fish whose path the worker may still be writing is not looked at: locks are only
+        // ever set on ready fish.
+        if (pLock != nullptr && nStatus != FISH_NOT_READY) {
+            for (int seat = 0; seat < LOCK_SEAT_COUNT; ++seat) {
+                if (pLock->GetLockFishId(seat) != pFish->GetFishId()) continue;
+                TracePoint point;
+                if (CurrentTracePoint(pFish, point) && IsOnScreen(cocos2d::CCPoint(point.x, point.y))) {
+                    // The line follows where the fish stood last frame; it moves below.
+                    const cocos2d::CCPoint p = pFish->GetPosition();
+                    if (p.x != 0.0f || p.y != 0.0f)
+                        pLock->SetLockTarget(seat, p.x, p.y);
+                    else
+                        pLock->ClearLock(seat);
+                } else {
+                    pLock->ClearLock(seat);
+                    if (seat == nOwn) bRelock = true;
+                }
+            }
+        }
         pFish->UpdatePosition(frozen);
         ++it;
+    }
+    if (bRelock && pLock != nullptr) {
+        // The own seat moves its lock to the next lockable fish, or to none.
+        const int nNone = LockNoneKind(m_pOwner);
+        int nKind = nNone;
+        const int nId = FindLockFish(&nKind, 0, nNone);
+        pLock->SetLockFishId(nOwn, nId);
+        pLock->SetLockMark(nOwn, nKind);
     }
 }
 
@@ -156,7 +200,7 @@ bool lkpy_FishManager::CurrentTracePoint(const Fish* pFish, TracePoint& point) {
 
 int lkpy_FishManager::FindLockFish(int* outKind, int currentFishId, int currentKind) const {
     const int nCount = m_pOwner != nullptr ? m_pOwner->GetFishKindCount() : 0;
-    const int nNone = m_pOwner != nullptr && m_pOwner->GetKindID() == 2010 ? 40 : 41;
+    const int nNone = LockNoneKind(m_pOwner);
     // A kind beyond the theme's (or a table of 41 flags) is never a candidate.
     const int nKinds = nCount < LKPY_MAX_FISH_KIND ? nCount : LKPY_MAX_FISH_KIND;
     auto isCandidate = [&](const Fish* pFish) {

@@ -318,7 +318,7 @@ void lkpy_GameManager::UpdateUserInfo(tagRoomUserData* pUserData, int nMode) {
         if (pUserData != nullptr) ShowSelfInfo(ClientSocketSink::GetInstance()->GetSelfUserItem());
         return;
     }
-    // A user left: the seat panels empty the seats without a user once they exist.
+    ResetEmptySeats();
 }
 
 void lkpy_GameManager::ShowSelfInfo(tagRoomUserData* pUserData) {
@@ -370,11 +370,13 @@ bool lkpy_GameManager::OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDa
     case LKPY_SUB_S_GAME_CONFIG: return OnSubGameConfig(pData, wDataSize);
     case LKPY_SUB_S_FISH_TRACE: return OnSubFishTrace(pData, wDataSize);
     case LKPY_SUB_S_EXCHANGE_FISHSCORE: return OnSubExchangeFishScore(pData, wDataSize);
+    case LKPY_SUB_S_BULLET_ION_TIMEOUT: return OnSubBulletIonTimeout(pData, wDataSize);
+    case LKPY_SUB_S_RETURN_BULLET_SCORE: return OnSubReturnScore(pData, wDataSize);
     case LKPY_SUB_S_STOP_FREEZE: return OnSubStopFreeze(pData, wDataSize);
     case LKPY_SUB_S_HIT_FISH_LK: return OnSubHitFishLK(pData, wDataSize);
     case LKPY_SUB_S_SWITCH_SCENE: return OnSubSwitchScene(pData, wDataSize);
-    // Shots, catches, ion time-outs, returned scores and sweeps act on the seats, bullets,
-    // lock-on, coins and big-catch plates; their size was checked above.
+    // Shots, catches and sweeps act on the seats, bullets, lock-on, coins and big-catch plates;
+    // their size was checked above.
     default: return true;
     }
 }
@@ -413,7 +415,8 @@ bool lkpy_GameManager::OnSubGameConfig(const void* pData, WORD wDataSize) {
         if (!LkpyReadRecord(pData, wDataSize, config)) return false;
         ApplyConfig(config);
     }
-    // The seats' cannons take the minimum multiple here once the seat panels exist.
+    for (int i = 0; i < LKPY_CHAIR_COUNT; ++i)
+        lkpy_UserInfoManager::getInstance()->SetCannon(i, m_nMinBulletMultiple, CANNON_STATE_NORMAL);
     return true;
 }
 
@@ -443,16 +446,6 @@ bool lkpy_GameManager::OnSubFishTrace(const void* pData, WORD wDataSize) {
         jobs.push_back(job);
     }
     m_TraceWorker.Queue(jobs);
-    return true;
-}
-
-bool lkpy_GameManager::OnSubExchangeFishScore(const void* pData, WORD wDataSize) {
-    CMD_S_ExchangeFishScore record;
-    if (!LkpyReadRecord(pData, wDataSize, record)) return false;
-    const WORD wChair = record.chair_id;
-    // The seat's fish score changes on its panel once the seat panels exist.
-    if (wChair < LKPY_CHAIR_COUNT) m_lExchangedScore[wChair] = record.exchange_fish_score;
-    if (wChair == GetSelfChairID()) UpdateSelfScore();
     return true;
 }
 
@@ -514,7 +507,7 @@ bool lkpy_GameManager::OnGameSceneMessage(BYTE cbGameStatus, const void* pData, 
     if (!LkpyReadRecord(pData, wDataSize, record)) return false;
     m_lOwnScoreBase = record.user_score;
     for (int i = 0; i < LKPY_CHAIR_COUNT; ++i) m_lExchangedScore[i] = record.exchange_fish_score[i];
-    // The seat panels show each chair's fish score here once they exist.
+    for (int i = 0; i < LKPY_CHAIR_COUNT; ++i) lkpy_UserInfoManager::getInstance()->SetScore(i, record.fish_score[i]);
     m_nClosedSeasonSeconds = record.closed_season_seconds;
     if (m_nClosedSeasonSeconds > 0) {
         m_bClosedSeason = true;

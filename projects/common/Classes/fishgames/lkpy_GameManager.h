@@ -112,6 +112,9 @@ public:
     // Seats and lock-on (lkpy_GameSeats.cpp).
     // The own shot: CMD_C_UserFire with the aim turned from degrees into radians.
     bool SendUserFire(int nBulletKind, float fAngleDegrees, int nBulletMultiple, int nLockFishId);
+    // Every seat without a user at the own table: the minimum multiple's normal cannon at its
+    // base angle, score 0, no lock, seat state 0.
+    void ResetEmptySeats();
 
     static const int kNicknameTag = 200;
     static const int kScoreTag = 201;
@@ -129,7 +132,10 @@ private:
 
     bool OnSubGameConfig(const void* pData, WORD wDataSize);
     bool OnSubFishTrace(const void* pData, WORD wDataSize);
+    // Seats and lock-on (lkpy_GameSeats.cpp).
     bool OnSubExchangeFishScore(const void* pData, WORD wDataSize);
+    bool OnSubBulletIonTimeout(const void* pData, WORD wDataSize);
+    bool OnSubReturnScore(const void* pData, WORD wDataSize);
     bool OnSubStopFreeze(const void* pData, WORD wDataSize);
     bool OnSubHitFishLK(const void* pData, WORD wDataSize);
     bool OnSubSwitchScene(const void* pData, WORD wDataSize);

@@ -1,8 +1,13 @@
-// The fish game view's side of the seats and locks: the own shot's request.
+// The fish game view's side of the seats and locks: the own shot's request, the server's
+// exchange, ion time-out and returned-score messages, and the seats emptied when a user leaves.
 #include <cmath>
 
+#include "ClientSocketSink.h"
 #include "LkpyMessages.h"
+#include "UserManager.h"
 #include "lkpy_GameManager.h"
+#include "lkpy_LockFishManager.h"
+#include "lkpy_UserInfo.h"
 
 bool lkpy_GameManager::SendUserFire(int nBulletKind, float fAngleDegrees, int nBulletMultiple, int nLockFishId) {
     CMD_C_UserFire fire;
@@ -13,4 +18,63 @@ bool lkpy_GameManager::SendUserFire(int nBulletKind, float fAngleDegrees, int nB
     fire.bullet_mulriple = nBulletMultiple;
     fire.lock_fishid = nLockFishId;
     return SendGameData(LKPY_SUB_C_USER_FIRE, &fire, sizeof(fire));
+}
+
+bool lkpy_GameManager::OnSubExchangeFishScore(const void* pData, WORD wDataSize) {
+    CMD_S_ExchangeFishScore record;
+    if (!LkpyReadRecord(pData, wDataSize, record)) return false;
+    const WORD wChair = record.chair_id;
+    if (wChair >= LKPY_CHAIR_COUNT) return true;
+    lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::getInstance();
+    if (wChair == GetSelfChairID()) {
+        // The own request changed the own seat and exchanged total already, by what this view
+        // expected. The server's total is what holds: the seat moves by the difference, so an
+        // echo of the own exchange counts once, and a server that paid otherwise is followed.
+        pSeats->AddScore(wChair, SeatScoreDifference(record.exchange_fish_score, m_lExchangedScore[wChair]));
+    } else {
+        pSeats->AddScore(wChair, record.swap_fish_score);
+    }
+    m_lExchangedScore[wChair] = record.exchange_fish_score;
+    if (wChair == GetSelfChairID()) UpdateSelfScore();
+    return true;
+}
+
+bool lkpy_GameManager::OnSubBulletIonTimeout(const void* pData, WORD wDataSize) {
+    CMD_S_BulletIonTimeout record;
+    if (!LkpyReadRecord(pData, wDataSize, record)) return false;
+    const WORD wChair = record.chair_id;
+    if (wChair >= LKPY_CHAIR_COUNT) return true;
+    lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::getInstance();
+    if (wChair == GetSelfChairID()) {
+        m_nOwnBulletKind = LkpyBulletClass(m_nOwnBulletMultiple);
+        pSeats->SetCannon(wChair, m_nOwnBulletMultiple, CANNON_STATE_NORMAL);
+    } else {
+        pSeats->SetCannon(wChair, 0, CANNON_STATE_NORMAL);
+    }
+    return true;
+}
+
+bool lkpy_GameManager::OnSubReturnScore(const void* pData, WORD wDataSize) {
+    CMD_S_ReturnBulletScore record;
+    if (!LkpyReadRecord(pData, wDataSize, record)) return false;
+    if (record.chair_id < LKPY_CHAIR_COUNT)
+        lkpy_UserInfoManager::getInstance()->AddScore(record.chair_id, record.reason_score);
+    return true;
+}
+
+void lkpy_GameManager::ResetEmptySeats() {
+    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
+    lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::getInstance();
+    lkpy_LockFishManager* pLock = lkpy_LockFishManager::getInstance();
+    for (WORD wChair = 0; wChair < LKPY_CHAIR_COUNT; ++wChair) {
+        const tagRoomUserData* pSelf = pSink->GetSelfUserItem();
+        if (pSelf == nullptr) break;
+        if (pSink->GetUserManager().FindUserByTableChair(pSelf->wTableID, wChair) != nullptr) continue;
+        pSeats->SetCannon(wChair, m_nMinBulletMultiple, CANNON_STATE_NORMAL);
+        pSeats->SetScore(wChair, 0);
+        // A lock left behind would keep turning the empty seat's cannon away from its base.
+        pLock->ClearLock(wChair);
+        pSeats->ResetCannonAngle(wChair);
+        pSeats->SetSeatState(wChair, 0);
+    }
 }

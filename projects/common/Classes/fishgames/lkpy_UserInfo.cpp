@@ -212,7 +212,7 @@ void lkpy_UserInfo::PlayFireAnimation(int nSeat, int nBulletId, int nLockFishId)
 }
 
 void lkpy_UserInfo::Fire(int nSeat) {
-    if (m_pGameView == nullptr || m_lScore < m_nBulletMultiple) return;
+    if (m_pGameView == nullptr || m_nBulletMultiple <= 0 || m_lScore < m_nBulletMultiple) return;
     m_pGameView->PlayGameEffect("fire");
     SetScore(m_lScore - m_nBulletMultiple);
     const int nLockFishId = lkpy_LockFishManager::getInstance()->GetLockFishId(nSeat);
@@ -307,7 +307,7 @@ void lkpy_UserInfoManager::SetScore(int nChair, int64 lScore) {
 }
 
 void lkpy_UserInfoManager::AddScore(int nChair, int64 lAmount) {
-    if (lkpy_UserInfo* pInfo = GetUserInfo(nChair)) pInfo->SetScore(pInfo->GetScore() + lAmount);
+    if (lkpy_UserInfo* pInfo = GetUserInfo(nChair)) pInfo->SetScore(SeatScoreSum(pInfo->GetScore(), lAmount));
 }
 
 int64 lkpy_UserInfoManager::GetScore(int nChair) const {

@@ -10,6 +10,8 @@
 // every operation that takes a chair ignores a chair outside 0..7 (getters then answer 0).
 #pragma once
 
+#include <cstdint>
+
 #include "BaseTypes.h"
 #include "cocos2d.h"
 
@@ -18,6 +20,19 @@ class lkpy_GameManager;
 const int USERINFO_SEAT_COUNT = 8;
 const int USERINFO_Z_ORDER = 20;
 const int USERINFO_START_MULTIPLE = 10;  // the multiple of a freshly placed cannon
+
+// a + b held at the ends of the 64-bit range: a server's score values must not overflow.
+inline int64 SeatScoreSum(int64 a, int64 b) {
+    int64 sum;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? INT64_MAX : INT64_MIN;
+}
+// a - b, held the same way.
+inline int64 SeatScoreDifference(int64 a, int64 b) {
+    int64 difference;
+    if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+    return b < 0 ? INT64_MAX : INT64_MIN;
+}
 
 // Cannon state: the normal or the ion cannon.
 const int CANNON_STATE_NORMAL = 1;
@@ -56,8 +71,9 @@ public:
     int GetCannonState() const { return m_nCannonState; }
     // The bullet id and lock fish id are accepted for the caller's convenience only.
     void PlayFireAnimation(int nSeat, int nBulletId, int nLockFishId);
-    // The own shot: nothing at all unless the score covers the multiple; otherwise the cost is
-    // taken from the shown score at once and the request goes to the server.
+    // The own shot: nothing at all unless the score covers the multiple (and the multiple is a
+    // cost at all); otherwise the cost is taken from the shown score at once and the request
+    // goes to the server.
     void Fire(int nSeat);
     // Moves the seat's lock to the next lockable fish (or to none) and shows its mark.
     void LockNextFish();
