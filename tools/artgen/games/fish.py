@@ -111,7 +111,7 @@ CANNON_KICK = {
 
 def gun_size(cls):
     """A cannon picture of a bullet-multiple class; its centre is the turning point at the seat."""
-    return (72 + 8 * cls, 176 + 8 * cls)
+    return (72 + 8 * cls, 204 + 8 * cls)
 
 
 # net stem: picture size (the nets open to about the net radius our room gives each bullet kind)
@@ -135,7 +135,7 @@ def table_frames(theme):
     """The pictures of a theme's table in its UI sheet, painted in the theme's look."""
     folder, count, hue = THEMES[theme]
     look = dict(LOOKS[theme], theme=theme)
-    out = [item("board.png", "fishboard", (196, 120 if theme == 2012 else 112), look=look),
+    out = [item("board.png", "fishboard", (200, 120 if theme == 2012 else 112), look=look),
            item("score_box.png", "fishscorebox", (150, 44), look=look)]
     for state in (1, 2):
         for cls in range(4):
@@ -169,7 +169,7 @@ def table_frames(theme):
     out.append(item("lockfish_tip.png", "fishtip", (420, 150), look=look))
     out += two_state("lockfish_close", "fishbutton", (44, 44), look=look, icon="close", text="")
     out += [item("cursor_%d.png" % f, "fishcursor", (76, 76), look=look, frame=f) for f in range(3)]
-    out += [item("position_%d.png" % f, "fishhint", (150, 80), look=look, frame=f) for f in range(2)]
+    out += [item("position_%d.png" % f, "fishhint", (132, 64), look=look, frame=f) for f in range(2)]
     return out
 
 
@@ -236,7 +236,7 @@ def datafiles():
 
 def fonts():
     # the multiple under each cannon
-    return [{"name": "Common/FishFont.fnt", "chars": "0123456789", "size": (24, 32), "color": "gold"}]
+    return [{"name": "Common/FishFont.fnt", "chars": "0123456789", "size": (24, 32), "color": "gold", "tight": 5}]
 
 
 def sounds():
@@ -554,14 +554,16 @@ def painters(art):
         socket, plaque = (h / 2 - 36, h / 2 + 25) if yqs else (h / 2 - 20, h / 2 + 41)
         base, trim = look["board"], look["trim"]
         p = art.Pad(w, h)
-        p.polygon([(4, h - 6), (20, 18), (w - 20, 18), (w - 4, h - 6)], fill=art.rgba(darker(base, 0.4)))
-        p.grad_rrect(10, 14, w - 10, h - 10, 18, lighter(base, 0.3), base)
-        p.rrect(10, 14, w - 10, h - 10, 18, outline=art.rgba(trim), width=3)
+        top, bottom = 22, h - 22  # the plinth; the plaque hangs below it
+        p.polygon([(4, bottom + 4), (22, top + 4), (w - 22, top + 4), (w - 4, bottom + 4)],
+                  fill=art.rgba(darker(base, 0.4)))
+        p.grad_rrect(12, top, w - 12, bottom, 16, lighter(base, 0.3), base)
+        p.rrect(12, top, w - 12, bottom, 16, outline=art.rgba(trim), width=3)
         for s in (-1, 1):  # side lamps
-            x = w / 2 + s * (w / 2 - 26)
-            p.circle(x, h / 2 + 8, 6, fill=art.rgba(trim), outline=art.rgba(darker(trim, 0.4)), width=1.5)
-        p.circle(w / 2, socket, 40, fill=art.rgba(darker(base, 0.45)), outline=art.rgba(trim), width=3)
-        p.circle(w / 2, socket, 32, outline=art.rgba(lighter(base, 0.4), 160), width=2)
+            x = w / 2 + s * (w / 2 - 28)
+            p.circle(x, (top + bottom) / 2.0, 6, fill=art.rgba(trim), outline=art.rgba(darker(trim, 0.4)), width=1.5)
+        p.circle(w / 2, socket, 34, fill=art.rgba(darker(base, 0.45)), outline=art.rgba(trim), width=3)
+        p.circle(w / 2, socket, 27, outline=art.rgba(lighter(base, 0.4), 160), width=2)
         p.rrect(w / 2 - 40, plaque - 13, w / 2 + 40, plaque + 13, 8, fill=art.rgba((8, 12, 24), 220),
                 outline=art.rgba(trim), width=2)
         return p.result()
@@ -796,9 +798,9 @@ def painters(art):
         p = art.Pad(w, h)
         glow = lighter(look["trim"], 0.3)
         p.rrect(2, 2, w - 2, h - 2, h / 2 - 2, fill=art.rgba(glow, 60 + 60 * f))
-        p.rrect(10, 12, w - 10, h - 12, (h - 24) / 2, fill=art.rgba(darker(look["board"], 0.2), 230),
+        p.rrect(8, 9, w - 8, h - 9, (h - 18) / 2, fill=art.rgba(darker(look["board"], 0.2), 230),
                 outline=art.rgba(glow if f else look["trim"]), width=3)
-        p.text(w / 2, h / 2, "您的炮台", 26, "white" if f else glow, stroke=1.5, stroke_fill=(0, 0, 0), max_w=w - 30)
+        p.text(w / 2, h / 2, "您的炮台", 22, "white" if f else glow, stroke=1.5, stroke_fill=(0, 0, 0), max_w=w - 28)
         return p.result()
 
     @art.painter("fishblast")
