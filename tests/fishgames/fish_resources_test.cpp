@@ -137,17 +137,23 @@ TEST_F(FishTableArtTest, EveryThemeHasItsTablePicturesAndAnimations) {
                 EXPECT_EQ(gun->getOriginalSize().height, frame->getOriginalSize().height) << "cannon kind " << k;
             }
         }
-        // The multiple under a cannon: the bitmap font has every digit.
-        CCLabelBMFont* label = CCLabelBMFont::create("1234567890", "Common/FishFont.fnt", 20, kCCTextAlignmentCenter);
-        ASSERT_NE(nullptr, label);
-        EXPECT_GT(label->getContentSize().width, 10 * 10.0f);
         const std::set<std::string> missing = cocos2d::missingResourceNames();
         EXPECT_TRUE(missing.empty()) << *missing.begin();
         Close();
     }
 }
 
-TEST_F(FishTableArtTest, EverySoundOfTheTableExists) {
+TEST_F(FishTableArtTest, TheFontParticlesAndSoundsAllThemesShareExist) {
+    cocos2d::clearMissingResourceNames();
+    // The multiple under a cannon: the bitmap font has every digit.
+    CCLabelBMFont* label = CCLabelBMFont::create("1234567890", "Common/FishFont.fnt", 20, kCCTextAlignmentCenter);
+    ASSERT_NE(nullptr, label);
+    EXPECT_GT(label->getContentSize().width, 10 * 10.0f);
+    // The sparks of a big catch.
+    EXPECT_NE(nullptr, CCParticleSystemQuad::create("Common/point_blue.plist"));
+    const std::set<std::string> missing = cocos2d::missingResourceNames();
+    EXPECT_TRUE(missing.empty()) << *missing.begin();
+
     std::vector<std::string> names = {"buttonMusic"};
     for (const char* effect : {"fire", "catch", "superarm", "cannonSwitch", "insert", "lock", "wave", "bingo", "fish41"})
         names.push_back(std::string("lkpy/sounds/mp3/") + effect);

@@ -234,6 +234,21 @@ def datafiles():
     return [{"name": "%s/FishData.xml" % THEMES[t][0], "text": fish_table(t)} for t in sorted(THEMES)]
 
 
+def particles():
+    # the burst of blue sparks where a big fish is caught
+    return [item("Common/point_blue.plist", "particle", (0, 0),
+                 texture=item("point_blue_dot.png", "dot", (32, 32), shape="star"),
+                 keys={"maxParticles": 90, "duration": 0.3, "emitterType": 0, "angle": 90.0, "angleVariance": 360.0,
+                       "particleLifespan": 0.9, "particleLifespanVariance": 0.3, "speed": 260.0, "speedVariance": 90.0,
+                       "gravityx": 0.0, "gravityy": -60.0, "sourcePositionVariancex": 20.0,
+                       "sourcePositionVariancey": 20.0, "startParticleSize": 30.0, "startParticleSizeVariance": 10.0,
+                       "finishParticleSize": 6.0, "rotationStart": 0.0, "rotationStartVariance": 180.0,
+                       "rotationEnd": 180.0, "rotationEndVariance": 180.0,
+                       "startColorRed": 0.45, "startColorGreen": 0.78, "startColorBlue": 1.0, "startColorAlpha": 1.0,
+                       "finishColorRed": 0.75, "finishColorGreen": 0.95, "finishColorBlue": 1.0,
+                       "finishColorAlpha": 0.0})]
+
+
 def fonts():
     # the multiple under each cannon
     return [{"name": "Common/FishFont.fnt", "chars": "0123456789", "size": (24, 32), "color": "gold", "tight": 5}]
