@@ -3,14 +3,18 @@
 // nothing the view asks for is missing (no placeholder picture, frame, sheet or sound).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "CCResourceAudit.h"
 #include "fish_view_support.h"
+#include "lkpy_AnimationFactory.h"
 
 namespace {
 
+using namespace cocos2d;
 using namespace fishtest;
 
 class FishResourcesTest : public FishViewTest {};
@@ -38,6 +42,128 @@ TEST_F(FishResourcesTest, EveryThemeFindsItsArtAndSounds) {
             return s;
         }();
         Close();
+    }
+}
+
+// Every picture, animation, font and sound the table of a theme names: seats and cannons, bullets
+// and nets, lock-on, coins, the big-catch plate, the control bar, the lock tip and the effects.
+class FishTableArtTest : public FishViewTest {
+protected:
+    static CCSpriteFrame* Frame(const std::string& name) {
+        return CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name.c_str());
+    }
+    // The names of the still pictures of the open theme.
+    std::vector<std::string> StillPictures() const {
+        std::vector<std::string> names = {"selfinfo.png", "board.png", "score_box.png", "lock_line.png",
+                                          "lockfish_tip.png"};
+        for (int state = 1; state <= 2; ++state)
+            for (int cls = 0; cls < 4; ++cls) names.push_back(Format("gun%d_%d.png", state, cls));
+        for (int cls = 1; cls <= 4; ++cls) {
+            for (int seat = 1; seat <= 8; ++seat) names.push_back(Format("bullet%d_norm%d.png", cls, seat));
+            names.push_back(Format("bullet%d_ion.png", cls));
+        }
+        for (int seat = 1; seat <= 8; ++seat) names.push_back(Format("lock_flag_%d.png", seat));
+        for (int kind = 1; kind <= view->GetFishKindCount(); ++kind) names.push_back(Format("lockFishSpr__%d.png", kind));
+        for (int d = 0; d <= 9; ++d) names.push_back(Format("bingo_num_%d.png", d));
+        names.push_back("coin2_000.png");
+        for (const char* stem : {"set_Down", "autoDown", "autocancle", "lock_Down", "sub_bullet_Down", "add_bullet_Down",
+                                 "sub_score_Down", "add_score_Down", "goback", "lockfish_close"}) {
+            names.push_back(std::string(stem) + "_normal.png");
+            names.push_back(std::string(stem) + "_click.png");
+        }
+        return names;
+    }
+    static std::string Format(const char* format, int a, int b = 0) {
+        char buf[64];
+        std::snprintf(buf, sizeof(buf), format, a, b);
+        return buf;
+    }
+    static std::vector<CCSpriteFrame*> FramesOf(CCAnimate* animate) {
+        std::vector<CCSpriteFrame*> out;
+        CCArray* frames = animate->getAnimation()->getFrames();
+        for (unsigned int i = 0; i < frames->count(); ++i)
+            out.push_back(static_cast<CCAnimationFrame*>(frames->objectAtIndex(i))->getSpriteFrame());
+        return out;
+    }
+};
+
+TEST_F(FishTableArtTest, EveryThemeHasItsTablePicturesAndAnimations) {
+    for (int kind : {2010, 2011, 2012}) {
+        SCOPED_TRACE(kind);
+        cocos2d::clearMissingResourceNames();
+        Open(kind);
+        std::string absent;
+        for (const std::string& name : StillPictures())
+            if (Frame(name) == nullptr) absent += name + " ";
+        EXPECT_EQ("", absent);
+
+        // Each animation as its builder names it, with the frame count its caller asks for.
+        lkpy_AnimationFactory* f = lkpy_AnimationFactory::getInstance();
+        const unsigned int cannonFrames = kind == 2010 ? 5 : kind == 2011 ? 3 : 7;
+        struct Case {
+            std::string what;
+            CCAnimate* animate;
+            unsigned int frames;
+        };
+        std::vector<Case> cases = {
+            {"net2", f->CreateNetAnimate("net2", 12, 0.4f), 12},
+            {"net3", f->CreateNetAnimate("net3", 12, 0.4f), 12},
+            {"net4", f->CreateNetAnimate("net4", 12, 0.4f), 12},
+            {"coin2", f->CreateCoinAnimate("coin2", 12, 0.6f), 12},
+            {"bingo", f->CreateBingoAnimate("bingo", 9, 0.8f), 9},
+            {"explore", f->CreateEffectAnimate("explore", 10, false, 0.8f), 10},
+            {"ding", f->CreateEffectAnimate("ding", 9, false, 0.6f), 9},
+            {"fu", f->CreateEffectAnimate("fu", 7, true, 1.2f), 7},
+            {"cursor", f->CreateCursorAnimate("cursor", 3, false, 0.6f), 3},
+            {"position", f->CreatePositionAnimate("position", 2, true, 1.2f), 2},
+            {"wave", f->CreateWaveAnimate("wave", 4, 1.5f), 4},
+        };
+        for (int k = 1; k <= 8; ++k)
+            cases.push_back({Format("Ani_connon%d", k), f->CreateCannonAnimate(Format("Ani_connon%d", k).c_str()),
+                             cannonFrames});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::vector<CCSpriteFrame*> frames = FramesOf(c.animate);
+            ASSERT_EQ(c.frames, frames.size());
+            for (size_t i = 0; i < frames.size(); ++i) EXPECT_NE(nullptr, frames[i]) << "frame " << i;
+        }
+        // A cannon keeps its size while it fires: every fire frame matches the cannon picture of its kind.
+        for (int k = 0; k < 8; ++k) {
+            const CCSpriteFrame* gun = Frame(Format("gun%d_%d.png", k < 4 ? 1 : 2, k % 4));
+            ASSERT_NE(nullptr, gun);
+            for (CCSpriteFrame* frame : FramesOf(f->CreateCannonAnimate(Format("Ani_connon%d", k + 1).c_str()))) {
+                ASSERT_NE(nullptr, frame);
+                EXPECT_EQ(gun->getOriginalSize().width, frame->getOriginalSize().width) << "cannon kind " << k;
+                EXPECT_EQ(gun->getOriginalSize().height, frame->getOriginalSize().height) << "cannon kind " << k;
+            }
+        }
+        const std::set<std::string> missing = cocos2d::missingResourceNames();
+        EXPECT_TRUE(missing.empty()) << *missing.begin();
+        Close();
+    }
+}
+
+TEST_F(FishTableArtTest, TheFontParticlesAndSoundsAllThemesShareExist) {
+    cocos2d::clearMissingResourceNames();
+    // The multiple under a cannon: the bitmap font has every digit.
+    CCLabelBMFont* label = CCLabelBMFont::create("1234567890", "Common/FishFont.fnt", 20, kCCTextAlignmentCenter);
+    ASSERT_NE(nullptr, label);
+    EXPECT_GT(label->getContentSize().width, 10 * 10.0f);
+    // The sparks of a big catch.
+    EXPECT_NE(nullptr, CCParticleSystemQuad::create("Common/point_blue.plist"));
+    const std::set<std::string> missing = cocos2d::missingResourceNames();
+    EXPECT_TRUE(missing.empty()) << *missing.begin();
+
+    std::vector<std::string> names = {"buttonMusic"};
+    for (const char* effect : {"fire", "catch", "superarm", "cannonSwitch", "insert", "lock", "wave", "bingo", "fish41"})
+        names.push_back(std::string("lkpy/sounds/mp3/") + effect);
+    for (int number = 10; number <= 17; ++number)
+        for (int variant = 1; variant <= 2; ++variant) names.push_back(Format("lkpy/sounds/mp3/fish%d_%d", number, variant));
+    for (int track = 1; track <= 4; ++track) names.push_back(Format("lkpy/sounds/bgm/bgm%d", track));
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    for (const std::string& name : names) {
+        const std::string path = files->fullPathForFilename(name + ".mp3");
+        EXPECT_TRUE(files->isFileExist(path)) << name;
     }
 }
 

@@ -1352,13 +1352,17 @@ def env(n, attack, release, curve=2.0):
     return a * r
 
 
-def tone_wave(freq, dur, kind="sine", vol=1.0, attack=0.005, release=None, bend=0.0):
+def tone_wave(freq, dur, kind="sine", vol=1.0, attack=0.005, release=None, bend=0.0, wobble=0.0):
     n = int(dur * RATE)
     t = np.arange(n, dtype=np.float64) / RATE
     f = freq * (1 + bend * t / max(dur, 1e-6))
+    if wobble:
+        f = f * (1 + 0.12 * np.sin(2 * np.pi * wobble * t))
     ph = 2 * np.pi * np.cumsum(f) / RATE
     if kind == "square":
         w = np.sign(np.sin(ph)) * 0.5
+    elif kind == "saw":
+        w = (ph / (2 * np.pi)) % 1.0 * 2 - 1
     elif kind == "tri":
         w = 2 / np.pi * np.arcsin(np.sin(ph))
     elif kind == "bell":
@@ -1432,6 +1436,13 @@ def synth(desc):
             place(buf, tone_wave(rnd.uniform(500, 900), 0.25, "tri", 0.08, 0.05, bend=0.3), rnd.uniform(0, dur - 0.3))
     elif kind == "tick":
         place(buf, tone_wave(1200, 0.04, "square", 0.35, 0.001), 0)
+    elif kind == "zap":
+        # one voice sweeping from freq (bend: the change by the end, in parts of freq), a burst of hiss
+        place(buf, tone_wave(desc["freq"], dur, desc.get("voice", "sine"), 0.8, 0.003, bend=desc.get("bend", 0.0),
+                             wobble=desc.get("wobble", 0.0)), 0)
+        if desc.get("hiss"):
+            lowpass = desc.get("lowpass", 0.0)
+            place(buf, noise(dur if lowpass else min(dur, 0.06), rnd, desc["hiss"], lowpass=lowpass), 0)
     elif kind == "loop":
         music_loop(buf, desc, rnd)
     else:

@@ -63,13 +63,123 @@ def sheet_of(theme, kind):
     return "wknh/UI/wknh_fish.plist" if kind < 20 else "wknh/UI/wknh_fish1.plist"
 
 
+def fish_hue(theme, kind):
+    """The hue offset a kind is painted with: the "yqs" theme swims the "lkpy" fish below kind 20."""
+    return THEMES[2010][2] if theme == 2012 and kind < 20 else THEMES[theme][2]
+
+
 def fish_frames(theme, kind):
     stem = stem_of(theme, kind)
-    hue = THEMES[theme][2] if not (theme == 2012 and kind < 20) else THEMES[2010][2]
+    hue = fish_hue(theme, kind)
     size = fish_box(kind)
     out = [item("%s_%03d.png" % (stem, f), "fish", size, fish=kind, hue=hue, frame=f) for f in range(SWIM_FRAMES)]
     out += [item("%s_d_%03d.png" % (stem, f), "fish", size, fish=kind, hue=hue, frame=f, dead=True)
             for f in range(DEATH_FRAMES)]
+    return out
+
+
+# ---- the table: seats, cannons, bullets, nets, lock-on, coins, big catch, controls -----------------
+
+# the seat colours of bullets and lock flags, seat 1..8 (chair 0..7)
+SEAT_COLOURS = [(236, 72, 72), (246, 150, 44), (244, 214, 60), (86, 200, 92), (44, 204, 196), (72, 146, 246),
+                (166, 104, 238), (240, 112, 190)]
+
+# each theme's own look: cannon metal and trim, ion energy, board, button tone, nets (net2, net3, net4),
+# the coin's face and rim, the big-catch plate's disc
+LOOKS = {
+    2010: {"metal": (70, 112, 176), "trim": (242, 188, 64), "ion": (96, 232, 255), "board": (28, 58, 112),
+           "tone": "blue", "nets": [(236, 248, 255), (150, 226, 255), (255, 226, 120)],
+           "coin": (246, 190, 56), "rim": (196, 126, 24), "mark": "star", "disc": (34, 50, 120)},
+    2011: {"metal": (36, 128, 118), "trim": (128, 236, 206), "ion": (196, 128, 255), "board": (14, 70, 78),
+           "tone": "teal", "nets": [(220, 255, 240), (120, 240, 200), (206, 170, 255)],
+           "coin": (236, 206, 120), "rim": (40, 150, 140), "mark": "pearl", "disc": (16, 76, 90)},
+    2012: {"metal": (168, 52, 40), "trim": (255, 204, 72), "ion": (255, 120, 210), "board": (96, 22, 26),
+           "tone": "red", "nets": [(255, 240, 200), (255, 200, 90), (255, 150, 120)],
+           "coin": (250, 196, 48), "rim": (170, 40, 30), "mark": "hole", "disc": (120, 20, 28)},
+}
+
+# frames of the cannon's fire animation by theme (001 .. N; the "yqs" cannon plays 001 again at the end,
+# so its 001 is the cannon at rest)
+CANNON_FRAMES = {2010: 5, 2011: 3, 2012: 6}
+# (recoil, muzzle flash) of each frame, 0 = at rest
+CANNON_KICK = {
+    2010: [(1.0, 1.0), (0.7, 0.5), (0.4, 0.0), (0.15, 0.0), (0.0, 0.0)],
+    2011: [(1.0, 1.0), (0.45, 0.3), (0.0, 0.0)],
+    2012: [(0.0, 0.0), (1.0, 1.0), (0.75, 0.5), (0.5, 0.1), (0.3, 0.0), (0.12, 0.0)],
+}
+
+
+def gun_size(cls):
+    """A cannon picture of a bullet-multiple class; its centre is the turning point at the seat."""
+    return (72 + 8 * cls, 204 + 8 * cls)
+
+
+# net stem: picture size (the nets open to about the net radius our room gives each bullet kind)
+NETS = {"net2": 110, "net3": 134, "net4": 156}
+NET_FRAMES = 12
+COIN_FRAMES = 12
+BINGO_FRAMES = 9
+
+# the control bar's buttons: stem, icon, text
+BUTTONS = [("set_Down", "gear", "设置"), ("autoDown", "auto", "自动"), ("autocancle", "stop", "停止"),
+           ("lock_Down", "aim", "锁定"), ("sub_bullet_Down", "minus", "减炮"), ("add_bullet_Down", "plus", "加炮"),
+           ("sub_score_Down", "down", "下分"), ("add_score_Down", "up", "上分"), ("goback", "back", "退出")]
+
+
+def two_state(stem, kind, size, **kw):
+    """A button's pictures: "<stem>_normal.png" and the pressed "<stem>_click.png"."""
+    return [item(stem + "_normal.png", kind, size, **kw), item(stem + "_click.png", kind, size, pressed=True, **kw)]
+
+
+def table_frames(theme):
+    """The pictures of a theme's table in its UI sheet, painted in the theme's look."""
+    folder, count, hue = THEMES[theme]
+    look = dict(LOOKS[theme], theme=theme)
+    out = [item("board.png", "fishboard", (200, 120 if theme == 2012 else 112), look=look),
+           item("score_box.png", "fishscorebox", (150, 44), look=look)]
+    for state in (1, 2):
+        for cls in range(4):
+            out.append(item("gun%d_%d.png" % (state, cls), "fishgun", gun_size(cls), look=look, cls=cls,
+                            ion=state == 2, kick=(0.0, 0.0)))
+    # the fire animations of cannon kinds 0..7 (classes 0..3, then the ion cannons)
+    for k in range(8):
+        for i, kick in enumerate(CANNON_KICK[theme]):
+            out.append(item("Ani_connon%d_00%d.png" % (k + 1, i + 1), "fishgun", gun_size(k % 4), look=look,
+                            cls=k % 4, ion=k >= 4, kick=kick))
+    # normal bullets by class and seat, ion bullets by class
+    for cls in range(4):
+        for seat in range(8):
+            out.append(item("bullet%d_norm%d.png" % (cls + 1, seat + 1), "fishbullet", (20 + 4 * cls, 34 + 6 * cls),
+                            look=look, cls=cls, colour=SEAT_COLOURS[seat]))
+        out.append(item("bullet%d_ion.png" % (cls + 1), "fishbullet", (36 + 4 * cls, 58 + 6 * cls), look=look,
+                        cls=cls, ion=True))
+    for n, (stem, side) in enumerate(sorted(NETS.items())):
+        out += [item("%s_%03d.png" % (stem, f), "fishnet", (side, side), look=look, net=n, frame=f)
+                for f in range(NET_FRAMES)]
+    # lock-on: a numbered flag per seat, the dots of the line, a small picture of every fish kind
+    out += [item("lock_flag_%d.png" % (seat + 1), "fishflag", (60, 60), look=look, seat=seat) for seat in range(8)]
+    out.append(item("lock_line.png", "fishdot", (16, 16), look=look))
+    out += [item("lockFishSpr__%d.png" % (kind + 1), "fishmark", (84, 84), look=look, fish=kind,
+                 hue=fish_hue(theme, kind), box=fish_box(kind)) for kind in range(count)]
+    out += [item("coin2_%03d.png" % f, "fishcoin", (56, 56), look=look, frame=f) for f in range(COIN_FRAMES)]
+    out += [item("bingo_%d.png" % f, "fishbingo", (240, 240), look=look, frame=f) for f in range(BINGO_FRAMES)]
+    out += [item("bingo_num_%d.png" % d, "digit", (54, 76), text=str(d), color=look["trim"]) for d in range(10)]
+    for stem, icon, text in BUTTONS:
+        out += two_state(stem, "fishbutton", (100, 42), look=look, icon=icon, text=text)
+    out.append(item("lockfish_tip.png", "fishtip", (420, 150), look=look))
+    out += two_state("lockfish_close", "fishbutton", (44, 44), look=look, icon="close", text="")
+    out += [item("cursor_%d.png" % f, "fishcursor", (76, 76), look=look, frame=f) for f in range(3)]
+    out += [item("position_%d.png" % f, "fishhint", (132, 64), look=look, frame=f) for f in range(2)]
+    return out
+
+
+def effect_frames():
+    """Effects every theme shows (the code tints the explosion): the four-quarter explosion of a big
+    catch (each picture a quarter, the burst's centre at its bottom-right corner), the freeze burst and
+    its flying ice shards."""
+    out = [item("explore_%d.png" % f, "fishblast", (375, 375), frame=f) for f in range(10)]
+    out += [item("ding_%d.png" % f, "fishfreeze", (380, 380), frame=f) for f in range(9)]
+    out += [item("fu_%d.png" % f, "fishshard", (84, 120), frame=f) for f in range(7)]
     return out
 
 
@@ -79,10 +189,12 @@ def sheets():
         # the other picture of fish kind 20 in the "yqs" theme
         "Common/SameFish1.plist": [item("fish21_1_%03d.png" % f, "fish", fish_box(20), fish=20, hue=300, frame=f % 4,
                                         crown=True) for f in range(6)],
-        "lkpy/UI/lkpy_wave.plist": [item("wave_%d.png" % f, "fishwave", (200, 120), frame=f) for f in range(4)],
+        "lkpy/UI/lkpy_wave.plist": [item("wave_%d.png" % f, "fishwave", (200, 120), frame=f) for f in range(4)]
+        + effect_frames(),
     }
     for theme, (folder, count, hue) in sorted(THEMES.items()):
-        out["%s/UI/%s_UI.plist" % (folder, folder)] = [item("selfinfo.png", "fishplate", (560, 64), hue=hue)]
+        out["%s/UI/%s_UI.plist" % (folder, folder)] = [item("selfinfo.png", "fishplate", (560, 64), hue=hue)] \
+            + table_frames(theme)
     for theme, (folder, count, hue) in sorted(THEMES.items()):
         for kind in range(count):
             rel = sheet_of(theme, kind)
@@ -122,11 +234,51 @@ def datafiles():
     return [{"name": "%s/FishData.xml" % THEMES[t][0], "text": fish_table(t)} for t in sorted(THEMES)]
 
 
+def particles():
+    # the burst of blue sparks where a big fish is caught
+    return [item("Common/point_blue.plist", "particle", (0, 0),
+                 texture=item("point_blue_dot.png", "dot", (32, 32), shape="star"),
+                 keys={"maxParticles": 90, "duration": 0.3, "emitterType": 0, "angle": 90.0, "angleVariance": 360.0,
+                       "particleLifespan": 0.9, "particleLifespanVariance": 0.3, "speed": 260.0, "speedVariance": 90.0,
+                       "gravityx": 0.0, "gravityy": -60.0, "sourcePositionVariancex": 20.0,
+                       "sourcePositionVariancey": 20.0, "startParticleSize": 30.0, "startParticleSizeVariance": 10.0,
+                       "finishParticleSize": 6.0, "rotationStart": 0.0, "rotationStartVariance": 180.0,
+                       "rotationEnd": 180.0, "rotationEndVariance": 180.0,
+                       "startColorRed": 0.45, "startColorGreen": 0.78, "startColorBlue": 1.0, "startColorAlpha": 1.0,
+                       "finishColorRed": 0.75, "finishColorGreen": 0.95, "finishColorBlue": 1.0,
+                       "finishColorAlpha": 0.0})]
+
+
+def fonts():
+    # the multiple under each cannon
+    return [{"name": "Common/FishFont.fnt", "chars": "0123456789", "size": (24, 32), "color": "gold", "tight": 5}]
+
+
 def sounds():
     chords = [["E4", "G4", "B4"], ["C4", "E4", "G4"], ["D4", "F#4", "A4"], ["A3", "C4", "E4"]]
     out = [snd("lkpy/sounds/bgm/bgm%d" % (i + 1), "loop", bpm=84 + 8 * i, chords=chords[i:] + chords[:i],
                volume=0.3, voice="sine") for i in range(4)]
-    out.append(snd("lkpy/sounds/mp3/wave", "cheer", dur=1.6))
+    fx = "lkpy/sounds/mp3/"
+    out += [
+        snd(fx + "wave", "cheer", dur=1.6),
+        snd(fx + "fire", "zap", dur=0.16, freq=1100, bend=-0.7, voice="square", hiss=0.5),
+        snd(fx + "catch", "coins", dur=0.5, count=4),
+        snd(fx + "superarm", "arp", notes=["C4", "G4", "C5", "E5", "G5"], chord=["C5", "E5", "G5", "C6"], step=0.06,
+            dur=1.1, voice="square"),
+        snd(fx + "cannonSwitch", "zap", dur=0.1, freq=380, bend=1.2, voice="square", hiss=0.2),
+        snd(fx + "insert", "chip", dur=0.3, hits=[0.0, 0.08, 0.16]),
+        snd(fx + "lock", "arp", notes=["A5", "A5"], step=0.09, dur=0.28, voice="square"),
+        snd(fx + "bingo", "arp", notes=["C5", "E5", "G5", "C6", "G5", "C6"], chord=["C5", "E5", "G5", "C6"],
+            step=0.08, dur=1.5, voice="tri"),
+        # the fish's own cries, low and long for the big ones
+        snd(fx + "fish41", "zap", dur=1.0, freq=90, bend=-0.4, voice="saw", hiss=0.6, lowpass=0.08),
+    ]
+    for number in range(10, 18):
+        for v in (1, 2):
+            i = (number - 10) * 2 + v - 1
+            out.append(snd(fx + "fish%d_%d" % (number, v), "zap", dur=0.35 + 0.03 * (number - 10),
+                           freq=520 - 24 * (number - 10) + 60 * (v - 1), bend=0.5 if i % 3 else -0.45,
+                           voice="sine" if v == 1 else "tri", wobble=5 + i % 5, hiss=0.1))
     return out
 
 
@@ -270,4 +422,463 @@ def painters(art):
         for i in range(40):
             p.circle(rnd.uniform(0, w), rnd.uniform(0, h - 120), rnd.uniform(2, 6), outline=(255, 255, 255, 60),
                      width=1)
+        return p.result()
+
+    # ---- the table ------------------------------------------------------------------------------
+
+    np = art.np
+    Image = art.Image
+    lighter, darker, mix = art.lighter, art.darker, art.mix
+
+    def star(cx, cy, r_out, r_in, points, turn=0.0):
+        pts = []
+        for i in range(points * 2):
+            a = turn + i * math.pi / points - math.pi / 2
+            r = r_out if i % 2 == 0 else r_in
+            pts.append((cx + math.cos(a) * r, cy + math.sin(a) * r))
+        return pts
+
+    def from_array(a, rgb_):
+        """An RGBA picture of one colour (or an h x w x 3 array) with the alpha array a (0..1)."""
+        h, w = a.shape
+        arr = np.zeros((h, w, 4), np.uint8)
+        arr[..., 0:3] = rgb_ if not isinstance(rgb_, np.ndarray) else np.clip(rgb_, 0, 255).astype(np.uint8)
+        arr[..., 3] = np.round(np.clip(a, 0, 1) * 255).astype(np.uint8)
+        return Image.fromarray(arr, "RGBA")
+
+    @art.painter("fishgun")
+    def paint_gun(it):
+        """A cannon pointing up, its turret at the picture's centre (where it turns); more barrels for a
+        higher class; the ion cannon glows. kick = (recoil, muzzle flash) of a fire frame."""
+        w, h = it["size"]
+        look, cls, ion = it["look"], it["cls"], it.get("ion", False)
+        recoil, flash = it["kick"]
+        metal, trim, glow = look["metal"], look["trim"], look["ion"]
+        if ion:
+            metal = mix(metal, (40, 40, 60), 0.45)
+        p = art.Pad(w, h)
+        cx, cy = w / 2, h / 2
+        n = cls + 1
+        bw = w * 0.32 if n == 1 else min(w * 0.24, w * 0.74 / n)
+        gap = bw * 0.12
+        top = 26 + recoil * 12
+        xs = [cx + (i - (n - 1) / 2.0) * (bw + gap) for i in range(n)]
+        # the back of the turret
+        p.rrect(cx - w * 0.22, cy, cx + w * 0.22, cy + w * 0.5, 8, fill=art.rgba(darker(metal, 0.35)),
+                outline=art.rgba(darker(metal, 0.6)), width=1.5)
+        for x in xs:
+            p.grad_rrect(x - bw / 2, top, x + bw / 2, cy, bw * 0.3, lighter(metal, 0.45), darker(metal, 0.1))
+            p.rrect(x - bw / 2, top, x + bw / 2, cy, bw * 0.3, outline=art.rgba(darker(metal, 0.55)), width=1.5)
+            p.rrect(x - bw / 2 - 2, top, x + bw / 2 + 2, top + 8, 3, fill=art.rgba(trim),
+                    outline=art.rgba(darker(trim, 0.4)), width=1)
+            if ion:
+                p.rrect(x - bw * 0.14, top + 10, x + bw * 0.14, cy - 6, bw * 0.1, fill=art.rgba(glow, 230))
+                for k in range(3):
+                    y = top + 16 + k * (cy - top - 22) / 3.0
+                    p.rrect(x - bw / 2 - 1, y, x + bw / 2 + 1, y + 4, 2, fill=art.rgba(lighter(glow, 0.3), 200))
+            else:
+                y = top + (cy - top) * 0.45
+                p.rrect(x - bw / 2 - 1, y, x + bw / 2 + 1, y + 5, 2, fill=art.rgba(trim, 220))
+        r = w * 0.31
+        p.circle(cx, cy + 2, r, fill=art.rgba(darker(metal, 0.5)))
+        p.grad_ellipse(cx - r, cy - r, cx + r, cy + r, lighter(metal, 0.35), darker(metal, 0.2))
+        p.circle(cx, cy, r, outline=art.rgba(trim), width=3)
+        core = glow if ion else darker(metal, 0.45)
+        p.circle(cx, cy, r * 0.52, fill=art.rgba(core), outline=art.rgba(darker(trim, 0.2)), width=1.5)
+        # one pip per class on the turret
+        for i in range(n):
+            a = math.pi / 2 + (i - (n - 1) / 2.0) * 0.55
+            p.circle(cx + math.cos(a) * r * 0.76, cy + math.sin(a) * r * 0.76, max(2.0, r * 0.1),
+                     fill=art.rgba("white" if ion else trim))
+        if flash > 0:
+            fcol = lighter(glow, 0.4) if ion else (255, 236, 150)
+            fy = top - 6
+            rr = 8 + 14 * flash
+            p.polygon(star(cx, fy, rr, rr * 0.4, 7), fill=art.rgba(fcol, int(120 + 120 * flash)))
+            p.circle(cx, fy, rr * 0.45, fill=art.rgba("white", int(160 + 90 * flash)))
+        return p.result()
+
+    @art.painter("fishbullet")
+    def paint_bullet(it):
+        """A bullet flying up: a glowing shell in the seat's colour (more fins for a higher class), or an
+        ion bolt in the theme's energy colour."""
+        w, h = it["size"]
+        cls, look = it["cls"], it["look"]
+        p = art.Pad(w, h)
+        cx = w / 2
+        if it.get("ion"):
+            col = look["ion"]
+            p.polygon([(cx - w * 0.2, h * 0.5), (cx, h), (cx + w * 0.2, h * 0.5)], fill=art.rgba(col, 110))
+            for r, a in ((w * 0.5 - 1, 60), (w * 0.38, 120), (w * 0.27, 220)):
+                p.circle(cx, h * 0.4, r, fill=art.rgba(col, a))
+            p.circle(cx, h * 0.4, w * 0.15, fill=art.rgba("white"))
+            for k in range(cls + 2):
+                a = k * 2 * math.pi / (cls + 2)
+                p.circle(cx + math.cos(a) * w * 0.33, h * 0.4 + math.sin(a) * w * 0.33, 2 + cls * 0.4,
+                         fill=art.rgba(lighter(col, 0.6)))
+            return p.result()
+        col = it["colour"]
+        p.ellipse(1, 1, w - 1, h - 1, fill=art.rgba(col, 70))
+        body = [(cx, 3), (cx + w * 0.3, h * 0.38), (cx + w * 0.26, h * 0.8), (cx, h * 0.88), (cx - w * 0.26, h * 0.8),
+                (cx - w * 0.3, h * 0.38)]
+        if cls >= 1:
+            for s in (-1, 1):
+                p.polygon([(cx + s * w * 0.24, h * 0.55), (cx + s * w * 0.46, h * 0.86), (cx + s * w * 0.2, h * 0.8)],
+                          fill=art.rgba(darker(col, 0.25)))
+        p.polygon(body, fill=art.rgba(col), outline=art.rgba(darker(col, 0.45)))
+        p.ellipse(cx - w * 0.11, h * 0.18, cx + w * 0.11, h * 0.62, fill=art.rgba(lighter(col, 0.7)))
+        if cls >= 2:
+            p.rrect(cx - w * 0.28, h * 0.62, cx + w * 0.28, h * 0.68, 1, fill=art.rgba("white", 200))
+        if cls >= 3:
+            p.polygon(star(cx, h * 0.36, w * 0.16, w * 0.07, 4), fill=art.rgba("white"))
+        return p.result()
+
+    def net_picture(side, frame, col, n):
+        """A net opening from the middle (frames 0..6), then fading (8..11): rings, spokes and a rim."""
+        rings, spokes = 3 + n, 12 + 4 * n
+        open_ = min(1.0, 0.35 + 0.65 * frame / 6.0)
+        fade = 1.0 if frame < 8 else 1.0 - (frame - 7) / 5.0
+        yy, xx = np.mgrid[0:side, 0:side].astype(np.float32)
+        dx, dy = xx + 0.5 - side / 2.0, yy + 0.5 - side / 2.0
+        d = np.sqrt(dx * dx + dy * dy)
+        ang = np.arctan2(dy, dx)
+        big = (side / 2.0 - 4) * open_
+        wav = big * (1 + 0.015 * np.sin(ang * spokes))
+        lw = 1.0 + n * 0.25
+        a = np.zeros_like(d)
+        for k in range(1, rings + 1):
+            a = np.maximum(a, np.clip(lw + 0.6 - np.abs(d - wav * k / rings), 0, 1) * (0.75 if k < rings else 1.0))
+        spoke = np.abs(np.sin(ang * spokes / 2.0)) * d * 2.0 / spokes  # about the distance to the nearest spoke
+        a = np.maximum(a, np.clip(lw + 0.6 - spoke, 0, 1) * (d < wav) * 0.8)
+        a = np.maximum(a, np.clip(2.6 - np.abs(d - wav), 0, 1))  # the rim
+        a = np.maximum(a, (d < wav) * 0.14)
+        return from_array(a * fade, col)
+
+    @art.painter("fishnet")
+    def paint_net(it):
+        side = it["size"][0]
+        col = it["look"]["nets"][it["net"]]
+        return net_picture(side, it["frame"], col, it["net"])
+
+    @art.painter("fishboard")
+    def paint_board(it):
+        """A seat's base: a plinth with a cradle where the cannon turns and a plaque for its multiple."""
+        w, h = it["size"]
+        look = it["look"]
+        yqs = look["theme"] == 2012
+        socket, plaque = (h / 2 - 36, h / 2 + 25) if yqs else (h / 2 - 20, h / 2 + 41)
+        base, trim = look["board"], look["trim"]
+        p = art.Pad(w, h)
+        top, bottom = 22, h - 22  # the plinth; the plaque hangs below it
+        p.polygon([(4, bottom + 4), (22, top + 4), (w - 22, top + 4), (w - 4, bottom + 4)],
+                  fill=art.rgba(darker(base, 0.4)))
+        p.grad_rrect(12, top, w - 12, bottom, 16, lighter(base, 0.3), base)
+        p.rrect(12, top, w - 12, bottom, 16, outline=art.rgba(trim), width=3)
+        for s in (-1, 1):  # side lamps
+            x = w / 2 + s * (w / 2 - 28)
+            p.circle(x, (top + bottom) / 2.0, 6, fill=art.rgba(trim), outline=art.rgba(darker(trim, 0.4)), width=1.5)
+        p.circle(w / 2, socket, 34, fill=art.rgba(darker(base, 0.45)), outline=art.rgba(trim), width=3)
+        p.circle(w / 2, socket, 27, outline=art.rgba(lighter(base, 0.4), 160), width=2)
+        p.rrect(w / 2 - 40, plaque - 13, w / 2 + 40, plaque + 13, 8, fill=art.rgba((8, 12, 24), 220),
+                outline=art.rgba(trim), width=2)
+        return p.result()
+
+    @art.painter("fishscorebox")
+    def paint_scorebox(it):
+        w, h = it["size"]
+        look = it["look"]
+        p = art.Pad(w, h)
+        p.rrect(1, 1, w - 1, h - 1, 12, fill=art.rgba(darker(look["board"], 0.55), 235), outline=art.rgba(look["trim"]),
+                width=2.5)
+        p.rrect(6, 5, w - 6, h * 0.45, 8, fill=(255, 255, 255, 28))
+        return p.result()
+
+    @art.painter("fishflag")
+    def paint_flag(it):
+        """The mark on a locked fish: a sight in the seat's colour with the seat's number."""
+        w, h = it["size"]
+        seat = it["seat"]
+        col = SEAT_COLOURS[seat]
+        p = art.Pad(w, h)
+        cx, cy, r = w / 2, h / 2, w / 2 - 5
+        p.circle(cx, cy, r, fill=art.rgba(darker(col, 0.5), 120), outline=art.rgba(col), width=4)
+        for a in range(4):
+            ang = a * math.pi / 2
+            x0, y0 = cx + math.cos(ang) * (r - 6), cy + math.sin(ang) * (r - 6)
+            x1, y1 = cx + math.cos(ang) * (r + 5), cy + math.sin(ang) * (r + 5)
+            p.line([(x0, y0), (x1, y1)], art.rgba("white"), 3)
+        p.text(cx, cy, str(seat + 1), r * 1.15, "white", stroke=2, stroke_fill=darker(col, 0.6))
+        return p.result()
+
+    @art.painter("fishdot")
+    def paint_lockdot(it):
+        w, h = it["size"]
+        yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
+        d = np.sqrt(((xx + 0.5) / w * 2 - 1) ** 2 + ((yy + 0.5) / h * 2 - 1) ** 2)
+        glow = np.clip(1 - d, 0, 1) ** 1.5
+        core = np.clip((0.45 - d) * 6, 0, 1)
+        col = np.array(art.lighter(it["look"]["trim"], 0.2), np.float32)
+        rgb_ = col[None, None, :] * (1 - core[..., None]) + 255 * core[..., None]
+        return from_array(np.maximum(glow, core), rgb_)
+
+    @art.painter("fishmark")
+    def paint_lockmark(it):
+        """The locked fish kind beside the seat: the fish, small, on a round badge."""
+        w, h = it["size"]
+        look = it["look"]
+        p = art.Pad(w, h)
+        p.circle(w / 2, h / 2, w / 2 - 2, fill=art.rgba(darker(look["board"], 0.3), 220), outline=art.rgba(look["trim"]),
+                 width=3)
+        bw, bh = it["box"]
+        k = min((w - 16) / float(bw), (h - 28) / float(bh))
+        fw, fh = max(8, int(bw * k)), max(6, int(bh * k))
+        fish = paint_fish(dict(it, size=(fw, fh), frame=0))
+        p.paste(fish, (w - fw) / 2.0, (h - fh) / 2.0)
+        return p.result()
+
+    coin_faces = {}
+
+    def coin_face(look, side, back):
+        key = (look["theme"], side, back)
+        if key not in coin_faces:
+            p = art.Pad(side, side)
+            c, rim = look["coin"], look["rim"]
+            r = side / 2 - 1
+            p.grad_ellipse(1, 1, side - 1, side - 1, lighter(c, 0.35), c)
+            p.circle(side / 2, side / 2, r, outline=art.rgba(rim), width=3)
+            p.circle(side / 2, side / 2, r * 0.72, outline=art.rgba(darker(c, 0.3)), width=2)
+            mark = look["mark"]
+            if back:
+                p.circle(side / 2, side / 2, r * 0.3, fill=art.rgba(darker(c, 0.25)))
+            elif mark == "star":
+                p.polygon(star(side / 2, side / 2, r * 0.55, r * 0.24, 5), fill=art.rgba(darker(c, 0.3)))
+            elif mark == "pearl":
+                p.circle(side / 2, side / 2, r * 0.4, fill=art.rgba(lighter(rim, 0.5)), outline=art.rgba(rim), width=2)
+                p.circle(side / 2 - r * 0.12, side / 2 - r * 0.12, r * 0.12, fill=art.rgba("white"))
+            else:
+                q = r * 0.22
+                p.rrect(side / 2 - q, side / 2 - q, side / 2 + q, side / 2 + q, 1, fill=art.rgba(rim))
+                for a in range(4):
+                    ang = a * math.pi / 2 + math.pi / 4
+                    p.circle(side / 2 + math.cos(ang) * r * 0.46, side / 2 + math.sin(ang) * r * 0.46, r * 0.07,
+                             fill=art.rgba(darker(c, 0.35)))
+            coin_faces[key] = p.result()
+        return coin_faces[key]
+
+    @art.painter("fishcoin")
+    def paint_coin_frame(it):
+        """One of the twelve frames of a coin turning about its upright axis."""
+        w, h = it["size"]
+        look = it["look"]
+        a = it["frame"] * 2 * math.pi / COIN_FRAMES
+        squeeze = abs(math.cos(a))
+        face = coin_face(look, w - 4, math.cos(a) < 0)
+        fw = max(4, int(round((w - 4) * squeeze)))
+        img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+        edge = max(1, int(round(5 * abs(math.sin(a)))))
+        rim = Image.new("RGBA", (fw + edge, h - 4), (0, 0, 0, 0))
+        art.ImageDraw.Draw(rim).ellipse([0, 0, fw + edge - 1, h - 5], fill=art.rgba(darker(look["rim"], 0.2)))
+        img.paste(rim, ((w - fw) // 2 - edge // 2, 3), rim)
+        f = face.resize((fw, h - 4), Image.LANCZOS)
+        img.alpha_composite(f, ((w - fw) // 2, 2))
+        return img
+
+    @art.painter("fishbingo")
+    def paint_bingo(it):
+        """The big-catch plate: turning rays behind a ringed disc, "BINGO" above and the window where the
+        score's digits stand (at y = 120 of the plate, the code's coordinates)."""
+        w, h = it["size"]
+        look = it["look"]
+        f = it["frame"]
+        S = art.SS
+        yy, xx = np.mgrid[0:h * S, 0:w * S].astype(np.float32)
+        dx, dy = (xx + 0.5) / S - w / 2.0, (yy + 0.5) / S - h / 2.0
+        d = np.sqrt(dx * dx + dy * dy)
+        ang = np.arctan2(dy, dx) + f * (2 * math.pi / 12) / BINGO_FRAMES
+        rays = np.clip((np.cos(ang * 12) - 0.2) * 2.5, 0, 1) * np.clip((w / 2.0 - 2 - d) / 14.0, 0, 1)
+        col = np.array(look["trim"], np.float32)
+        rgb_ = np.broadcast_to(col, rays.shape + (3,))
+        p = art.Pad(w, h)
+        p.img = from_array(rays * 0.75, rgb_)
+        disc = look["disc"]
+        p.circle(w / 2, h / 2, 86, fill=art.rgba(darker(disc, 0.3)))
+        p.grad_ellipse(w / 2 - 82, h / 2 - 82, w / 2 + 82, h / 2 + 82, lighter(disc, 0.3), disc)
+        p.circle(w / 2, h / 2, 84, outline=art.rgba(look["trim"]), width=6)
+        for k in range(16):  # lamps round the ring, lit in turn
+            a = k * math.pi / 8
+            lit = (k + f) % 3 == 0
+            p.circle(w / 2 + math.cos(a) * 84, h / 2 + math.sin(a) * 84, 5 if lit else 3.5,
+                     fill=art.rgba("white" if lit else lighter(look["trim"], 0.3)))
+        p.text(w / 2, h / 2 - 44, "BINGO", 34, "white", stroke=3, stroke_fill=darker(look["trim"], 0.55))
+        p.rrect(14, h / 2 - 30, w - 14, h / 2 + 30, 14, fill=(6, 10, 24, 215), outline=art.rgba(look["trim"]), width=3)
+        p.polygon(star(w / 2, h / 2 + 56, 14, 6, 5, turn=f * 0.2), fill=art.rgba(look["trim"]))
+        return p.result()
+
+    def icon(p, name, cx, cy, s, fg, bg):
+        """The control bar's pictograms; those art.draw_glyph has come from there."""
+        fg4 = art.rgba(fg)
+        k = s / 2
+        if name in ("close", "up", "down", "plus"):
+            art.draw_glyph(p, name, cx, cy, s, fg, bg)
+        elif name == "minus":
+            p.line([(cx - k * 0.7, cy), (cx + k * 0.7, cy)], fg4, s * 0.16)
+        elif name == "gear":
+            p.polygon(star(cx, cy, k * 0.95, k * 0.7, 8), fill=fg4)
+            p.circle(cx, cy, k * 0.62, fill=fg4)
+            p.circle(cx, cy, k * 0.28, fill=art.rgba(bg))
+        elif name == "auto":
+            p.arc(cx - k * 0.8, cy - k * 0.8, cx + k * 0.8, cy + k * 0.8, 200, 500, fg4, s * 0.12)
+            p.polygon([(cx - k * 0.25, cy - k * 0.4), (cx + k * 0.45, cy), (cx - k * 0.25, cy + k * 0.4)], fill=fg4)
+        elif name == "stop":
+            p.rrect(cx - k * 0.55, cy - k * 0.55, cx + k * 0.55, cy + k * 0.55, k * 0.15, fill=fg4)
+        elif name == "aim":
+            p.circle(cx, cy, k * 0.72, outline=fg4, width=s * 0.1)
+            for a in range(4):
+                ang = a * math.pi / 2
+                p.line([(cx + math.cos(ang) * k * 0.4, cy + math.sin(ang) * k * 0.4),
+                        (cx + math.cos(ang) * k * 1.0, cy + math.sin(ang) * k * 1.0)], fg4, s * 0.1)
+            p.circle(cx, cy, k * 0.14, fill=fg4)
+        elif name == "back":
+            p.line([(cx + k * 0.7, cy + k * 0.6), (cx + k * 0.7, cy - k * 0.1), (cx - k * 0.4, cy - k * 0.1)], fg4,
+                   s * 0.14)
+            p.polygon([(cx - k * 0.85, cy - k * 0.1), (cx - k * 0.3, cy - k * 0.6), (cx - k * 0.3, cy + k * 0.4)],
+                      fill=fg4)
+
+    @art.painter("fishbutton")
+    def paint_fish_button(it):
+        """A control-bar button in the theme's tone: pictogram and word; the pressed picture sits
+        down on its lip, darker."""
+        w, h = it["size"]
+        t = dict(art.tone(it["look"]["tone"]))
+        pressed = it.get("pressed", False)
+        if pressed:
+            t = {k: darker(v, 0.25) for k, v in t.items()}
+            t["text"] = (236, 236, 236)
+        p = art.Pad(w, h)
+        round_ = not it["text"]
+        if round_:
+            off = 3 if pressed else 0
+            p.circle(w / 2, h / 2 + 2, w / 2 - 2, fill=art.rgba(t["dark"]))
+            p.grad_ellipse(2, 2 + off, w - 2, h - 4 + off, t["light"], t["base"])
+            p.circle(w / 2, h / 2 - 1 + off, w / 2 - 3, outline=art.rgba(art.darker(t["dark"], 0.2)), width=1.5)
+            icon(p, it["icon"], w / 2, h / 2 - 1 + off, w * 0.55, t["text"], t["dark"])
+            return p.result()
+        if pressed:
+            art.plate(p, 1, 4, w - 1, h - 1, 12, t, lip=0)
+            cy = (h + 4) / 2.0
+        else:
+            art.plate(p, 1, 1, w - 1, h - 1, 12, t)
+            cy = (h - 4) / 2.0 + 1
+        icon(p, it["icon"], 22, cy, 24, t["text"], t["dark"])
+        p.text(w / 2 + 14, cy, it["text"], 20, t["text"], stroke=1.5, stroke_fill=darker(t["dark"], 0.2), max_w=w - 44)
+        return p.result()
+
+    @art.painter("fishtip")
+    def paint_tip(it):
+        """The lock tip: how the lock button works; its close button stands at (376, 119)."""
+        w, h = it["size"]
+        look = it["look"]
+        p = art.Pad(w, h)
+        p.rrect(2, 2, w - 2, h - 2, 18, fill=art.rgba(darker(look["board"], 0.35), 235), outline=art.rgba(look["trim"]),
+                width=3)
+        icon(p, "aim", 46, 52, 48, look["trim"], (0, 0, 0))
+        p.text(86, 31, "锁定说明", 26, look["trim"], anchor="lm", stroke=1.5, stroke_fill=(0, 0, 0))
+        p.text(86, 76, "点一下「锁定」：自动瞄准下一条鱼", 20, "white", anchor="lm", max_w=w - 100)
+        p.text(86, 108, "快速点两下：取消锁定", 20, "white", anchor="lm", max_w=w - 100)
+        return p.result()
+
+    @art.painter("fishcursor")
+    def paint_cursor(it):
+        """Where a touch fires: a ring closing in on the point."""
+        w, h = it["size"]
+        f = it["frame"]
+        col = lighter(it["look"]["trim"], 0.2)
+        p = art.Pad(w, h)
+        r = (w / 2 - 3) * (1.0 - 0.28 * f)
+        p.circle(w / 2, h / 2, r, outline=art.rgba(col, 255 - 50 * f), width=3)
+        p.circle(w / 2, h / 2, r * 0.55, outline=art.rgba("white", 120 + 60 * f), width=2)
+        for a in range(4):
+            ang = a * math.pi / 2 + math.pi / 4
+            p.line([(w / 2 + math.cos(ang) * r * 0.7, h / 2 + math.sin(ang) * r * 0.7),
+                    (w / 2 + math.cos(ang) * r * 1.05, h / 2 + math.sin(ang) * r * 1.05)], art.rgba(col), 3)
+        p.circle(w / 2, h / 2, 3, fill=art.rgba("white"))
+        return p.result()
+
+    @art.painter("fishhint")
+    def paint_hint(it):
+        """The own seat's hint at the start: a tag "您的炮台" that glows in turn."""
+        w, h = it["size"]
+        f = it["frame"]
+        look = it["look"]
+        p = art.Pad(w, h)
+        glow = lighter(look["trim"], 0.3)
+        p.rrect(2, 2, w - 2, h - 2, h / 2 - 2, fill=art.rgba(glow, 60 + 60 * f))
+        p.rrect(8, 9, w - 8, h - 9, (h - 18) / 2, fill=art.rgba(darker(look["board"], 0.2), 230),
+                outline=art.rgba(glow if f else look["trim"]), width=3)
+        p.text(w / 2, h / 2, "您的炮台", 22, "white" if f else glow, stroke=1.5, stroke_fill=(0, 0, 0), max_w=w - 28)
+        return p.result()
+
+    @art.painter("fishblast")
+    def paint_blast(it):
+        """A quarter of an explosion (white, the code tints it): the burst's centre is the bottom-right
+        corner; fire, rays and a shock ring that run out and fade over ten frames."""
+        w, h = it["size"]
+        t = it["frame"] / 9.0
+        yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
+        X, Y = w - xx - 0.5, h - yy - 0.5
+        nd = np.sqrt(X * X + Y * Y) / float(w)
+        ang = np.arctan2(Y, X)
+        rc = 0.3 + 0.45 * t
+        core = np.clip(1 - nd / rc, 0, 1) ** 0.45 * (1 - t) ** 1.1
+        rs = 0.18 + 0.8 * t
+        ring = np.exp(-((nd - rs) / 0.05) ** 2) * (1 - t) ** 0.6
+        rays = (0.5 + 0.5 * np.cos(ang * 24)) ** 4 * np.clip(1.2 - nd / (0.35 + 0.7 * t), 0, 1) * (1 - t) ** 0.8
+        inner = np.clip(1 - nd / rs, 0, 1) * 0.4 * (1 - t)  # the glow the ring leaves behind
+        a = np.clip(np.maximum(np.maximum(core, ring), np.maximum(rays, inner)), 0, 1)
+        shade = 200 + 55 * np.clip(core * 1.5, 0, 1)
+        rgb_ = np.stack([shade + 0 * nd, shade * 0.97 + 5, shade * 0.88 + 20], axis=-1)
+        return from_array(a, rgb_)
+
+    @art.painter("fishfreeze")
+    def paint_freeze(it):
+        """The freeze: a six-armed ice crystal that grows out of the middle and then thins away."""
+        w, h = it["size"]
+        f = it["frame"]
+        grow = min(1.0, 0.25 + f / 5.0)
+        alpha = 255 if f < 6 else int(255 * (1 - (f - 5) / 4.0))
+        p = art.Pad(w, h)
+        cx, cy = w / 2, h / 2
+        R = (w / 2 - 8) * grow
+        p.circle(cx, cy, R * 0.45, fill=(200, 240, 255, alpha // 4))
+        col = (214, 244, 255, alpha)
+
+        def arms(d):
+            for k in range(6):
+                a = k * math.pi / 3 - math.pi / 2
+                ex, ey = cx + math.cos(a) * R, cy + math.sin(a) * R
+                d.line([p.s(cx), p.s(cy), p.s(ex), p.s(ey)], fill=col, width=p.s(6))
+                for t_ in (0.45, 0.7):
+                    bx, by = cx + math.cos(a) * R * t_, cy + math.sin(a) * R * t_
+                    for s in (-1, 1):
+                        b = a + s * math.pi / 4
+                        l_ = R * (0.28 if t_ < 0.5 else 0.18)
+                        d.line([p.s(bx), p.s(by), p.s(bx + math.cos(b) * l_), p.s(by + math.sin(b) * l_)], fill=col,
+                               width=p.s(4))
+        p.draw(arms)
+        p.circle(cx, cy, R * 0.16, fill=(255, 255, 255, alpha))
+        return p.result()
+
+    @art.painter("fishshard")
+    def paint_shard(it):
+        """A flying ice shard pointing up; a gleam runs down it frame by frame."""
+        w, h = it["size"]
+        f = it["frame"]
+        p = art.Pad(w, h)
+        cx = w / 2
+        pts = [(cx, 2), (cx + w * 0.3, h * 0.28), (cx + w * 0.22, h - 6), (cx - w * 0.22, h - 6),
+               (cx - w * 0.3, h * 0.28)]
+        p.polygon(pts, fill=(150, 220, 255, 190), outline=(230, 250, 255, 255))
+        p.polygon([(cx, 6), (cx + w * 0.1, h * 0.3), (cx, h - 10), (cx - w * 0.1, h * 0.3)], fill=(235, 250, 255, 200))
+        y = 10 + f * (h - 30) / 6.0
+        p.rrect(cx - w * 0.2, y, cx + w * 0.2, y + 6, 3, fill=(255, 255, 255, 220))
         return p.result()
