@@ -193,7 +193,7 @@ def sheets():
         + effect_frames(),
     }
     for theme, (folder, count, hue) in sorted(THEMES.items()):
-        out["%s/UI/%s_UI.plist" % (folder, folder)] = [item("selfinfo.png", "fishplate", (560, 64), hue=hue)] \
+        out["%s/UI/%s_UI.plist" % (folder, folder)] = [item("selfinfo.png", "fishplate", (560, 56), hue=hue)] \
             + table_frames(theme)
     for theme, (folder, count, hue) in sorted(THEMES.items()):
         for kind in range(count):
@@ -388,9 +388,10 @@ def painters(art):
     def paint_plate(it):
         w, h = it["size"]
         p = art.Pad(w, h)
+        # the tray under the own score (its text stands over the left end) and the middle buttons
         p.rrect(0, 0, w, h, h / 2, fill=rgba(art.darker(colour(0, it["hue"], 0.5, 0.5), 0.4), 210),
                 outline=rgba("gold"), width=3)
-        p.circle(40, h / 2, h / 2 - 6, fill=rgba("ink", 140), outline=rgba("gold"), width=2)
+        p.rrect(6, 5, w - 6, h * 0.42, h * 0.3, fill=(255, 255, 255, 24))
         return p.result()
 
     @art.painter("seabed")
