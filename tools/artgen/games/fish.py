@@ -261,7 +261,7 @@ def sounds():
     fx = "lkpy/sounds/mp3/"
     out += [
         snd(fx + "wave", "cheer", dur=1.6),
-        snd(fx + "fire", "zap", dur=0.16, freq=1100, bend=-0.7, voice="square", hiss=0.5),
+        snd(fx + "fire", "zap", dur=0.16, freq=1100, bend=-0.7, voice="square", hiss=0.5, volume=0.5),  # every shot
         snd(fx + "catch", "coins", dur=0.5, count=4),
         snd(fx + "superarm", "arp", notes=["C4", "G4", "C5", "E5", "G5"], chord=["C5", "E5", "G5", "C6"], step=0.06,
             dur=1.1, voice="square"),
