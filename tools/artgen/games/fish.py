@@ -830,10 +830,12 @@ def painters(art):
         nd = np.sqrt(X * X + Y * Y) / float(w)
         ang = np.arctan2(Y, X)
         rc = 0.3 + 0.45 * t
-        core = np.clip(1 - nd / rc, 0, 1) ** 0.45 * (1 - t) ** 1.1
+        core = np.clip(1 - nd / rc, 0, 1) ** 0.3 * (1 - t) ** 0.9
         rs = 0.18 + 0.8 * t
         ring = np.exp(-((nd - rs) / 0.05) ** 2) * (1 - t) ** 0.6
-        rays = (0.5 + 0.5 * np.cos(ang * 24)) ** 4 * np.clip(1.2 - nd / (0.35 + 0.7 * t), 0, 1) * (1 - t) ** 0.8
+        # four broad flames a quarter, none on a quarter's edge, so the quarters meet without a seam
+        reach = (0.4 + 0.7 * t) * (0.85 + 0.15 * np.cos(ang * 48))
+        rays = (0.5 + 0.5 * np.cos(ang * 16 + math.pi)) ** 1.5 * np.clip(1.3 - nd / reach, 0, 1) * (1 - t) ** 0.8
         inner = np.clip(1 - nd / rs, 0, 1) * 0.4 * (1 - t)  # the glow the ring leaves behind
         a = np.clip(np.maximum(np.maximum(core, ring), np.maximum(rays, inner)), 0, 1)
         shade = 200 + 55 * np.clip(core * 1.5, 0, 1)
