@@ -6,7 +6,8 @@
 // Input: a sequence of [op: 1 byte][size: u16 little-endian][payload: size bytes, cut at the
 // input's end]. Op (mod 16): 0-11 a server message of the game's sub ids in order (100 .. 110,
 // 115); 12 a server message whose sub id is the payload's first two bytes; 13 a scene whose
-// status is the payload's first byte (0 and 100 most of the time); 14 payload[0] % 8 frames;
+// status is the payload's first byte (0 and 100 most of the time); 14 payload[0] % 8 frames,
+// after a user left the table when payload[1] is odd (the seats without a user are emptied);
 // 15 a record of the view's own size for sub payload[0] % 16 + 100 (so most of them pass the
 // size check), filled from the rest of the payload.
 #include <cstdint>
@@ -42,6 +43,8 @@ size_t RecordSize(WORD wSub, int nKind) {
     case LKPY_SUB_S_FISH_TRACE: return 3 * sizeof(CMD_S_FishTrace);
     case LKPY_SUB_S_EXCHANGE_FISHSCORE: return sizeof(CMD_S_ExchangeFishScore);
     case LKPY_SUB_S_USER_FIRE: return sizeof(CMD_S_UserFire);
+    case LKPY_SUB_S_BULLET_ION_TIMEOUT: return sizeof(CMD_S_BulletIonTimeout);
+    case LKPY_SUB_S_RETURN_BULLET_SCORE: return sizeof(CMD_S_ReturnBulletScore);
     case LKPY_SUB_S_CATCH_FISH: return sizeof(CMD_S_CatchFish);
     case LKPY_SUB_S_HIT_FISH_LK: return sizeof(CMD_S_HitFishLK);
     case LKPY_SUB_S_SWITCH_SCENE: return sizeof(CMD_S_SwitchScene);
@@ -96,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
             s_pView->OnGameSceneMessage(cbStatus, p, wSize);
         } else if (cbOp == 14) {
             const int nFrames = wSize == 0 ? 1 : payload[0] % 8;
+            if (wSize >= 2 && (payload[1] & 1) != 0) s_pView->OnUserLeave(nullptr, 0, false);
             for (int f = 0; f < nFrames; ++f) cocos2d::CCDirector::sharedDirector()->drawFrame(1.0f / 33);
         } else {
             const WORD wSub = static_cast<WORD>((wSize == 0 ? 0 : payload[0] % 16) + 100);

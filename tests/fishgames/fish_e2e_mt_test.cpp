@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 #include "../hall/game_road_support.h"
 #include "FishGame.h"
@@ -115,6 +116,11 @@ TEST_F(FishEndToEndTest, WatchTheSeaSwitchTheSceneExchangeAndLeave) {
     ASSERT_TRUE(Settle([&] { return pView->GetExchangedScore(kChair) == lExchanged; }));
     EXPECT_EQ(lExchanged, Game([](hallserver::FishGame& g) { return g.GetFishScore(kDemo01); }));
     EXPECT_EQ(kStartScore - lExchanged, Ledger(kKind));
+    // The own seat's panel shows the fish score the server holds.
+    lkpy_UserInfo* pSeat = lkpy_UserInfoManager::getInstance()->GetUserInfo(kChair);
+    ASSERT_NE(nullptr, pSeat);
+    EXPECT_EQ(lExchanged, pSeat->GetScore());
+    EXPECT_EQ(std::to_string(lExchanged), pSeat->GetScoreLabel()->getString());
 
     // Leaving (the back key's question): the fish score goes back to the ledger.
     testsupport::pressBack();
