@@ -10,6 +10,8 @@
 
 #include "fish_view_support.h"
 #include "lkpy_BulletManager.h"
+#include "lkpy_LockFishManager.h"
+#include "lkpy_UserInfo.h"
 
 namespace {
 
@@ -556,6 +558,150 @@ TEST_F(BulletViewTest, PicturesByKindAndSeatAndAllGoWithTheView) {
     EXPECT_EQ(nullptr, lkpy_BulletManager::peekInstance());
     EXPECT_EQ(0, NodesOfType(m_pScene, true));
     bullets = nullptr;
+}
+
+// The server's fire message: kind, id, chair, report chair, angle, multiple, lock, score change.
+viewtest::Bytes FireMessage(int kind, int id, WORD chair, float angle, int multiple = 100, int lock = 0,
+                            int64 score = -100, WORD report = BULLET_NO_REPORT_CHAIR) {
+    viewtest::Rec r(32);
+    r.I32(0, kind).I32(4, id).U16(8, chair).U16(10, report).I32(16, multiple).I32(20, lock).I64(24, score);
+    std::int32_t bits;
+    std::memcpy(&bits, &angle, 4);
+    return r.I32(12, bits);
+}
+
+TEST_F(BulletViewTest, AnotherSeatsShotTurnsItsCannonPaysAndFliesFromIt) {
+    SitSelf(2);
+    lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::getInstance();
+    pSeats->SetScore(5, 1000);
+    testsupport::nullBackend()->sounds.clear();
+    ASSERT_TRUE(Feed(LKPY_SUB_S_USER_FIRE, FireMessage(5, 31, 5, kHalfPi, 200, 0, -200, 2)));
+    EXPECT_EQ(800, pSeats->GetScore(5));
+    EXPECT_NEAR(90.0f, pSeats->GetUserInfo(5)->GetCannonAngle(), 1e-3f);
+    EXPECT_EQ(200, pSeats->GetBulletMultiple(5));
+    EXPECT_EQ(CANNON_STATE_ION, pSeats->GetUserInfo(5)->GetCannonState());
+    Bullet* b = ById(31);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(5, b->GetBulletKind());
+    EXPECT_EQ(200, b->GetBulletMultiple());
+    EXPECT_EQ(2, b->GetReportChairId());
+    EXPECT_EQ(10.0f, b->GetSpeed());  // the kind's speed and net radius from the configuration
+    EXPECT_EQ(50.0f, b->GetNetRadius());
+    const CCPoint cannon = pSeats->GetCannonPos(5);
+    EXPECT_EQ(viewtest::XY(cannon), viewtest::XY(b->GetPathPoints().front()));
+    EXPECT_EQ(1280.0f, b->GetPathPoints().back().x);
+    EXPECT_TRUE(viewtest::Played("lkpy/sounds/mp3/fire"));
+
+    // The other-shot sound rests 2.0 at 0.2 a frame.
+    testsupport::nullBackend()->sounds.clear();
+    ASSERT_TRUE(Feed(LKPY_SUB_S_USER_FIRE, FireMessage(1, 32, 6, kTwoPi)));
+    EXPECT_TRUE(viewtest::EffectsPlayed().empty());
+    Frames(11);
+    ASSERT_TRUE(Feed(LKPY_SUB_S_USER_FIRE, FireMessage(1, 33, 6, kTwoPi)));
+    EXPECT_TRUE(viewtest::Played("lkpy/sounds/mp3/fire"));
+
+    // The own shot echoed: paid already, no other-shot sound.
+    testsupport::nullBackend()->sounds.clear();
+    Frames(11);
+    pSeats->SetScore(2, 500);
+    ASSERT_TRUE(Feed(LKPY_SUB_S_USER_FIRE, FireMessage(0, 34, 2, kPiF, 10, 0, -10)));
+    EXPECT_EQ(500, pSeats->GetScore(2));
+    EXPECT_NE(nullptr, ById(34));
+    EXPECT_TRUE(viewtest::EffectsPlayed().empty());
+}
+
+TEST_F(BulletViewTest, FireMessagesOutsideTheTablesChangeNothing) {
+    SitSelf(2);
+    lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::getInstance();
+    lkpy_LockFishManager* pLock = lkpy_LockFishManager::getInstance();
+    for (WORD c = 0; c < 8; ++c) pSeats->SetScore(c, 1000);
+    pLock->SetLockFishId(3, 9);
+    struct Case {
+        const char* name;
+        viewtest::Bytes message;
+    };
+    const Case cases[] = {
+        {"chair 8", FireMessage(0, 1, 8, kTwoPi, 100, 9)},
+        {"chair 65535", FireMessage(0, 2, 65535, kTwoPi, 100, 9)},
+        {"kind 8", FireMessage(8, 3, 3, kTwoPi, 100, 9)},
+        {"kind -1", FireMessage(-1, 4, 3, kTwoPi, 100, 9)},
+        {"kind INT_MIN", FireMessage(INT32_MIN, 5, 3, kTwoPi, 100, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(Feed(LKPY_SUB_S_USER_FIRE, c.message));
+        EXPECT_TRUE(bullets->GetBullets().empty());
+        for (WORD chair = 0; chair < 8; ++chair) EXPECT_EQ(1000, pSeats->GetScore(chair));
+        EXPECT_EQ(9, pLock->GetLockFishId(3));
+    }
+    // Sizes other than 32 are refused.
+    viewtest::Bytes shorter = FireMessage(0, 6, 3, kTwoPi);
+    shorter.pop_back();
+    EXPECT_FALSE(Feed(LKPY_SUB_S_USER_FIRE, shorter));
+    // In the closed season, and once leaving, shots are not shown.
+    viewtest::Bytes status(144, 0);
+    const std::int32_t seconds = 30;
+    std::memcpy(&status[140], &seconds, 4);
+    ASSERT_TRUE(Scene(LKPY_STATUS_PLAY, status));
+    EXPECT_TRUE(Feed(LKPY_SUB_S_USER_FIRE, FireMessage(0, 7, 3, kTwoPi)));
+    EXPECT_TRUE(bullets->GetBullets().empty());
+}
+
+TEST_F(BulletViewTest, ShotsAtALockedFishAimAtItAndShotsWithHostileHeadingsFlyOut) {
+    SitSelf(2);
+    lkpy_LockFishManager* pLock = lkpy_LockFishManager::getInstance();
+    lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::getInstance();
+    Fish* pOn = StillFish(16, 70, 400, 500);
+    Fish* pOff = StillFish(17, 71, 400, 500);
+    pOff->GetTracePoints().assign(3000, TracePoint{-100, 500, 0.0f});
+    Frames(1);  // the fish take their places
+
+    // On screen: the seat locks it and the shot's heading is the cannon's heading to it.
+    ASSERT_TRUE(Feed(LKPY_SUB_S_USER_FIRE, FireMessage(0, 1, 4, kTwoPi, 100, 70)));
+    const CCPoint cannon = pSeats->GetCannonPos(4);
+    const float aim = CPathMath::DirectionAngle(400, 500, cannon.x, cannon.y);
+    EXPECT_EQ(70, pLock->GetLockFishId(4));
+    EXPECT_EQ(16, pLock->GetLockFishKind(4));
+    EXPECT_EQ(viewtest::XY(400, 500), viewtest::XY(pLock->GetLockPoint(4)));
+    ASSERT_NE(nullptr, ById(1));
+    EXPECT_EQ(70, ById(1)->GetLockFishId());
+    EXPECT_FLOAT_EQ(aim, ById(1)->GetAngle());
+    EXPECT_NEAR(aim * 180 / kPi, pSeats->GetUserInfo(4)->GetCannonAngle(), 1e-3);
+    // It flies through where the fish stands, and can hit nothing else on the way.
+    float nearest = 1e9f;
+    for (const CCPoint& p : ById(1)->GetPathPoints())
+        nearest = std::min(nearest, CPathMath::Distance(p.x, p.y, pOn->GetPosition().x, pOn->GetPosition().y));
+    EXPECT_LT(nearest, 10.0f);
+
+    // Off screen: the seat keeps its lock, the bullet flies straight at the message's heading
+    // without one.
+    ASSERT_TRUE(Feed(LKPY_SUB_S_USER_FIRE, FireMessage(0, 2, 5, kTwoPi, 100, 71)));
+    EXPECT_EQ(71, pLock->GetLockFishId(5));
+    EXPECT_EQ(0, ById(2)->GetLockFishId());
+    EXPECT_EQ(kTwoPi, ById(2)->GetAngle());
+
+    // Not there: the seat's lock goes with its mark, the bullet keeps the id.
+    ASSERT_TRUE(Feed(LKPY_SUB_S_USER_FIRE, FireMessage(0, 3, 6, kTwoPi, 100, 555)));
+    EXPECT_EQ(0, pLock->GetLockFishId(6));
+    EXPECT_EQ(41, pLock->GetLockFishKind(6));
+    EXPECT_EQ(555, ById(3)->GetLockFishId());
+
+    // Headings that are not numbers: cannon and shot straight out of the seat; huge ones stay
+    // on the screen.
+    const float hostile[] = {kNaN, kInf, -kInf, 1e30f, -1e30f};
+    int id = 10;
+    for (float angle : hostile) {
+        for (WORD chair = 0; chair < 8; ++chair, ++id) {
+            ASSERT_TRUE(Feed(LKPY_SUB_S_USER_FIRE, FireMessage(1, id, chair, angle)));
+            ASSERT_NE(nullptr, ById(id));
+            EXPECT_TRUE(std::isfinite(pSeats->GetUserInfo(chair)->GetCannonAngle()));
+            const std::vector<CCPoint>& path = ById(id)->GetPathPoints();
+            ASSERT_GE(path.size(), 2u);
+            ASSERT_LE(path.size(), 160u);
+            EXPECT_TRUE(OnBorder({path.back().x, path.back().y}));
+        }
+    }
+    Frames(100);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "lkpy_AnimationFactory.h"
 #include "lkpy_FishManager.h"
 #include "lkpy_GameManager.h"
+#include "lkpy_LockFishManager.h"
 
 using namespace cocos2d;
 
@@ -41,7 +42,7 @@ EdgeSide SideOf(int edgeClass) {
 
 // The heading straight away from the class's side: the direction of a heading that is not a
 // number.
-float AwayHeading(EdgeSide side) {
+float AwayFrom(EdgeSide side) {
     switch (side) {
     case kSideDown: return kPiF;
     case kSideLeft: return kThreeHalfPiF;
@@ -331,7 +332,7 @@ void lkpy_BulletManager::GetEdgePoint(int edgeClass, float* pOutX, float* pOutY,
     const EdgeSide side = SideOf(edgeClass);
     const float sx = ClampInto(x, kWidth);
     const float yd = kHeight - ClampInto(y, kHeight);
-    const float h = std::isfinite(heading) ? heading : AwayHeading(side);
+    const float h = std::isfinite(heading) ? heading : AwayFrom(side);
     float ex = 0.0f, eyd = 0.0f;
     bool bDone = false;
     if (InHalfTurn(side, h)) {
@@ -392,8 +393,17 @@ bool lkpy_BulletManager::LayBentPath(Bullet* pBullet, const CCPoint& start, cons
 
 int lkpy_BulletManager::Fire(int kind, int bulletId, int multiple, WORD chair, WORD reportChair, int lockFishId,
                              const CCPoint& start, float heading, float speed, float netRadius) {
-    return FireAt(kind, bulletId, multiple, chair, reportChair, lockFishId, start, heading, speed, netRadius, nullptr);
+    // Where the seat's locked fish was last seen; (0, 0), off the screen, when the seat has no
+    // lock line.
+    CCPoint lockPoint;
+    lkpy_LockFishManager* pLock = lkpy_LockFishManager::peekInstance();
+    if (pLock != nullptr && chair < 8) lockPoint = pLock->GetLockPoint(chair);
+    const bool bSeen = lkpy_FishManager::IsOnScreen(lockPoint);
+    return FireAt(kind, bulletId, multiple, chair, reportChair, lockFishId, start, heading, speed, netRadius,
+                  bSeen ? &lockPoint : nullptr);
 }
+
+float lkpy_BulletManager::AwayHeading(int edgeClass) { return AwayFrom(SideOf(edgeClass)); }
 
 int lkpy_BulletManager::FireAt(int kind, int bulletId, int multiple, WORD chair, WORD reportChair, int lockFishId,
                                const CCPoint& start, float heading, float speed, float netRadius,

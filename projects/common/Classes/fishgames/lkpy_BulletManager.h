@@ -130,8 +130,8 @@ public:
 
     // Creates, lays out and registers a bullet from start with that heading; returns the
     // bullet id, or 0 (nothing created) for a chair of 8 or more, a kind outside 0..7, or
-    // without a game view. A lock fish id above 0 bends the path towards that fish while the
-    // fish are not frozen.
+    // without a game view. A lock fish id above 0 bends the path towards where that fish will
+    // be, from the seat's lock point, while the fish are not frozen.
     int Fire(int kind, int bulletId, int multiple, WORD chair, WORD reportChair, int lockFishId,
              const cocos2d::CCPoint& start, float heading, float speed, float netRadius);
     // Fire with the seat's lock point given: where the locked fish was last seen (null: none,
@@ -152,6 +152,9 @@ public:
     // for headings inside that side's half-turn, and gives the direction of a heading that is
     // not a number. A start outside the screen is taken from the nearest point of the screen.
     static void GetEdgePoint(int edgeClass, float* pOutX, float* pOutY, float x, float y, float heading);
+    // The heading straight away from the class's side into the screen (pi for the top seats,
+    // 3pi/2 for the right, 2pi for the bottom, pi/2 for the left).
+    static float AwayHeading(int edgeClass);
 
     const std::vector<Bullet*>& GetBullets() const { return m_vecBullets; }
 

@@ -378,6 +378,7 @@ bool lkpy_GameManager::OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDa
     case LKPY_SUB_S_GAME_CONFIG: return OnSubGameConfig(pData, wDataSize);
     case LKPY_SUB_S_FISH_TRACE: return OnSubFishTrace(pData, wDataSize);
     case LKPY_SUB_S_EXCHANGE_FISHSCORE: return OnSubExchangeFishScore(pData, wDataSize);
+    case LKPY_SUB_S_USER_FIRE: return OnSubUserFire(pData, wDataSize);
     case LKPY_SUB_S_BULLET_ION_TIMEOUT: return OnSubBulletIonTimeout(pData, wDataSize);
     case LKPY_SUB_S_RETURN_BULLET_SCORE: return OnSubReturnScore(pData, wDataSize);
     case LKPY_SUB_S_STOP_FREEZE: return OnSubStopFreeze(pData, wDataSize);

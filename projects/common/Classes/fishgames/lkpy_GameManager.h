@@ -147,6 +147,8 @@ private:
     bool OnSubExchangeFishScore(const void* pData, WORD wDataSize);
     bool OnSubBulletIonTimeout(const void* pData, WORD wDataSize);
     bool OnSubReturnScore(const void* pData, WORD wDataSize);
+    // Shots (lkpy_GameShots.cpp).
+    bool OnSubUserFire(const void* pData, WORD wDataSize);
     bool OnSubStopFreeze(const void* pData, WORD wDataSize);
     bool OnSubHitFishLK(const void* pData, WORD wDataSize);
     bool OnSubSwitchScene(const void* pData, WORD wDataSize);
