@@ -9,10 +9,15 @@
 // status is the payload's first byte (0 and 100 most of the time); 14 payload[0] % 8 frames,
 // after a user left the table when payload[1] is odd (the seats without a user are emptied);
 // 15 a record of the view's own size for sub payload[0] % 16 + 100 (so most of them pass the
-// size check), filled from the rest of the payload.
+// size check), filled from the rest of the payload; for the fire message (103) the fields are
+// picked from tables of hostile values by the payload's bytes instead (chairs and bullet kinds
+// out of range, headings that are not numbers or are huge, locks on live, dead and made-up
+// fish).
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "ClientSocketSink.h"
@@ -20,6 +25,7 @@
 #include "LkpyMessages.h"
 #include "LobbyViewManager.h"
 #include "UserManager.h"
+#include "lkpy_BulletManager.h"
 #include "lkpy_FishManager.h"
 #include "lkpy_GameManager.h"
 #include "sink_fuzz_support.h"
@@ -52,6 +58,35 @@ size_t RecordSize(WORD wSub, int nKind) {
     }
 }
 
+// A fire message whose fields are picked from hostile tables by the bytes b (missing bytes
+// count as 0).
+std::vector<BYTE> HostileFire(const BYTE* b, size_t n) {
+    auto at = [&](size_t k) -> BYTE { return k < n ? b[k] : 0; };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const WORD chairs[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 65535, 3, 3};
+    const int32_t kinds[] = {0, 1, 2, 3, 4, 5, 6, 7, -1, 8, INT32_MIN, INT32_MAX};
+    const float angles[] = {nan, inf, -inf, 1e30f, -1e30f, 0.0f, 6.2831855f, 1.5707964f, 3.1415927f, 4.712389f,
+                            -1.5707964f, 7.853982f, 1e-30f, 123456.0f, 2.5f, 5.5f};
+    CMD_S_UserFire fire;
+    std::memset(&fire, 0, sizeof(fire));
+    fire.bullet_kind = kinds[at(0) % 12];
+    fire.bullet_id = static_cast<int32_t>(at(1)) - 8;
+    fire.chair_id = chairs[at(2) % 12];
+    fire.android_chairid = chairs[at(3) % 12];
+    fire.angle = at(4) < 128 ? angles[at(4) % 16] : static_cast<float>(at(4)) / 16.0f;
+    // Multiples and scores from the bytes, extremes included.
+    const int32_t multiples[] = {1, 10, 999, 5000, 0, -1, INT32_MAX, INT32_MIN};
+    fire.bullet_mulriple = multiples[at(5) % 8];
+    // Locks: none, negative, the ids the other messages give fish (small numbers), or huge.
+    const int32_t locks[] = {0, -1, 1, 2, 3, 5, 7, 100, INT32_MAX, INT32_MIN};
+    fire.lock_fishid = at(6) < 200 ? locks[at(6) % 10] : static_cast<int32_t>(at(6)) - 200;
+    const int64 scores[] = {0, -10, 10, INT64_MAX, INT64_MIN};
+    fire.fish_score = scores[at(7) % 5];
+    const BYTE* p = reinterpret_cast<const BYTE*>(&fire);
+    return std::vector<BYTE>(p, p + sizeof(fire));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -78,6 +113,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     if (s_pView == nullptr) return 0;
     lkpy_FishManager::getInstance()->RemoveAllFish();
+    // Each input starts without bullets, too.
+    if (lkpy_BulletManager::peekInstance() != nullptr) {
+        lkpy_BulletManager::destroyInstance();
+        lkpy_BulletManager::getInstance()->SetOwner(s_pView);
+    }
     const int nKind = s_pView->GetKindID();
     size_t i = 0;
     while (i + 3 <= nSize) {
@@ -104,7 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         } else {
             const WORD wSub = static_cast<WORD>((wSize == 0 ? 0 : payload[0] % 16) + 100);
             std::vector<BYTE> record(RecordSize(wSub, nKind), 0);
-            for (size_t k = 1; k < payload.size() && k - 1 < record.size(); ++k) record[k - 1] = payload[k];
+            if (wSub == LKPY_SUB_S_USER_FIRE)
+                record = HostileFire(payload.data() + 1, payload.size() - 1);
+            else
+                for (size_t k = 1; k < payload.size() && k - 1 < record.size(); ++k) record[k - 1] = payload[k];
             s_pView->OnGameMessage(wSub, record.data(), static_cast<WORD>(record.size()));
         }
     }

@@ -13,6 +13,7 @@
 #include "PathMath.h"
 #include "cocos2d.h"
 
+class Bullet;
 class lkpy_GameManager;
 struct tagFishInfo;
 
@@ -78,6 +79,13 @@ public:
     // Removes every sprite of the fish from the owner.
     void RemoveSprites();
 
+    // Shots. Whether the bullet's current point touches this alive fish (a locked bullet only
+    // its own fish). A touch of the growing-multiple kind is reported to the server when the
+    // bullet is the own seat's to report; the own seat's bullet flashes the fish red. The
+    // flying bullet and its net use the same test.
+    bool BulletHitTest(Bullet* pBullet);
+    bool NetHitTest(Bullet* pBullet);
+
     cocos2d::CCSprite* GetMainSprite() const { return m_pMainSprite; }
     cocos2d::CCSprite* GetHaloSprite() const { return m_pHaloSprite; }
     // The copies of a group (kinds 24 to 29), in order; empty for the other shapes.
@@ -127,4 +135,12 @@ private:
     std::uint64_t m_nStayLength;
     std::uint64_t m_nStayCounter;
     cocos2d::CCLabelTTF* m_pMultipleLabel[3];
+
+    // Shots: the turned box is rebuilt only when the fish has moved or turned since the last
+    // test, and a point farther from the centre than the box's half diagonal is refused first.
+    bool HitBoxContains(float x, float y);
+    bool m_bHitBoxValid = false;
+    cocos2d::CCPoint m_ptHitBoxPosition;
+    float m_fHitBoxRotation = 0.0f;
+    float m_fHitReach = -1.0f;  // the half diagonal plus rounding room; computed on first use
 };

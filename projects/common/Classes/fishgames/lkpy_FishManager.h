@@ -14,6 +14,7 @@
 #include "BaseTypes.h"
 #include "Fish.h"
 
+class Bullet;
 class lkpy_GameManager;
 class lkpy_TraceWorker;
 
@@ -82,6 +83,16 @@ public:
     int FindLockFish(int* outKind, int currentFishId, int currentKind) const;
     // The point of the fish's path where it stands now; false without one.
     static bool CurrentTracePoint(const Fish* pFish, TracePoint& point);
+
+    // Shots. Whether a flying bullet's current point touches a live fish (the first in list
+    // order; its hit side effects happen).
+    bool BulletHitTest(Bullet* pBullet);
+    // The fish under a cast net, reported to the server (at most two per net) when the bullet's
+    // chair or its report chair is the own chair; true when one was reported.
+    bool NetCatchTest(Bullet* pBullet);
+    // Where the alive fish of that id will be after steps more frames (its last point when its
+    // path ends sooner); false when no alive fish has that id.
+    bool FindLockPath(int fishId, unsigned long steps, TracePoint* pOut) const;
 
     const std::list<Fish*>& GetFishes() const { return m_listFish; }
     std::uint64_t GetOldFishCount() const { return m_nOldFishCount; }

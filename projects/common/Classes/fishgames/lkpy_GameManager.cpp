@@ -14,6 +14,7 @@
 #include "SoundManager.h"
 #include "UserManager.h"
 #include "lkpy_AnimationFactory.h"
+#include "lkpy_BulletManager.h"
 #include "lkpy_FishManager.h"
 #include "lkpy_LockFishManager.h"
 #include "lkpy_SceneManager.h"
@@ -139,6 +140,9 @@ void lkpy_GameManager::TearDown() {
     // The worker ends before any fish or manager goes away.
     StopTraceWorker();
     // Another fish view may own the managers by now: only this view's are deleted.
+    // Bullets first: their hit tests look at the fish.
+    if (lkpy_BulletManager* pBullets = lkpy_BulletManager::peekInstance())
+        if (pBullets->GetOwner() == this) lkpy_BulletManager::destroyInstance();
     if (lkpy_FishManager* pFish = lkpy_FishManager::peekInstance())
         if (pFish->GetOwner() == this) lkpy_FishManager::destroyInstance();
     if (lkpy_SceneManager* pScene = lkpy_SceneManager::peekInstance())
@@ -203,11 +207,12 @@ void lkpy_GameManager::SetupScene() {
     pSeats->SetOwner(this);
     pSeats->CreateSeats();
 
-    // The bullets, coins and big-catch managers take their owner here once they exist.
+    // The coins and big-catch managers take their owner here once they exist.
     lkpy_FishManager* pFish = lkpy_FishManager::getInstance();
     pFish->SetOwner(this);
     pFish->SetTraceWorker(&m_TraceWorker);
     lkpy_LockFishManager::getInstance()->Init(this);
+    lkpy_BulletManager::getInstance()->SetOwner(this);
 
     // Formation 5 appends to its paths: start from empty ones.
     ReleaseSceneTraces();
@@ -299,9 +304,12 @@ void lkpy_GameManager::UpdateGame(float dt) {
     StepCooldown(m_fFireCooldown, m_bFireReady);
     StepCooldown(m_fOtherShotSoundCooldown, m_bOtherShotSoundReady);
     StepCooldown(m_fCatchSoundCooldown, m_bCatchSoundReady);
-    // The screen shake, bullets, coins, lock-on and big-catch plates step here, in this order
+    // The screen shake, coins, lock-on and big-catch plates step here, in this order
     // after the fish, once they exist.
     lkpy_FishManager::getInstance()->UpdateFishes(m_bFishFrozen);
+    lkpy_BulletManager* pBullets = lkpy_BulletManager::getInstance();
+    pBullets->Update(dt);
+    pBullets->UpdatePositions(0.0f, 0.0f);
     lkpy_LockFishManager::getInstance()->Update(dt);
     lkpy_SceneManager* pScene = lkpy_SceneManager::getInstance();
     const bool bFinished = pScene->Scroll();
@@ -370,6 +378,7 @@ bool lkpy_GameManager::OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDa
     case LKPY_SUB_S_GAME_CONFIG: return OnSubGameConfig(pData, wDataSize);
     case LKPY_SUB_S_FISH_TRACE: return OnSubFishTrace(pData, wDataSize);
     case LKPY_SUB_S_EXCHANGE_FISHSCORE: return OnSubExchangeFishScore(pData, wDataSize);
+    case LKPY_SUB_S_USER_FIRE: return OnSubUserFire(pData, wDataSize);
     case LKPY_SUB_S_BULLET_ION_TIMEOUT: return OnSubBulletIonTimeout(pData, wDataSize);
     case LKPY_SUB_S_RETURN_BULLET_SCORE: return OnSubReturnScore(pData, wDataSize);
     case LKPY_SUB_S_STOP_FREEZE: return OnSubStopFreeze(pData, wDataSize);

@@ -116,6 +116,17 @@ public:
     // base angle, score 0, no lock, seat state 0.
     void ResetEmptySeats();
 
+    // Shots: the catch and growing-multiple hit reports of the own seat's (and its robots')
+    // nets and bullets.
+    void SendCatchFish(int fishId, WORD chair, int bulletId, int bulletKind, int bulletMultiple);
+    void SendHitFishLK(WORD chair, int fishId);
+    float GetBulletSpeed(int nKind) const {
+        return nKind >= 0 && nKind < LKPY_BULLET_KIND_COUNT ? m_fBulletSpeed[nKind] : 0.0f;
+    }
+    float GetNetRadius(int nKind) const {
+        return nKind >= 0 && nKind < LKPY_BULLET_KIND_COUNT ? m_fNetRadius[nKind] : 0.0f;
+    }
+
     static const int kNicknameTag = 200;
     static const int kScoreTag = 201;
     static const int kHeadTag = 202;
@@ -136,6 +147,8 @@ private:
     bool OnSubExchangeFishScore(const void* pData, WORD wDataSize);
     bool OnSubBulletIonTimeout(const void* pData, WORD wDataSize);
     bool OnSubReturnScore(const void* pData, WORD wDataSize);
+    // Shots (lkpy_GameShots.cpp).
+    bool OnSubUserFire(const void* pData, WORD wDataSize);
     bool OnSubStopFreeze(const void* pData, WORD wDataSize);
     bool OnSubHitFishLK(const void* pData, WORD wDataSize);
     bool OnSubSwitchScene(const void* pData, WORD wDataSize);
