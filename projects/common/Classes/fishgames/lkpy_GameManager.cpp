@@ -14,6 +14,8 @@
 #include "SoundManager.h"
 #include "UserManager.h"
 #include "lkpy_AnimationFactory.h"
+#include "lkpy_BingoManager.h"
+#include "lkpy_CoinManager.h"
 #include "lkpy_FishManager.h"
 #include "lkpy_LockFishManager.h"
 #include "lkpy_SceneManager.h"
@@ -147,6 +149,11 @@ void lkpy_GameManager::TearDown() {
         if (pSeats->GetOwner() == this) lkpy_UserInfoManager::destroyInstance();
     if (lkpy_LockFishManager* pLock = lkpy_LockFishManager::peekInstance())
         if (pLock->GetOwner() == this) lkpy_LockFishManager::destroyInstance();
+    // Catches.
+    if (lkpy_CoinManager* pCoins = lkpy_CoinManager::peekInstance())
+        if (pCoins->GetOwner() == this) lkpy_CoinManager::destroyInstance();
+    if (lkpy_BingoManager* pBingo = lkpy_BingoManager::peekInstance())
+        if (pBingo->GetOwner() == this) lkpy_BingoManager::destroyInstance();
     if (m_bSceneBuilt) lkpy_AnimationFactory::destroyInstance();
     m_bSceneBuilt = false;
     if (m_pSelfInfo != nullptr) {
@@ -203,11 +210,13 @@ void lkpy_GameManager::SetupScene() {
     pSeats->SetOwner(this);
     pSeats->CreateSeats();
 
-    // The bullets, coins and big-catch managers take their owner here once they exist.
+    // The bullets manager takes its owner here once it exists.
     lkpy_FishManager* pFish = lkpy_FishManager::getInstance();
     pFish->SetOwner(this);
     pFish->SetTraceWorker(&m_TraceWorker);
     lkpy_LockFishManager::getInstance()->Init(this);
+    lkpy_CoinManager::getInstance()->SetOwner(this);
+    lkpy_BingoManager::getInstance()->SetOwner(this);
 
     // Formation 5 appends to its paths: start from empty ones.
     ReleaseSceneTraces();
@@ -299,10 +308,12 @@ void lkpy_GameManager::UpdateGame(float dt) {
     StepCooldown(m_fFireCooldown, m_bFireReady);
     StepCooldown(m_fOtherShotSoundCooldown, m_bOtherShotSoundReady);
     StepCooldown(m_fCatchSoundCooldown, m_bCatchSoundReady);
-    // The screen shake, bullets, coins, lock-on and big-catch plates step here, in this order
-    // after the fish, once they exist.
+    // The screen shake steps before the fish, the bullets between the fish and the coins, once
+    // they exist.
     lkpy_FishManager::getInstance()->UpdateFishes(m_bFishFrozen);
+    lkpy_CoinManager::getInstance()->Update(dt);
     lkpy_LockFishManager::getInstance()->Update(dt);
+    lkpy_BingoManager::getInstance()->Update(dt);
     lkpy_SceneManager* pScene = lkpy_SceneManager::getInstance();
     const bool bFinished = pScene->Scroll();
     pScene->SetOffset(0.0f, 0.0f);
