@@ -14,23 +14,14 @@ using namespace fishtest;
 using cocos2d::CCPoint;
 using cocos2d::CCSprite;
 
-// The frame a digit sprite shows: the missing name of a placeholder, else the digit frame of
-// the cache it displays.
-std::string DigitFrame(CCSprite* pSprite) {
-    if (pSprite->isPlaceholder()) return pSprite->getPlaceholderName();
-    for (int d = 0; d <= 9; ++d) {
-        const std::string name = "bingo_num_" + std::to_string(d) + ".png";
-        if (cocos2d::CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name.c_str()) ==
-            pSprite->displayFrame())
-            return name;
-    }
-    return "?";
-}
-
+// The digits a plate writes, read from the digit frames its sprites show.
 std::string Digits(CCSprite* pPlate) {
+    std::vector<std::string> names;
+    for (int d = 0; d <= 9; ++d) names.push_back("bingo_num_" + std::to_string(d) + ".png");
     std::string out;
     for (CCSprite* pDigit : testsupport::ChildrenOf<CCSprite>(pPlate)) {
-        const std::string name = DigitFrame(pDigit);
+        std::string name = viewtest::FrameOf(pDigit, names);
+        if (name.rfind("missing ", 0) == 0) name = name.substr(8);
         out += name.size() == 15 ? name.substr(10, 1) : "?";
     }
     return out;
@@ -84,10 +75,7 @@ TEST_F(BigCatchTest, ThePlateWritesEveryDigitOfTheScore) {
         EXPECT_EQ(120.0f, digits[k]->getPosition().y);
         EXPECT_FLOAT_EQ(0.6f, digits[k]->getScale());
     }
-    bool bSound = false;
-    for (const auto& s : testsupport::nullBackend()->sounds)
-        if (s.path.find("lkpy/sounds/mp3/bingo") != std::string::npos) bSound = true;
-    EXPECT_TRUE(bSound);
+    EXPECT_TRUE(viewtest::Played("lkpy/sounds/mp3/bingo"));
 
     // Large scores: every digit, from the first, none beyond the ten digit frames.
     struct Case {

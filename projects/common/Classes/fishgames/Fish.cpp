@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lkpy_AnimationFactory.h"
+#include "lkpy_CoinManager.h"
 #include "lkpy_FishManager.h"
 #include "lkpy_GameManager.h"
 
@@ -336,5 +337,45 @@ void Fish::RemoveSprites() {
     for (int j = 0; j < 4; ++j) {
         RemoveSprite(m_pLargeDish[j]);
         RemoveSprite(m_pLargeBody[j]);
+    }
+}
+
+bool Fish::GetCurrentTracePoint(TracePoint& point) const {
+    if (m_nTraceIndex < 0 || static_cast<size_t>(m_nTraceIndex) >= m_vecTracePoints.size()) return false;
+    point = m_vecTracePoints[m_nTraceIndex];
+    return true;
+}
+
+void Fish::ShowCatchParticles() {
+    if (m_pOwner == nullptr) return;
+    if (m_pOwner->getChildByTag(FISH_CATCH_PARTICLES_TAG) != nullptr)
+        m_pOwner->removeChildByTag(FISH_CATCH_PARTICLES_TAG, true);
+    CCParticleSystemQuad* pParticles = CCParticleSystemQuad::create("Common/point_blue.plist");
+    if (pParticles == nullptr) return;
+    pParticles->setPosition(GetPosition());
+    pParticles->setAutoRemoveOnFinish(true);
+    m_pOwner->addChild(pParticles, 1000, FISH_CATCH_PARTICLES_TAG);
+}
+
+void Fish::PlayDeath(WORD chair, long long score) {
+    SetStatus(FISH_DYING);
+    const ccColor3B grey = ccc3(80, 80, 80);
+    if (PartCount() == 0) {
+        if (m_pMainSprite != nullptr) m_pMainSprite->setColor(grey);
+    } else {
+        for (int j = 0; j < PartCount(); ++j)
+            if (Body(j) != nullptr) Body(j)->setColor(grey);
+    }
+    m_nDeathCountdown = FISH_DEATH_FRAMES;
+    if (m_pOwner == nullptr) return;
+    m_pOwner->PlayGameEffect("catch");
+    // The fish kind's death sound plays here once the view's sounds exist.
+
+    // The coins fly to the chair's cannon once the seat panels give its position.
+
+    if (m_nFishKind >= FISH_KIND_BIG) {
+        if (m_pOwner->GetKindID() != 2010) ShowCatchParticles();
+        // The explosion at the fish and the screen shake start here once the view's effects exist.
+        m_pOwner->PlayGameEffect("superarm");
     }
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "BaseTypes.h"
 #include "PathMath.h"
 #include "cocos2d.h"
 
@@ -34,6 +35,8 @@ enum FishStatus {
 const int FISH_KIND_SWEEP_ALL = 23;    // a still picture in kinds 2010 and 2012
 const int FISH_KIND_GROWING = 20;      // shows its growing multiple
 const int FISH_DEATH_FRAMES = 30;
+const int FISH_KIND_BIG = 17;          // from this kind on a death explodes and shakes the screen
+const int FISH_CATCH_PARTICLES_TAG = 19873;
 
 class Fish {
 public:
@@ -77,6 +80,15 @@ public:
     bool ContainsPoint(float x, float y) const;
     // Removes every sprite of the fish from the owner.
     void RemoveSprites();
+    // The catch by a chair for a score: the fish turns grey, stands still and is gone after
+    // FISH_DEATH_FRAMES frames; its coins fly to the chair's cannon; a big fish also bursts,
+    // explodes and shakes the screen.
+    void PlayDeath(WORD chair, long long score);
+    // A burst of particles where the fish is; it replaces the burst still showing.
+    void ShowCatchParticles();
+    // The trace point the fish stands on; false while it has none.
+    bool GetCurrentTracePoint(TracePoint& point) const;
+    int GetDeathCountdown() const { return m_nDeathCountdown; }
 
     cocos2d::CCSprite* GetMainSprite() const { return m_pMainSprite; }
     cocos2d::CCSprite* GetHaloSprite() const { return m_pHaloSprite; }

@@ -381,13 +381,15 @@ bool lkpy_GameManager::OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDa
     case LKPY_SUB_S_GAME_CONFIG: return OnSubGameConfig(pData, wDataSize);
     case LKPY_SUB_S_FISH_TRACE: return OnSubFishTrace(pData, wDataSize);
     case LKPY_SUB_S_EXCHANGE_FISHSCORE: return OnSubExchangeFishScore(pData, wDataSize);
+    case LKPY_SUB_S_CATCH_FISH: return OnSubCatchFish(pData, wDataSize);
     case LKPY_SUB_S_BULLET_ION_TIMEOUT: return OnSubBulletIonTimeout(pData, wDataSize);
     case LKPY_SUB_S_RETURN_BULLET_SCORE: return OnSubReturnScore(pData, wDataSize);
     case LKPY_SUB_S_STOP_FREEZE: return OnSubStopFreeze(pData, wDataSize);
+    case LKPY_SUB_S_CATCH_SWEEP_FISH_RESULT: return OnSubCatSweepFishResult(pData, wDataSize);
+    case LKPY_SUB_S_CATCH_SWEEP_FISH: return OnSubCatSweepFish(pData, wDataSize);
     case LKPY_SUB_S_HIT_FISH_LK: return OnSubHitFishLK(pData, wDataSize);
     case LKPY_SUB_S_SWITCH_SCENE: return OnSubSwitchScene(pData, wDataSize);
-    // Shots, catches and sweeps act on the seats, bullets, lock-on, coins and big-catch plates;
-    // their size was checked above.
+    // Shots act on the seats, bullets and lock-on; their size was checked above.
     default: return true;
     }
 }
@@ -462,6 +464,7 @@ bool lkpy_GameManager::OnSubFishTrace(const void* pData, WORD wDataSize) {
 
 bool lkpy_GameManager::OnSubStopFreeze(const void* pData, WORD wDataSize) {
     m_bFishFrozen = false;
+    lkpy_FishManager::getInstance()->ClearEffectNodes();
     return true;
 }
 
