@@ -314,4 +314,37 @@ TEST_F(FishCatchTest, ASweepResultKillsTheSweepFishAndTheListedOnes) {
     EXPECT_EQ(FISH_ALIVE, pE->GetStatus());
 }
 
+TEST_F(FishCatchTest, TheGrowingMultipleShowsEveryDigitAsItGrows) {
+    Fish* pFish = Place(FISH_KIND_GROWING, 20, 640, 384);
+    auto shown = [pFish]() {
+        std::vector<std::pair<std::string, float>> out;
+        for (cocos2d::CCLabelTTF* pLabel : pFish->GetMultipleLabels()) {
+            EXPECT_EQ(pFish->GetMainSprite(), pLabel->getParent());
+            out.push_back({pLabel->getString(), pLabel->getPosition().x});
+        }
+        return out;
+    };
+    typedef std::vector<std::pair<std::string, float>> Shown;
+    EXPECT_EQ((Shown{{"0", 160}, {"5", 180}}), shown());  // built with the multiple 5
+    struct Case {
+        int multiple;
+        Shown digits;
+    };
+    const Case cases[] = {
+        {95, {{"9", 160}, {"5", 180}}},
+        {120, {{"1", 140}, {"2", 160}, {"0", 180}}},
+        {1234, {{"1", 120}, {"2", 140}, {"3", 160}, {"4", 180}}},
+        {7, {{"0", 160}, {"7", 180}}},
+        {-3, {}},
+        {INT_MAX, {{"2", 0}, {"1", 20}, {"4", 40}, {"7", 60}, {"4", 80}, {"8", 100}, {"3", 120}, {"6", 140},
+                   {"4", 160}, {"7", 180}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Feed(LKPY_SUB_S_HIT_FISH_LK, Raw(CMD_S_HitFishLK{2, 20, c.multiple})));
+        Frames(1);
+        EXPECT_EQ(c.digits, shown()) << c.multiple;
+        EXPECT_EQ(c.digits.size(), pFish->GetMainSprite()->getChildrenCount()) << c.multiple;
+    }
+}
+
 }  // namespace

@@ -47,7 +47,8 @@ Fish::Fish(int kind, int id, int multiple, float speed, float width, float heigh
       m_bPathComplete(false),
       m_nStayIndex(0),
       m_nStayLength(0),
-      m_nStayCounter(0) {
+      m_nStayCounter(0),
+      m_nMultipleDigits(0) {
     std::memset(m_pSmallDish, 0, sizeof(m_pSmallDish));
     std::memset(m_pLargeDish, 0, sizeof(m_pLargeDish));
     std::memset(m_pSmallBody, 0, sizeof(m_pSmallBody));
@@ -151,31 +152,39 @@ void Fish::CreateSprite(const tagTraceJob* pJob, int nTraceType, const tagFishIn
     }
 }
 
+// The digits a multiple shows, most significant first: two for 0 to 99, all of them above,
+// none for a negative value.
+static int MultipleDigits(int m, int digits[FISH_MAX_MULTIPLE_DIGITS]) {
+    if (m < 0) return 0;
+    int n = 0;
+    int reversed[FISH_MAX_MULTIPLE_DIGITS];
+    for (int v = m; v > 0 && n < FISH_MAX_MULTIPLE_DIGITS; v /= 10) reversed[n++] = v % 10;
+    while (n < 2) reversed[n++] = 0;
+    for (int i = 0; i < n; ++i) digits[i] = reversed[n - 1 - i];
+    return n;
+}
+
 void Fish::CreateMultipleLabels() {
-    const int m = m_nFishMultiple;
-    int digits[3] = {0, 0, 0};
-    int nCount = 0;
-    if (m >= 0 && m < 100) {
-        digits[0] = m / 10;
-        digits[1] = m % 10;
-        nCount = 2;
-    } else if (m >= 100 && m < 1000) {
-        digits[0] = m / 100;
-        digits[1] = (m % 100) / 10;
-        digits[2] = m % 10;
-        nCount = 3;
+    for (int i = 0; i < m_nMultipleDigits; ++i) {
+        if (m_pMultipleLabel[i] != nullptr) m_pMultipleLabel[i]->removeFromParentAndCleanup(true);
+        m_pMultipleLabel[i] = nullptr;
     }
-    const float fTwo[2] = {160, 180};
-    const float fThree[3] = {140, 160, 180};
+    m_nMultipleDigits = 0;
+    if (m_pMainSprite == nullptr) return;
+    int digits[FISH_MAX_MULTIPLE_DIGITS];
+    const int nCount = MultipleDigits(m_nFishMultiple, digits);
+    // The last digit stands at 180, the others 20 apart to its left (160, 180 for two digits;
+    // 140, 160, 180 for three).
     for (int i = 0; i < nCount; ++i) {
         char szDigit[16];
         std::snprintf(szDigit, sizeof(szDigit), "%d", digits[i]);
         CCLabelTTF* pLabel = CCLabelTTF::create(szDigit, "Arial", 40);
         pLabel->setColor(ccc3(252, 255, 0));
-        pLabel->setPosition(CCPoint(nCount == 2 ? fTwo[i] : fThree[i], 250));
+        pLabel->setPosition(CCPoint(180.0f - 20.0f * (nCount - 1 - i), 250));
         m_pMainSprite->addChild(pLabel);
         m_pMultipleLabel[i] = pLabel;
     }
+    m_nMultipleDigits = nCount;
 }
 
 void Fish::UpdatePosition(bool bFrozen) {
@@ -243,19 +252,13 @@ void Fish::UpdatePosition(bool bFrozen) {
 
 void Fish::UpdateMultipleLabel(float x, float y, float angle) {
     if (m_nFishKind != FISH_KIND_GROWING) return;
-    const int m = m_nFishMultiple;
-    int digits[3] = {0, 0, 0};
-    if (m >= 0 && m < 100) {
-        digits[0] = m / 10;
-        digits[1] = m % 10;
-    } else if (m >= 100 && m < 1000) {
-        digits[0] = m / 100;
-        digits[1] = (m % 100) / 10;
-        digits[2] = m % 10;
-    } else {
+    int digits[FISH_MAX_MULTIPLE_DIGITS];
+    const int nCount = MultipleDigits(m_nFishMultiple, digits);
+    // A multiple that grew by a digit shows it: the labels are made anew.
+    if (nCount != m_nMultipleDigits) {
+        CreateMultipleLabels();
         return;
     }
-    const int nCount = (m < 100) ? 2 : 3;
     for (int i = 0; i < nCount; ++i) {
         if (m_pMultipleLabel[i] == nullptr) continue;
         char szDigit[16];
@@ -328,6 +331,7 @@ std::vector<CCSprite*> Fish::GetDishes() const {
 
 void Fish::RemoveSprites() {
     std::memset(m_pMultipleLabel, 0, sizeof(m_pMultipleLabel));  // they leave with the main sprite
+    m_nMultipleDigits = 0;
     RemoveSprite(m_pMainSprite);
     RemoveSprite(m_pHaloSprite);
     for (int j = 0; j < 3; ++j) {

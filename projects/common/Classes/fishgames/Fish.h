@@ -37,6 +37,7 @@ const int FISH_KIND_GROWING = 20;      // shows its growing multiple
 const int FISH_DEATH_FRAMES = 30;
 const int FISH_KIND_BIG = 17;          // from this kind on a death explodes and shakes the screen
 const int FISH_CATCH_PARTICLES_TAG = 19873;
+const int FISH_MAX_MULTIPLE_DIGITS = 10;  // every digit of a 32-bit multiple
 
 class Fish {
 public:
@@ -89,6 +90,10 @@ public:
     // The trace point the fish stands on; false while it has none.
     bool GetCurrentTracePoint(TracePoint& point) const;
     int GetDeathCountdown() const { return m_nDeathCountdown; }
+    // The digit labels of the growing multiple, in order.
+    std::vector<cocos2d::CCLabelTTF*> GetMultipleLabels() const {
+        return std::vector<cocos2d::CCLabelTTF*>(m_pMultipleLabel, m_pMultipleLabel + m_nMultipleDigits);
+    }
 
     cocos2d::CCSprite* GetMainSprite() const { return m_pMainSprite; }
     cocos2d::CCSprite* GetHaloSprite() const { return m_pHaloSprite; }
@@ -106,6 +111,8 @@ private:
     void AddToOwner(cocos2d::CCNode* pNode);
     void RemoveSprite(cocos2d::CCSprite*& pSprite);
     void SetColorAll(const cocos2d::ccColor3B& color);
+    // The digits of the growing multiple, made anew (the old ones removed) when their number
+    // changes: two for 0 to 99, every digit above, none for a negative multiple.
     void CreateMultipleLabels();
 
     lkpy_GameManager* m_pOwner;
@@ -138,5 +145,6 @@ private:
     std::uint64_t m_nStayIndex;
     std::uint64_t m_nStayLength;
     std::uint64_t m_nStayCounter;
-    cocos2d::CCLabelTTF* m_pMultipleLabel[3];
+    cocos2d::CCLabelTTF* m_pMultipleLabel[FISH_MAX_MULTIPLE_DIGITS];
+    int m_nMultipleDigits;  // labels made
 };
