@@ -7,6 +7,7 @@
 
 #include "fish_view_support.h"
 #include "lkpy_BingoManager.h"
+#include "lkpy_CoinManager.h"
 
 namespace {
 
@@ -159,6 +160,24 @@ TEST_F(BigCatchTest, APlateStandsBeforeItsCannonTurnedToItsSide) {
         EXPECT_EQ(c.y, p.y) << c.chair;
         EXPECT_FLOAT_EQ(c.rotation, lkpy_BingoManager::PlateRotation(c.chair)) << c.chair;
     }
+}
+
+TEST_F(BigCatchTest, AViewThatLeavesLateLeavesTheNextViewsCoinsAndPlatesAlone) {
+    // The next view opens while the old one is still in the scene: the managers are its own now.
+    lkpy_GameManager* pNext = lkpy_GameManager::create(m_pScene);
+    ASSERT_NE(nullptr, pNext);
+    pNext->retain();
+    EXPECT_EQ(pNext, lkpy_BingoManager::getInstance()->GetOwner());
+    EXPECT_EQ(pNext, lkpy_CoinManager::getInstance()->GetOwner());
+    lkpy_BingoManager::getInstance()->ShowBingo(2, 700);
+    Close();
+    ASSERT_NE(nullptr, lkpy_BingoManager::peekInstance());
+    ASSERT_NE(nullptr, lkpy_CoinManager::peekInstance());
+    EXPECT_EQ(pNext, lkpy_BingoManager::getInstance()->GetPlate(2)->getParent());
+    pNext->removeFromParentAndCleanup(true);
+    pNext->release();
+    EXPECT_EQ(nullptr, lkpy_BingoManager::peekInstance());
+    EXPECT_EQ(nullptr, lkpy_CoinManager::peekInstance());
 }
 
 }  // namespace
