@@ -8,6 +8,9 @@
 
 #include "fish_view_support.h"
 #include "lkpy_BingoManager.h"
+#include "lkpy_CoinManager.h"
+#include "lkpy_LockFishManager.h"
+#include "lkpy_UserInfo.h"
 
 namespace {
 
@@ -80,6 +83,15 @@ protected:
             return true;
         }
         return false;
+    }
+    // The coins flying to a point, by their path's end.
+    size_t CoinsTo(const CCPoint& target) {
+        size_t n = 0;
+        for (lkpy_CoinItem* pCoin : lkpy_CoinManager::getInstance()->GetCoins()) {
+            const std::vector<CCPoint>& path = pCoin->GetPathPoints();
+            if (!path.empty() && path.back().x == target.x && path.back().y == target.y) ++n;
+        }
+        return n;
     }
     size_t EffectNodesOnView() {
         size_t n = 0;
@@ -345,6 +357,76 @@ TEST_F(FishCatchTest, TheGrowingMultipleShowsEveryDigitAsItGrows) {
         EXPECT_EQ(c.digits, shown()) << c.multiple;
         EXPECT_EQ(c.digits.size(), pFish->GetMainSprite()->getChildrenCount()) << c.multiple;
     }
+}
+
+TEST_F(FishCatchTest, TheCatchingSeatIsPaidItsCoinsFlyToItsCannonAndAnIonCatchArmsIt) {
+    lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::getInstance();
+    lkpy_LockFishManager* pLock = lkpy_LockFishManager::getInstance();
+    pSeats->SetScore(5, 1000);
+    Place(5, 60, 500, 300);
+    Place(30, 61, 700, 300);
+    pLock->SetLockFishId(5, 61);  // locked on another fish: the catch ends the lock
+    pLock->SetLockFishId(2, 61);
+    const CCPoint cannon = pSeats->GetCannonPos(5);
+    ASSERT_TRUE(Feed(LKPY_SUB_S_CATCH_FISH, CatchRecord(5, 60, 5, 12000)));
+    EXPECT_EQ(13000, pSeats->GetScore(5));
+    EXPECT_EQ(4u, CoinsTo(cannon));  // 10000 to 99999
+    EXPECT_EQ(4u, lkpy_CoinManager::getInstance()->GetCoins().size());
+    EXPECT_EQ(0, pLock->GetLockFishId(5));
+    EXPECT_EQ(61, pLock->GetLockFishId(2));
+    EXPECT_EQ(CANNON_STATE_NORMAL, pSeats->GetUserInfo(5)->GetCannonState());
+
+    // The bullet's ion bit: the seat's cannon becomes the ion cannon at its multiple. A catch of
+    // no fish still pays the seat what the server says.
+    const int nMultiple = pSeats->GetBulletMultiple(5);
+    ASSERT_TRUE(Feed(LKPY_SUB_S_CATCH_FISH, CatchRecord(5, 999, 5, 50, 1)));
+    EXPECT_EQ(CANNON_STATE_ION, pSeats->GetUserInfo(5)->GetCannonState());
+    EXPECT_EQ(nMultiple, pSeats->GetBulletMultiple(5));
+    EXPECT_EQ(13050, pSeats->GetScore(5));
+    EXPECT_EQ(4u, lkpy_CoinManager::getInstance()->GetCoins().size());
+    ASSERT_TRUE(Feed(LKPY_SUB_S_CATCH_FISH, CatchRecord(4, 61, 30, 0, 2)));  // bit 0 clear
+    EXPECT_EQ(CANNON_STATE_NORMAL, pSeats->GetUserInfo(4)->GetCannonState());
+    EXPECT_EQ(1u, CoinsTo(pSeats->GetCannonPos(4)));
+
+    // The coins land at the cannon and go.
+    Frames(200);
+    EXPECT_TRUE(lkpy_CoinManager::getInstance()->GetCoins().empty());
+}
+
+TEST_F(FishCatchTest, ASweepPaysItsSeatOnceWithTwoBatchesOfCoinsAndOneCoinPerSweptFish) {
+    lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::getInstance();
+    pSeats->SetScore(0, 10);
+    Place(23, 1, 640, 384);
+    Place(5, 2, 300, 300);
+    Place(6, 3, 900, 300);
+    ASSERT_TRUE(Feed(LKPY_SUB_S_CATCH_SWEEP_FISH_RESULT, SweepResult(0, 1, 50000, {2, 77, 3})));
+    EXPECT_EQ(50010, pSeats->GetScore(0));
+    // 4 coins for 50000, twice, and one for each swept fish.
+    EXPECT_EQ(10u, CoinsTo(pSeats->GetCannonPos(0)));
+    EXPECT_EQ(10u, lkpy_CoinManager::getInstance()->GetCoins().size());
+    // A result repeated changes the score again but kills nothing twice.
+    ASSERT_TRUE(Feed(LKPY_SUB_S_CATCH_SWEEP_FISH_RESULT, SweepResult(0, 1, 50000, {2, 3})));
+    EXPECT_EQ(100010, pSeats->GetScore(0));
+    EXPECT_EQ(10u, lkpy_CoinManager::getInstance()->GetCoins().size());
+}
+
+TEST_F(FishCatchTest, ABigCatchsPlateStandsBeforeTheCatchingCannon) {
+    lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::getInstance();
+    for (WORD wChair : {0, 3, 4, 7}) {
+        SCOPED_TRACE(wChair);
+        Place(26, 100 + wChair, 640, 384);
+        ASSERT_TRUE(Feed(LKPY_SUB_S_CATCH_FISH, CatchRecord(wChair, 100 + wChair, 26, 800)));
+        Frames(1);
+        cocos2d::CCSprite* pPlate = lkpy_BingoManager::getInstance()->GetPlate(wChair);
+        ASSERT_NE(nullptr, pPlate);
+        const CCPoint expected = lkpy_BingoManager::PlatePosition(wChair, pSeats->GetCannonPos(wChair));
+        EXPECT_EQ(expected.x, pPlate->getPosition().x);
+        EXPECT_EQ(expected.y, pPlate->getPosition().y);
+        EXPECT_EQ(lkpy_BingoManager::PlateRotation(wChair), pPlate->getRotation());
+    }
+    // Chair 3 at the right edge: the plate stands left of its cannon.
+    EXPECT_EQ(pSeats->GetCannonPos(3).x - 120, lkpy_BingoManager::getInstance()->GetBingoPos(3).x);
+    EXPECT_EQ(-90.0f, lkpy_BingoManager::getInstance()->GetPlate(3)->getRotation());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "lkpy_CoinManager.h"
 #include "lkpy_FishManager.h"
 #include "lkpy_GameManager.h"
+#include "lkpy_UserInfo.h"
 
 using namespace cocos2d;
 
@@ -344,12 +345,6 @@ void Fish::RemoveSprites() {
     }
 }
 
-bool Fish::GetCurrentTracePoint(TracePoint& point) const {
-    if (m_nTraceIndex < 0 || static_cast<size_t>(m_nTraceIndex) >= m_vecTracePoints.size()) return false;
-    point = m_vecTracePoints[m_nTraceIndex];
-    return true;
-}
-
 void Fish::ShowCatchParticles() {
     if (m_pOwner == nullptr) return;
     if (m_pOwner->getChildByTag(FISH_CATCH_PARTICLES_TAG) != nullptr)
@@ -375,7 +370,11 @@ void Fish::PlayDeath(WORD chair, long long score) {
     m_pOwner->PlayGameEffect("catch");
     // The fish kind's death sound plays here once the view's sounds exist.
 
-    // The coins fly to the chair's cannon once the seat panels give its position.
+    TracePoint at;
+    lkpy_CoinManager* pCoins = lkpy_CoinManager::peekInstance();
+    lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::peekInstance();
+    if (pCoins != nullptr && pSeats != nullptr && lkpy_FishManager::CurrentTracePoint(this, at))
+        pCoins->AddCoins(at, pSeats->GetCannonPos(chair), chair, score);
 
     if (m_nFishKind >= FISH_KIND_BIG) {
         if (m_pOwner->GetKindID() != 2010) ShowCatchParticles();

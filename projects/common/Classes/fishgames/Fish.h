@@ -87,8 +87,6 @@ public:
     void PlayDeath(WORD chair, long long score);
     // A burst of particles where the fish is; it replaces the burst still showing.
     void ShowCatchParticles();
-    // The trace point the fish stands on; false while it has none.
-    bool GetCurrentTracePoint(TracePoint& point) const;
     int GetDeathCountdown() const { return m_nDeathCountdown; }
     // The digit labels of the growing multiple, in order.
     std::vector<cocos2d::CCLabelTTF*> GetMultipleLabels() const {

@@ -5,6 +5,7 @@
 
 #include "lkpy_AnimationFactory.h"
 #include "lkpy_GameManager.h"
+#include "lkpy_UserInfo.h"
 
 using namespace cocos2d;
 
@@ -121,6 +122,20 @@ void lkpy_BingoManager::Update(float dt) {
         else
             RemovePlate(i);
     }
+}
+
+void lkpy_BingoManager::UpdatePositions() {
+    for (int i = 0; i < BINGO_CHAIR_COUNT; ++i) {
+        if (m_lScore[i] == 0 || m_pPlate[i] == nullptr) continue;
+        m_pPlate[i]->setPosition(GetBingoPos(static_cast<WORD>(i)));
+        m_pPlate[i]->setRotation(PlateRotation(static_cast<WORD>(i)));
+    }
+}
+
+CCPoint lkpy_BingoManager::GetBingoPos(WORD chair) const {
+    const lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::peekInstance();
+    const CCPoint cannon = chair < BINGO_CHAIR_COUNT && pSeats != nullptr ? pSeats->GetCannonPos(chair) : CCPoint(0, 0);
+    return PlatePosition(chair, cannon);
 }
 
 CCPoint lkpy_BingoManager::PlatePosition(WORD chair, const CCPoint& cannon) {

@@ -31,8 +31,11 @@ public:
     void ShowBingo(WORD chair, long long score);
     // One frame of dt seconds: the plates age; after five seconds they fade, then go.
     void Update(float dt);
-    // The plate position of a chair whose cannon stands at that point: 120 points from it
-    // towards the middle of the table.
+    // Places and turns every plate in front of its chair's cannon.
+    void UpdatePositions();
+    // The plate position of a chair: 120 points from its cannon towards the middle of the table.
+    cocos2d::CCPoint GetBingoPos(WORD chair) const;
+    // The same for a cannon standing at that point.
     static cocos2d::CCPoint PlatePosition(WORD chair, const cocos2d::CCPoint& cannon);
     // The fixed turn of a chair's plate, degrees (it faces the chair's side of the table).
     static float PlateRotation(WORD chair);

@@ -6,9 +6,11 @@
 
 #include "LkpyMessages.h"
 #include "lkpy_AnimationFactory.h"
+#include "lkpy_CoinManager.h"
 #include "lkpy_GameManager.h"
 #include "lkpy_LockFishManager.h"
 #include "lkpy_TraceWorker.h"
+#include "lkpy_UserInfo.h"
 
 namespace {
 
@@ -259,7 +261,7 @@ bool lkpy_FishManager::CatchFish(WORD chair, int fishId, long long score) {
     // A fish dies once: a repeated catch neither brings a gone fish back nor pays coins again.
     if (pFish->GetStatus() != FISH_ALIVE) return false;
     pFish->PlayDeath(chair, score);
-    // The catching seat's lock is cleared here once the lock-on exists.
+    if (lkpy_LockFishManager* pLock = lkpy_LockFishManager::peekInstance()) pLock->ClearLock(chair);
 
     if (pFish->fish_kind() != kFreezeKind || m_pOwner == nullptr) return true;
     lkpy_AnimationFactory* pFactory = lkpy_AnimationFactory::getInstance();
@@ -310,7 +312,7 @@ void lkpy_FishManager::CatchSweepFish(WORD chair, int sweepFishId) {
     bool bHasRect = false;
     if (nSweepKind == kSweepRectKind) {
         TracePoint p;
-        if (pSweep->GetCurrentTracePoint(p)) {
+        if (CurrentTracePoint(pSweep, p)) {
             rect.Set(m_pOwner->GetBombRangeWidth(), m_pOwner->GetBombRangeHeight(), p.x, p.y, p.angle);
             bHasRect = true;
         }
@@ -324,7 +326,7 @@ void lkpy_FishManager::CatchSweepFish(WORD chair, int sweepFishId) {
         if (nStatus == FISH_GONE) continue;
         if (nStatus == FISH_NOT_READY && !pFish->IsPathComplete()) continue;
         TracePoint at;
-        if (!pFish->GetCurrentTracePoint(at) || !IsOnScreen(cocos2d::CCPoint(at.x, at.y))) continue;
+        if (!CurrentTracePoint(pFish, at) || !IsOnScreen(cocos2d::CCPoint(at.x, at.y))) continue;
         bool bSwept = false;
         if (nSweepKind == kSweepRectKind)
             bSwept = bHasRect && rect.Contains(at.x, at.y);
@@ -341,10 +343,13 @@ void lkpy_FishManager::CatchSweepFishResult(WORD chair, int sweepFishId, long lo
     if (count < 0) count = 0;
     if (count > LKPY_MAX_SWEEP_FISH) count = LKPY_MAX_SWEEP_FISH;
     if (Fish* pSweep = FindFish(sweepFishId)) {
-        if (CatchFish(chair, sweepFishId, score) && IsSweepKind(pSweep->fish_kind())) {
-            // A sweep fish sends a second batch of coins for its score here once the seat panels
-            // give the chair's cannon position.
-        }
+        // A sweep fish sends a second batch of coins for its score.
+        TracePoint at;
+        lkpy_CoinManager* pCoins = lkpy_CoinManager::peekInstance();
+        lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::peekInstance();
+        if (CatchFish(chair, sweepFishId, score) && IsSweepKind(pSweep->fish_kind()) && pCoins != nullptr &&
+            pSeats != nullptr && CurrentTracePoint(pSweep, at))
+            pCoins->AddCoins(at, pSeats->GetCannonPos(chair), chair, score);
     }
     if (ids == nullptr) return;
     for (int i = 0; i < count; ++i)

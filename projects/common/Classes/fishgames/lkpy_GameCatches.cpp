@@ -5,6 +5,7 @@
 #include "lkpy_BingoManager.h"
 #include "lkpy_FishManager.h"
 #include "lkpy_GameManager.h"
+#include "lkpy_UserInfo.h"
 
 void lkpy_GameManager::SendCatchSweepFish(const CMD_C_CatchSweepFish* pRecord) {
     if (pRecord == nullptr) return;
@@ -25,9 +26,11 @@ bool lkpy_GameManager::OnSubCatchFish(const void* pData, WORD wDataSize) {
     if (wChair >= LKPY_CHAIR_COUNT) return true;
     const long long lScore = record.fish_score;
     lkpy_FishManager::getInstance()->CatchFish(wChair, record.fish_id, lScore);
-    // The catching seat's fish score rises here once the seat panels exist.
+    lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::getInstance();
+    pSeats->AddScore(wChair, lScore);
     if (IsBigCatchKind(record.fish_kind)) lkpy_BingoManager::getInstance()->ShowBingo(wChair, lScore);
-    // An ion catch turns the seat's cannon into the ion cannon here once the seat panels exist.
+    // The catching bullet gave the shooter the ion cannon; multiple 0 keeps the seat's multiple.
+    if (record.bullet_ion & 1) pSeats->SetCannon(wChair, 0, CANNON_STATE_ION);
     return true;
 }
 
@@ -40,7 +43,7 @@ bool lkpy_GameManager::OnSubCatSweepFishResult(const void* pData, WORD wDataSize
     for (int i = 0; i < LKPY_MAX_SWEEP_FISH; ++i) ids[i] = record.catch_fish_id[i];
     lkpy_FishManager::getInstance()->CatchSweepFishResult(wChair, record.fish_id, record.fish_score, ids,
                                                           record.catch_fish_count);
-    // The catching seat's fish score rises here once the seat panels exist.
+    lkpy_UserInfoManager::getInstance()->AddScore(wChair, record.fish_score);
     return true;
 }
 

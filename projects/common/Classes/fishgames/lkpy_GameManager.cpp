@@ -314,6 +314,7 @@ void lkpy_GameManager::UpdateGame(float dt) {
     lkpy_CoinManager::getInstance()->Update(dt);
     lkpy_LockFishManager::getInstance()->Update(dt);
     lkpy_BingoManager::getInstance()->Update(dt);
+    lkpy_BingoManager::getInstance()->UpdatePositions();
     lkpy_SceneManager* pScene = lkpy_SceneManager::getInstance();
     const bool bFinished = pScene->Scroll();
     pScene->SetOffset(0.0f, 0.0f);
