@@ -1,7 +1,8 @@
 // The fish view fed arbitrary sequences of game messages, scenes and frames, as a hostile or
 // broken server could produce them: any sizes, point counts, kinds, ids, coordinates and scene
-// kinds. One view of a theme serves the whole run (its formations are costly to build); each
-// input starts from an empty sea. Its requests go nowhere.
+// kinds, catches and sweeps by any chair of any fish with any score and count, freezes that
+// never end. One view of a theme serves the whole run (its formations are costly to build);
+// each input starts from an empty sea without coins, plates or freeze. Its requests go nowhere.
 //
 // Input: a sequence of [op: 1 byte][size: u16 little-endian][payload: size bytes, cut at the
 // input's end]. Op (mod 16): 0-11 a server message of the game's sub ids in order (100 .. 110,
@@ -26,6 +27,8 @@
 #include "LobbyViewManager.h"
 #include "UserManager.h"
 #include "lkpy_BulletManager.h"
+#include "lkpy_BingoManager.h"
+#include "lkpy_CoinManager.h"
 #include "lkpy_FishManager.h"
 #include "lkpy_GameManager.h"
 #include "sink_fuzz_support.h"
@@ -52,7 +55,9 @@ size_t RecordSize(WORD wSub, int nKind) {
     case LKPY_SUB_S_BULLET_ION_TIMEOUT: return sizeof(CMD_S_BulletIonTimeout);
     case LKPY_SUB_S_RETURN_BULLET_SCORE: return sizeof(CMD_S_ReturnBulletScore);
     case LKPY_SUB_S_CATCH_FISH: return sizeof(CMD_S_CatchFish);
+    case LKPY_SUB_S_CATCH_SWEEP_FISH_RESULT: return sizeof(CMD_S_CatchSweepFishResult);
     case LKPY_SUB_S_HIT_FISH_LK: return sizeof(CMD_S_HitFishLK);
+    case LKPY_SUB_S_CATCH_SWEEP_FISH: return sizeof(CMD_S_CatchSweepFish);
     case LKPY_SUB_S_SWITCH_SCENE: return sizeof(CMD_S_SwitchScene);
     default: return 2;
     }
@@ -118,6 +123,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         lkpy_BulletManager::destroyInstance();
         lkpy_BulletManager::getInstance()->SetOwner(s_pView);
     }
+    lkpy_FishManager::getInstance()->ClearEffectNodes();
+    s_pView->SetFishFrozen(false);
+    lkpy_CoinManager::destroyInstance();
+    lkpy_CoinManager::getInstance()->SetOwner(s_pView);
+    lkpy_BingoManager::destroyInstance();
+    lkpy_BingoManager::getInstance()->SetOwner(s_pView);
     const int nKind = s_pView->GetKindID();
     size_t i = 0;
     while (i + 3 <= nSize) {

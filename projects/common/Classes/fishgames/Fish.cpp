@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "lkpy_AnimationFactory.h"
+#include "lkpy_CoinManager.h"
 #include "lkpy_FishManager.h"
 #include "lkpy_GameManager.h"
+#include "lkpy_UserInfo.h"
 
 using namespace cocos2d;
 
@@ -46,7 +48,8 @@ Fish::Fish(int kind, int id, int multiple, float speed, float width, float heigh
       m_bPathComplete(false),
       m_nStayIndex(0),
       m_nStayLength(0),
-      m_nStayCounter(0) {
+      m_nStayCounter(0),
+      m_nMultipleDigits(0) {
     std::memset(m_pSmallDish, 0, sizeof(m_pSmallDish));
     std::memset(m_pLargeDish, 0, sizeof(m_pLargeDish));
     std::memset(m_pSmallBody, 0, sizeof(m_pSmallBody));
@@ -150,31 +153,39 @@ void Fish::CreateSprite(const tagTraceJob* pJob, int nTraceType, const tagFishIn
     }
 }
 
+// The digits a multiple shows, most significant first: two for 0 to 99, all of them above,
+// none for a negative value.
+static int MultipleDigits(int m, int digits[FISH_MAX_MULTIPLE_DIGITS]) {
+    if (m < 0) return 0;
+    int n = 0;
+    int reversed[FISH_MAX_MULTIPLE_DIGITS];
+    for (int v = m; v > 0 && n < FISH_MAX_MULTIPLE_DIGITS; v /= 10) reversed[n++] = v % 10;
+    while (n < 2) reversed[n++] = 0;
+    for (int i = 0; i < n; ++i) digits[i] = reversed[n - 1 - i];
+    return n;
+}
+
 void Fish::CreateMultipleLabels() {
-    const int m = m_nFishMultiple;
-    int digits[3] = {0, 0, 0};
-    int nCount = 0;
-    if (m >= 0 && m < 100) {
-        digits[0] = m / 10;
-        digits[1] = m % 10;
-        nCount = 2;
-    } else if (m >= 100 && m < 1000) {
-        digits[0] = m / 100;
-        digits[1] = (m % 100) / 10;
-        digits[2] = m % 10;
-        nCount = 3;
+    for (int i = 0; i < m_nMultipleDigits; ++i) {
+        if (m_pMultipleLabel[i] != nullptr) m_pMultipleLabel[i]->removeFromParentAndCleanup(true);
+        m_pMultipleLabel[i] = nullptr;
     }
-    const float fTwo[2] = {160, 180};
-    const float fThree[3] = {140, 160, 180};
+    m_nMultipleDigits = 0;
+    if (m_pMainSprite == nullptr) return;
+    int digits[FISH_MAX_MULTIPLE_DIGITS];
+    const int nCount = MultipleDigits(m_nFishMultiple, digits);
+    // The last digit stands at 180, the others 20 apart to its left (160, 180 for two digits;
+    // 140, 160, 180 for three).
     for (int i = 0; i < nCount; ++i) {
         char szDigit[16];
         std::snprintf(szDigit, sizeof(szDigit), "%d", digits[i]);
         CCLabelTTF* pLabel = CCLabelTTF::create(szDigit, "Arial", 40);
         pLabel->setColor(ccc3(252, 255, 0));
-        pLabel->setPosition(CCPoint(nCount == 2 ? fTwo[i] : fThree[i], 250));
+        pLabel->setPosition(CCPoint(180.0f - 20.0f * (nCount - 1 - i), 250));
         m_pMainSprite->addChild(pLabel);
         m_pMultipleLabel[i] = pLabel;
     }
+    m_nMultipleDigits = nCount;
 }
 
 void Fish::UpdatePosition(bool bFrozen) {
@@ -242,19 +253,13 @@ void Fish::UpdatePosition(bool bFrozen) {
 
 void Fish::UpdateMultipleLabel(float x, float y, float angle) {
     if (m_nFishKind != FISH_KIND_GROWING) return;
-    const int m = m_nFishMultiple;
-    int digits[3] = {0, 0, 0};
-    if (m >= 0 && m < 100) {
-        digits[0] = m / 10;
-        digits[1] = m % 10;
-    } else if (m >= 100 && m < 1000) {
-        digits[0] = m / 100;
-        digits[1] = (m % 100) / 10;
-        digits[2] = m % 10;
-    } else {
+    int digits[FISH_MAX_MULTIPLE_DIGITS];
+    const int nCount = MultipleDigits(m_nFishMultiple, digits);
+    // A multiple that grew by a digit shows it: the labels are made anew.
+    if (nCount != m_nMultipleDigits) {
+        CreateMultipleLabels();
         return;
     }
-    const int nCount = (m < 100) ? 2 : 3;
     for (int i = 0; i < nCount; ++i) {
         if (m_pMultipleLabel[i] == nullptr) continue;
         char szDigit[16];
@@ -327,6 +332,7 @@ std::vector<CCSprite*> Fish::GetDishes() const {
 
 void Fish::RemoveSprites() {
     std::memset(m_pMultipleLabel, 0, sizeof(m_pMultipleLabel));  // they leave with the main sprite
+    m_nMultipleDigits = 0;
     RemoveSprite(m_pMainSprite);
     RemoveSprite(m_pHaloSprite);
     for (int j = 0; j < 3; ++j) {
@@ -336,5 +342,43 @@ void Fish::RemoveSprites() {
     for (int j = 0; j < 4; ++j) {
         RemoveSprite(m_pLargeDish[j]);
         RemoveSprite(m_pLargeBody[j]);
+    }
+}
+
+void Fish::ShowCatchParticles() {
+    if (m_pOwner == nullptr) return;
+    if (m_pOwner->getChildByTag(FISH_CATCH_PARTICLES_TAG) != nullptr)
+        m_pOwner->removeChildByTag(FISH_CATCH_PARTICLES_TAG, true);
+    CCParticleSystemQuad* pParticles = CCParticleSystemQuad::create("Common/point_blue.plist");
+    if (pParticles == nullptr) return;
+    pParticles->setPosition(GetPosition());
+    pParticles->setAutoRemoveOnFinish(true);
+    m_pOwner->addChild(pParticles, 1000, FISH_CATCH_PARTICLES_TAG);
+}
+
+void Fish::PlayDeath(WORD chair, long long score) {
+    SetStatus(FISH_DYING);
+    const ccColor3B grey = ccc3(80, 80, 80);
+    if (PartCount() == 0) {
+        if (m_pMainSprite != nullptr) m_pMainSprite->setColor(grey);
+    } else {
+        for (int j = 0; j < PartCount(); ++j)
+            if (Body(j) != nullptr) Body(j)->setColor(grey);
+    }
+    m_nDeathCountdown = FISH_DEATH_FRAMES;
+    if (m_pOwner == nullptr) return;
+    m_pOwner->PlayGameEffect("catch");
+    // The fish kind's death sound plays here once the view's sounds exist.
+
+    TracePoint at;
+    lkpy_CoinManager* pCoins = lkpy_CoinManager::peekInstance();
+    lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::peekInstance();
+    if (pCoins != nullptr && pSeats != nullptr && lkpy_FishManager::CurrentTracePoint(this, at))
+        pCoins->AddCoins(at, pSeats->GetCannonPos(chair), chair, score);
+
+    if (m_nFishKind >= FISH_KIND_BIG) {
+        if (m_pOwner->GetKindID() != 2010) ShowCatchParticles();
+        // The explosion at the fish and the screen shake start here once the view's effects exist.
+        m_pOwner->PlayGameEffect("superarm");
     }
 }

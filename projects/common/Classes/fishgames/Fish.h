@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "BaseTypes.h"
 #include "PathMath.h"
 #include "cocos2d.h"
 
@@ -35,6 +36,9 @@ enum FishStatus {
 const int FISH_KIND_SWEEP_ALL = 23;    // a still picture in kinds 2010 and 2012
 const int FISH_KIND_GROWING = 20;      // shows its growing multiple
 const int FISH_DEATH_FRAMES = 30;
+const int FISH_KIND_BIG = 17;          // from this kind on a death explodes and shakes the screen
+const int FISH_CATCH_PARTICLES_TAG = 19873;
+const int FISH_MAX_MULTIPLE_DIGITS = 10;  // every digit of a 32-bit multiple
 
 class Fish {
 public:
@@ -78,6 +82,17 @@ public:
     bool ContainsPoint(float x, float y) const;
     // Removes every sprite of the fish from the owner.
     void RemoveSprites();
+    // The catch by a chair for a score: the fish turns grey, stands still and is gone after
+    // FISH_DEATH_FRAMES frames; its coins fly to the chair's cannon; a big fish also bursts,
+    // explodes and shakes the screen.
+    void PlayDeath(WORD chair, long long score);
+    // A burst of particles where the fish is; it replaces the burst still showing.
+    void ShowCatchParticles();
+    int GetDeathCountdown() const { return m_nDeathCountdown; }
+    // The digit labels of the growing multiple, in order.
+    std::vector<cocos2d::CCLabelTTF*> GetMultipleLabels() const {
+        return std::vector<cocos2d::CCLabelTTF*>(m_pMultipleLabel, m_pMultipleLabel + m_nMultipleDigits);
+    }
 
     // Shots. Whether the bullet's current point touches this alive fish (a locked bullet only
     // its own fish). A touch of the growing-multiple kind is reported to the server when the
@@ -102,6 +117,8 @@ private:
     void AddToOwner(cocos2d::CCNode* pNode);
     void RemoveSprite(cocos2d::CCSprite*& pSprite);
     void SetColorAll(const cocos2d::ccColor3B& color);
+    // The digits of the growing multiple, made anew (the old ones removed) when their number
+    // changes: two for 0 to 99, every digit above, none for a negative multiple.
     void CreateMultipleLabels();
 
     lkpy_GameManager* m_pOwner;
@@ -134,7 +151,6 @@ private:
     std::uint64_t m_nStayIndex;
     std::uint64_t m_nStayLength;
     std::uint64_t m_nStayCounter;
-    cocos2d::CCLabelTTF* m_pMultipleLabel[3];
 
     // Shots: the turned box is rebuilt only when the fish has moved or turned since the last
     // test, and a point farther from the centre than the box's half diagonal is refused first.
@@ -143,4 +159,6 @@ private:
     cocos2d::CCPoint m_ptHitBoxPosition;
     float m_fHitBoxRotation = 0.0f;
     float m_fHitReach = -1.0f;  // the half diagonal plus rounding room; computed on first use
+    cocos2d::CCLabelTTF* m_pMultipleLabel[FISH_MAX_MULTIPLE_DIGITS];
+    int m_nMultipleDigits;  // labels made
 };

@@ -5,13 +5,30 @@
 #include <unordered_set>
 
 #include "LkpyMessages.h"
+#include "lkpy_AnimationFactory.h"
+#include "lkpy_CoinManager.h"
 #include "lkpy_GameManager.h"
 #include "lkpy_LockFishManager.h"
 #include "lkpy_TraceWorker.h"
+#include "lkpy_UserInfo.h"
 
 namespace {
 
 lkpy_FishManager* s_pFishManager = nullptr;
+
+const int kFreezeKind = 21;
+const int kSweepRectKind = 22;
+const int kSweepAllKind = 23;
+const int kEffectZOrder = 999;
+
+// The freeze effect's twelve flakes: where each flies and how it is turned.
+struct Flake {
+    float x, y, rotation;
+};
+const Flake kFlakes[12] = {
+    {779, 660, 30},   {993, 595, 60},   {970, 434, 75},   {985, 220, 120}, {1062, 208, 120}, {869, 139, 135},
+    {434, 109, 225},  {249, 167, 240},  {288, 327, 270},  {189, 530, 300}, {339, 591, 315},  {369, 593, 315},
+};
 
 void CopyName(char (&field)[FISH_INFO_NAME_SIZE], const char* pszName) {
     std::memset(field, 0, sizeof(field));
@@ -44,6 +61,7 @@ lkpy_FishManager::lkpy_FishManager() : m_pOwner(nullptr), m_pTraceWorker(nullptr
 lkpy_FishManager::~lkpy_FishManager() {
     ClearFishInfo();
     RemoveAllFish();
+    ClearEffectNodes();
 }
 
 void lkpy_FishManager::ClearFishInfo() { std::vector<tagFishInfo>().swap(m_vecFishInfo); }
@@ -235,4 +253,105 @@ int lkpy_FishManager::FindLockFish(int* outKind, int currentFishId, int currentK
     }
     if (outKind != nullptr) *outKind = nNone;
     return 0;
+}
+
+bool lkpy_FishManager::CatchFish(WORD chair, int fishId, long long score) {
+    Fish* pFish = FindFish(fishId);
+    if (pFish == nullptr) return false;
+    // A fish dies once: a repeated catch neither brings a gone fish back nor pays coins again.
+    if (pFish->GetStatus() != FISH_ALIVE) return false;
+    pFish->PlayDeath(chair, score);
+    if (lkpy_LockFishManager* pLock = lkpy_LockFishManager::peekInstance()) pLock->ClearLock(chair);
+
+    if (pFish->fish_kind() != kFreezeKind || m_pOwner == nullptr) return true;
+    lkpy_AnimationFactory* pFactory = lkpy_AnimationFactory::getInstance();
+    const cocos2d::CCPoint centre(640, 384);
+    auto add = [this](cocos2d::CCNode* pNode) {
+        pNode->retain();
+        m_vecEffectNodes.push_back(pNode);
+        m_pOwner->addChild(pNode, kEffectZOrder);
+    };
+    cocos2d::CCSprite* pDing = cocos2d::CCSprite::create();
+    pDing->setPosition(centre);
+    pDing->runAction(pFactory->CreateEffectAnimate("ding", 9, false, 0.6f));
+    add(pDing);
+    for (const Flake& flake : kFlakes) {
+        cocos2d::CCSprite* pFlake = cocos2d::CCSprite::create();
+        pFlake->setPosition(centre);
+        pFlake->setRotation(flake.rotation);
+        pFlake->runAction(cocos2d::CCSpawn::createWithTwoActions(
+            pFactory->CreateEffectAnimate("fu", 7, true, 1.2f),
+            cocos2d::CCMoveTo::create(0.8f, cocos2d::CCPoint(flake.x, flake.y))));
+        add(pFlake);
+    }
+    m_pOwner->SetFishFrozen(true);
+    return true;
+}
+
+void lkpy_FishManager::ClearEffectNodes() {
+    for (cocos2d::CCNode* pNode : m_vecEffectNodes) {
+        pNode->removeFromParentAndCleanup(true);
+        pNode->release();
+    }
+    m_vecEffectNodes.clear();
+}
+
+void lkpy_FishManager::CatchSweepFish(WORD chair, int sweepFishId) {
+    const Fish* pSweep = FindFish(sweepFishId);
+    if (pSweep == nullptr || m_pOwner == nullptr) return;
+    const int nSweepKind = pSweep->fish_kind();
+    if (!IsSweepKind(nSweepKind)) return;
+
+    CMD_C_CatchSweepFish record;
+    std::memset(&record, 0, sizeof(record));
+    record.chair_id = chair;
+    record.fish_id = sweepFishId;
+    record.catch_fish_count = 0;
+
+    CRotatedRect rect;
+    bool bHasRect = false;
+    if (nSweepKind == kSweepRectKind) {
+        TracePoint p;
+        if (CurrentTracePoint(pSweep, p)) {
+            rect.Set(m_pOwner->GetBombRangeWidth(), m_pOwner->GetBombRangeHeight(), p.x, p.y, p.angle);
+            bHasRect = true;
+        }
+    }
+    for (const Fish* pFish : m_listFish) {
+        if (record.catch_fish_count >= LKPY_MAX_SWEEP_FISH) break;
+        if (pFish == pSweep) continue;
+        // The status is read first: a fish the worker is still building is left alone, and only
+        // a fish whose path is complete has points to read.
+        const int nStatus = pFish->GetStatus();
+        if (nStatus == FISH_GONE) continue;
+        if (nStatus == FISH_NOT_READY && !pFish->IsPathComplete()) continue;
+        TracePoint at;
+        if (!CurrentTracePoint(pFish, at) || !IsOnScreen(cocos2d::CCPoint(at.x, at.y))) continue;
+        bool bSwept = false;
+        if (nSweepKind == kSweepRectKind)
+            bSwept = bHasRect && rect.Contains(at.x, at.y);
+        else if (nSweepKind == kSweepAllKind)
+            bSwept = true;
+        else
+            bSwept = pFish->fish_kind() == nSweepKind - 30;
+        if (bSwept) record.catch_fish_id[record.catch_fish_count++] = pFish->GetFishId();
+    }
+    m_pOwner->SendCatchSweepFish(&record);
+}
+
+void lkpy_FishManager::CatchSweepFishResult(WORD chair, int sweepFishId, long long score, const int* ids, int count) {
+    if (count < 0) count = 0;
+    if (count > LKPY_MAX_SWEEP_FISH) count = LKPY_MAX_SWEEP_FISH;
+    if (Fish* pSweep = FindFish(sweepFishId)) {
+        // A sweep fish sends a second batch of coins for its score.
+        TracePoint at;
+        lkpy_CoinManager* pCoins = lkpy_CoinManager::peekInstance();
+        lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::peekInstance();
+        if (CatchFish(chair, sweepFishId, score) && IsSweepKind(pSweep->fish_kind()) && pCoins != nullptr &&
+            pSeats != nullptr && CurrentTracePoint(pSweep, at))
+            pCoins->AddCoins(at, pSeats->GetCannonPos(chair), chair, score);
+    }
+    if (ids == nullptr) return;
+    for (int i = 0; i < count; ++i)
+        if (FindFish(ids[i]) != nullptr) CatchFish(chair, ids[i], 0);
 }

@@ -13,6 +13,7 @@
 
 #include "BaseTypes.h"
 #include "Fish.h"
+#include "LkpyMessages.h"
 
 class Bullet;
 class lkpy_GameManager;
@@ -71,6 +72,23 @@ public:
     void RemoveOldFish();
     // The growing multiple of fish kind 20.
     void HitFishLK(WORD chair, int fishId, int multiple);
+
+    // Catches. A fish id that no ready fish carries changes nothing.
+    // The chair's catch of one fish for a score: the fish dies; the freeze fish also freezes
+    // the sea under its effect until the server ends the freeze. False when no living fish has
+    // that id (a fish dies once).
+    bool CatchFish(WORD chair, int fishId, long long score);
+    // The own seat hit a sweep fish: the ids of the visible fish it sweeps (by its kind: inside
+    // the sweep rectangle around it, every one, or every one of a kind) go to the server, at most
+    // 300. A fish that is not a sweep kind sends nothing.
+    void CatchSweepFish(WORD chair, int sweepFishId);
+    // The server's sweep result for any chair: the sweep fish dies for the score (with a second
+    // batch of coins), each swept fish with one coin. count is taken as 0..300.
+    void CatchSweepFishResult(WORD chair, int sweepFishId, long long score, const int* ids, int count);
+    // Removes the freeze effect.
+    void ClearEffectNodes();
+    const std::vector<cocos2d::CCNode*>& GetEffectNodes() const { return m_vecEffectNodes; }
+    static bool IsSweepKind(int kind) { return kind == 22 || kind == 23 || (kind >= 30 && kind <= 39); }
     // Deletes every live fish.
     void RemoveAllFish();
 
@@ -111,4 +129,5 @@ private:
     std::vector<tagFishInfo> m_vecFishInfo;
     std::uint64_t m_nOldFishCount;
     std::vector<Fish*> m_vecOldFish;   // the fish alive when the running switch began
+    std::vector<cocos2d::CCNode*> m_vecEffectNodes;  // the freeze effect, retained, children of the owner
 };

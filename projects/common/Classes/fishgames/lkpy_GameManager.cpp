@@ -15,6 +15,8 @@
 #include "UserManager.h"
 #include "lkpy_AnimationFactory.h"
 #include "lkpy_BulletManager.h"
+#include "lkpy_BingoManager.h"
+#include "lkpy_CoinManager.h"
 #include "lkpy_FishManager.h"
 #include "lkpy_LockFishManager.h"
 #include "lkpy_SceneManager.h"
@@ -151,6 +153,11 @@ void lkpy_GameManager::TearDown() {
         if (pSeats->GetOwner() == this) lkpy_UserInfoManager::destroyInstance();
     if (lkpy_LockFishManager* pLock = lkpy_LockFishManager::peekInstance())
         if (pLock->GetOwner() == this) lkpy_LockFishManager::destroyInstance();
+    // Catches.
+    if (lkpy_CoinManager* pCoins = lkpy_CoinManager::peekInstance())
+        if (pCoins->GetOwner() == this) lkpy_CoinManager::destroyInstance();
+    if (lkpy_BingoManager* pBingo = lkpy_BingoManager::peekInstance())
+        if (pBingo->GetOwner() == this) lkpy_BingoManager::destroyInstance();
     if (m_bSceneBuilt) lkpy_AnimationFactory::destroyInstance();
     m_bSceneBuilt = false;
     if (m_pSelfInfo != nullptr) {
@@ -207,12 +214,13 @@ void lkpy_GameManager::SetupScene() {
     pSeats->SetOwner(this);
     pSeats->CreateSeats();
 
-    // The coins and big-catch managers take their owner here once they exist.
     lkpy_FishManager* pFish = lkpy_FishManager::getInstance();
     pFish->SetOwner(this);
     pFish->SetTraceWorker(&m_TraceWorker);
     lkpy_LockFishManager::getInstance()->Init(this);
     lkpy_BulletManager::getInstance()->SetOwner(this);
+    lkpy_CoinManager::getInstance()->SetOwner(this);
+    lkpy_BingoManager::getInstance()->SetOwner(this);
 
     // Formation 5 appends to its paths: start from empty ones.
     ReleaseSceneTraces();
@@ -304,13 +312,16 @@ void lkpy_GameManager::UpdateGame(float dt) {
     StepCooldown(m_fFireCooldown, m_bFireReady);
     StepCooldown(m_fOtherShotSoundCooldown, m_bOtherShotSoundReady);
     StepCooldown(m_fCatchSoundCooldown, m_bCatchSoundReady);
-    // The screen shake, coins, lock-on and big-catch plates step here, in this order
-    // after the fish, once they exist.
+    // The screen shake steps before the fish once it exists; then the fish, the bullets, the
+    // coins, the locks and the big-catch plates, in this order.
     lkpy_FishManager::getInstance()->UpdateFishes(m_bFishFrozen);
     lkpy_BulletManager* pBullets = lkpy_BulletManager::getInstance();
     pBullets->Update(dt);
     pBullets->UpdatePositions(0.0f, 0.0f);
+    lkpy_CoinManager::getInstance()->Update(dt);
     lkpy_LockFishManager::getInstance()->Update(dt);
+    lkpy_BingoManager::getInstance()->Update(dt);
+    lkpy_BingoManager::getInstance()->UpdatePositions();
     lkpy_SceneManager* pScene = lkpy_SceneManager::getInstance();
     const bool bFinished = pScene->Scroll();
     pScene->SetOffset(0.0f, 0.0f);
@@ -379,13 +390,15 @@ bool lkpy_GameManager::OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDa
     case LKPY_SUB_S_FISH_TRACE: return OnSubFishTrace(pData, wDataSize);
     case LKPY_SUB_S_EXCHANGE_FISHSCORE: return OnSubExchangeFishScore(pData, wDataSize);
     case LKPY_SUB_S_USER_FIRE: return OnSubUserFire(pData, wDataSize);
+    case LKPY_SUB_S_CATCH_FISH: return OnSubCatchFish(pData, wDataSize);
     case LKPY_SUB_S_BULLET_ION_TIMEOUT: return OnSubBulletIonTimeout(pData, wDataSize);
     case LKPY_SUB_S_RETURN_BULLET_SCORE: return OnSubReturnScore(pData, wDataSize);
     case LKPY_SUB_S_STOP_FREEZE: return OnSubStopFreeze(pData, wDataSize);
+    case LKPY_SUB_S_CATCH_SWEEP_FISH_RESULT: return OnSubCatSweepFishResult(pData, wDataSize);
+    case LKPY_SUB_S_CATCH_SWEEP_FISH: return OnSubCatSweepFish(pData, wDataSize);
     case LKPY_SUB_S_HIT_FISH_LK: return OnSubHitFishLK(pData, wDataSize);
     case LKPY_SUB_S_SWITCH_SCENE: return OnSubSwitchScene(pData, wDataSize);
-    // Shots, catches and sweeps act on the seats, bullets, lock-on, coins and big-catch plates;
-    // their size was checked above.
+    // Shots act on the seats, bullets and lock-on; their size was checked above.
     default: return true;
     }
 }
@@ -460,6 +473,7 @@ bool lkpy_GameManager::OnSubFishTrace(const void* pData, WORD wDataSize) {
 
 bool lkpy_GameManager::OnSubStopFreeze(const void* pData, WORD wDataSize) {
     m_bFishFrozen = false;
+    lkpy_FishManager::getInstance()->ClearEffectNodes();
     return true;
 }
 

@@ -155,6 +155,19 @@ private:
     template <class Config>
     void ApplyConfig(const Config& config);
 
+    // Catches.
+public:
+    // The own seat's sweep request, as the fish manager filled it.
+    void SendCatchSweepFish(const CMD_C_CatchSweepFish* pRecord);
+    // The catches that show a big-catch plate: kinds 17 to 20 and 24 to 29, and 40 outside
+    // game kind 2010.
+    bool IsBigCatchKind(int nFishKind) const;
+
+private:
+    bool OnSubCatchFish(const void* pData, WORD wDataSize);
+    bool OnSubCatSweepFishResult(const void* pData, WORD wDataSize);
+    bool OnSubCatSweepFish(const void* pData, WORD wDataSize);
+
     lkpy_TraceWorker m_TraceWorker;
     bool m_bLeaving;
     cocos2d::CCSprite* m_pSelfInfo;
