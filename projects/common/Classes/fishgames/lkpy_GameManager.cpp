@@ -138,6 +138,7 @@ lkpy_GameManager::~lkpy_GameManager() {
 void lkpy_GameManager::TearDown() {
     // The worker ends before any fish or manager goes away.
     StopTraceWorker();
+    TearDownControls();
     // Another fish view may own the managers by now: only this view's are deleted.
     if (lkpy_FishManager* pFish = lkpy_FishManager::peekInstance())
         if (pFish->GetOwner() == this) lkpy_FishManager::destroyInstance();
@@ -169,6 +170,7 @@ bool lkpy_GameManager::init() {
     SetGameStatus(0);
     LoadFishData(m_nGameKind);
     SetupScene();
+    InitButtons();
     setTouchEnabled(true);
     // The device's back key asks the frame's exit question, one of the roads out of the game.
     setKeypadEnabled(true);
@@ -268,6 +270,7 @@ void lkpy_GameManager::OnExitGame(CCObject* pSender) {
 }
 
 void lkpy_GameManager::OnLeaveGame(CCNode* pSender, void* pData) {
+    unschedule(schedule_selector(lkpy_GameManager::OnPauseCountdown));
     unschedule(schedule_selector(lkpy_GameManager::UpdateGame));
     StopTraceWorker();
     if (GameTable* pTable = CLobbyViewManager::getInstance()->GetGameTable()) pTable->SetTableRefresh(false);
@@ -283,29 +286,19 @@ void lkpy_GameManager::PlayNextMusic() {
     m_nMusicIndex = (m_nMusicIndex + 1) % 4;
 }
 
-void lkpy_GameManager::PlayGameEffect(const char* pszName) {
-    if (pszName == nullptr) return;
-    if (std::strcmp(pszName, "catch") == 0) {
-        if (!m_bCatchSoundReady) return;
-        m_bCatchSoundReady = false;
-        m_fCatchSoundCooldown = 2.0f;
-    }
-    const std::string strName = std::string("lkpy/sounds/mp3/") + pszName;
-    PlayEffect(strName.c_str());
-}
-
 void lkpy_GameManager::UpdateGame(float dt) {
     if (m_bLeaving) return;
     StepCooldown(m_fFireCooldown, m_bFireReady);
     StepCooldown(m_fOtherShotSoundCooldown, m_bOtherShotSoundReady);
     StepCooldown(m_fCatchSoundCooldown, m_bCatchSoundReady);
+    UpdateShake(0.5f);
     // The screen shake, bullets, coins, lock-on and big-catch plates step here, in this order
     // after the fish, once they exist.
     lkpy_FishManager::getInstance()->UpdateFishes(m_bFishFrozen);
     lkpy_LockFishManager::getInstance()->Update(dt);
     lkpy_SceneManager* pScene = lkpy_SceneManager::getInstance();
     const bool bFinished = pScene->Scroll();
-    pScene->SetOffset(0.0f, 0.0f);
+    pScene->SetOffset(m_fShakeX, m_fShakeY);
     if (bFinished) {
         lkpy_FishManager::getInstance()->RemoveOldFish();
         m_bMayFire = true;
@@ -512,8 +505,9 @@ bool lkpy_GameManager::OnGameSceneMessage(BYTE cbGameStatus, const void* pData, 
     if (m_nClosedSeasonSeconds > 0) {
         m_bClosedSeason = true;
         m_bMayFire = false;
+        StartPauseCountdown();
     }
-    // The start tip at the own cannon comes with the seat panels.
+    ShowStartTip(GetSelfChairID());
     ShowSelfInfo(ClientSocketSink::GetInstance()->GetSelfUserItem());
     return true;
 }
