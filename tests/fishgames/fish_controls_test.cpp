@@ -3,12 +3,15 @@
 // countdown, the closed season, the screen shake, explosions and the sounds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "AlertMessageLayer.h"
 #include "GameViewTestSupport.h"
+#include "PathMath.h"
 #include "fish_view_support.h"
 
 namespace {
@@ -64,6 +67,45 @@ protected:
     }
     // Seconds of the view's one-second timers (one frame of a whole second each).
     void Seconds(int n) { testsupport::tick(1.0f, n); }
+
+    // The own user in that chair, configured (1 user score buys 10 fish score, 1000 at a time),
+    // the scene record with that user score, the start tip taken away.
+    void Seated(int kind, WORD chair, int64 userScore = 100000) {
+        Open(kind);
+        SitSelf(chair);
+        ASSERT_TRUE(Configure());
+        CMD_S_GameStatus s = Status();
+        s.user_score = userScore;
+        ASSERT_TRUE(Scene(100, Raw(s)));
+        view->RemoveStartTip();
+    }
+    lkpy_UserInfoManager* Seats() { return lkpy_UserInfoManager::getInstance(); }
+    std::vector<CMD_C_UserFire> Shots() {
+        std::vector<CMD_C_UserFire> out;
+        for (const viewtest::Bytes& b : Sent(LKPY_SUB_C_USER_FIRE)) {
+            CMD_C_UserFire f;
+            EXPECT_EQ(sizeof(f), b.size());
+            std::memcpy(&f, b.data(), sizeof(f));
+            out.push_back(f);
+        }
+        return out;
+    }
+    std::vector<int> Exchanges() {
+        std::vector<int> out;
+        for (const viewtest::Bytes& b : Sent(LKPY_SUB_C_EXCHANGE_FISHSCORE)) {
+            EXPECT_EQ(1u, b.size());
+            out.push_back(b.empty() ? -1 : b[0]);
+        }
+        return out;
+    }
+    std::vector<cocos2d::CCSprite*> Cursors() {
+        std::vector<cocos2d::CCSprite*> out;
+        for (auto* p : testsupport::ChildrenOf<cocos2d::CCSprite>(view))
+            if (p->getZOrder() == 20000) out.push_back(p);
+        return out;
+    }
+    // Another frame-free step of time for the view's short timers.
+    void Wait(float seconds) { testsupport::advance(seconds); }
 };
 
 TEST_F(FishControlsTest, ControlBarButtonsStandAtTheirPlacesAndTakeTouchesBeforeTheView) {
@@ -426,6 +468,302 @@ TEST_F(FishControlsTest, RandomTipPointsLieOnTheSeatsSide) {
             EXPECT_LE(p.y, row ? 400.0f : 768.0f);
         }
     }
+}
+
+// ---- with the seats ---------------------------------------------------------------------------
+
+TEST_F(FishControlsTest, TouchAimsTheOwnCannonAndFiresOnlyIntoItsSide) {
+    Seated(2011, 5);
+    Seats()->SetScore(5, 5000);
+    const CCPoint cannon = Seats()->GetCannonPos(5);
+    testsupport::tap(300, 500);
+    ASSERT_EQ(1u, Shots().size());
+    const float angle = CPathMath::DirectionAngle(300, 500, cannon.x, cannon.y);
+    EXPECT_NEAR(angle, Shots()[0].angle, 1e-4f);
+    EXPECT_EQ(10, Shots()[0].bullet_mulriple);
+    EXPECT_NEAR(angle * 180 / M_PI, Seats()->GetUserInfo(5)->GetCannonAngle(), 1e-3f);
+    EXPECT_EQ(4990, Seats()->GetScore(5));
+    ASSERT_EQ(1u, Cursors().size());
+    EXPECT_EQ(300.0f, Cursors()[0]->getPosition().x);
+    EXPECT_EQ(500.0f, Cursors()[0]->getPosition().y);
+    Wait(2.5f);  // the cursor's animation has run and taken it away
+    EXPECT_TRUE(Cursors().empty());
+
+    // Behind the own cannon: no shot, no cursor, but the cool-down all the same.
+    testsupport::tap(300, cannon.y - 5);
+    EXPECT_EQ(1u, Shots().size());
+    EXPECT_TRUE(Cursors().empty());
+    EXPECT_FALSE(view->IsFireReady());
+}
+
+TEST_F(FishControlsTest, EachSeatFiresIntoTheSideInFrontOfItsCannon) {
+    Open(2010);
+    struct Case {
+        WORD chair;
+        float dx, dy;  // from the cannon
+        bool inside;
+    };
+    const Case cases[] = {
+        {0, 0, -1, true},  {0, 0, 1, false}, {2, 0, 0, true},  {3, -1, 0, true},  {3, 1, 0, false},
+        {4, 0, 1, true},   {5, 0, -1, false}, {6, 0, 0, true}, {7, 1, 0, true},   {7, -1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.chair << " " << c.dx << "," << c.dy);
+        const CCPoint cannon = Seats()->GetCannonPos(c.chair);
+        EXPECT_EQ(c.inside, view->IsPointInSeatArea(c.chair, CCPoint(cannon.x + c.dx, cannon.y + c.dy)));
+    }
+}
+
+TEST_F(FishControlsTest, NoShotBeforeTheConfigurationOrWithoutASeat) {
+    Open(2010);
+    ASSERT_TRUE(Configure());
+    testsupport::tap(640, 500);  // no own user: nothing to fire from
+    EXPECT_TRUE(Shots().empty());
+    Close();
+
+    // A seat score from the scene record, but no configuration yet.
+    Open(2010);
+    SitSelf(5);
+    CMD_S_GameStatus status = Status();
+    status.fish_score[5] = 100000;
+    ASSERT_TRUE(Scene(100, Raw(status)));
+    EXPECT_EQ(100000, Seats()->GetScore(5));
+    testsupport::tap(640, 500);
+    testsupport::tap(640, 500);
+    EXPECT_FALSE(view->IsFireReady());
+    EXPECT_TRUE(Shots().empty());
+    EXPECT_TRUE(recorder->sent.empty());
+}
+
+TEST_F(FishControlsTest, WithALockedFishTheCannonAimsAtTheLockPointWhereverTheFingerIs) {
+    Seated(2010, 1);  // the top row fires downwards
+    Seats()->SetScore(1, 5000);
+    lkpy_LockFishManager* pLock = lkpy_LockFishManager::getInstance();
+    pLock->SetLockFishId(1, 77);
+    pLock->SetLockTarget(1, 900, 300);
+    const CCPoint target = pLock->GetLockPoint(1);
+    const CCPoint cannon = Seats()->GetCannonPos(1);
+    // Even a point behind the cannon: the lock point is what counts.
+    testsupport::tap(100, 760);
+    ASSERT_EQ(1u, Shots().size());
+    EXPECT_NEAR(CPathMath::DirectionAngle(target.x, target.y, cannon.x, cannon.y), Shots()[0].angle, 1e-4f);
+    EXPECT_EQ(77, Shots()[0].lock_fishid);
+    ASSERT_EQ(1u, Cursors().size());
+    EXPECT_EQ(target.x, Cursors()[0]->getPosition().x);
+}
+
+TEST_F(FishControlsTest, StartTipHintStandsAtTheOwnCannon) {
+    const struct {
+        WORD chair;
+        float dx, dy;
+    } cases[] = {{1, 0, -50}, {3, -120, 0}, {5, 0, 50}, {7, 120, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chair);
+        Open(2012);
+        SitSelf(c.chair);
+        ASSERT_TRUE(Scene(100, Raw(Status())));
+        const CCPoint cannon = Seats()->GetCannonPos(c.chair);
+        cocos2d::CCSprite* hint = nullptr;
+        for (auto* p : testsupport::ChildrenOf<cocos2d::CCSprite>(view))
+            if (p->getZOrder() == 40000) hint = p;
+        ASSERT_NE(nullptr, hint);
+        EXPECT_EQ(cannon.x + c.dx, hint->getPosition().x);
+        EXPECT_EQ(cannon.y + c.dy, hint->getPosition().y);
+        Close();
+        viewtest::ClearRoom();
+    }
+}
+
+TEST_F(FishControlsTest, ExchangeInBuysWhatIsLeftAndOutSendsNothingForNothing) {
+    struct Case {
+        int64 userScore;
+        int64 seatAfter;  // fish score bought by one exchange in
+        bool sent;
+    };
+    const Case cases[] = {
+        {100000, 1000, true},  // a whole exchange costs 100 user score
+        {50, 500, true},       // less than one exchange: what is left
+        {0, 0, false},         // nothing left: nothing sent
+        {-30, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userScore);
+        Seated(2010, 4, c.userScore);
+        Press(lkpy_GameManager::kTagAddScore);
+        EXPECT_TRUE(viewtest::Played("lkpy/sounds/mp3/insert"));
+        EXPECT_EQ(c.seatAfter, Seats()->GetScore(4));
+        EXPECT_EQ(c.seatAfter, view->GetExchangedScore(4));
+        EXPECT_EQ(c.sent ? std::vector<int>{1} : std::vector<int>{}, Exchanges());
+        EXPECT_EQ(c.userScore - c.seatAfter / 10, view->GetOwnUserScoreLeft());
+        if (c.sent)
+            EXPECT_EQ(std::to_string(c.userScore - c.seatAfter / 10), viewtest::Text(view, lkpy_GameManager::kScoreTag));
+        Close();
+        viewtest::ClearRoom();
+    }
+
+    Seated(2010, 4, 100000);
+    Press(lkpy_GameManager::kTagSubScore);  // a seat score of 0
+    EXPECT_TRUE(Exchanges().empty());
+    Press(lkpy_GameManager::kTagAddScore);
+    Seats()->AddScore(4, -300);  // shots paid
+    Press(lkpy_GameManager::kTagSubScore);
+    EXPECT_EQ((std::vector<int>{1, 0}), Exchanges());
+    EXPECT_EQ(0, Seats()->GetScore(4));
+    EXPECT_EQ(300, view->GetExchangedScore(4));
+    EXPECT_EQ(100000 - 30, view->GetOwnUserScoreLeft());
+}
+
+TEST_F(FishControlsTest, ExchangeArithmeticHoldsForHugeRatiosAndScores) {
+    // A configuration whose exchange costs more than 32 bits hold, and scores near the 64-bit
+    // ends: the arithmetic neither wraps nor overflows.
+    Open(2011);
+    SitSelf(6);
+    CMD_S_GameConfig c;
+    ASSERT_EQ(sizeof(c), ConfigOf<CMD_S_GameConfig>(41, 10).size());
+    std::memcpy(&c, ConfigOf<CMD_S_GameConfig>(41, 10).data(), sizeof(c));
+    c.exchange_ratio_userscore = 1 << 30;
+    c.exchange_ratio_fishscore = 1;
+    c.exchange_count = 1 << 30;
+    ASSERT_TRUE(Feed(LKPY_SUB_S_GAME_CONFIG, Raw(c)));
+    CMD_S_GameStatus s = Status();
+    s.user_score = int64(3) << 40;  // 3 × 2^40 user score buys 3 × 2^10 fish score
+    ASSERT_TRUE(Scene(100, Raw(s)));
+    view->ExchangeScore(true);
+    EXPECT_EQ(3 << 10, Seats()->GetScore(6));
+    EXPECT_EQ(0, view->GetOwnUserScoreLeft());
+    view->ExchangeScore(true);
+    EXPECT_EQ((std::vector<int>{1}), Exchanges());
+
+    s.exchange_fish_score[6] = std::numeric_limits<int64>::max();
+    s.fish_score[6] = 3 << 10;
+    s.user_score = std::numeric_limits<int64>::min();
+    ASSERT_TRUE(Scene(100, Raw(s)));
+    EXPECT_EQ(std::numeric_limits<int64>::min(), view->GetOwnUserScoreLeft());
+    view->ExchangeScore(true);
+    view->ExchangeScore(false);  // 3 × 2^10 out
+    EXPECT_EQ((std::vector<int>{1, 0}), Exchanges());
+    EXPECT_EQ(std::numeric_limits<int64>::max() - (3 << 10), view->GetExchangedScore(6));
+}
+
+TEST_F(FishControlsTest, AutoFireExchangesAtMostAHundredTimesThenFiresUntilTheScoreRunsShort) {
+    Seated(2010, 5, 1000000000);
+    Press(lkpy_GameManager::kTagAutoFire);
+    EXPECT_EQ(100u, Exchanges().size());
+    EXPECT_EQ(100000, Seats()->GetScore(5));
+    EXPECT_TRUE(view->getChildByTag(lkpy_GameManager::kTagAutoCancel)->isVisible());
+    Wait(0.55f);
+    ASSERT_EQ(1u, Shots().size());
+    // Aimed upwards, into the bottom seat's side.
+    const float angle = Shots()[0].angle;
+    EXPECT_TRUE(angle <= M_PI / 2 + 1e-3 || angle >= 3 * M_PI / 2 - 1e-3) << angle;
+    Wait(1.0f);
+    EXPECT_EQ(3u, Shots().size());
+    // The cancel button stops it.
+    Press(lkpy_GameManager::kTagAutoCancel);
+    Wait(2.0f);
+    EXPECT_EQ(3u, Shots().size());
+    EXPECT_TRUE(view->getChildByTag(lkpy_GameManager::kTagAutoFire)->isVisible());
+    Close();
+    viewtest::ClearRoom();
+
+    // Little user score: the exchanges stop when it is used up; the shots when the seat score
+    // no longer covers the multiple, and the auto-fire button comes back.
+    Seated(2010, 5, 250);
+    Press(lkpy_GameManager::kTagAutoFire);
+    EXPECT_EQ((std::vector<int>{1, 1, 1}), Exchanges());  // 1000, 1000 and the last 500
+    EXPECT_EQ(2500, Seats()->GetScore(5));
+    Seats()->SetScore(5, 25);
+    Wait(3.0f);
+    EXPECT_EQ(2u, Shots().size());
+    EXPECT_TRUE(view->getChildByTag(lkpy_GameManager::kTagAutoFire)->isVisible());
+    EXPECT_FALSE(view->getChildByTag(lkpy_GameManager::kTagAutoCancel)->isVisible());
+    Wait(2.0f);
+    EXPECT_EQ(2u, Shots().size());
+}
+
+TEST_F(FishControlsTest, LockButtonLocksAfterAQuarterSecondASecondPressUnlocks) {
+    Seated(2010, 5);
+    ASSERT_TRUE(Feed(LKPY_SUB_S_FISH_TRACE, Traces({Trace(20, 901, {{0, 300}, {1366, 300}}),
+                                                     Trace(22, 902, {{0, 500}, {1366, 500}})})));
+    view->GetTraceWorker().WaitIdle();
+    Frames(20);
+    lkpy_LockFishManager* pLock = lkpy_LockFishManager::getInstance();
+    auto tips = [&] {
+        int n = 0;
+        for (auto* p : testsupport::ChildrenOf<cocos2d::CCSprite>(m_pScene))
+            if (p->getZOrder() == 9999) ++n;
+        return n;
+    };
+
+    Press(lkpy_GameManager::kTagLock);
+    EXPECT_TRUE(view->IsLockPending());
+    EXPECT_EQ(1, tips());
+    EXPECT_EQ(0, pLock->GetLockFishId(5));
+    Wait(0.3f);
+    EXPECT_FALSE(view->IsLockPending());
+    const int first = pLock->GetLockFishId(5);
+    EXPECT_TRUE(first == 901 || first == 902) << first;
+
+    // Another single press moves the lock on; the tip is not shown again.
+    Press(lkpy_GameManager::kTagLock);
+    Wait(0.3f);
+    const int second = pLock->GetLockFishId(5);
+    EXPECT_TRUE(second == 901 || second == 902) << second;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(1, tips());
+
+    // A double press unlocks and locks nothing afterwards.
+    Press(lkpy_GameManager::kTagLock);
+    Wait(0.1f);
+    Press(lkpy_GameManager::kTagLock);
+    EXPECT_EQ(0, pLock->GetLockFishId(5));
+    Wait(0.5f);
+    EXPECT_EQ(0, pLock->GetLockFishId(5));
+    EXPECT_FALSE(view->IsLockPending());
+
+    // The tip fades away by itself after about 5.7 s.
+    Wait(5.5f);
+    EXPECT_EQ(0, tips());
+}
+
+TEST_F(FishControlsTest, LockTipClosesByItsButtonAndGoesWithTheView) {
+    Seated(2011, 2);
+    Press(lkpy_GameManager::kTagLock);
+    std::vector<cocos2d::CCSprite*> tips;
+    for (auto* p : testsupport::ChildrenOf<cocos2d::CCSprite>(m_pScene))
+        if (p->getZOrder() == 9999) tips.push_back(p);
+    ASSERT_EQ(1u, tips.size());
+    EXPECT_EQ(700.0f, tips[0]->getPosition().x);
+    EXPECT_EQ(116.0f, tips[0]->getPosition().y);
+    auto* pMenu = dynamic_cast<CCMenu*>(tips[0]->getChildByTag(lkpy_GameManager::kTagLockTipClose));
+    ASSERT_NE(nullptr, pMenu);
+    static_cast<CCMenuItem*>(pMenu->getChildren()->objectAtIndex(0))->activate();
+    int left = 0;
+    for (auto* p : testsupport::ChildrenOf<cocos2d::CCSprite>(m_pScene))
+        if (p->getZOrder() == 9999) ++left;
+    EXPECT_EQ(0, left);
+    Close();
+
+    // A tip still shown when the view goes does not stay over the hall's screens.
+    Seated(2011, 2);
+    Press(lkpy_GameManager::kTagLock);
+    Close();
+    left = 0;
+    for (auto* p : testsupport::ChildrenOf<cocos2d::CCSprite>(m_pScene))
+        if (p->getZOrder() == 9999) ++left;
+    EXPECT_EQ(0, left);
+    Wait(7.0f);
+}
+
+TEST_F(FishControlsTest, MultipleButtonsSwitchTheOwnSeatsCannon) {
+    Seated(2012, 7);
+    Press(lkpy_GameManager::kTagAddBullet);
+    EXPECT_EQ(20, Seats()->GetBulletMultiple(7));
+    Press(lkpy_GameManager::kTagSubBullet);
+    Press(lkpy_GameManager::kTagSubBullet);
+    EXPECT_EQ(9900, Seats()->GetBulletMultiple(7));
+    EXPECT_EQ(3, Seats()->GetUserInfo(7)->GetCannonKind());
+    EXPECT_EQ(10, Seats()->GetBulletMultiple(6));  // another seat keeps its multiple
 }
 
 }  // namespace

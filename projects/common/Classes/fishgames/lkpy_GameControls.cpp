@@ -7,16 +7,22 @@
 // cool-downs themselves step in UpdateGame.
 #include "lkpy_GameManager.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "AlertMessageLayer.h"
 #include "CommonFunction.h"
 #include "SetUILayer.h"
+#include "PathMath.h"
 #include "SoundManager.h"
 #include "lkpy_AnimationFactory.h"
+#include "lkpy_LockFishManager.h"
+#include "lkpy_UserInfo.h"
 
 using namespace cocos2d;
 
@@ -26,6 +32,11 @@ const float kFireCooldown = 2.0f;  // ten frames
 const float kCatchSoundCooldown = 2.0f;
 const int kButtonZOrder = 10000;
 const int kButtonTouchPriority = -385;  // before the view, which takes touches at -128
+const int kCursorZOrder = 20000;
+const int kLockTipZOrder = 9999;
+const float kAutoFireInterval = 0.5f;
+const int kAutoFireExchanges = 100;
+const float kLockDoublePress = 0.25f;
 const int kExplosionZOrder = 999;
 const int kStartTipZOrder = 10000;
 const int kStartTipHintZOrder = 40000;
@@ -57,6 +68,21 @@ const ButtonDef kButtons[] = {
     {"add_score_Down", 790, 21, lkpy_GameManager::kTagAddScore},
     {"goback", 1237, 728, lkpy_GameManager::kTagGoBack},
 };
+
+// a × b ÷ d without overflow, truncated, saturated to 64 bits; 0 for a zero divisor.
+int64 MulDiv(int64 a, int64 b, int64 d) {
+    if (d == 0) return 0;
+    const __int128 q = static_cast<__int128>(a) * b / d;
+    if (q > std::numeric_limits<int64>::max()) return std::numeric_limits<int64>::max();
+    if (q < std::numeric_limits<int64>::min()) return std::numeric_limits<int64>::min();
+    return static_cast<int64>(q);
+}
+
+int64 SaturatedSub(int64 a, int64 b) {
+    int64 r = 0;
+    if (!__builtin_sub_overflow(a, b, &r)) return r;
+    return b < 0 ? std::numeric_limits<int64>::max() : std::numeric_limits<int64>::min();
+}
 
 float ContentScale() { return CCDirector::sharedDirector()->getContentScaleFactor(); }
 
@@ -105,9 +131,20 @@ void lkpy_GameManager::OnMenuButton(CCObject* pSender) {
         BulletMultipleUp();
         break;
     case kTagSubBullet: BulletMultipleDown(); break;
+    // The seat panel's exchange: its sound, then the exchange.
+    case kTagAddScore:
+        PlayGameEffect("insert");
+        ExchangeScore(true);
+        break;
+    case kTagSubScore:
+        PlayGameEffect("insert");
+        ExchangeScore(false);
+        break;
+    case kTagLock: OnLockButton(); break;
     case kTagAutoCancel:
         if (m_pAutoFireMenu != nullptr) m_pAutoFireMenu->setVisible(true);
         if (m_pAutoCancelMenu != nullptr) m_pAutoCancelMenu->setVisible(false);
+        SetAutoFire(false);
         break;
     case kTagSet:
         PlayEffect("buttonMusic");
@@ -120,6 +157,7 @@ void lkpy_GameManager::OnMenuButton(CCObject* pSender) {
     case kTagAutoFire:
         if (m_pAutoFireMenu != nullptr) m_pAutoFireMenu->setVisible(false);
         if (m_pAutoCancelMenu != nullptr) m_pAutoCancelMenu->setVisible(true);
+        SetAutoFire(true);
         break;
     case kTagLockTipClose: {
         // The item's menu sits in the tip; the tip goes.
@@ -164,6 +202,93 @@ void lkpy_GameManager::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) { m_bTouch
 void lkpy_GameManager::FireAt(const CCPoint& point) {
     m_bFireReady = false;
     m_fFireCooldown = kFireCooldown;
+    const WORD wChair = GetSelfChairID();
+    // Without a seat or before the configuration there is no multiple worth a shot.
+    if (!lkpy_UserInfoManager::IsValidChair(wChair) || !HasConfig()) return;
+    lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::getInstance();
+    lkpy_LockFishManager* pLock = lkpy_LockFishManager::getInstance();
+    const CCPoint target = pLock->GetLockFishId(wChair) != 0 ? pLock->GetLockPoint(wChair) : point;
+    const CCPoint cannon = pSeats->GetCannonPos(wChair);
+    const float fAngle = CPathMath::DirectionAngle(target.x, target.y, cannon.x, cannon.y);
+    if (!IsPointInSeatArea(wChair, target)) return;
+    pSeats->SetCannonAngle(wChair, static_cast<float>(fAngle / M_PI * 180.0));
+    pSeats->Fire(wChair);
+
+    CCSprite* pCursor = CCSprite::create();
+    pCursor->setPosition(target);
+    CCAnimate* pAnimate = lkpy_AnimationFactory::getInstance()->CreateCursorAnimate("cursor", 3, false, 0.6f);
+    pCursor->runAction(CCSequence::create(
+        pAnimate, CCCallFuncN::create(this, callfuncN_selector(lkpy_GameManager::OnCursorFinished)), nullptr));
+    addChild(pCursor, kCursorZOrder);
+}
+
+bool lkpy_GameManager::IsPointInSeatArea(WORD wChair, const CCPoint& p) {
+    const CCPoint c = lkpy_UserInfoManager::getInstance()->GetCannonPos(wChair);
+    if (wChair <= 2) return p.y <= c.y;
+    if (wChair == 3) return p.x <= c.x;
+    if (wChair == 7) return p.x >= c.x;
+    return p.y >= c.y;
+}
+
+// ---- auto fire ----------------------------------------------------------------------------------
+
+void lkpy_GameManager::SetAutoFire(bool bOn) {
+    if (!bOn) {
+        unschedule(schedule_selector(lkpy_GameManager::OnAutoFire));
+        return;
+    }
+    for (int i = 0; i < kAutoFireExchanges; ++i) {
+        ExchangeScore(true);
+        if (GetOwnUserScoreLeft() <= 0) break;
+    }
+    schedule(schedule_selector(lkpy_GameManager::OnAutoFire), kAutoFireInterval);
+}
+
+void lkpy_GameManager::OnAutoFire(float dt) {
+    const WORD wChair = GetSelfChairID();
+    lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::getInstance();
+    if (pSeats->GetScore(wChair) < pSeats->GetBulletMultiple(wChair)) {
+        if (m_pAutoFireMenu != nullptr) m_pAutoFireMenu->setVisible(true);
+        if (m_pAutoCancelMenu != nullptr) m_pAutoCancelMenu->setVisible(false);
+        unschedule(schedule_selector(lkpy_GameManager::OnAutoFire));
+        return;
+    }
+    if (m_bFireReady && m_bMayFire && !m_bLeaving) FireAt(RandomTipPoint(wChair));
+}
+
+// ---- score exchange -----------------------------------------------------------------------------
+
+int64 lkpy_GameManager::GetOwnUserScoreLeft() const {
+    const int64 lExchanged = GetExchangedScore(const_cast<lkpy_GameManager*>(this)->GetSelfChairID());
+    return SaturatedSub(m_lOwnScoreBase, MulDiv(lExchanged, m_nExchangeRatioUserScore, m_nExchangeRatioFishScore));
+}
+
+void lkpy_GameManager::ExchangeScore(bool bIn) {
+    const WORD wChair = GetSelfChairID();
+    if (GetSelfUserData() == nullptr || !lkpy_UserInfoManager::IsValidChair(wChair)) return;
+    lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::getInstance();
+    // All of it in 64 bits: the ratios and counts come from the server.
+    if (bIn) {
+        const int64 lLeft = GetOwnUserScoreLeft();
+        if (lLeft <= 0) return;
+        int64 lAmount = m_nExchangeCount;
+        const int64 lCost = MulDiv(m_nExchangeRatioUserScore, m_nExchangeCount, m_nExchangeRatioFishScore);
+        if (lCost > lLeft) lAmount = MulDiv(lLeft, m_nExchangeRatioFishScore, m_nExchangeRatioUserScore);
+        if (lAmount > std::numeric_limits<int32_t>::max()) lAmount = std::numeric_limits<int32_t>::max();
+        // Nothing to buy (no configuration yet, or less left than one fish point costs).
+        if (lAmount <= 0) return;
+        pSeats->AddScore(wChair, lAmount);
+        m_lExchangedScore[wChair] += lAmount;
+    } else {
+        const int64 lScore = pSeats->GetScore(wChair);
+        if (lScore <= 0) return;
+        m_lExchangedScore[wChair] = SaturatedSub(m_lExchangedScore[wChair], lScore);
+        pSeats->AddScore(wChair, -lScore);
+    }
+    UpdateSelfScore();
+    CMD_C_ExchangeFishScore request;
+    request.increase = bIn ? 1 : 0;
+    SendGameData(LKPY_SUB_C_EXCHANGE_FISHSCORE, &request, sizeof(request));
 }
 
 void lkpy_GameManager::OnCursorFinished(CCNode* pSender) {
@@ -200,20 +325,58 @@ int lkpy_GameManager::StepBulletMultipleUp(int nMultiple, int nMin, int nMax) {
 }
 
 void lkpy_GameManager::BulletMultipleDown() {
-    if (m_nOwnBulletKind >= 4) return;
     // Before the configuration there is no range to step in (and no multiple worth sending).
-    if (m_nMaxBulletMultiple <= 0 || m_nMinBulletMultiple > m_nMaxBulletMultiple) return;
+    if (m_nOwnBulletKind >= 4 || !HasConfig()) return;
     m_nOwnBulletMultiple = StepBulletMultipleDown(m_nOwnBulletMultiple, m_nMinBulletMultiple, m_nMaxBulletMultiple);
     m_nOwnBulletKind = (m_nOwnBulletKind / 4) * 4 + LkpyBulletClass(m_nOwnBulletMultiple);
+    lkpy_UserInfoManager::getInstance()->SetCannon(GetSelfChairID(), m_nOwnBulletMultiple, 1);
     PlayGameEffect("cannonSwitch");
 }
 
 void lkpy_GameManager::BulletMultipleUp() {
-    if (m_nOwnBulletKind >= 4) return;
-    if (m_nMaxBulletMultiple <= 0 || m_nMinBulletMultiple > m_nMaxBulletMultiple) return;
+    if (m_nOwnBulletKind >= 4 || !HasConfig()) return;
     m_nOwnBulletMultiple = StepBulletMultipleUp(m_nOwnBulletMultiple, m_nMinBulletMultiple, m_nMaxBulletMultiple);
     m_nOwnBulletKind = (m_nOwnBulletKind / 4) * 4 + LkpyBulletClass(m_nOwnBulletMultiple);
+    lkpy_UserInfoManager::getInstance()->SetCannon(GetSelfChairID(), m_nOwnBulletMultiple, 1);
     PlayGameEffect("cannonSwitch");
+}
+
+// ---- lock button --------------------------------------------------------------------------------
+
+void lkpy_GameManager::OnLockButton() {
+    if (!m_bLockTipShown) {
+        m_bLockTipShown = true;
+        ShowLockTip();
+    }
+    if (m_bLockPending) {
+        m_bLockPending = false;
+        lkpy_UserInfoManager::getInstance()->UnlockFish(GetSelfChairID());
+        return;
+    }
+    m_bLockPending = true;
+    schedule(schedule_selector(lkpy_GameManager::OnAutoLock), kLockDoublePress);
+}
+
+void lkpy_GameManager::OnAutoLock(float dt) {
+    unschedule(schedule_selector(lkpy_GameManager::OnAutoLock));
+    if (!m_bLockPending) return;
+    m_bLockPending = false;
+    lkpy_UserInfoManager::getInstance()->LockNextFish(GetSelfChairID());
+}
+
+void lkpy_GameManager::ShowLockTip() {
+    const float fScale = ContentScale();
+    CCSprite* pTip = CCSprite::createWithSpriteFrameName("lockfish_tip.png");
+    pTip->setPosition(CCPoint(700 / fScale, 116 / fScale));
+    if (CCMenu* pClose = MakeButton("lockfish_close", CCPoint(376 / fScale, 119 / fScale), kTagLockTipClose))
+        pTip->addChild(pClose, 1, kTagLockTipClose);
+    pTip->setOpacity(0);
+    pTip->runAction(CCSequence::create(
+        CCFadeIn::create(0.35f), CCDelayTime::create(5.0f), CCFadeOut::create(0.35f),
+        CCCallFuncN::create(this, callfuncN_selector(lkpy_GameManager::OnLockTipFinished)), nullptr));
+    m_pOwner->addChild(pTip, kLockTipZOrder);
+    pTip->retain();
+    m_pLockTip = pTip;
 }
 
 // ---- exit ---------------------------------------------------------------------------------------
@@ -299,8 +462,7 @@ void lkpy_GameManager::ShowStartTip(WORD wChair) {
     m_pStartTipLabel->setPosition(CCPoint(640, 484));
     addChild(m_pStartTipLabel, kStartTipZOrder);
 
-    // The seat panels give the cannon position once they exist.
-    const CCPoint cannon = CCPointZero;
+    const CCPoint cannon = lkpy_UserInfoManager::getInstance()->GetCannonPos(wChair);
     m_pStartTipHint = CCSprite::create();
     m_pStartTipHint->setPosition(StartTipHintPoint(wChair, cannon));
     if (CCAnimate* pAnimate = lkpy_AnimationFactory::getInstance()->CreatePositionAnimate("position", 2, true, 1.2f))

@@ -344,13 +344,8 @@ void lkpy_GameManager::ShowSelfInfo(tagRoomUserData* pUserData) {
 void lkpy_GameManager::UpdateSelfScore() {
     CCLabelTTF* pScore = dynamic_cast<CCLabelTTF*>(getChildByTag(kScoreTag));
     if (pScore == nullptr) return;
-    const WORD wChair = GetSelfChairID();
-    const int64 lExchanged = GetExchangedScore(wChair);
-    int64 lOutside = m_lOwnScoreBase;
-    if (m_nExchangeRatioFishScore != 0)
-        lOutside -= lExchanged * m_nExchangeRatioUserScore / m_nExchangeRatioFishScore;
     char szText[32];
-    std::snprintf(szText, sizeof(szText), "%lld", static_cast<long long>(lOutside));
+    std::snprintf(szText, sizeof(szText), "%lld", static_cast<long long>(GetOwnUserScoreLeft()));
     pScore->setString(szText);
 }
 

@@ -121,6 +121,19 @@ public:
     cocos2d::CCMenu* MakeButton(const char* pszName, const cocos2d::CCPoint& pos, int nTag);
     void OnMenuButton(cocos2d::CCObject* pSender);
     cocos2d::CCPoint GetTouchPoint(cocos2d::CCTouch* pTouch);
+    // The side of the screen a seat fires into: in front of its cannon.
+    bool IsPointInSeatArea(WORD wChair, const cocos2d::CCPoint& p);
+    // Auto fire: exchanges in first, then shoots every 0.5 s until the seat score runs short.
+    void SetAutoFire(bool bOn);
+    void OnAutoFire(float dt);
+    // Fish score in (all the exchange count, or what the user score left still buys) or out (all
+    // of it); each exchange sends its request, an exchange of nothing sends none.
+    void ExchangeScore(bool bIn);
+    // The own user score outside the game: the score base less the exchanged fish score.
+    int64 GetOwnUserScoreLeft() const;
+    // The lock button's second press within 0.25 s unlocks instead.
+    void OnAutoLock(float dt);
+    bool IsLockPending() const { return m_bLockPending; }
     // A random aim point on the playable side of a seat (auto fire).
     cocos2d::CCPoint RandomTipPoint(int nChair);
     // The steps of the own bullet multiple; nothing while an ion cannon or no configuration.
@@ -234,6 +247,9 @@ private:
     // Controls and effects.
     // A shot attempt at a point: the cool-down starts whether or not a shot follows.
     void FireAt(const cocos2d::CCPoint& point);
+    void OnLockButton();
+    void ShowLockTip();
+    bool HasConfig() const { return m_nMaxBulletMultiple > 0 && m_nMinBulletMultiple <= m_nMaxBulletMultiple; }
     // The controls' nodes that may outlive a frame: gone with the view.
     void TearDownControls();
     bool m_bTouchHeld = false;
