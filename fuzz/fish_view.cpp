@@ -8,7 +8,10 @@
 // input's end]. Op (mod 16): 0-11 a server message of the game's sub ids in order (100 .. 110,
 // 115); 12 a server message whose sub id is the payload's first two bytes; 13 a scene whose
 // status is the payload's first byte (0 and 100 most of the time); 14 payload[0] % 8 frames,
-// after a user left the table when payload[1] is odd (the seats without a user are emptied);
+// after a user left the table when payload[1] is odd (the seats without a user are emptied) and
+// after a control of the player when the payload has more bytes (payload[1] % 16: 0-6 a button
+// of the control bar, 7-9 a touch began, moved or ended at the point of payload[2..5], 10 and 11
+// an exchange in or out, 12 auto fire on, 13 off, 14 the lock button's timer, 15 nothing);
 // 15 a record of the view's own size for sub payload[0] % 16 + 100 (so most of them pass the
 // size check), filled from the rest of the payload; for the fire message (103) the fields are
 // picked from tables of hostile values by the payload's bytes instead (chairs and bullet kinds
@@ -45,6 +48,36 @@ public:
 };
 
 FuzzView* s_pView = nullptr;
+
+// The buttons a player may press over and over (the settings and exit buttons open dialogs).
+const int kButtonTags[] = {70, 71, 72, 73, 74, 75, 78};
+
+void PressButton(int nTag) {
+    auto* pMenu = dynamic_cast<cocos2d::CCMenu*>(s_pView->getChildByTag(nTag));
+    if (pMenu == nullptr || pMenu->getChildren() == nullptr || pMenu->getChildren()->count() == 0) return;
+    static_cast<cocos2d::CCMenuItem*>(pMenu->getChildren()->objectAtIndex(0))->activate();
+}
+
+void Control(const std::vector<BYTE>& payload) {
+    const int nAction = payload[1] % 16;
+    if (nAction < 7) {
+        PressButton(kButtonTags[nAction]);
+    } else if (nAction < 10) {
+        const int x = payload.size() >= 4 ? (payload[2] | (payload[3] << 8)) % 1400 - 60 : 640;
+        const int y = payload.size() >= 6 ? (payload[4] | (payload[5] << 8)) % 900 - 60 : 384;
+        cocos2d::CCTouch touch;
+        touch.setTouchInfo(1, static_cast<float>(x), static_cast<float>(768 - y));  // view coordinates
+        if (nAction == 7) s_pView->ccTouchBegan(&touch, nullptr);
+        else if (nAction == 8) s_pView->ccTouchMoved(&touch, nullptr);
+        else s_pView->ccTouchEnded(&touch, nullptr);
+    } else if (nAction < 12) {
+        s_pView->ExchangeScore(nAction == 10);
+    } else if (nAction < 14) {
+        s_pView->SetAutoFire(nAction == 12);
+    } else if (nAction == 14) {
+        s_pView->OnAutoLock(0);
+    }
+}
 
 size_t RecordSize(WORD wSub, int nKind) {
     switch (wSub) {
@@ -149,6 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
             const BYTE cbStatus = wSize == 0 ? 0 : (payload[0] < 200 ? (payload[0] % 2) * 100 : payload[0]);
             s_pView->OnGameSceneMessage(cbStatus, p, wSize);
         } else if (cbOp == 14) {
+            if (wSize >= 2) Control(payload);
             const int nFrames = wSize == 0 ? 1 : payload[0] % 8;
             if (wSize >= 2 && (payload[1] & 1) != 0) s_pView->OnUserLeave(nullptr, 0, false);
             for (int f = 0; f < nFrames; ++f) cocos2d::CCDirector::sharedDirector()->drawFrame(1.0f / 33);

@@ -33,14 +33,14 @@ Bytes Raw(const Record& record) {
 
 // A configuration where every kind has the given speed, multiple kind + 2 and a 60 x 40 box.
 template <class Config>
-Bytes ConfigOf(int nKinds, float fSpeed) {
+Bytes ConfigOf(int nKinds, float fSpeed, int nMinMultiple = 10, int nMaxMultiple = 9900) {
     Config c;
     std::memset(&c, 0, sizeof(c));
     c.exchange_ratio_userscore = 1;
     c.exchange_ratio_fishscore = 10;
     c.exchange_count = 1000;
-    c.min_bullet_multiple = 10;
-    c.max_bullet_multiple = 9900;
+    c.min_bullet_multiple = nMinMultiple;
+    c.max_bullet_multiple = nMaxMultiple;
     c.bomb_range_width = 400;
     c.bomb_range_height = 300;
     for (int i = 0; i < nKinds; ++i) {
@@ -153,9 +153,10 @@ protected:
         Bytes copy(data);
         return view->OnGameSceneMessage(cbStatus, copy.empty() ? nullptr : copy.data(), static_cast<WORD>(copy.size()));
     }
-    bool Configure(float fSpeed = 10) {
-        return view->GetKindID() == 2010 ? Feed(LKPY_SUB_S_GAME_CONFIG, ConfigOf<CMD_S_GameConfig_Lkpy>(40, fSpeed))
-                                         : Feed(LKPY_SUB_S_GAME_CONFIG, ConfigOf<CMD_S_GameConfig>(41, fSpeed));
+    bool Configure(float fSpeed = 10, int nMinMultiple = 10, int nMaxMultiple = 9900) {
+        return view->GetKindID() == 2010
+                   ? Feed(LKPY_SUB_S_GAME_CONFIG, ConfigOf<CMD_S_GameConfig_Lkpy>(40, fSpeed, nMinMultiple, nMaxMultiple))
+                   : Feed(LKPY_SUB_S_GAME_CONFIG, ConfigOf<CMD_S_GameConfig>(41, fSpeed, nMinMultiple, nMaxMultiple));
     }
     // Frames of the view's update (the director's frame at 1/33 s).
     void Frames(int n) { testsupport::tick(1.0f / 33, n); }

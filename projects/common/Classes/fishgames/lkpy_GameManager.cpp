@@ -141,6 +141,7 @@ lkpy_GameManager::~lkpy_GameManager() {
 void lkpy_GameManager::TearDown() {
     // The worker ends before any fish or manager goes away.
     StopTraceWorker();
+    TearDownControls();
     // Another fish view may own the managers by now: only this view's are deleted.
     // Bullets first: their hit tests look at the fish.
     if (lkpy_BulletManager* pBullets = lkpy_BulletManager::peekInstance())
@@ -180,6 +181,7 @@ bool lkpy_GameManager::init() {
     SetGameStatus(0);
     LoadFishData(m_nGameKind);
     SetupScene();
+    InitButtons();
     setTouchEnabled(true);
     // The device's back key asks the frame's exit question, one of the roads out of the game.
     setKeypadEnabled(true);
@@ -281,6 +283,7 @@ void lkpy_GameManager::OnExitGame(CCObject* pSender) {
 }
 
 void lkpy_GameManager::OnLeaveGame(CCNode* pSender, void* pData) {
+    unschedule(schedule_selector(lkpy_GameManager::OnPauseCountdown));
     unschedule(schedule_selector(lkpy_GameManager::UpdateGame));
     StopTraceWorker();
     if (GameTable* pTable = CLobbyViewManager::getInstance()->GetGameTable()) pTable->SetTableRefresh(false);
@@ -296,24 +299,14 @@ void lkpy_GameManager::PlayNextMusic() {
     m_nMusicIndex = (m_nMusicIndex + 1) % 4;
 }
 
-void lkpy_GameManager::PlayGameEffect(const char* pszName) {
-    if (pszName == nullptr) return;
-    if (std::strcmp(pszName, "catch") == 0) {
-        if (!m_bCatchSoundReady) return;
-        m_bCatchSoundReady = false;
-        m_fCatchSoundCooldown = 2.0f;
-    }
-    const std::string strName = std::string("lkpy/sounds/mp3/") + pszName;
-    PlayEffect(strName.c_str());
-}
-
 void lkpy_GameManager::UpdateGame(float dt) {
     if (m_bLeaving) return;
     StepCooldown(m_fFireCooldown, m_bFireReady);
     StepCooldown(m_fOtherShotSoundCooldown, m_bOtherShotSoundReady);
     StepCooldown(m_fCatchSoundCooldown, m_bCatchSoundReady);
-    // The screen shake steps before the fish once it exists; then the fish, the bullets, the
-    // coins, the locks and the big-catch plates, in this order.
+    // The screen shake, then the fish, the bullets, the coins, the locks and the big-catch
+    // plates, in this order.
+    UpdateShake(0.5f);
     lkpy_FishManager::getInstance()->UpdateFishes(m_bFishFrozen);
     lkpy_BulletManager* pBullets = lkpy_BulletManager::getInstance();
     pBullets->Update(dt);
@@ -324,7 +317,7 @@ void lkpy_GameManager::UpdateGame(float dt) {
     lkpy_BingoManager::getInstance()->UpdatePositions();
     lkpy_SceneManager* pScene = lkpy_SceneManager::getInstance();
     const bool bFinished = pScene->Scroll();
-    pScene->SetOffset(0.0f, 0.0f);
+    pScene->SetOffset(m_fShakeX, m_fShakeY);
     if (bFinished) {
         lkpy_FishManager::getInstance()->RemoveOldFish();
         m_bMayFire = true;
@@ -370,13 +363,8 @@ void lkpy_GameManager::ShowSelfInfo(tagRoomUserData* pUserData) {
 void lkpy_GameManager::UpdateSelfScore() {
     CCLabelTTF* pScore = dynamic_cast<CCLabelTTF*>(getChildByTag(kScoreTag));
     if (pScore == nullptr) return;
-    const WORD wChair = GetSelfChairID();
-    const int64 lExchanged = GetExchangedScore(wChair);
-    int64 lOutside = m_lOwnScoreBase;
-    if (m_nExchangeRatioFishScore != 0)
-        lOutside -= lExchanged * m_nExchangeRatioUserScore / m_nExchangeRatioFishScore;
     char szText[32];
-    std::snprintf(szText, sizeof(szText), "%lld", static_cast<long long>(lOutside));
+    std::snprintf(szText, sizeof(szText), "%lld", static_cast<long long>(GetOwnUserScoreLeft()));
     pScore->setString(szText);
 }
 
@@ -535,8 +523,9 @@ bool lkpy_GameManager::OnGameSceneMessage(BYTE cbGameStatus, const void* pData, 
     if (m_nClosedSeasonSeconds > 0) {
         m_bClosedSeason = true;
         m_bMayFire = false;
+        StartPauseCountdown();
     }
-    // The start tip at the own cannon comes with the seat panels.
+    ShowStartTip(GetSelfChairID());
     ShowSelfInfo(ClientSocketSink::GetInstance()->GetSelfUserItem());
     return true;
 }

@@ -31,9 +31,10 @@ public:
     void onEnter() override;
     void onExit() override;
     void draw() override {}
-    bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override { return true; }
-    void ccTouchMoved(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override {}
-    void ccTouchEnded(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override {}
+    // Aiming and firing (controls).
+    bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override;
+    void ccTouchMoved(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override;
+    void ccTouchEnded(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override;
     void keyMenuClicked() override {}
     void OnAlertConfirm(cocos2d::CCObject* pSender) override;
     void OnAlertCancel(cocos2d::CCObject* pSender) override;
@@ -78,8 +79,6 @@ public:
     void UpdateUserInfo(tagRoomUserData* pUserData, int nMode);
     void ShowSelfInfo(tagRoomUserData* pUserData);
     void UpdateSelfScore();
-    // "lkpy/sounds/mp3/" + name, once.
-    void PlayGameEffect(const char* pszName);
 
     int GetKindID() const { return m_nGameKind; }
     int GetFishKindCount() const { return m_nFishKindCount; }
@@ -126,6 +125,72 @@ public:
     float GetNetRadius(int nKind) const {
         return nKind >= 0 && nKind < LKPY_BULLET_KIND_COUNT ? m_fNetRadius[nKind] : 0.0f;
     }
+    // Controls and effects.
+    // The control bar's buttons; each is a menu of one item made by MakeButton.
+    void InitButtons();
+    cocos2d::CCMenu* MakeButton(const char* pszName, const cocos2d::CCPoint& pos, int nTag);
+    void OnMenuButton(cocos2d::CCObject* pSender);
+    cocos2d::CCPoint GetTouchPoint(cocos2d::CCTouch* pTouch);
+    // The side of the screen a seat fires into: in front of its cannon.
+    bool IsPointInSeatArea(WORD wChair, const cocos2d::CCPoint& p);
+    // Auto fire: exchanges in first, then shoots every 0.5 s until the seat score runs short.
+    void SetAutoFire(bool bOn);
+    void OnAutoFire(float dt);
+    // Fish score in (all the exchange count, or what the user score left still buys) or out (all
+    // of it); each exchange sends its request, an exchange of nothing sends none.
+    void ExchangeScore(bool bIn);
+    // The own user score outside the game: the score base less the exchanged fish score.
+    int64 GetOwnUserScoreLeft() const;
+    // The lock button's second press within 0.25 s unlocks instead.
+    void OnAutoLock(float dt);
+    bool IsLockPending() const { return m_bLockPending; }
+    // A random aim point on the playable side of a seat (auto fire).
+    cocos2d::CCPoint RandomTipPoint(int nChair);
+    // The steps of the own bullet multiple; nothing while an ion cannon or no configuration.
+    void BulletMultipleDown();
+    void BulletMultipleUp();
+    static int StepBulletMultipleDown(int nMultiple, int nMin, int nMax);
+    static int StepBulletMultipleUp(int nMultiple, int nMin, int nMax);
+    // The exit question; its confirmation starts the five-second forced-exit countdown.
+    void ConfirmExit();
+    void OnExitConfirmed(cocos2d::CCObject* pSender);
+    void OnExitCountdown(float dt);
+    // The closed season's countdown, started by the scene record.
+    void StartPauseCountdown();
+    void OnPauseCountdown(float dt);
+    // The tip shown until the first touch; RemoveStartTip is true when one was shown.
+    void ShowStartTip(WORD wChair);
+    bool RemoveStartTip();
+    static cocos2d::CCPoint StartTipHintPoint(WORD wChair, const cocos2d::CCPoint& cannon);
+    // Screen shake: only the background follows the offset.
+    void StartShake();
+    void UpdateShake(float fStep);
+    bool IsShaking() const { return m_bShaking; }
+    cocos2d::CCPoint GetShakeOffset() const { return cocos2d::CCPoint(m_fShakeX, m_fShakeY); }
+    // The four quarters of a big catch's explosion, tinted by the fish kind.
+    void PlayExplodeEffect(const cocos2d::CCPoint& at, int nFishKind);
+    void RemoveEffectNodes();
+    size_t GetEffectNodeCount() const { return m_EffectNodes.size(); }
+    // "lkpy/sounds/mp3/" + name, once; "catch" at most once per cool-down.
+    void PlayGameEffect(const char* pszName);
+    void PlayFishDeathSound(int nFishKind);
+    void OnCursorFinished(cocos2d::CCNode* pSender);
+    void OnLockTipFinished(cocos2d::CCNode* pSender);
+    bool IsFireReady() const { return m_bFireReady; }
+    bool IsClosedSeason() const { return m_bClosedSeason; }
+
+    static const int kTagAddBullet = 70;
+    static const int kTagSubBullet = 71;
+    static const int kTagAddScore = 72;
+    static const int kTagSubScore = 73;
+    static const int kTagLock = 74;
+    static const int kTagAutoCancel = 75;
+    static const int kTagSet = 76;
+    static const int kTagGoBack = 77;
+    static const int kTagAutoFire = 78;
+    static const int kTagLockTipClose = 79;
+    static const int kTagStartTipBackdrop = 10000;
+    static const int kTagExitBackdrop = 20000;
 
     static const int kNicknameTag = 200;
     static const int kScoreTag = 201;
@@ -203,4 +268,32 @@ private:
     int m_nGameKind;
     int m_nFishKindCount;
     bool m_bSceneBuilt;
+
+    // Controls and effects.
+    // A shot attempt at a point: the cool-down starts whether or not a shot follows.
+    void FireAt(const cocos2d::CCPoint& point);
+    void OnLockButton();
+    void ShowLockTip();
+    bool HasConfig() const { return m_nMaxBulletMultiple > 0 && m_nMinBulletMultiple <= m_nMaxBulletMultiple; }
+    // The controls' nodes that may outlive a frame: gone with the view.
+    void TearDownControls();
+    bool m_bTouchHeld = false;
+    float m_fShakeX = 0.0f;
+    float m_fShakeY = 0.0f;
+    float m_fShakeClock = -1.0f;
+    int m_nShakeSteps = 0;
+    bool m_bShaking = false;
+    int m_nExitSeconds = 0;
+    cocos2d::CCLabelTTF* m_pExitLabel = nullptr;
+    cocos2d::CCLayerColor* m_pExitBackdrop = nullptr;
+    cocos2d::CCLabelTTF* m_pClosedSeasonLabel = nullptr;
+    cocos2d::CCMenu* m_pAutoFireMenu = nullptr;
+    cocos2d::CCMenu* m_pAutoCancelMenu = nullptr;
+    bool m_bLockPending = false;
+    bool m_bLockTipShown = false;
+    cocos2d::CCSprite* m_pLockTip = nullptr;  // retained while shown: it lives on the owner
+    cocos2d::CCNode* m_pStartTipHint = nullptr;
+    cocos2d::CCLayerColor* m_pStartTipBackdrop = nullptr;
+    cocos2d::CCLabelTTF* m_pStartTipLabel = nullptr;
+    std::vector<cocos2d::CCNode*> m_EffectNodes;
 };

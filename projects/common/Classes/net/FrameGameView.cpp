@@ -330,8 +330,11 @@ void IGameView::OnExitGame(CCObject* pSender) {
     SetTouchEnabledAll(true);
 }
 
-void IGameView::ConfirmExit() {
+const char* IGameView::ExitQuestionText() const {
     const bool bPlaying = m_nGamePhase != 0 && m_nGamePhase != 5;
-    AlertMessageLayer::ShowQuestion(this, bPlaying ? kTextForceExit : kTextConfirmExit,
-                                    menu_selector(IGameView::OnExitGame), 1, true);
+    return bPlaying ? kTextForceExit : kTextConfirmExit;
+}
+
+void IGameView::ConfirmExit() {
+    AlertMessageLayer::ShowQuestion(this, ExitQuestionText(), menu_selector(IGameView::OnExitGame), 1, true);
 }

@@ -108,6 +108,8 @@ public:
 
     // "您要强退游戏吗？" while a hand is played, else "您确定要退出游戏吗？".
     void ConfirmExit();
+    // The exit question's text for the current play phase.
+    const char* ExitQuestionText() const;
     void OnSceneRequestTimer(float dt);
 
     int m_nGamePhase;
