@@ -5,6 +5,7 @@
 // goes back on exchanging out, standing up or leaving.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -21,12 +22,13 @@ const DWORD kAlice = 10001, kBob = 10002, kCarol = 10003;
 
 class FishGameTest : public ::testing::Test {
 protected:
+    FishGameTest() { options.nFishBots = 0; }  // the people of each case sit where it says
+
     void Make(WORD wKind) {
         options.nSeed = 9;
         options.bManualClock = true;
         options.nFishSceneMs = 60000;
         options.nFishSpawnMs = 500;
-        options.nFishBots = 0;  // the people of each case sit where the case says
         game.reset(new FishGame(wKind, 8, options, room));
     }
     void Join(DWORD dwUserID, WORD wChair, int64 lScore, WORD wTable = 0) {
@@ -427,6 +429,215 @@ TEST_F(FishGameTest, ShotsNoReportSpentGoBackAndNeverCatchKeepsTheCost) {
     int64 lFlying = 0;
     for (int i = 3; i < FishGame::kMaxBulletsInFlight + 3; ++i) lFlying += 10 + i;
     EXPECT_EQ(9900 - lFlying, game->GetFishScore(kAlice));
+}
+
+TEST_F(FishGameTest, ASweepPaysOnceAndTakesOnlyLivingFishOfItsRule) {
+    options.eFishCatch = RoomGameOptions::FISH_CATCH_ALWAYS;
+    options.nFishIonPercent = 0;
+    Make(2011);
+    Join(kAlice, 2, 1000000);
+    Join(kBob, 7, 1000);
+    Exchange(kAlice, 100);
+    struct Case {
+        int sweepKind;
+        bool answered;   // the catcher's client sends its list
+    };
+    for (const Case& c : {Case{33, true}, Case{23, true}, Case{22, false}}) {
+        SCOPED_TRACE(c.sweepKind);
+        const int nSweep = game->PutFish(0, c.sweepKind);
+        const int nSame = game->PutFish(0, 3), nOther = game->PutFish(0, 4);
+        const int64 lBefore = game->GetFishScore(kAlice);
+        const CMD_S_UserFire bullet = Fire(kAlice, 100);
+        ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(2, nSweep, bullet)));
+        room.sent.clear();
+        game->Advance(0);
+        // The table learns who swept; no plain catch message for a sweep fish.
+        const std::vector<CMD_S_CatchSweepFish> told = Records<CMD_S_CatchSweepFish>(kBob, LKPY_SUB_S_CATCH_SWEEP_FISH);
+        ASSERT_EQ(1u, told.size());
+        EXPECT_EQ(2, int(told[0].chair_id));
+        EXPECT_EQ(nSweep, int(told[0].fish_id));
+        EXPECT_TRUE(room.To(kBob, LKPY_SUB_S_CATCH_FISH).empty());
+        const int64 lPay = 100LL * FishGame::KindValues(c.sweepKind).nMultiple;
+        EXPECT_EQ(lBefore - 100 + lPay, game->GetFishScore(kAlice));
+        std::vector<int> expected;
+        if (c.answered) {
+            // Bob cannot answer for Alice; Alice's list has a dead fish, a repeat, the sweep fish
+            // and (for 33) a fish of another kind.
+            CMD_C_CatchSweepFish list;
+            std::memset(&list, 0, sizeof(list));
+            list.chair_id = 2;
+            list.fish_id = nSweep;
+            const int ids[] = {nSame, 999999, nSame, nSweep, nOther};
+            list.catch_fish_count = 5;
+            for (int i = 0; i < 5; ++i) list.catch_fish_id[i] = ids[i];
+            const BYTE* p = reinterpret_cast<const BYTE*>(&list);
+            EXPECT_TRUE(Request(kBob, LKPY_SUB_C_CATCH_SWEEP_FISH, Bytes(p, p + sizeof(list))));
+            EXPECT_TRUE(room.To(kBob, LKPY_SUB_S_CATCH_SWEEP_FISH_RESULT).empty());
+            list.catch_fish_count = 100000;  // beyond the array: only the 300 there are read
+            EXPECT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_SWEEP_FISH, Bytes(p, p + sizeof(list))));
+            expected = c.sweepKind == 23 ? std::vector<int>{nSame, nOther} : std::vector<int>{nSame};
+        } else {
+            game->Advance(FishGame::kSweepReplyMs);  // no list: the sweep ends with its own fish
+        }
+        const std::vector<Bytes> results = room.To(kBob, LKPY_SUB_S_CATCH_SWEEP_FISH_RESULT);
+        ASSERT_EQ(1u, results.size());
+        CMD_S_CatchSweepFishResult result;
+        ASSERT_TRUE(LkpyReadRecord(results[0].data(), WORD(results[0].size()), result));
+        EXPECT_EQ(nSweep, int(result.fish_id));
+        EXPECT_EQ(lPay, int64(result.fish_score));
+        ASSERT_EQ(int(expected.size()), int(result.catch_fish_count));
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i], int(result.catch_fish_id[i]));
+        for (int f : expected) EXPECT_FALSE(Alive(f));
+        // Paid once: a second list is refused.
+        EXPECT_EQ(lBefore - 100 + lPay, game->GetFishScore(kAlice));
+        room.sent.clear();
+        game->Advance(FishGame::kSweepReplyMs);
+        EXPECT_TRUE(room.To(kBob, LKPY_SUB_S_CATCH_SWEEP_FISH_RESULT).empty());
+        EXPECT_EQ(lBefore - 100 + lPay, game->GetFishScore(kAlice));
+    }
+}
+
+TEST_F(FishGameTest, FreezeIonCannonAndTheGrowingFish) {
+    options.eFishCatch = RoomGameOptions::FISH_CATCH_ALWAYS;
+    options.nFishIonPercent = 100;
+    Make(2012);
+    Join(kAlice, 5, 1000000);
+    Exchange(kAlice, 100);
+    // The freeze fish: caught with the ion bit (every catch gives it here), the sea stands still
+    // for the freeze, then the stop message.
+    const int nFreeze = game->PutFish(0, 21);
+    const CMD_S_UserFire bullet = Fire(kAlice, 100);
+    EXPECT_EQ(1, int(bullet.bullet_kind));
+    ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(5, nFreeze, bullet)));
+    const int nOther = game->PutFish(0, 0);
+    const int nLeft = game->FindTable(0)->fish.back().nLeftMs;
+    game->Advance(0);
+    const std::vector<CMD_S_CatchFish> catches = Records<CMD_S_CatchFish>(kAlice, LKPY_SUB_S_CATCH_FISH);
+    ASSERT_EQ(1u, catches.size());
+    EXPECT_EQ(1, catches[0].bullet_ion & 1);
+    game->Advance(FishGame::kFreezeMs - 1);
+    EXPECT_TRUE(room.To(kAlice, LKPY_SUB_S_STOP_FREEZE).empty());
+    for (const FishGame::LiveFish& f : game->FindTable(0)->fish)
+        if (f.nId == nOther) EXPECT_EQ(nLeft, f.nLeftMs);
+    game->Advance(1);
+    EXPECT_EQ(1u, room.To(kAlice, LKPY_SUB_S_STOP_FREEZE).size());
+
+    // Ion bullets: the ion kind of the class, whatever kind the client asked for; double pay.
+    const CMD_S_UserFire ion = Fire(kAlice, 1000);
+    EXPECT_EQ(6, int(ion.bullet_kind));
+    const int nFish = game->PutFish(0, 1);
+    int64 lBefore = game->GetFishScore(kAlice);
+    ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(5, nFish, ion)));
+    game->Advance(0);
+    EXPECT_EQ(lBefore + 2 * 1000LL * FishGame::KindValues(1).nMultiple, game->GetFishScore(kAlice));
+    // The ion cannon runs out: one time-out message, and normal bullets again.
+    game->Advance(FishGame::kIonMs);
+    const std::vector<CMD_S_BulletIonTimeout> timeouts = Records<CMD_S_BulletIonTimeout>(kAlice, LKPY_SUB_S_BULLET_ION_TIMEOUT);
+    ASSERT_EQ(1u, timeouts.size());
+    EXPECT_EQ(5, int(timeouts[0].chair_id));
+    EXPECT_EQ(0, int(Fire(kAlice, 10).bullet_kind));
+
+    // The growing fish: one step per bullet in flight, then the catch pays the grown multiple.
+    room.sent.clear();
+    const int nGrowing = game->PutFish(0, 20);
+    const int nStart = Multiple(nGrowing);
+    CMD_C_HitFishLK hit = {nGrowing};
+    const BYTE* p = reinterpret_cast<const BYTE*>(&hit);
+    const Bytes hitBytes(p, p + sizeof(hit));
+    const CMD_S_UserFire a = Fire(kAlice, 10);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_HIT_FISH_LK, hitBytes));
+    // The bullets fired before: one from the time-out check above, plus this one.
+    EXPECT_EQ(nStart + 2, Multiple(nGrowing));
+    const std::vector<CMD_S_HitFishLK> grown = Records<CMD_S_HitFishLK>(kAlice, LKPY_SUB_S_HIT_FISH_LK);
+    ASSERT_EQ(2u, grown.size());
+    EXPECT_EQ(nStart + 2, int(grown[1].fish_mulriple));
+    lBefore = game->GetFishScore(kAlice);
+    ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(5, nGrowing, a)));
+    game->Advance(0);
+    EXPECT_EQ(lBefore + 10LL * (nStart + 2), game->GetFishScore(kAlice));
+}
+
+TEST_F(FishGameTest, LeavingSettlesTheSeatOnceAndAnUnwritableLedgerIsPaidLater) {
+    options.eFishCatch = RoomGameOptions::FISH_CATCH_ALWAYS;
+    options.nFishIonPercent = 0;
+    Make(2010);
+    Join(kAlice, 0, 50000);
+    Join(kBob, 1, 50000);
+    Exchange(kAlice, 10);  // ledger 40000, fish score 10000
+    const int nFish = game->PutFish(0, 5);
+    const CMD_S_UserFire reported = Fire(kAlice, 500);
+    Fire(kAlice, 300);  // flying when she goes
+    Fire(kAlice, 200);
+    ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(0, nFish, reported)));
+    // She goes before the next tick: the reported net is judged, the flying shots come back.
+    game->OnUserLeaving(kAlice);
+    const int64 lWin = 500LL * FishGame::KindValues(5).nMultiple;
+    EXPECT_EQ(50000 - 500 + lWin, room.ledger[kAlice]);
+    EXPECT_EQ(1u, room.To(kBob, LKPY_SUB_S_CATCH_FISH).size());
+    game->OnUserLeaving(kAlice);  // a second leave pays nothing
+    game->Advance(60000);
+    EXPECT_EQ(50000 - 500 + lWin, room.ledger[kAlice]);
+    room.users.erase(kAlice);
+
+    // Bob's ledger cannot be written when he goes: the score is owed, not lost, and paid once.
+    Exchange(kBob, 3);
+    room.ledger.erase(kBob);
+    game->OnUserLeaving(kBob);
+    EXPECT_EQ(3000, game->GetOwedScore(kBob));
+    room.users.erase(kBob);
+    room.ledger[kBob] = 47000;
+    game->Advance(100);
+    game->Advance(100);
+    EXPECT_EQ(50000, room.ledger[kBob]);
+    EXPECT_EQ(0, game->GetOwedScore(kBob));
+}
+
+TEST_F(FishGameTest, BotsJoinAPersonsTableAimFireLockAndCatchOnlyTheirOwnScore) {
+    options.nFishBots = 3;
+    options.eFishCatch = RoomGameOptions::FISH_CATCH_ALWAYS;
+    options.nFishIonPercent = 0;
+    Make(2011);
+    room.game = game.get();
+    Join(kAlice, 4, 20000);
+    std::vector<DWORD> bots;
+    for (const auto& u : room.users)
+        if (u.second.bBot) bots.push_back(u.first);
+    ASSERT_EQ(3u, bots.size());
+    for (int i = 0; i < 20; ++i) game->PutFish(0, 15 + i % 5);  // big fish to lock
+    for (int i = 0; i < 40; ++i) game->Advance(250);
+    // Ten seconds: the bots exchanged and fired at a person's pace, naming Alice to report.
+    const std::vector<CMD_S_UserFire> fires = Records<CMD_S_UserFire>(kAlice, LKPY_SUB_S_USER_FIRE);
+    EXPECT_GE(fires.size(), 3u * 8);
+    EXPECT_LE(fires.size(), 3u * 45);
+    EXPECT_FALSE(room.To(kAlice, LKPY_SUB_S_EXCHANGE_FISHSCORE).empty());
+    bool bLocked = false;
+    for (const CMD_S_UserFire& f : fires) {
+        EXPECT_NE(4, int(f.chair_id));
+        EXPECT_EQ(4, int(f.android_chairid));
+        EXPECT_TRUE(std::isfinite(f.angle));
+        if (f.lock_fishid > 0) bLocked = true;
+    }
+    EXPECT_TRUE(bLocked);
+    // A bot aims at a fish of ours on the screen: for a straight shot the fish lies ahead.
+    // Alice reports a bot's hit (as her client does): it is judged as anybody's.
+    const CMD_S_UserFire shot = fires.back();
+    const int nFish = game->PutFish(0, 2);
+    const int64 lBotBefore = room.users[game->FindTable(0)->seats.at(shot.chair_id).dwUserID].lScore;
+    const int64 lFishBefore = game->FindTable(0)->seats.at(shot.chair_id).lFishScore;
+    ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(shot.chair_id, nFish, shot)));
+    const size_t nCatches = room.To(kAlice, LKPY_SUB_S_CATCH_FISH).size();
+    game->Advance(0);
+    ASSERT_EQ(nCatches + 1, room.To(kAlice, LKPY_SUB_S_CATCH_FISH).size());
+    EXPECT_GE(game->FindTable(0)->seats.at(shot.chair_id).lFishScore,
+              lFishBefore + int64(shot.bullet_mulriple) * FishGame::KindValues(2).nMultiple - 2000);
+    EXPECT_LE(room.users[game->FindTable(0)->seats.at(shot.chair_id).dwUserID].lScore, lBotBefore);
+    // Alice's score and ledger were never touched.
+    EXPECT_EQ(0, game->GetFishScore(kAlice));
+    EXPECT_EQ(20000, room.ledger[kAlice]);
+    // She leaves: the bots go with her.
+    game->OnUserLeaving(kAlice);
+    EXPECT_EQ(3u, room.removedBots.size());
+    EXPECT_EQ(nullptr, game->FindTable(0));
 }
 
 }  // namespace
