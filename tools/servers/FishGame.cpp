@@ -153,15 +153,9 @@ CMD_S_FishTrace FishGame::RandomTrace(int nKind, int nId, int* pLifeMs) {
 void FishGame::SpawnFish(WORD wTableID, Table& table, int nCount) {
     std::vector<BYTE> message;
     for (int i = 0; i < nCount; ++i) {
-        int nLifeMs = 0;
-        const int nKind = RandomKind();
-        const CMD_S_FishTrace trace = RandomTrace(nKind, m_nNextFishId++, &nLifeMs);
-        LiveFish fish{trace.fish_id, nKind, nLifeMs, KindValues(nKind).nMultiple};
-        fish.nPathMs = nLifeMs - 1000;
-        fish.trace = trace;
-        table.fish.push_back(fish);
-        const BYTE* p = reinterpret_cast<const BYTE*>(&trace);
-        message.insert(message.end(), p, p + sizeof(trace));
+        table.fish.push_back(NewTracedFish(RandomKind()));
+        const BYTE* p = reinterpret_cast<const BYTE*>(&table.fish.back().trace);
+        message.insert(message.end(), p, p + sizeof(CMD_S_FishTrace));
     }
     if (!message.empty()) Broadcast(table, LKPY_SUB_S_FISH_TRACE, message.data(), message.size());
 }
@@ -170,14 +164,18 @@ int FishGame::PutFish(WORD wTableID, int nKind) {
     auto it = m_Tables.find(wTableID);
     if (it == m_Tables.end() || nKind < 0 || nKind >= m_nFishKinds) return 0;
     Table& table = it->second;
+    table.fish.push_back(NewTracedFish(nKind));
+    Broadcast(table, LKPY_SUB_S_FISH_TRACE, &table.fish.back().trace, sizeof(CMD_S_FishTrace));
+    return table.fish.back().nId;
+}
+
+FishGame::LiveFish FishGame::NewTracedFish(int nKind) {
     int nLifeMs = 0;
     const CMD_S_FishTrace trace = RandomTrace(nKind, m_nNextFishId++, &nLifeMs);
     LiveFish fish{trace.fish_id, nKind, nLifeMs, KindValues(nKind).nMultiple};
-    fish.nPathMs = nLifeMs - 1000;
+    fish.nPathMs = nLifeMs - 1000;  // the life has a second to spare after the trace
     fish.trace = trace;
-    table.fish.push_back(fish);
-    Broadcast(table, LKPY_SUB_S_FISH_TRACE, &trace, sizeof(trace));
-    return fish.nId;
+    return fish;
 }
 
 void FishGame::SwitchScene(WORD wTableID) {

@@ -134,6 +134,7 @@ private:
     void Broadcast(Table& table, WORD wSubCmdID, const void* pData, size_t nSize);
     void SpawnFish(WORD wTableID, Table& table, int nCount);
     CMD_S_FishTrace RandomTrace(int nKind, int nId, int* pLifeMs);
+    LiveFish NewTracedFish(int nKind);
     int RandomKind();
     std::vector<BYTE> ConfigRecord() const;
     void ReturnFishScore(DWORD dwUserID, Seat& seat);
