@@ -5,6 +5,7 @@
 // goes back on exchanging out, standing up or leaving.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -21,6 +22,8 @@ const DWORD kAlice = 10001, kBob = 10002, kCarol = 10003;
 
 class FishGameTest : public ::testing::Test {
 protected:
+    FishGameTest() { options.nFishBots = 0; }  // the people of each case sit where it says
+
     void Make(WORD wKind) {
         options.nSeed = 9;
         options.bManualClock = true;
@@ -45,6 +48,48 @@ protected:
         }
         return out;
     }
+
+    // Shots, as the client sends them.
+    static const int kClassKind = 99;  // the kind of the multiple's class
+    static Bytes FireRequest(int nMultiple, int nKind = kClassKind, float fAngle = 3.14159f, int nLock = 0) {
+        CMD_C_UserFire r = {nKind == kClassKind ? LkpyBulletClass(nMultiple) : nKind, fAngle, nMultiple, nLock};
+        const BYTE* p = reinterpret_cast<const BYTE*>(&r);
+        return Bytes(p, p + sizeof(r));
+    }
+    static Bytes CatchRequest(WORD wChair, int nFishId, const CMD_S_UserFire& bullet) {
+        CMD_C_CatchFish r = {wChair, nFishId, bullet.bullet_kind, bullet.bullet_id, bullet.bullet_mulriple};
+        const BYTE* p = reinterpret_cast<const BYTE*>(&r);
+        return Bytes(p, p + sizeof(r));
+    }
+    // Fires and returns the fire message the table got (bullet_id 0 when none came).
+    CMD_S_UserFire Fire(DWORD dwUserID, int nMultiple, int nLock = 0) {
+        const size_t nBefore = room.To(dwUserID, LKPY_SUB_S_USER_FIRE).size();
+        EXPECT_TRUE(Request(dwUserID, LKPY_SUB_C_USER_FIRE, FireRequest(nMultiple, kClassKind, 3.14159f, nLock)));
+        CMD_S_UserFire fire;
+        std::memset(&fire, 0, sizeof(fire));
+        const std::vector<Bytes> fires = room.To(dwUserID, LKPY_SUB_S_USER_FIRE);
+        if (fires.size() > nBefore) EXPECT_TRUE(LkpyReadRecord(fires.back().data(), WORD(fires.back().size()), fire));
+        return fire;
+    }
+    void Exchange(DWORD dwUserID, int nTimes) {
+        for (int i = 0; i < nTimes; ++i) ASSERT_TRUE(Request(dwUserID, LKPY_SUB_C_EXCHANGE_FISHSCORE, Bytes{1}));
+    }
+    template <class Record>
+    std::vector<Record> Records(DWORD dwUserID, WORD wSub) {
+        std::vector<Record> out;
+        for (const Bytes& b : room.To(dwUserID, wSub)) {
+            Record r;
+            EXPECT_TRUE(LkpyReadRecord(b.data(), WORD(b.size()), r));
+            out.push_back(r);
+        }
+        return out;
+    }
+    int Multiple(int nFishId) {
+        for (const FishGame::LiveFish& f : game->FindTable(0)->fish)
+            if (f.nId == nFishId) return f.nMultiple;
+        return -1;
+    }
+    bool Alive(int nFishId) { return Multiple(nFishId) >= 0; }
 
     RoomGameOptions options;
     FakeRoom room;
@@ -162,6 +207,437 @@ TEST_F(FishGameTest, FishScoreComesFromTheLedgerAndGoesBack) {
     room.users.erase(kCarol);
     Join(kBob, 6, 100);
     EXPECT_EQ(0, game->GetFishScore(kBob));
+}
+
+TEST_F(FishGameTest, RefusedFiresChangeNothingAndAFireCostsItsMultiple) {
+    Make(2011);
+    Join(kAlice, 1, 10000);
+    Join(kBob, 5, 10000);
+    Exchange(kAlice, 1);  // 1000 fish score
+    const int nFish = game->FindTable(0)->fish.front().nId;
+    struct Case {
+        const char* what;
+        Bytes request;
+    };
+    const Case refused[] = {
+        {"multiple below the range", FireRequest(FishGame::kMinBulletMultiple - 1)},
+        {"multiple above the range", FireRequest(FishGame::kMaxBulletMultiple + 1)},
+        {"kind beyond the ion kinds", FireRequest(10, 8)},
+        {"negative kind", FireRequest(10, -2)},
+        {"kind of another class", FireRequest(10, 1)},
+        {"ion kind of another class", FireRequest(100, 4)},
+        {"angle not a number", FireRequest(10, 0, std::nanf(""))},
+        {"more than the fish score", FireRequest(2000)},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        room.sent.clear();
+        EXPECT_TRUE(Request(kAlice, LKPY_SUB_C_USER_FIRE, c.request));
+        EXPECT_TRUE(room.To(kAlice, LKPY_SUB_S_USER_FIRE).empty());
+        EXPECT_TRUE(room.To(kBob, LKPY_SUB_S_USER_FIRE).empty());
+        EXPECT_EQ(1000, game->GetFishScore(kAlice));
+    }
+    // Bob has no fish score at all.
+    EXPECT_EQ(0, int(Fire(kBob, 10).bullet_id));
+
+    // Accepted: everyone hears of it with the seat's score change and a bullet id of ours; a
+    // lock on a living fish is passed on, one on a fish that is not there is dropped.
+    room.sent.clear();
+    const CMD_S_UserFire first = Fire(kAlice, 100, nFish);
+    const CMD_S_UserFire second = Fire(kAlice, 900, 424242);
+    EXPECT_EQ(0, game->GetFishScore(kAlice));
+    ASSERT_EQ(2u, room.To(kBob, LKPY_SUB_S_USER_FIRE).size());
+    EXPECT_EQ(1, int(first.chair_id));
+    EXPECT_EQ(1, int(first.bullet_kind));
+    EXPECT_EQ(100, int(first.bullet_mulriple));
+    EXPECT_EQ(-100, int64(first.fish_score));
+    EXPECT_EQ(nFish, int(first.lock_fishid));
+    EXPECT_EQ(0xFFFF, int(first.android_chairid));
+    EXPECT_EQ(0, int(second.lock_fishid));
+    EXPECT_GT(int(first.bullet_id), 0);
+    EXPECT_NE(int(first.bullet_id), int(second.bullet_id));
+    EXPECT_EQ(0, int(Fire(kAlice, 10).bullet_id));  // nothing left
+}
+
+TEST_F(FishGameTest, HitReportsForShotsTheSeatDidNotFireGainNothing) {
+    options.eFishCatch = RoomGameOptions::FISH_CATCH_ALWAYS;  // any report we took would pay
+    options.nFishIonPercent = 0;
+    Make(2012);
+    Join(kAlice, 0, 10000);
+    Join(kBob, 3, 10000);
+    Exchange(kAlice, 2);
+    Exchange(kBob, 2);
+    const std::vector<FishGame::LiveFish> sea = game->FindTable(0)->fish;
+    ASSERT_GE(sea.size(), 3u);
+    const int nFishA = sea[0].nId, nFishB = sea[1].nId, nFishC = sea[2].nId;
+    const CMD_S_UserFire alice = Fire(kAlice, 50);
+    const CMD_S_UserFire bob = Fire(kBob, 50);
+    CMD_S_UserFire never = alice;
+    never.bullet_id = alice.bullet_id + 1000;
+    CMD_S_UserFire otherMultiple = alice;
+    otherMultiple.bullet_mulriple = 9000;
+    CMD_S_UserFire otherKind = alice;
+    otherKind.bullet_kind = 3;
+    room.sent.clear();
+    struct Case {
+        const char* what;
+        DWORD from;
+        Bytes request;
+    };
+    const Case cheats[] = {
+        {"a bullet never fired", kAlice, CatchRequest(0, nFishA, never)},
+        {"another seat's bullet", kAlice, CatchRequest(3, nFishA, bob)},
+        {"own bullet under another chair", kAlice, CatchRequest(3, nFishA, alice)},
+        {"another multiple", kAlice, CatchRequest(0, nFishA, otherMultiple)},
+        {"another kind", kAlice, CatchRequest(0, nFishA, otherKind)},
+        {"a fish that never swam", kAlice, CatchRequest(0, 999999, alice)},
+        {"a chair beyond the table", kAlice, CatchRequest(9, nFishA, alice)},
+    };
+    for (const Case& c : cheats) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(Request(c.from, LKPY_SUB_C_CATCH_FISH, c.request));
+        game->Advance(0);
+        EXPECT_TRUE(room.To(kAlice, LKPY_SUB_S_CATCH_FISH).empty());
+        EXPECT_TRUE(Alive(nFishA));
+    }
+    EXPECT_EQ(1950, game->GetFishScore(kAlice));
+    EXPECT_EQ(1950, game->GetFishScore(kBob));
+
+    // The honest report pays once; the same bullet again, or on the dead fish, pays nothing.
+    const int64 lPay = 50LL * Multiple(nFishA);
+    ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(0, nFishA, alice)));
+    game->Advance(0);
+    EXPECT_EQ(1950 + lPay, game->GetFishScore(kAlice));
+    EXPECT_FALSE(Alive(nFishA));
+    ASSERT_EQ(1u, room.To(kBob, LKPY_SUB_S_CATCH_FISH).size());
+    for (int nFish : {nFishA, nFishB}) {
+        EXPECT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(0, nFish, alice)));
+        game->Advance(0);
+    }
+    EXPECT_TRUE(Request(kBob, LKPY_SUB_C_CATCH_FISH, CatchRequest(3, nFishA, bob)));  // dead fish
+    game->Advance(0);
+    EXPECT_EQ(1u, room.To(kBob, LKPY_SUB_S_CATCH_FISH).size());
+    EXPECT_EQ(1950 + lPay, game->GetFishScore(kAlice));
+    EXPECT_TRUE(Alive(nFishB));
+    // Bob's bullet is still his: it catches fish C.
+    ASSERT_TRUE(Request(kBob, LKPY_SUB_C_CATCH_FISH, CatchRequest(3, nFishC, bob)));
+    game->Advance(0);
+    EXPECT_EQ(1950 + 50LL * sea[2].nMultiple, game->GetFishScore(kBob));
+}
+
+TEST_F(FishGameTest, ACatchPaysBulletTimesFishMultipleAtMostTwoFishANet) {
+    options.eFishCatch = RoomGameOptions::FISH_CATCH_ALWAYS;
+    options.nFishIonPercent = 0;
+    Make(2011);
+    Join(kAlice, 4, 1000000);
+    Exchange(kAlice, 100);
+    const struct {
+        int multiple;
+        int kind;
+    } cases[] = {{10, 0}, {100, 9}, {990, 15}, {5000, 19}, {9900, 40}};
+    int64 lExpected = 100000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const int nFish = game->PutFish(0, c.kind);
+        const CMD_S_UserFire bullet = Fire(kAlice, c.multiple);
+        ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(4, nFish, bullet)));
+        room.sent.clear();
+        game->Advance(0);
+        const std::vector<CMD_S_CatchFish> catches = Records<CMD_S_CatchFish>(kAlice, LKPY_SUB_S_CATCH_FISH);
+        ASSERT_EQ(1u, catches.size());
+        const int64 lPay = int64(c.multiple) * FishGame::KindValues(c.kind).nMultiple;
+        EXPECT_EQ(lPay, int64(catches[0].fish_score));
+        EXPECT_EQ(nFish, int(catches[0].fish_id));
+        EXPECT_EQ(c.kind, int(catches[0].fish_kind));
+        lExpected += lPay - c.multiple;
+        EXPECT_EQ(lExpected, game->GetFishScore(kAlice));
+    }
+    // One net over three fish: the first two are judged, the third report is refused.
+    const int f1 = game->PutFish(0, 3), f2 = game->PutFish(0, 4), f3 = game->PutFish(0, 5);
+    const CMD_S_UserFire net = Fire(kAlice, 20);
+    for (int f : {f1, f2, f3}) ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(4, f, net)));
+    game->Advance(0);
+    lExpected += 20LL * (FishGame::KindValues(3).nMultiple + FishGame::KindValues(4).nMultiple) - 20;
+    EXPECT_EQ(lExpected, game->GetFishScore(kAlice));
+    EXPECT_FALSE(Alive(f1));
+    EXPECT_FALSE(Alive(f2));
+    EXPECT_TRUE(Alive(f3));
+    // The same fish twice in one net counts once.
+    const int f4 = game->PutFish(0, 1);
+    const CMD_S_UserFire twice = Fire(kAlice, 10);
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(4, f4, twice)));
+    game->Advance(0);
+    lExpected += 10LL * FishGame::KindValues(1).nMultiple - 10;
+    EXPECT_EQ(lExpected, game->GetFishScore(kAlice));
+}
+
+TEST_F(FishGameTest, TheReturnRateHoldsHoweverManyFishAClientClaims) {
+    // Each shot claims two fish: the seat still wins back about the return rate.
+    options.nFishReturnPercent = 90;
+    options.nFishIonPercent = 0;
+    Make(2010);
+    Join(kAlice, 2, 100000000);
+    Exchange(kAlice, 20000);
+    const int nShots = 20000;
+    for (int i = 0; i < nShots; ++i) {
+        if (game->FindTable(0)->fish.size() < 2) game->SwitchScene(0);
+        const std::vector<FishGame::LiveFish>& sea = game->FindTable(0)->fish;
+        const int a = sea[0].nId, b = sea[1].nId;
+        const CMD_S_UserFire bullet = Fire(kAlice, 100);
+        ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(2, a, bullet)));
+        ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(2, b, bullet)));
+        room.sent.clear();
+    }
+    const double fReturn = double(game->GetFishScore(kAlice) - 20000000 + 100LL * nShots) / (100.0 * nShots);
+    EXPECT_GT(fReturn, 0.80);
+    EXPECT_LT(fReturn, 1.00);
+}
+
+TEST_F(FishGameTest, ShotsNoReportSpentGoBackAndNeverCatchKeepsTheCost) {
+    options.eFishCatch = RoomGameOptions::FISH_CATCH_NEVER;
+    options.nFishBulletLifeMs = 20000;
+    Make(2011);
+    Join(kAlice, 6, 100000);
+    Exchange(kAlice, 10);
+    const int nFish = game->PutFish(0, 2);
+    const CMD_S_UserFire judged = Fire(kAlice, 100);
+    const CMD_S_UserFire flying = Fire(kAlice, 200);
+    ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(6, nFish, judged)));
+    game->Advance(10000);
+    EXPECT_TRUE(room.To(kAlice, LKPY_SUB_S_CATCH_FISH).empty());
+    EXPECT_TRUE(Alive(nFish));
+    EXPECT_EQ(9700, game->GetFishScore(kAlice));
+    EXPECT_TRUE(room.To(kAlice, LKPY_SUB_S_RETURN_BULLET_SCORE).empty());
+    // The flying one times out: its cost comes back, told to the table; the judged one's does not.
+    game->Advance(10000);
+    std::vector<CMD_S_ReturnBulletScore> back = Records<CMD_S_ReturnBulletScore>(kAlice, LKPY_SUB_S_RETURN_BULLET_SCORE);
+    ASSERT_EQ(1u, back.size());
+    EXPECT_EQ(6, int(back[0].chair_id));
+    EXPECT_EQ(200, int64(back[0].reason_score));
+    EXPECT_EQ(9900, game->GetFishScore(kAlice));
+    EXPECT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(6, nFish, flying)));  // too late
+    game->Advance(20000);
+    EXPECT_EQ(1u, room.To(kAlice, LKPY_SUB_S_RETURN_BULLET_SCORE).size());
+
+    // A seat cannot keep more than the cap of bullets alive: the oldest goes back.
+    room.sent.clear();
+    for (int i = 0; i < FishGame::kMaxBulletsInFlight + 3; ++i) Fire(kAlice, 10 + i);
+    back = Records<CMD_S_ReturnBulletScore>(kAlice, LKPY_SUB_S_RETURN_BULLET_SCORE);
+    ASSERT_EQ(3u, back.size());
+    EXPECT_EQ(10, int64(back[0].reason_score));
+    EXPECT_EQ(12, int64(back[2].reason_score));
+    int64 lFlying = 0;
+    for (int i = 3; i < FishGame::kMaxBulletsInFlight + 3; ++i) lFlying += 10 + i;
+    EXPECT_EQ(9900 - lFlying, game->GetFishScore(kAlice));
+}
+
+TEST_F(FishGameTest, ASweepPaysOnceAndTakesOnlyLivingFishOfItsRule) {
+    options.eFishCatch = RoomGameOptions::FISH_CATCH_ALWAYS;
+    options.nFishIonPercent = 0;
+    Make(2011);
+    Join(kAlice, 2, 1000000);
+    Join(kBob, 7, 1000);
+    Exchange(kAlice, 100);
+    struct Case {
+        int sweepKind;
+        bool answered;   // the catcher's client sends its list
+    };
+    for (const Case& c : {Case{33, true}, Case{23, true}, Case{22, false}}) {
+        SCOPED_TRACE(c.sweepKind);
+        const int nSweep = game->PutFish(0, c.sweepKind);
+        const int nSame = game->PutFish(0, 3), nOther = game->PutFish(0, 4);
+        const int64 lBefore = game->GetFishScore(kAlice);
+        const CMD_S_UserFire bullet = Fire(kAlice, 100);
+        ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(2, nSweep, bullet)));
+        room.sent.clear();
+        game->Advance(0);
+        // The table learns who swept; no plain catch message for a sweep fish.
+        const std::vector<CMD_S_CatchSweepFish> told = Records<CMD_S_CatchSweepFish>(kBob, LKPY_SUB_S_CATCH_SWEEP_FISH);
+        ASSERT_EQ(1u, told.size());
+        EXPECT_EQ(2, int(told[0].chair_id));
+        EXPECT_EQ(nSweep, int(told[0].fish_id));
+        EXPECT_TRUE(room.To(kBob, LKPY_SUB_S_CATCH_FISH).empty());
+        const int64 lPay = 100LL * FishGame::KindValues(c.sweepKind).nMultiple;
+        EXPECT_EQ(lBefore - 100 + lPay, game->GetFishScore(kAlice));
+        std::vector<int> expected;
+        if (c.answered) {
+            // Bob cannot answer for Alice; Alice's list has a dead fish, a repeat, the sweep fish
+            // and (for 33) a fish of another kind.
+            CMD_C_CatchSweepFish list;
+            std::memset(&list, 0, sizeof(list));
+            list.chair_id = 2;
+            list.fish_id = nSweep;
+            const int ids[] = {nSame, 999999, nSame, nSweep, nOther};
+            list.catch_fish_count = 5;
+            for (int i = 0; i < 5; ++i) list.catch_fish_id[i] = ids[i];
+            const BYTE* p = reinterpret_cast<const BYTE*>(&list);
+            EXPECT_TRUE(Request(kBob, LKPY_SUB_C_CATCH_SWEEP_FISH, Bytes(p, p + sizeof(list))));
+            EXPECT_TRUE(room.To(kBob, LKPY_SUB_S_CATCH_SWEEP_FISH_RESULT).empty());
+            list.catch_fish_count = 100000;  // beyond the array: only the 300 there are read
+            EXPECT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_SWEEP_FISH, Bytes(p, p + sizeof(list))));
+            expected = c.sweepKind == 23 ? std::vector<int>{nSame, nOther} : std::vector<int>{nSame};
+        } else {
+            game->Advance(FishGame::kSweepReplyMs);  // no list: the sweep ends with its own fish
+        }
+        const std::vector<Bytes> results = room.To(kBob, LKPY_SUB_S_CATCH_SWEEP_FISH_RESULT);
+        ASSERT_EQ(1u, results.size());
+        CMD_S_CatchSweepFishResult result;
+        ASSERT_TRUE(LkpyReadRecord(results[0].data(), WORD(results[0].size()), result));
+        EXPECT_EQ(nSweep, int(result.fish_id));
+        EXPECT_EQ(lPay, int64(result.fish_score));
+        ASSERT_EQ(int(expected.size()), int(result.catch_fish_count));
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i], int(result.catch_fish_id[i]));
+        for (int f : expected) EXPECT_FALSE(Alive(f));
+        // Paid once: a second list is refused.
+        EXPECT_EQ(lBefore - 100 + lPay, game->GetFishScore(kAlice));
+        room.sent.clear();
+        game->Advance(FishGame::kSweepReplyMs);
+        EXPECT_TRUE(room.To(kBob, LKPY_SUB_S_CATCH_SWEEP_FISH_RESULT).empty());
+        EXPECT_EQ(lBefore - 100 + lPay, game->GetFishScore(kAlice));
+    }
+}
+
+TEST_F(FishGameTest, FreezeIonCannonAndTheGrowingFish) {
+    options.eFishCatch = RoomGameOptions::FISH_CATCH_ALWAYS;
+    options.nFishIonPercent = 100;
+    Make(2012);
+    Join(kAlice, 5, 1000000);
+    Exchange(kAlice, 100);
+    // The freeze fish: caught with the ion bit (every catch gives it here), the sea stands still
+    // for the freeze, then the stop message.
+    const int nFreeze = game->PutFish(0, 21);
+    const CMD_S_UserFire bullet = Fire(kAlice, 100);
+    EXPECT_EQ(1, int(bullet.bullet_kind));
+    ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(5, nFreeze, bullet)));
+    const int nOther = game->PutFish(0, 0);
+    const int nLeft = game->FindTable(0)->fish.back().nLeftMs;
+    game->Advance(0);
+    const std::vector<CMD_S_CatchFish> catches = Records<CMD_S_CatchFish>(kAlice, LKPY_SUB_S_CATCH_FISH);
+    ASSERT_EQ(1u, catches.size());
+    EXPECT_EQ(1, catches[0].bullet_ion & 1);
+    game->Advance(FishGame::kFreezeMs - 1);
+    EXPECT_TRUE(room.To(kAlice, LKPY_SUB_S_STOP_FREEZE).empty());
+    for (const FishGame::LiveFish& f : game->FindTable(0)->fish)
+        if (f.nId == nOther) EXPECT_EQ(nLeft, f.nLeftMs);
+    game->Advance(1);
+    EXPECT_EQ(1u, room.To(kAlice, LKPY_SUB_S_STOP_FREEZE).size());
+
+    // Ion bullets: the ion kind of the class, whatever kind the client asked for; double pay.
+    const CMD_S_UserFire ion = Fire(kAlice, 1000);
+    EXPECT_EQ(6, int(ion.bullet_kind));
+    const int nFish = game->PutFish(0, 1);
+    int64 lBefore = game->GetFishScore(kAlice);
+    ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(5, nFish, ion)));
+    game->Advance(0);
+    EXPECT_EQ(lBefore + 2 * 1000LL * FishGame::KindValues(1).nMultiple, game->GetFishScore(kAlice));
+    // The ion cannon runs out: one time-out message, and normal bullets again.
+    game->Advance(FishGame::kIonMs);
+    const std::vector<CMD_S_BulletIonTimeout> timeouts = Records<CMD_S_BulletIonTimeout>(kAlice, LKPY_SUB_S_BULLET_ION_TIMEOUT);
+    ASSERT_EQ(1u, timeouts.size());
+    EXPECT_EQ(5, int(timeouts[0].chair_id));
+    EXPECT_EQ(0, int(Fire(kAlice, 10).bullet_kind));
+
+    // The growing fish: one step per bullet in flight, then the catch pays the grown multiple.
+    room.sent.clear();
+    const int nGrowing = game->PutFish(0, 20);
+    const int nStart = Multiple(nGrowing);
+    CMD_C_HitFishLK hit = {nGrowing};
+    const BYTE* p = reinterpret_cast<const BYTE*>(&hit);
+    const Bytes hitBytes(p, p + sizeof(hit));
+    const CMD_S_UserFire a = Fire(kAlice, 10);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_HIT_FISH_LK, hitBytes));
+    // The bullets fired before: one from the time-out check above, plus this one.
+    EXPECT_EQ(nStart + 2, Multiple(nGrowing));
+    const std::vector<CMD_S_HitFishLK> grown = Records<CMD_S_HitFishLK>(kAlice, LKPY_SUB_S_HIT_FISH_LK);
+    ASSERT_EQ(2u, grown.size());
+    EXPECT_EQ(nStart + 2, int(grown[1].fish_mulriple));
+    lBefore = game->GetFishScore(kAlice);
+    ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(5, nGrowing, a)));
+    game->Advance(0);
+    EXPECT_EQ(lBefore + 10LL * (nStart + 2), game->GetFishScore(kAlice));
+}
+
+TEST_F(FishGameTest, LeavingSettlesTheSeatOnceAndAnUnwritableLedgerIsPaidLater) {
+    options.eFishCatch = RoomGameOptions::FISH_CATCH_ALWAYS;
+    options.nFishIonPercent = 0;
+    Make(2010);
+    Join(kAlice, 0, 50000);
+    Join(kBob, 1, 50000);
+    Exchange(kAlice, 10);  // ledger 40000, fish score 10000
+    const int nFish = game->PutFish(0, 5);
+    const CMD_S_UserFire reported = Fire(kAlice, 500);
+    Fire(kAlice, 300);  // flying when she goes
+    Fire(kAlice, 200);
+    ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(0, nFish, reported)));
+    // She goes before the next tick: the reported net is judged, the flying shots come back.
+    game->OnUserLeaving(kAlice);
+    const int64 lWin = 500LL * FishGame::KindValues(5).nMultiple;
+    EXPECT_EQ(50000 - 500 + lWin, room.ledger[kAlice]);
+    EXPECT_EQ(1u, room.To(kBob, LKPY_SUB_S_CATCH_FISH).size());
+    game->OnUserLeaving(kAlice);  // a second leave pays nothing
+    game->Advance(60000);
+    EXPECT_EQ(50000 - 500 + lWin, room.ledger[kAlice]);
+    room.users.erase(kAlice);
+
+    // Bob's ledger cannot be written when he goes: the score is owed, not lost, and paid once.
+    Exchange(kBob, 3);
+    room.ledger.erase(kBob);
+    game->OnUserLeaving(kBob);
+    EXPECT_EQ(3000, game->GetOwedScore(kBob));
+    room.users.erase(kBob);
+    room.ledger[kBob] = 47000;
+    game->Advance(100);
+    game->Advance(100);
+    EXPECT_EQ(50000, room.ledger[kBob]);
+    EXPECT_EQ(0, game->GetOwedScore(kBob));
+}
+
+TEST_F(FishGameTest, BotsJoinAPersonsTableAimFireLockAndCatchOnlyTheirOwnScore) {
+    options.nFishBots = 3;
+    options.eFishCatch = RoomGameOptions::FISH_CATCH_ALWAYS;
+    options.nFishIonPercent = 0;
+    Make(2011);
+    room.game = game.get();
+    Join(kAlice, 4, 20000);
+    std::vector<DWORD> bots;
+    for (const auto& u : room.users)
+        if (u.second.bBot) bots.push_back(u.first);
+    ASSERT_EQ(3u, bots.size());
+    for (int i = 0; i < 20; ++i) game->PutFish(0, 15 + i % 5);  // big fish to lock
+    for (int i = 0; i < 40; ++i) game->Advance(250);
+    // Ten seconds: the bots exchanged and fired at a person's pace, naming Alice to report.
+    const std::vector<CMD_S_UserFire> fires = Records<CMD_S_UserFire>(kAlice, LKPY_SUB_S_USER_FIRE);
+    EXPECT_GE(fires.size(), 3u * 8);
+    EXPECT_LE(fires.size(), 3u * 45);
+    EXPECT_FALSE(room.To(kAlice, LKPY_SUB_S_EXCHANGE_FISHSCORE).empty());
+    bool bLocked = false;
+    for (const CMD_S_UserFire& f : fires) {
+        EXPECT_NE(4, int(f.chair_id));
+        EXPECT_EQ(4, int(f.android_chairid));
+        EXPECT_TRUE(std::isfinite(f.angle));
+        if (f.lock_fishid > 0) bLocked = true;
+    }
+    EXPECT_TRUE(bLocked);
+    // A bot aims at a fish of ours on the screen: for a straight shot the fish lies ahead.
+    // Alice reports a bot's hit (as her client does): it is judged as anybody's.
+    const CMD_S_UserFire shot = fires.back();
+    const int nFish = game->PutFish(0, 2);
+    const int64 lBotBefore = room.users[game->FindTable(0)->seats.at(shot.chair_id).dwUserID].lScore;
+    const int64 lFishBefore = game->FindTable(0)->seats.at(shot.chair_id).lFishScore;
+    ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(shot.chair_id, nFish, shot)));
+    const size_t nCatches = room.To(kAlice, LKPY_SUB_S_CATCH_FISH).size();
+    game->Advance(0);
+    ASSERT_EQ(nCatches + 1, room.To(kAlice, LKPY_SUB_S_CATCH_FISH).size());
+    EXPECT_GE(game->FindTable(0)->seats.at(shot.chair_id).lFishScore,
+              lFishBefore + int64(shot.bullet_mulriple) * FishGame::KindValues(2).nMultiple - 2000);
+    EXPECT_LE(room.users[game->FindTable(0)->seats.at(shot.chair_id).dwUserID].lScore, lBotBefore);
+    // Alice's score and ledger were never touched.
+    EXPECT_EQ(0, game->GetFishScore(kAlice));
+    EXPECT_EQ(20000, room.ledger[kAlice]);
+    // She leaves: the bots go with her.
+    game->OnUserLeaving(kAlice);
+    EXPECT_EQ(3u, room.removedBots.size());
+    EXPECT_EQ(nullptr, game->FindTable(0));
 }
 
 }  // namespace

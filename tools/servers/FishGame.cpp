@@ -83,8 +83,16 @@ int64 FishGame::GetFishScore(DWORD dwUserID) const {
     if (!SeatOf(dwUserID, &user)) return 0;
     const Table* pTable = FindTable(user.wTableID);
     if (pTable == nullptr) return 0;
-    auto it = pTable->fishScore.find(user.wChairID);
-    return it != pTable->fishScore.end() ? it->second : 0;
+    auto it = pTable->seats.find(user.wChairID);
+    return it != pTable->seats.end() && it->second.dwUserID == dwUserID ? it->second.lFishScore : 0;
+}
+
+void FishGame::CannonPosition(WORD wChair, float* pX, float* pY) {
+    static const float kCannons[LKPY_CHAIR_COUNT][2] = {{240, 680},  {640, 680}, {1040, 680}, {1195, 355},
+                                                        {1040, 126}, {640, 126}, {240, 126},  {85, 355}};
+    const WORD c = wChair < LKPY_CHAIR_COUNT ? wChair : 0;
+    *pX = kCannons[c][0];
+    *pY = kCannons[c][1];
 }
 
 void FishGame::Broadcast(Table& table, WORD wSubCmdID, const void* pData, size_t nSize) {
@@ -145,14 +153,29 @@ CMD_S_FishTrace FishGame::RandomTrace(int nKind, int nId, int* pLifeMs) {
 void FishGame::SpawnFish(WORD wTableID, Table& table, int nCount) {
     std::vector<BYTE> message;
     for (int i = 0; i < nCount; ++i) {
-        int nLifeMs = 0;
-        const int nKind = RandomKind();
-        const CMD_S_FishTrace trace = RandomTrace(nKind, m_nNextFishId++, &nLifeMs);
-        table.fish.push_back({trace.fish_id, nKind, nLifeMs});
-        const BYTE* p = reinterpret_cast<const BYTE*>(&trace);
-        message.insert(message.end(), p, p + sizeof(trace));
+        table.fish.push_back(NewTracedFish(RandomKind()));
+        const BYTE* p = reinterpret_cast<const BYTE*>(&table.fish.back().trace);
+        message.insert(message.end(), p, p + sizeof(CMD_S_FishTrace));
     }
     if (!message.empty()) Broadcast(table, LKPY_SUB_S_FISH_TRACE, message.data(), message.size());
+}
+
+int FishGame::PutFish(WORD wTableID, int nKind) {
+    auto it = m_Tables.find(wTableID);
+    if (it == m_Tables.end() || nKind < 0 || nKind >= m_nFishKinds) return 0;
+    Table& table = it->second;
+    table.fish.push_back(NewTracedFish(nKind));
+    Broadcast(table, LKPY_SUB_S_FISH_TRACE, &table.fish.back().trace, sizeof(CMD_S_FishTrace));
+    return table.fish.back().nId;
+}
+
+FishGame::LiveFish FishGame::NewTracedFish(int nKind) {
+    int nLifeMs = 0;
+    const CMD_S_FishTrace trace = RandomTrace(nKind, m_nNextFishId++, &nLifeMs);
+    LiveFish fish{trace.fish_id, nKind, nLifeMs, KindValues(nKind).nMultiple};
+    fish.nPathMs = nLifeMs - 1000;  // the life has a second to spare after the trace
+    fish.trace = trace;
+    return fish;
 }
 
 void FishGame::SwitchScene(WORD wTableID) {
@@ -165,7 +188,9 @@ void FishGame::SwitchScene(WORD wTableID) {
     const int nCount = kFormationCounts[nScene];
     record.scene_kind = nScene;
     record.fish_count = nCount;
-    table.fish.clear();
+    // The client keeps the old fish swimming (and our shots hitting them) until the next
+    // background has slid in.
+    for (LiveFish& fish : table.fish) fish.nLeftMs = std::min(fish.nLeftMs, kSlideMs);
     for (int i = 0; i < nCount; ++i) {
         // Small fish in the rings and columns, larger ones in the rows and at the centres.
         int nKind = (i / 24) % 10;
@@ -173,7 +198,7 @@ void FishGame::SwitchScene(WORD wTableID) {
         if (i == nCount - 1) nKind = std::min(m_nFishKinds - 1, 16 + nScene);
         record.fish_kind[i] = nKind;
         record.fish_id[i] = m_nNextFishId++;
-        table.fish.push_back({record.fish_id[i], nKind, kFormationLifeMs});
+        table.fish.push_back(LiveFish{record.fish_id[i], nKind, kFormationLifeMs, KindValues(nKind).nMultiple});
     }
     table.nNextSceneKind = (nScene + 1) % 5;
     table.nSinceSwitchMs = 0;
@@ -183,10 +208,20 @@ void FishGame::SwitchScene(WORD wTableID) {
 
 void FishGame::Advance(int nMs) {
     const int nStep = std::max(0, nMs);
+    PayOwed();
     for (auto& entry : m_Tables) {
         Table& table = entry.second;
         if (table.watchers.empty()) continue;
-        for (LiveFish& fish : table.fish) fish.nLeftMs -= nStep;
+        // Nets reported since the last tick are judged first, on the fish as they were.
+        JudgeNets(table);
+        const bool bFrozen = table.nFrozenMs > 0;
+        AdvanceShots(table, nStep);
+        AdvanceBots(entry.first, table, nStep);
+        if (bFrozen) continue;  // the fish stand still, no new ones come, no scene switches
+        for (LiveFish& fish : table.fish) {
+            fish.nLeftMs -= nStep;
+            fish.nAgeMs += nStep;
+        }
         table.fish.erase(std::remove_if(table.fish.begin(), table.fish.end(),
                                         [](const LiveFish& f) { return f.nLeftMs <= 0; }),
                          table.fish.end());
@@ -263,10 +298,17 @@ void FishGame::SendScene(DWORD dwUserID) {
     }
     const bool bNewTable = m_Tables.count(user.wTableID) == 0;
     Table& table = m_Tables[user.wTableID];
-    for (const auto& kv : table.fishScore)
-        if (kv.first < LKPY_CHAIR_COUNT) scene.fish_score[kv.first] = kv.second;
-    for (const auto& kv : table.exchanged)
-        if (kv.first < LKPY_CHAIR_COUNT) scene.exchange_fish_score[kv.first] = kv.second;
+    Seat& own = table.seats[user.wChairID];
+    if (own.dwUserID != dwUserID) {
+        own = Seat();
+        own.dwUserID = dwUserID;
+        own.bBot = user.bBot;
+    }
+    for (const auto& kv : table.seats) {
+        if (kv.first >= LKPY_CHAIR_COUNT) continue;
+        scene.fish_score[kv.first] = kv.second.lFishScore;
+        scene.exchange_fish_score[kv.first] = kv.second.lExchanged;
+    }
     scene.user_score = user.lScore;
     m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_SCENE, &scene, sizeof(scene));
     const std::vector<BYTE> config = ConfigRecord();
@@ -274,6 +316,7 @@ void FishGame::SendScene(DWORD dwUserID) {
     table.watchers.insert(dwUserID);
     // A fresh sea starts with a shoal at once.
     if (bNewTable || table.fish.empty()) SpawnFish(user.wTableID, table, 8);
+    if (!user.bBot) FillWithBots(user.wTableID, table);
 }
 
 bool FishGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
@@ -283,50 +326,103 @@ bool FishGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, 
     auto it = m_Tables.find(user.wTableID);
     if (it == m_Tables.end()) return true;
     Table& table = it->second;
-    if (wSubCmdID != LKPY_SUB_C_EXCHANGE_FISHSCORE) return true;  // the cannons' requests: no effect yet
+    const WORD wChair = user.wChairID;
+    auto seatIt = table.seats.find(wChair);
+    if (seatIt == table.seats.end() || seatIt->second.dwUserID != dwUserID) return true;  // no scene yet
+    switch (wSubCmdID) {
+    case LKPY_SUB_C_USER_FIRE: return OnUserFire(table, wChair, pData, wDataSize);
+    case LKPY_SUB_C_CATCH_FISH: return OnCatchFish(table, wChair, pData, wDataSize);
+    case LKPY_SUB_C_CATCH_SWEEP_FISH: return OnCatchSweepFish(table, wChair, pData, wDataSize);
+    case LKPY_SUB_C_HIT_FISH_LK: return OnHitFishLK(table, wChair, pData, wDataSize);
+    default: break;
+    }
 
     CMD_C_ExchangeFishScore request;
     if (!LkpyReadRecord(pData, wDataSize, request)) return false;
-    const WORD wChair = user.wChairID;
+    Seat& seat = seatIt->second;
     if (request.increase != 0) {
         const int64 lCost = static_cast<int64>(kExchangeCount) * kExchangeRatioUserScore / kExchangeRatioFishScore;
         if (user.lScore < lCost) return true;
         int64 lNew = 0;
         if (!m_Host.ApplyGameScore(dwUserID, -lCost, &lNew)) return true;
-        table.fishScore[wChair] += kExchangeCount;
-        table.exchanged[wChair] += kExchangeCount;
-        CMD_S_ExchangeFishScore record = {wChair, kExchangeCount, table.exchanged[wChair]};
+        seat.lFishScore += kExchangeCount;
+        seat.lExchanged += kExchangeCount;
+        CMD_S_ExchangeFishScore record = {wChair, kExchangeCount, seat.lExchanged};
         Broadcast(table, LKPY_SUB_S_EXCHANGE_FISHSCORE, &record, sizeof(record));
         return true;
     }
-    const int64 lAmount = table.fishScore[wChair];
+    const int64 lAmount = seat.lFishScore;
     if (lAmount <= 0) return true;
-    ReturnFishScore(dwUserID, wChair, table);
-    CMD_S_ExchangeFishScore record = {wChair, -lAmount, table.exchanged[wChair]};
+    ReturnFishScore(dwUserID, seat);
+    if (seat.lFishScore != 0) return true;  // the ledger refused: it stays in the seat
+    CMD_S_ExchangeFishScore record = {wChair, -lAmount, seat.lExchanged};
     Broadcast(table, LKPY_SUB_S_EXCHANGE_FISHSCORE, &record, sizeof(record));
     return true;
 }
 
-void FishGame::ReturnFishScore(DWORD dwUserID, WORD wChair, Table& table) {
-    const int64 lAmount = table.fishScore[wChair];
+// The seat's fish score goes to the ledger in one step. A ledger that cannot be written keeps
+// it owed to the person (paid at the next tick), so nothing is lost when the seat goes away.
+void FishGame::ReturnFishScore(DWORD dwUserID, Seat& seat) {
+    const int64 lAmount = seat.lFishScore;
     if (lAmount <= 0) return;
     int64 lNew = 0;
     if (!m_Host.ApplyGameScore(dwUserID, lAmount * kExchangeRatioUserScore / kExchangeRatioFishScore, &lNew)) return;
-    table.fishScore[wChair] = 0;
-    table.exchanged[wChair] -= lAmount;
+    seat.lFishScore = 0;
+    seat.lExchanged -= lAmount;
 }
 
+void FishGame::PayOwed() {
+    for (auto it = m_Owed.begin(); it != m_Owed.end();) {
+        int64 lNew = 0;
+        if (m_Host.ApplyGameScore(it->first, it->second * kExchangeRatioUserScore / kExchangeRatioFishScore, &lNew))
+            it = m_Owed.erase(it);
+        else
+            ++it;
+    }
+}
+
+int64 FishGame::GetOwedScore(DWORD dwUserID) const {
+    auto it = m_Owed.find(dwUserID);
+    return it != m_Owed.end() ? it->second : 0;
+}
+
+FishGame::LiveFish* FishGame::FindFish(Table& table, int nFishId) {
+    for (LiveFish& fish : table.fish)
+        if (fish.nId == nFishId) return &fish;
+    return nullptr;
+}
+
+void FishGame::RemoveFish(Table& table, int nFishId) {
+    table.fish.erase(std::remove_if(table.fish.begin(), table.fish.end(),
+                                    [nFishId](const LiveFish& f) { return f.nId == nFishId; }),
+                     table.fish.end());
+}
+
+// Leaving (standing up, leaving the room or a dropped connection, which the room reports the
+// same way, once): the seat is settled and its fish score goes back. A person who comes back
+// starts with an empty seat and finds everything in the ledger.
 void FishGame::OnUserLeaving(DWORD dwUserID) {
     GameUserInfo user;
     if (!SeatOf(dwUserID, &user)) return;
     auto it = m_Tables.find(user.wTableID);
     if (it == m_Tables.end()) return;
     Table& table = it->second;
-    ReturnFishScore(dwUserID, user.wChairID, table);
-    table.fishScore.erase(user.wChairID);
-    table.exchanged.erase(user.wChairID);
+    auto seatIt = table.seats.find(user.wChairID);
+    if (seatIt != table.seats.end() && seatIt->second.dwUserID == dwUserID) {
+        Seat& seat = seatIt->second;
+        SettleSeat(table, user.wChairID, seat);
+        ReturnFishScore(dwUserID, seat);
+        if (seat.lFishScore > 0 && !seat.bBot) m_Owed[dwUserID] += seat.lFishScore;
+        table.seats.erase(seatIt);
+    }
     table.watchers.erase(dwUserID);
-    if (table.watchers.empty()) m_Tables.erase(it);
+    table.bots.erase(std::remove(table.bots.begin(), table.bots.end(), dwUserID), table.bots.end());
+    if (user.bBot || !table.watchers.empty()) return;
+    // Nobody watches any more: our bots go (each comes back here as it leaves), then the sea.
+    const std::vector<DWORD> bots = table.bots;
+    table.bots.clear();
+    for (DWORD dwBot : bots) m_Host.RemoveBotUser(dwBot);
+    m_Tables.erase(user.wTableID);
 }
 
 }  // namespace hallserver

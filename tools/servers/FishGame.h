@@ -1,14 +1,20 @@
 // The fish-shooting game of our room server (kinds 2010, 2011 and 2012), on every table where
 // someone sits. Each such table has its own sea: new fish on random straight and Bezier traces
 // across the 1366 x 768 server space (y down) whenever the sea thins, and a scene switch every
-// nFishSceneMs with one of the five formations, which clears the old fish. A player who sits
-// gets the configuration record (fish multiples, speeds, boxes and hit radii of our choosing)
-// and the scene record.
+// nFishSceneMs with one of the five formations (the old fish stay catchable while the client
+// slides the next background in). A player who sits gets the configuration record (fish
+// multiples, speeds, boxes and hit radii of our choosing) and the scene record.
 //
 // Score: the ledger holds the player's gold. An exchange in takes exchange_count fish score at
-// the exchange ratio out of the ledger; an exchange out, standing up or leaving the room puts
-// what is left of the seat's fish score back. Shots, catches and the other requests of the
-// client's cannons are checked for size and accepted without an effect yet.
+// the exchange ratio out of the ledger; an exchange out, standing up, leaving the room or a
+// dropped connection puts what is left of the seat's fish score back, in one ledger step.
+//
+// Shots are judged here and no client is trusted (FishShots.cpp): a fire pays the bullet's
+// multiple out of the seat's fish score and gets a bullet id of ours; a hit report counts only
+// for a bullet of that seat (or of a bot whose hits that seat was named to report) that is still
+// in flight, on a fish that lives, at most two fish per net; the catch is our roll. Bots
+// (FishBots.cpp) sit at the other chairs of a table where a person plays, exchange, aim at the
+// fish whose traces we sent, lock big fish and fire at a person's pace.
 #pragma once
 
 #include <map>
@@ -31,6 +37,14 @@ public:
     static constexpr int kMaxBulletMultiple = 9900;
     static constexpr int kSeaFish = 24;           // the sea is topped up to this many fish
     static constexpr int kSwitchQuietMs = 20000;  // no new fish while a formation comes in and swims
+    static constexpr int kSlideMs = 5000;         // the old fish swim on while the background slides
+    // Shots.
+    static constexpr int kMaxBulletsInFlight = 64;  // per seat; the oldest goes back beyond it
+    static constexpr int kMaxNetCatches = 2;        // fish one net may catch, as the client reports
+    static constexpr int kIonMs = 15000;            // the ion cannon lasts this long
+    static constexpr int kFreezeMs = 10000;         // the freeze fish stops the sea this long
+    static constexpr int kSweepReplyMs = 3000;      // a sweep waits this long for the catcher's list
+    static constexpr int kMaxGrowingMultiple = 300; // fish kind 20 grows by one a hit up to this
 
     struct FishKindValues {
         int nMultiple;
@@ -42,21 +56,58 @@ public:
     static FishKindValues KindValues(int nKind);
     // The counts of the formations (scene kinds 0..4).
     static int FormationFishCount(int nSceneKind);
+    // Kinds whose catch sweeps other fish: 22 (a rectangle), 23 (all), 30..39 (their kind).
+    static bool IsSweepKind(int nKind) { return nKind == 22 || nKind == 23 || (nKind >= 30 && nKind <= 39); }
+    // Where a chair's cannon stands on the client's 1280 x 768 screen (y up).
+    static void CannonPosition(WORD wChair, float* pX, float* pY);
 
     struct LiveFish {
         int nId;
         int nKind;
-        int nLeftMs;     // until it has swum off the screen
+        int nLeftMs;          // until it has swum off the screen (or the formation is over)
+        int nMultiple;        // kind 20's grows with hits
+        int nAgeMs = 0;       // time it has swum (not while the sea is frozen)
+        int nPathMs = 0;      // time its trace takes; 0 for a formation fish (no trace of ours)
+        CMD_S_FishTrace trace = CMD_S_FishTrace();
+    };
+    struct Bullet {
+        int nId;
+        int nKind;
+        int nMultiple;
+        WORD wReportChair;     // a bot's bullet: the person's chair that reports its hits
+        int nAgeMs = 0;
+        bool bGrewFish = false;  // it has grown a fish of kind 20 once
+        std::vector<int> net;    // fish its net was reported on, judged together
+    };
+    struct PendingSweep {
+        int nFishId;
+        int nKind;
+        int64 lScore;          // already in the seat's fish score
+        int nLeftMs;
+    };
+    struct Seat {
+        DWORD dwUserID = 0;
+        bool bBot = false;
+        int64 lFishScore = 0;
+        int64 lExchanged = 0;
+        std::vector<Bullet> bullets;  // in flight, oldest first
+        int nIonMs = 0;               // > 0: the ion cannon
+        std::vector<PendingSweep> sweeps;
+        // A bot's aim.
+        int nMultiple = 0;
+        int nNextShotMs = 0;
+        int nLockFishId = 0;
     };
     struct Table {
-        std::set<DWORD> watchers;            // seated users who got the scene
-        std::map<WORD, int64> fishScore;     // per chair
-        std::map<WORD, int64> exchanged;     // per chair, fish score exchanged in so far
+        std::set<DWORD> watchers;            // seated people who got the scene
+        std::map<WORD, Seat> seats;          // per chair
         std::vector<LiveFish> fish;
+        std::vector<DWORD> bots;             // the bots this game seated here
         int nSinceSwitchMs = 0;
         int nSinceSpawnMs = 0;
         int nNextSceneKind = 0;
         int nSwitches = 0;
+        int nFrozenMs = 0;                   // > 0: the sea stands still
     };
 
     FishGame(WORD wKindID, WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host);
@@ -73,15 +124,53 @@ public:
     void SwitchScene(WORD wTableID);
     int GetFishKindCount() const { return m_nFishKinds; }
     WORD GetKindID() const { return m_wKindID; }
+    // Puts a fish of a kind into a table's sea now, as a new fish its people receive; its id.
+    int PutFish(WORD wTableID, int nKind);
+    // Fish score owed to people whose ledger could not be written yet (paid at the next tick).
+    int64 GetOwedScore(DWORD dwUserID) const;
 
 private:
     bool SeatOf(DWORD dwUserID, GameUserInfo* pUser) const;
     void Broadcast(Table& table, WORD wSubCmdID, const void* pData, size_t nSize);
     void SpawnFish(WORD wTableID, Table& table, int nCount);
     CMD_S_FishTrace RandomTrace(int nKind, int nId, int* pLifeMs);
+    LiveFish NewTracedFish(int nKind);
     int RandomKind();
     std::vector<BYTE> ConfigRecord() const;
-    void ReturnFishScore(DWORD dwUserID, WORD wChair, Table& table);
+    void ReturnFishScore(DWORD dwUserID, Seat& seat);
+    void PayOwed();
+    LiveFish* FindFish(Table& table, int nFishId);
+    void RemoveFish(Table& table, int nFishId);
+
+    // Shots (FishShots.cpp).
+    bool OnUserFire(Table& table, WORD wChair, const BYTE* pData, WORD wDataSize);
+    bool OnCatchFish(Table& table, WORD wChair, const BYTE* pData, WORD wDataSize);
+    bool OnCatchSweepFish(Table& table, WORD wChair, const BYTE* pData, WORD wDataSize);
+    bool OnHitFishLK(Table& table, WORD wChair, const BYTE* pData, WORD wDataSize);
+    // Fires for a seat that can pay; false (nothing changed) otherwise.
+    bool Fire(Table& table, WORD wChair, Seat& seat, int nMultiple, float fAngle, int nLockFishId, WORD wReportChair);
+    // Judges every net that was reported on, then spends its bullet.
+    void JudgeNets(Table& table);
+    void JudgeNet(Table& table, WORD wChair, Seat& seat, const Bullet& bullet);
+    bool RollCatch(int nFishMultiple, int nFishesInNet, bool bIon);
+    void CatchFish(Table& table, WORD wChair, Seat& seat, const LiveFish& fish, int nBulletMultiple, bool bIon);
+    void SweepForBot(Table& table, WORD wChair, const LiveFish& sweep, int64 lScore);
+    void SendSweepResult(Table& table, WORD wChair, int nSweepFishId, int64 lScore, const std::vector<int>& ids);
+    void ReturnBulletScore(Table& table, WORD wChair, Seat& seat, int64 lScore);
+    // Bullets that timed out, ion cannons that ran out, sweeps that waited in vain, the freeze.
+    void AdvanceShots(Table& table, int nMs);
+    // A leaving seat: its reported nets are judged, its other bullets go back, its sweeps end.
+    void SettleSeat(Table& table, WORD wChair, Seat& seat);
+
+    // Bots (FishBots.cpp).
+    void FillWithBots(WORD wTableID, Table& table);
+    void AdvanceBots(WORD wTableID, Table& table, int nMs);
+    void BotShoot(Table& table, WORD wChair, Seat& seat);
+    bool BotExchange(Table& table, WORD wChair, Seat& seat);
+    WORD ReportChairFor(const Table& table) const;
+    // Where a fish of ours is now on the client's screen; false for a fish without a trace.
+    bool FishScreenPosition(const LiveFish& fish, float* pX, float* pY) const;
+    int RandomBetween(int nLow, int nHigh);
 
     WORD m_wKindID;
     WORD m_wChairCount;
@@ -89,7 +178,9 @@ private:
     RoomGameHost& m_Host;
     int m_nFishKinds;
     std::map<WORD, Table> m_Tables;
+    std::map<DWORD, int64> m_Owed;
     int m_nNextFishId = 1;
+    int m_nNextBulletId = 1;
     std::mt19937 m_Random;
 };
 

@@ -47,6 +47,17 @@ struct RoomGameOptions {
     // often.
     int nFishSceneMs = 180000;
     int nFishSpawnMs = 500;
+    // Fish rooms: the return rate in percent (a shot on a fish of multiple m catches it with a
+    // chance of about rate / 100 / m, so a seat wins back about rate percent of what it fires);
+    // the catch rule (tests: every judged hit catches, or none does); how many of the game's
+    // bots join a table where a person plays; the chance in percent that a catch gives the ion
+    // cannon; how long a shot that no hit report spent stays in flight before its cost goes back.
+    int nFishReturnPercent = 97;
+    enum FishCatchRule { FISH_CATCH_BY_CHANCE, FISH_CATCH_ALWAYS, FISH_CATCH_NEVER };
+    FishCatchRule eFishCatch = FISH_CATCH_BY_CHANCE;
+    int nFishBots = 3;
+    int nFishIonPercent = 4;
+    int nFishBulletLifeMs = 30000;
 };
 
 // A room user as the game sees him.

@@ -198,6 +198,9 @@ bool RoomServer::OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize) {
         BindUserLocked(old, 0);
         CloseAfterFlushLocked(old);
         RemoveUserLocked(dwUserID);
+        // Leaving may have changed the ledger (a game settles the seat): the score read above
+        // would be stale.
+        m_Store.GetGameScore(dwUserID, m_Config.wKindID, &lScore);
     }
 
     RoomUser user;

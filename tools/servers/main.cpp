@@ -3,6 +3,7 @@
 //
 //   hallserverd [--host 127.0.0.1] [--lobby-port 8300] [--web-port PORT] [--state FILE]
 //               [--keepalive SECONDS] [--bots SECONDS] [--room KIND[:PORT[:MINSCORE]]]...
+//               [--fish-return PERCENT] [--fish-catch chance|always|never]
 //
 // Without --room a room of every game kind is started (two of kind 165), on the ports that follow
 // the lobby's (lobby port + 1, + 2, ...), so each room keeps its port across restarts and a client
@@ -11,7 +12,9 @@
 // connection silent for three intervals is dropped. The lobby sends none: the client stops reading
 // its lobby link while it plays, and a dropped lobby link would swallow its next request. The
 // rooms of tables with 2 to 8 chairs have bots that make a move every --bots seconds (default 3,
-// 0 = no bots). Without --state the accounts (the demo accounts and new registrations) live in
+// 0 = no bots); a fish table where a person plays gets bots of its own. The fish rooms pay back about
+// --fish-return percent of the shots (default 97); --fish-catch always or never makes every judged
+// hit catch, or none (for trying the catches out). Without --state the accounts (the demo accounts and new registrations) live in
 // memory only. With --web-port the web host for pay orders and store receipts runs too, with the
 // accounts as its ledger: a confirmed purchase credits the player's bank. Prints "lobby
 // ADDRESS:PORT", one "room KIND ADDRESS:PORT NAME" per room, "web ADDRESS:PORT" with the web
@@ -44,7 +47,8 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: hallserverd [--host 127.0.0.1] [--lobby-port 8300] [--web-port PORT] [--state FILE]\n"
                  "                   [--keepalive SECONDS] [--bots SECONDS]\n"
-                 "                   [--room KIND[:PORT[:MINSCORE]]]...\n");
+                 "                   [--room KIND[:PORT[:MINSCORE]]]...\n"
+                 "                   [--fish-return PERCENT] [--fish-catch chance|always|never]\n");
 }
 
 bool ParseNumber(const std::string& text, long lMin, long lMax, long* pValue) {
@@ -115,6 +119,8 @@ int main(int argc, char** argv) {
     long webPort = -1;  // no web host
     long keepAliveSeconds = 10;
     long botSeconds = 3;
+    long fishReturnPercent = RoomGameOptions().nFishReturnPercent;
+    RoomGameOptions::FishCatchRule eFishCatch = RoomGameOptions::FISH_CATCH_BY_CHANCE;
     std::string statePath;
     std::vector<RoomOption> roomOptions;
     for (int i = 1; i < argc; ++i) {
@@ -132,6 +138,20 @@ int main(int argc, char** argv) {
             if (!ParseNumber(argv[++i], 0, 3600, &keepAliveSeconds)) return Usage(), 2;
         } else if (arg == "--bots" && bHasValue) {
             if (!ParseNumber(argv[++i], 0, 3600, &botSeconds)) return Usage(), 2;
+        } else if (arg == "--fish-return" && bHasValue) {
+            if (!ParseNumber(argv[++i], 0, 1000, &fishReturnPercent)) return Usage(), 2;
+        } else if (arg == "--fish-catch" && bHasValue) {
+            const std::string rule = argv[++i];
+            if (rule == "chance") {
+                eFishCatch = RoomGameOptions::FISH_CATCH_BY_CHANCE;
+            } else if (rule == "always") {
+                eFishCatch = RoomGameOptions::FISH_CATCH_ALWAYS;
+            } else if (rule == "never") {
+                eFishCatch = RoomGameOptions::FISH_CATCH_NEVER;
+            } else {
+                Usage();
+                return 2;
+            }
         } else if (arg == "--room" && bHasValue) {
             RoomOption room;
             if (!ParseRoom(argv[++i], &room)) return Usage(), 2;
@@ -181,6 +201,8 @@ int main(int argc, char** argv) {
         }
         config.lMinEnterScore = option.lMinEnterScore;
         config.gameOptions.bDealTables = true;
+        config.gameOptions.nFishReturnPercent = static_cast<int>(fishReturnPercent);
+        config.gameOptions.eFishCatch = eFishCatch;
         const int n = ++kindCounts[option.wKindID];
         config.strName = KindName(option.wKindID) + (n > 1 ? " " + std::to_string(n) + "号房" : "");
         std::unique_ptr<RoomServer> room(new RoomServer(store, config));
