@@ -320,6 +320,7 @@ TEST_F(BulletViewTest, HostileHeadingsAndSpeedsNeverMakeAHugePathOrAStuckBullet)
     for (float heading : headings) {
         for (WORD chair = 0; chair < 8; ++chair) {
             ASSERT_EQ(id, Fire(1, id, chair, CCPoint(640, 126), heading));
+            EXPECT_TRUE(std::isfinite(ById(id)->GetAngle()));
             const std::vector<CCPoint>& path = ById(id)->GetPathPoints();
             ASSERT_GE(path.size(), 2u);
             ASSERT_LE(path.size(), 160u);  // the screen's diagonal at 10 a step

@@ -419,6 +419,9 @@ int lkpy_BulletManager::FireAt(int kind, int bulletId, int multiple, WORD chair,
     pBullet->SetReportChairId(reportChair);
     pBullet->SetLockFishId(lockFishId);
 
+    // A heading that is not a number shoots straight out of the seat (and turns no picture into
+    // nonsense).
+    if (!std::isfinite(heading)) heading = AwayHeading(chair);
     float step = std::isfinite(speed) ? speed : 0.0f;
     if (step > 0.0f && step < kMinStep) step = kMinStep;
     bool bBent = false;
