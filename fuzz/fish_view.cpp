@@ -16,12 +16,16 @@
 // size check), filled from the rest of the payload; for the fire message (103) the fields are
 // picked from tables of hostile values by the payload's bytes instead (chairs and bullet kinds
 // out of range, headings that are not numbers or are huge, locks on live, dead and made-up
-// fish).
+// fish); for the catch (104), the sweep (115) and the sweep result (108) likewise (chairs off
+// the table, live fish (the worker's paths finished first) and made-up ids, big and freeze
+// kinds, extreme scores, counts outside 0..300).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <list>
 #include <vector>
 
 #include "ClientSocketSink.h"
@@ -125,6 +129,60 @@ std::vector<BYTE> HostileFire(const BYTE* b, size_t n) {
     return std::vector<BYTE>(p, p + sizeof(fire));
 }
 
+// A fish id by the byte v: most of the time the id of a fish of the sea (made ready by the
+// worker first), else a made-up one.
+int32_t HostileFishId(BYTE v) {
+    const std::list<Fish*>& fishes = lkpy_FishManager::getInstance()->GetFishes();
+    if (v < 160 && !fishes.empty()) {
+        auto it = fishes.begin();
+        std::advance(it, v % fishes.size());
+        return (*it)->GetFishId();
+    }
+    const int32_t ids[] = {0, -1, 1, 2, 3, 7, INT32_MAX, INT32_MIN};
+    return ids[v % 8];
+}
+
+// A catch (104), sweep (115) or sweep result (108) whose fields are picked from hostile tables
+// by the bytes b (missing bytes count as 0).
+std::vector<BYTE> HostileCatch(WORD wSub, const BYTE* b, size_t n) {
+    auto at = [&](size_t k) -> BYTE { return k < n ? b[k] : 0; };
+    s_pView->GetTraceWorker().WaitIdle();  // so that the fish named are ready
+    const WORD chairs[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 65535, 3, 3};
+    const int32_t kinds[] = {0, 16, 17, 20, 21, 22, 23, 24, 29, 30, 39, 40, 41, -1, INT32_MAX, INT32_MIN};
+    const int64 scores[] = {0, -1, 1, 99, 100000, 10000000000LL, INT64_MAX, INT64_MIN};
+    const int32_t counts[] = {-1, 0, 1, 2, 300, 301, INT32_MAX, INT32_MIN};
+    std::vector<BYTE> out;
+    auto put = [&out](const auto& record) {
+        const BYTE* p = reinterpret_cast<const BYTE*>(&record);
+        out.assign(p, p + sizeof(record));
+    };
+    if (wSub == LKPY_SUB_S_CATCH_FISH) {
+        CMD_S_CatchFish c;
+        std::memset(&c, 0, sizeof(c));
+        c.chair_id = chairs[at(0) % 12];
+        c.fish_id = HostileFishId(at(1));
+        c.fish_kind = kinds[at(2) % 16];
+        c.bullet_ion = at(3);
+        c.fish_score = scores[at(4) % 8];
+        put(c);
+    } else if (wSub == LKPY_SUB_S_CATCH_SWEEP_FISH) {
+        CMD_S_CatchSweepFish c;
+        c.chair_id = chairs[at(0) % 12];
+        c.fish_id = HostileFishId(at(1));
+        put(c);
+    } else {
+        CMD_S_CatchSweepFishResult r;
+        std::memset(&r, 0, sizeof(r));
+        r.chair_id = chairs[at(0) % 12];
+        r.fish_id = HostileFishId(at(1));
+        r.fish_score = scores[at(2) % 8];
+        r.catch_fish_count = counts[at(3) % 8];
+        for (int i = 0; i < LKPY_MAX_SWEEP_FISH; ++i) r.catch_fish_id[i] = HostileFishId(at(4 + i));
+        put(r);
+    }
+    return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -191,6 +249,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
             std::vector<BYTE> record(RecordSize(wSub, nKind), 0);
             if (wSub == LKPY_SUB_S_USER_FIRE)
                 record = HostileFire(payload.data() + 1, payload.size() - 1);
+            else if (wSub == LKPY_SUB_S_CATCH_FISH || wSub == LKPY_SUB_S_CATCH_SWEEP_FISH ||
+                     wSub == LKPY_SUB_S_CATCH_SWEEP_FISH_RESULT)
+                record = HostileCatch(wSub, payload.data() + 1, payload.size() - 1);
             else
                 for (size_t k = 1; k < payload.size() && k - 1 < record.size(); ++k) record[k - 1] = payload[k];
             s_pView->OnGameMessage(wSub, record.data(), static_cast<WORD>(record.size()));

@@ -113,6 +113,8 @@ TEST_F(FishCatchTest, ACaughtFishTurnsGreyStandsThirtyFramesAndGoes) {
     EXPECT_EQ(80, c.b);
     EXPECT_TRUE(viewtest::Played("lkpy/sounds/mp3/catch"));
     EXPECT_FALSE(viewtest::Played("lkpy/sounds/mp3/superarm"));  // a small fish
+    EXPECT_FALSE(view->IsShaking());
+    EXPECT_EQ(0u, view->GetEffectNodeCount());
     EXPECT_EQ(nullptr, lkpy_BingoManager::getInstance()->GetPlate(6));
     Frames(29);
     EXPECT_EQ(FISH_DYING, pFish->GetStatus());
@@ -123,6 +125,33 @@ TEST_F(FishCatchTest, ACaughtFishTurnsGreyStandsThirtyFramesAndGoes) {
     Frames(1);
     EXPECT_EQ(nullptr, FishById(77));
     EXPECT_EQ(FISH_ALIVE, pOther->GetStatus());
+}
+
+TEST_F(FishCatchTest, ADeathPlaysTheKindsOwnSound) {
+    struct Case {
+        int kind;
+        std::vector<std::string> sounds;  // one of them
+    };
+    const Case cases[] = {
+        {8, {}},
+        {9, {"lkpy/sounds/mp3/fish10_1", "lkpy/sounds/mp3/fish10_2"}},
+        {16, {"lkpy/sounds/mp3/fish17_1", "lkpy/sounds/mp3/fish17_2"}},
+        {40, {"lkpy/sounds/mp3/fish41"}},
+    };
+    int id = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Place(c.kind, ++id, 500, 300);
+        testsupport::nullBackend()->sounds.clear();
+        ASSERT_TRUE(Feed(LKPY_SUB_S_CATCH_FISH, CatchRecord(1, id, c.kind, 10)));
+        bool bPlayed = false;
+        for (const std::string& sound : c.sounds) bPlayed = bPlayed || viewtest::Played(sound);
+        EXPECT_EQ(!c.sounds.empty(), bPlayed);
+        size_t nFishSounds = 0;
+        for (const std::string& played : viewtest::EffectsPlayed())
+            if (played.find("/fish") != std::string::npos) ++nFishSounds;
+        EXPECT_EQ(c.sounds.empty() ? 0u : 1u, nFishSounds);
+    }
 }
 
 TEST_F(FishCatchTest, HostileCatchRecordsChangeNothing) {
@@ -160,6 +189,8 @@ TEST_F(FishCatchTest, BigCatchesShowThePlateBurstAndExplode) {
     ASSERT_NE(nullptr, lkpy_BingoManager::getInstance()->GetPlate(1));
     EXPECT_EQ(12000, lkpy_BingoManager::getInstance()->GetScore(1));
     EXPECT_TRUE(viewtest::Played("lkpy/sounds/mp3/superarm"));
+    EXPECT_TRUE(view->IsShaking());
+    EXPECT_EQ(4u, view->GetEffectNodeCount());  // the explosion's four quarters
     cocos2d::CCNode* pBurst = view->getChildByTag(FISH_CATCH_PARTICLES_TAG);
     ASSERT_NE(nullptr, pBurst);
     EXPECT_EQ(1000, pBurst->getZOrder());
