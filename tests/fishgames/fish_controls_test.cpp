@@ -12,6 +12,7 @@
 #include "AlertMessageLayer.h"
 #include "GameViewTestSupport.h"
 #include "PathMath.h"
+#include "SetUILayer.h"
 #include "fish_view_support.h"
 
 namespace {
@@ -133,9 +134,16 @@ TEST_F(FishControlsTest, ControlBarButtonsStandAtTheirPlacesAndTakeTouchesBefore
     EXPECT_FALSE(view->getChildByTag(78)->isVisible());
     EXPECT_TRUE(view->getChildByTag(75)->isVisible());
     EXPECT_TRUE(view->IsFireReady());
-    Press(75);
+    // The same spot now belongs to the cancel button only.
+    testsupport::tap(560, 21);
     EXPECT_TRUE(view->getChildByTag(78)->isVisible());
     EXPECT_FALSE(view->getChildByTag(75)->isVisible());
+    EXPECT_TRUE(view->IsFireReady());
+    // The settings button opens the settings dialog over the table.
+    testsupport::nullBackend()->clearRecords();
+    Press(lkpy_GameManager::kTagSet);
+    EXPECT_TRUE(viewtest::Played("buttonMusic"));
+    EXPECT_EQ(1u, testsupport::ChildrenOf<SetUILayer>(m_pScene).size());
     // A null sender does nothing.
     view->OnMenuButton(nullptr);
 }
