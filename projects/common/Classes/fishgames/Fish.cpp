@@ -368,7 +368,7 @@ void Fish::PlayDeath(WORD chair, long long score) {
     m_nDeathCountdown = FISH_DEATH_FRAMES;
     if (m_pOwner == nullptr) return;
     m_pOwner->PlayGameEffect("catch");
-    // The fish kind's death sound plays here once the view's sounds exist.
+    m_pOwner->PlayFishDeathSound(m_nFishKind);
 
     TracePoint at;
     lkpy_CoinManager* pCoins = lkpy_CoinManager::peekInstance();
@@ -378,7 +378,8 @@ void Fish::PlayDeath(WORD chair, long long score) {
 
     if (m_nFishKind >= FISH_KIND_BIG) {
         if (m_pOwner->GetKindID() != 2010) ShowCatchParticles();
-        // The explosion at the fish and the screen shake start here once the view's effects exist.
+        m_pOwner->PlayExplodeEffect(GetPosition(), m_nFishKind);
+        m_pOwner->StartShake();
         m_pOwner->PlayGameEffect("superarm");
     }
 }
