@@ -540,6 +540,10 @@ TEST_F(FishControlsTest, NoShotBeforeTheConfigurationOrWithoutASeat) {
     testsupport::tap(640, 500);
     EXPECT_FALSE(view->IsFireReady());
     EXPECT_TRUE(Shots().empty());
+    // Nor an exchange: without the configuration one buys nothing; auto fire neither.
+    Press(lkpy_GameManager::kTagAddScore);
+    Press(lkpy_GameManager::kTagAutoFire);
+    Wait(1.0f);
     EXPECT_TRUE(recorder->sent.empty());
 }
 
