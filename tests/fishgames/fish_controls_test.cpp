@@ -12,6 +12,7 @@
 #include "AlertMessageLayer.h"
 #include "GameViewTestSupport.h"
 #include "PathMath.h"
+#include "SetUILayer.h"
 #include "fish_view_support.h"
 
 namespace {
@@ -133,9 +134,16 @@ TEST_F(FishControlsTest, ControlBarButtonsStandAtTheirPlacesAndTakeTouchesBefore
     EXPECT_FALSE(view->getChildByTag(78)->isVisible());
     EXPECT_TRUE(view->getChildByTag(75)->isVisible());
     EXPECT_TRUE(view->IsFireReady());
-    Press(75);
+    // The same spot now belongs to the cancel button only.
+    testsupport::tap(560, 21);
     EXPECT_TRUE(view->getChildByTag(78)->isVisible());
     EXPECT_FALSE(view->getChildByTag(75)->isVisible());
+    EXPECT_TRUE(view->IsFireReady());
+    // The settings button opens the settings dialog over the table.
+    testsupport::nullBackend()->clearRecords();
+    Press(lkpy_GameManager::kTagSet);
+    EXPECT_TRUE(viewtest::Played("buttonMusic"));
+    EXPECT_EQ(1u, testsupport::ChildrenOf<SetUILayer>(m_pScene).size());
     // A null sender does nothing.
     view->OnMenuButton(nullptr);
 }
@@ -532,6 +540,10 @@ TEST_F(FishControlsTest, NoShotBeforeTheConfigurationOrWithoutASeat) {
     testsupport::tap(640, 500);
     EXPECT_FALSE(view->IsFireReady());
     EXPECT_TRUE(Shots().empty());
+    // Nor an exchange: without the configuration one buys nothing; auto fire neither.
+    Press(lkpy_GameManager::kTagAddScore);
+    Press(lkpy_GameManager::kTagAutoFire);
+    Wait(1.0f);
     EXPECT_TRUE(recorder->sent.empty());
 }
 
@@ -764,6 +776,54 @@ TEST_F(FishControlsTest, MultipleButtonsSwitchTheOwnSeatsCannon) {
     EXPECT_EQ(9900, Seats()->GetBulletMultiple(7));
     EXPECT_EQ(3, Seats()->GetUserInfo(7)->GetCannonKind());
     EXPECT_EQ(10, Seats()->GetBulletMultiple(6));  // another seat keeps its multiple
+}
+
+TEST_F(FishControlsTest, ACaughtFishPlaysItsDeathAndABigOneExplodesAndShakes) {
+    const struct {
+        int kind;
+        const char* deathSound;  // prefix; null: none
+        bool big;
+    } cases[] = {{5, nullptr, false}, {12, "lkpy/sounds/mp3/fish13_", false}, {18, nullptr, true},
+                 {40, "lkpy/sounds/mp3/fish41", true}};
+    Seated(2011, 3);
+    int id = 700;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ++id;
+        ASSERT_TRUE(Feed(LKPY_SUB_S_FISH_TRACE, Traces({Trace(c.kind, id, {{200, 384}, {1166, 384}})})));
+        view->GetTraceWorker().WaitIdle();
+        Frames(15);  // past the catch sound's cool-down too
+        Fish* pFish = FishById(id);
+        ASSERT_NE(nullptr, pFish);
+        const CCPoint at = pFish->GetPosition();
+        testsupport::nullBackend()->clearRecords();
+        CMD_S_CatchFish catchRecord;
+        std::memset(&catchRecord, 0, sizeof(catchRecord));
+        catchRecord.chair_id = 3;
+        catchRecord.fish_id = id;
+        catchRecord.fish_kind = c.kind;
+        catchRecord.fish_score = 100;
+        ASSERT_TRUE(Feed(LKPY_SUB_S_CATCH_FISH, Raw(catchRecord)));
+        EXPECT_TRUE(viewtest::Played("lkpy/sounds/mp3/catch"));
+        bool death = false;
+        for (const std::string& s : viewtest::EffectsPlayed())
+            if (c.deathSound != nullptr && s.compare(0, std::strlen(c.deathSound), c.deathSound) == 0) death = true;
+        EXPECT_EQ(c.deathSound != nullptr, death);
+        EXPECT_EQ(c.big, viewtest::Played("lkpy/sounds/mp3/superarm"));
+        EXPECT_EQ(c.big, view->IsShaking());
+        EXPECT_EQ(c.big ? 4u : 0u, view->GetEffectNodeCount());
+        if (c.big) {
+            std::vector<CCNode*> quarters;
+            for (auto* p : testsupport::ChildrenOf<cocos2d::CCSprite>(view))
+                if (p->getZOrder() == 999) quarters.push_back(p);
+            ASSERT_EQ(4u, quarters.size());
+            EXPECT_NEAR(at.x - 187.3f, quarters[0]->getPosition().x, 1e-3f);
+            EXPECT_NEAR(at.y + 187.3f, quarters[0]->getPosition().y, 1e-3f);
+        }
+        testsupport::advance(12.0f);
+        EXPECT_FALSE(view->IsShaking());
+        EXPECT_EQ(0u, view->GetEffectNodeCount());
+    }
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 // formations, runs the path worker, turns the server's messages into fish, paths, formations
 // and background switches, and steps the sea once per frame (1/33 s).
 //
-// This view shows the sea: fish, their paths, formations, the background and the own player's
-// plate. The seats, cannons, bullets, lock-on, coins and big-catch plates, and the controls
-// that drive them, are not part of it yet: their messages are size-checked and accepted, and
-// the places where those managers are driven are marked in the source.
+// The class is defined across several files: the sea in lkpy_GameManager.cpp, the seats and
+// lock-on in lkpy_GameSeats.cpp, the shots in lkpy_GameShots.cpp, the catches in
+// lkpy_GameCatches.cpp, and the player's controls and the view's effects in
+// lkpy_GameControls.cpp.
 #pragma once
 
 #include <atomic>
