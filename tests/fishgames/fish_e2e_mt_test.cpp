@@ -2,8 +2,9 @@
 // 127.0.0.1, the room's game clock moved only by the test. A remembered account logs in, taps
 // the fish kind, the room and a chair; fish arrive from the server, the worker builds their
 // paths and they swim frame by frame and leave; the sea is topped up; a scene switch slides
-// the next background in and its formation swims; score is exchanged in and the view's count
-// equals the server's; leaving puts the fish score back into the ledger.
+// the next background in and its formation swims; score is exchanged in and out and the own
+// seat panel's fish score follows the server's; leaving puts the fish score back into the
+// ledger, and the hall's gold follows it.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -51,6 +52,19 @@ protected:
         size_t n = 0;
         for (Fish* f : Fishes()) n += f->GetStatus() == FISH_ALIVE ? 1 : 0;
         return n;
+    }
+
+    // The own seat panel's fish score and the text of its label.
+    int64 SeatScore() { return lkpy_UserInfoManager::getInstance()->GetScore(kChair); }
+    std::string SeatLabel() {
+        lkpy_UserInfo* pSeat = lkpy_UserInfoManager::getInstance()->GetUserInfo(kChair);
+        if (pSeat == nullptr || pSeat->GetScoreLabel() == nullptr) return "(no label)";
+        return pSeat->GetScoreLabel()->getString();
+    }
+    // The hall's copy of the player's gold: the room's user record that the client keeps.
+    int64 GoldShown() {
+        const tagRoomUserData* pSelf = ClientSocketSink::GetInstance()->GetSelfUserItem();
+        return pSelf != nullptr ? pSelf->lScore : -1;
     }
 
     hallserver::RoomConfig config;
@@ -107,26 +121,34 @@ TEST_F(FishEndToEndTest, WatchTheSeaSwitchTheSceneExchangeAndLeave) {
         ASSERT_GE(f->GetTraceIndex(), 2);
     }
 
-    // Exchange score in twice (the controls come with the seats; the request is the same):
-    // the view's exchanged count follows the server's, the ledger pays at once.
-    CMD_C_ExchangeFishScore in = {1};
-    pView->SendGameData(LKPY_SUB_C_EXCHANGE_FISHSCORE, &in, sizeof(in));
-    pView->SendGameData(LKPY_SUB_C_EXCHANGE_FISHSCORE, &in, sizeof(in));
-    const int64 lExchanged = 2 * hallserver::FishGame::kExchangeCount;
-    ASSERT_TRUE(Settle([&] { return pView->GetExchangedScore(kChair) == lExchanged; }));
-    EXPECT_EQ(lExchanged, Game([](hallserver::FishGame& g) { return g.GetFishScore(kDemo01); }));
-    EXPECT_EQ(kStartScore - lExchanged, Ledger(kKind));
-    // The own seat's panel shows the fish score the server holds.
-    lkpy_UserInfo* pSeat = lkpy_UserInfoManager::getInstance()->GetUserInfo(kChair);
-    ASSERT_NE(nullptr, pSeat);
-    EXPECT_EQ(lExchanged, pSeat->GetScore());
-    EXPECT_EQ(std::to_string(lExchanged), pSeat->GetScoreLabel()->getString());
+    // Exchange score in twice, out, and in again (the request the exchange buttons send): the
+    // own seat panel's fish score and its label follow the server's seat, and the ledger and
+    // the hall's copy of the gold pay at once.
+    const int64 kCount = hallserver::FishGame::kExchangeCount;
+    struct Step {
+        BYTE cbIn;
+        int64 lSeat;  // the seat's fish score after the step
+    };
+    for (const Step& step : {Step{1, kCount}, Step{1, 2 * kCount}, Step{0, 0}, Step{1, kCount}}) {
+        SCOPED_TRACE(::testing::Message() << "exchange " << int(step.cbIn) << " to " << step.lSeat);
+        CMD_C_ExchangeFishScore request = {step.cbIn};
+        pView->SendGameData(LKPY_SUB_C_EXCHANGE_FISHSCORE, &request, sizeof(request));
+        ASSERT_TRUE(Settle([&] {
+            return Game([](hallserver::FishGame& g) { return g.GetFishScore(kDemo01); }) == step.lSeat &&
+                   SeatScore() == step.lSeat && GoldShown() == Ledger(kKind);
+        })) << SeatScore();
+        EXPECT_EQ(std::to_string(step.lSeat), SeatLabel());
+        EXPECT_EQ(kStartScore - step.lSeat, Ledger(kKind));
+    }
 
-    // Leaving (the back key's question): the fish score goes back to the ledger.
+    // Leaving (the back key's question): the fish score goes back to the ledger, and the hall's
+    // copy of the gold follows it.
     testsupport::pressBack();
     testsupport::tick(kFrame);
     ConfirmQuestion();
     ASSERT_TRUE(Settle([&] { return m->GetGameView() == nullptr; }));
+    ASSERT_TRUE(Settle([&] { return GoldShown() == Ledger(kKind); }));
+    EXPECT_EQ(kStartScore, GoldShown());
     LeaveTableAndRoom();
     EXPECT_EQ(kStartScore, Ledger(kKind));
     EXPECT_EQ(nullptr, lkpy_FishManager::peekInstance());

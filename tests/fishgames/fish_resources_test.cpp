@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "CCResourceAudit.h"
+#include "CommonFunction.h"
+#include "fish_busy_table.h"
 #include "fish_view_support.h"
 #include "lkpy_AnimationFactory.h"
 
@@ -42,6 +44,50 @@ TEST_F(FishResourcesTest, EveryThemeFindsItsArtAndSounds) {
             return s;
         }();
         Close();
+    }
+}
+
+// The busiest table of each theme: every seat taken, the largest formation of every kind, eight
+// locks, shots from every seat, catches and a big catch, stepped frame by frame; nothing drawn
+// is a placeholder.
+TEST_F(FishResourcesTest, ABusyTableOfEveryThemeFindsItsArt) {
+    for (int kind : {2010, 2011, 2012}) {
+        SCOPED_TRACE(kind);
+        cocos2d::clearMissingResourceNames();
+        // The hall's sheet holds the own plate's head, as when the hall opened the view.
+        LoadSpriteSheet("DaTing/datingui.plist", kCCTexture2DPixelFormat_RGBA8888);
+        SitSelf(4);
+        for (WORD c = 0; c < 8; ++c)
+            if (c != 4) viewtest::AddRoomUser(100 + c, "bot", c, 100000);
+        Open(kind);
+        fishbusy::BusyTable table(view);
+        ASSERT_TRUE(table.Open());
+        view->GetTraceWorker().WaitIdle();
+        Frames(30);
+        ASSERT_TRUE(table.SwitchToLargestFormation());
+        lkpy_SceneManager* pScene = lkpy_SceneManager::getInstance();
+        for (int i = 0; i < 400 && pScene->IsSwitching(); ++i) Frames(1);
+        ASSERT_FALSE(pScene->IsSwitching());
+        Frames(60);
+        ASSERT_EQ(8, table.LockEverySeat());
+        table.Fire(200);
+        EXPECT_EQ(10, table.CatchForCoins(10));
+        EXPECT_TRUE(table.BigCatch(4, 1234567));
+        for (int f = 0; f < 40; ++f) {
+            Frames(1);
+            for (int c = 0; c < 8; ++c) {
+                SCOPED_TRACE(c);
+                lkpy_UserInfo* pSeat = lkpy_UserInfoManager::getInstance()->GetUserInfo(c);
+                ASSERT_NE(nullptr, pSeat);
+                ASSERT_NE(nullptr, pSeat->GetScoreLabel());
+                ASSERT_NE(0, pSeat->GetScore());
+                ASSERT_TRUE(lkpy_LockFishManager::getInstance()->GetFlag(c)->isVisible()) << "frame " << f;
+            }
+        }
+        const std::set<std::string> missing = cocos2d::missingResourceNames();
+        EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+        Close();
+        viewtest::ClearRoom();
     }
 }
 

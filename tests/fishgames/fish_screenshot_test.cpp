@@ -1,6 +1,6 @@
 // Pictures of each fish theme's sea drawn off-screen by the window's renderer with our
 // generated art: fish of every kind swimming, and a formation coming in behind the waves on the
-// next background. Only when HALL_SCREENSHOT_DIR names a folder; the PNG files are written there.
+// next background; and the busiest table of each theme. Only when HALL_SCREENSHOT_DIR names a folder; the PNG files are written there.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +8,8 @@
 
 #include "ScreenshotSupport.h"
 #include "CCResourceAudit.h"
+#include "CommonFunction.h"
+#include "fish_busy_table.h"
 #include "fish_view_support.h"
 
 using namespace fishtest;
@@ -52,6 +54,42 @@ TEST_F(FishScreenshotTest, EachThemesSea) {
         EXPECT_TRUE(missingResourceNames().empty()) << ::testing::PrintToString(missingResourceNames());
         view->removeFromParentAndCleanup(true);
         tick(0);
+    }
+}
+
+// Every seat taken (the own one at the bottom right), the largest formation swimming, eight
+// locks, a volley from every seat, coins flying to the catchers and a big-catch plate.
+TEST_F(FishScreenshotTest, EachThemesBusyTable) {
+    LoadSpriteSheet("DaTing/datingui.plist", kCCTexture2DPixelFormat_RGBA8888);
+    for (int kind : {2010, 2011, 2012}) {
+        SCOPED_TRACE(kind);
+        clearMissingResourceNames();
+        g_GlobalUnits.m_UserData.dwUserID = 1;
+        ClientSocketSink::GetInstance()->m_pSelfUserItem = viewtest::AddRoomUser(1, "me", 4, 100000);
+        for (WORD c = 0; c < 8; ++c)
+            if (c != 4) viewtest::AddRoomUser(100 + c, "bot", c, 100000);
+        CLobbyViewManager::getInstance()->SetKindID(kind);
+        lkpy_GameManager* view = lkpy_GameManager::create(m_pScene);
+        ASSERT_NE(view, nullptr);
+        fishbusy::BusyTable table(view);
+        ASSERT_TRUE(table.Open());
+        view->GetTraceWorker().WaitIdle();
+        tick(1.0f / 33, 30);
+        ASSERT_TRUE(table.SwitchToLargestFormation());
+        for (int i = 0; i < 400 && lkpy_SceneManager::getInstance()->IsSwitching(); ++i) tick(1.0f / 33);
+        tick(1.0f / 33, 60);
+        EXPECT_EQ(8, table.LockEverySeat());
+        table.Fire(120);
+        table.CatchForCoins(10);
+        EXPECT_TRUE(table.BigCatch(4, 1234567));
+        tick(1.0f / 33, 6);
+        table.Fire(80);
+        tick(1.0f / 33, 2);
+        Shot("fish_" + std::to_string(kind) + "_busy.png");
+        EXPECT_TRUE(missingResourceNames().empty()) << ::testing::PrintToString(missingResourceNames());
+        view->removeFromParentAndCleanup(true);
+        tick(0);
+        viewtest::ClearRoom();
     }
 }
 

@@ -1,0 +1,203 @@
+// The busiest fish table, built from the server's messages into an open fish view: every seat
+// taken with a fish score, the largest formation swimming (fish of every kind), eight locks,
+// a volley of shots from all seats, catches whose coins fly and a big catch whose plate shows.
+// Shared by the resource walk, the screenshots and the frame bench, so it pulls in no test
+// framework. The caller moves the frames (the formation needs the background's slide).
+#pragma once
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "Fish.h"
+#include "LkpyMessages.h"
+#include "lkpy_FishManager.h"
+#include "lkpy_GameManager.h"
+#include "lkpy_LockFishManager.h"
+#include "lkpy_SceneManager.h"
+#include "lkpy_UserInfo.h"
+
+namespace fishbusy {
+
+const int kFormationSceneKind = 2;  // formation 3, the largest
+const int kFormationFish = 242;
+const int kFormationFirstId = 1000;
+const int kSeaFirstId = 100;
+const int kFirstBulletId = 50000;
+const int64 kCoinCatchScore = 100000;  // five coins a catch
+
+// The message handed to the view as the network hands it: a buffer of exactly its size.
+inline bool Feed(lkpy_GameManager* pView, WORD wSub, const void* pData, size_t nSize) {
+    std::vector<BYTE> copy(static_cast<const BYTE*>(pData), static_cast<const BYTE*>(pData) + nSize);
+    return pView->OnGameMessage(wSub, copy.empty() ? nullptr : copy.data(), static_cast<WORD>(copy.size()));
+}
+
+// A configuration of ours: multiples, speeds and boxes that grow with the kind.
+template <class Config>
+std::vector<BYTE> ConfigRecord(int nKinds) {
+    Config c;
+    std::memset(&c, 0, sizeof(c));
+    c.exchange_ratio_userscore = 1;
+    c.exchange_ratio_fishscore = 1;
+    c.exchange_count = 10000;
+    c.min_bullet_multiple = 10;
+    c.max_bullet_multiple = 9900;
+    c.bomb_range_width = 500;
+    c.bomb_range_height = 400;
+    for (int k = 0; k < nKinds; ++k) {
+        c.fish_multiple[k] = 2 + k * 5;
+        c.fish_speed[k] = 2 + k % 3;
+        c.fish_bounding_box_width[k] = 40 + 4 * k;
+        c.fish_bounding_box_height[k] = 24 + 2 * k;
+        c.fish_hit_radius[k] = 12 + k;
+    }
+    for (int b = 0; b < LKPY_BULLET_KIND_COUNT; ++b) {
+        c.bullet_speed[b] = 14;
+        c.net_radius[b] = 50 + 10 * (b % 4);
+    }
+    const BYTE* p = reinterpret_cast<const BYTE*>(&c);
+    return std::vector<BYTE>(p, p + sizeof(c));
+}
+
+class BusyTable {
+public:
+    explicit BusyTable(lkpy_GameManager* pView) : m_pView(pView) {}
+
+    // The configuration, the scene with every seat's fish score, and one fish of every kind
+    // crossing the screen. The caller waits for the worker's paths.
+    bool Open() {
+        const int nKinds = m_pView->GetFishKindCount();
+        const std::vector<BYTE> config = m_pView->GetKindID() == 2010
+                                             ? ConfigRecord<CMD_S_GameConfig_Lkpy>(nKinds)
+                                             : ConfigRecord<CMD_S_GameConfig>(nKinds);
+        if (!Feed(m_pView, LKPY_SUB_S_GAME_CONFIG, config.data(), config.size())) return false;
+        CMD_S_GameStatus scene;
+        std::memset(&scene, 0, sizeof(scene));
+        for (int c = 0; c < LKPY_CHAIR_COUNT; ++c) {
+            scene.fish_score[c] = 12345678 - 1111111LL * c;
+            scene.exchange_fish_score[c] = 20000000;
+        }
+        scene.user_score = 50000000;
+        std::vector<BYTE> copy(reinterpret_cast<BYTE*>(&scene), reinterpret_cast<BYTE*>(&scene) + sizeof(scene));
+        if (!m_pView->OnGameSceneMessage(LKPY_STATUS_PLAY, copy.data(), static_cast<WORD>(copy.size()))) return false;
+        std::vector<CMD_S_FishTrace> traces(nKinds);
+        for (int k = 0; k < nKinds; ++k) {
+            CMD_S_FishTrace& t = traces[k];
+            std::memset(&t, 0, sizeof(t));
+            t.init_pos[0] = {-300.0f, 60.0f + 16 * k};
+            t.init_pos[1] = {683.0f, 384.0f};
+            t.init_pos[2] = {1666.0f, 700.0f - 15 * k};
+            t.init_count = 3;
+            t.fish_kind = k;
+            t.fish_id = kSeaFirstId + k;
+            t.trace_type = k % 2;
+        }
+        return Feed(m_pView, LKPY_SUB_S_FISH_TRACE, traces.data(), traces.size() * sizeof(traces[0]));
+    }
+
+    // The largest formation, fish of every kind in turn; it swims once the background's slide
+    // has ended (lkpy_SceneManager::IsSwitching).
+    bool SwitchToLargestFormation() {
+        CMD_S_SwitchScene s;
+        std::memset(&s, 0, sizeof(s));
+        s.scene_kind = kFormationSceneKind;
+        s.fish_count = kFormationFish;
+        for (int i = 0; i < LKPY_MAX_SCENE_FISH; ++i) {
+            s.fish_kind[i] = i % m_pView->GetFishKindCount();
+            s.fish_id[i] = kFormationFirstId + i;
+        }
+        return Feed(m_pView, LKPY_SUB_S_SWITCH_SCENE, &s, sizeof(s));
+    }
+
+    // The kinds whose catch shows the big-catch plate in every theme.
+    static bool IsBigKind(int nKind) { return (nKind >= 17 && nKind <= 20) || (nKind >= 24 && nKind <= 29); }
+
+    // Live fish standing on the screen, in the fish manager's order, skipping those taken;
+    // big kinds only, or none of them.
+    std::vector<Fish*> FishOnScreen(size_t nMax, bool bBig = false) const {
+        std::vector<Fish*> out;
+        for (Fish* pFish : lkpy_FishManager::getInstance()->GetFishes()) {
+            if (out.size() >= nMax) break;
+            if (pFish->GetStatus() != FISH_ALIVE || m_Taken.count(pFish->GetFishId())) continue;
+            if (IsBigKind(pFish->fish_kind()) != bBig) continue;
+            if (lkpy_FishManager::IsOnScreen(pFish->GetPosition())) out.push_back(pFish);
+        }
+        return out;
+    }
+
+    // Each seat locks a fish of its own on the screen, as a shot with a lock tells the view.
+    int LockEverySeat() {
+        lkpy_LockFishManager* pLock = lkpy_LockFishManager::getInstance();
+        const std::vector<Fish*> fish = FishOnScreen(LKPY_CHAIR_COUNT);
+        for (size_t c = 0; c < fish.size(); ++c) {
+            const int nChair = static_cast<int>(c);
+            m_Taken.insert(fish[c]->GetFishId());
+            pLock->SetLockFishId(nChair, fish[c]->GetFishId());
+            pLock->SetLockMark(nChair, fish[c]->fish_kind());
+            const cocos2d::CCPoint p = fish[c]->GetPosition();
+            pLock->SetLockTarget(nChair, p.x, p.y);
+        }
+        return static_cast<int>(fish.size());
+    }
+
+    // n shots, the seats in turn, each at its lock (straight up from its side without one),
+    // with multiples of every class and an ion shot now and then.
+    void Fire(int nShots) {
+        lkpy_LockFishManager* pLock = lkpy_LockFishManager::getInstance();
+        static const int kMultiples[] = {10, 50, 100, 500, 1000, 2000, 5000, 9900};
+        for (int i = 0; i < nShots; ++i) {
+            const WORD wChair = static_cast<WORD>(i % LKPY_CHAIR_COUNT);
+            CMD_S_UserFire fire;
+            std::memset(&fire, 0, sizeof(fire));
+            const int nMultiple = kMultiples[(i / LKPY_CHAIR_COUNT + wChair) % 8];
+            fire.bullet_kind = LkpyBulletClass(nMultiple) + (i % 11 == 10 ? 4 : 0);
+            fire.bullet_id = kFirstBulletId + m_nShots++;
+            fire.chair_id = wChair;
+            fire.android_chairid = 0xFFFF;
+            // Spread around the seat's way into the sea: 0.3 rad either side.
+            static const float kAway[LKPY_CHAIR_COUNT] = {3.1416f, 3.1416f, 3.1416f, 4.7124f,
+                                                           6.2832f, 6.2832f, 6.2832f, 1.5708f};
+            fire.angle = kAway[wChair] - 0.3f + 0.6f * static_cast<float>((i * 7) % 13) / 12.0f;
+            fire.bullet_mulriple = nMultiple;
+            fire.lock_fishid = pLock->GetLockFishId(wChair);
+            fire.fish_score = -nMultiple;
+            Feed(m_pView, LKPY_SUB_S_USER_FIRE, &fire, sizeof(fire));
+        }
+    }
+
+    // Catches of fish on the screen by the seats in turn, five coins each; the number made.
+    int CatchForCoins(int nCatches) {
+        int n = 0;
+        for (Fish* pFish : FishOnScreen(static_cast<size_t>(nCatches))) {
+            Catch(static_cast<WORD>(n % LKPY_CHAIR_COUNT), pFish, kCoinCatchScore);
+            ++n;
+        }
+        return n;
+    }
+
+    // A big catch by the chair: the plate with the score; false without such a fish on screen.
+    bool BigCatch(WORD wChair, int64 lScore) {
+        const std::vector<Fish*> fish = FishOnScreen(1, true);
+        if (fish.empty()) return false;
+        Catch(wChair, fish[0], lScore);
+        return true;
+    }
+
+private:
+    void Catch(WORD wChair, Fish* pFish, int64 lScore) {
+        m_Taken.insert(pFish->GetFishId());
+        CMD_S_CatchFish record;
+        std::memset(&record, 0, sizeof(record));
+        record.chair_id = wChair;
+        record.fish_id = pFish->GetFishId();
+        record.fish_kind = pFish->fish_kind();
+        record.fish_score = lScore;
+        Feed(m_pView, LKPY_SUB_S_CATCH_FISH, &record, sizeof(record));
+    }
+
+    lkpy_GameManager* m_pView;
+    std::set<int> m_Taken;  // locked or caught already
+    int m_nShots = 0;
+};
+
+}  // namespace fishbusy
