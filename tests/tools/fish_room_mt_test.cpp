@@ -3,7 +3,8 @@
 // swam, win nothing; and the ledger holds the start gold plus the wins less the shots that were
 // judged, after leaving, after a dropped connection with shots in flight and a reconnect, and
 // after a second logon that pushes the first out. The room's clock is moved by hand, and only by
-// nothing: a tick of 0 ms judges the nets reported so far.
+// nothing: a tick of 0 ms judges the nets reported so far; only the bots' test runs the room's
+// own clock, whose bots fire by themselves and name the person's chair to report their hits.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -227,6 +228,38 @@ TEST_F(FishRoomTest, ADropWithShotsInFlightAndAReconnectNeitherLoseNorPayTwice) 
     RoomUser self;
     ASSERT_TRUE(room->GetUser(kDemo01, &self));
     EXPECT_EQ(Ledger(kDemo01), self.lScore);
+}
+
+TEST_F(FishRoomTest, BotsOnTheRoomsOwnClockFireAndTheirReportedHitsAreJudged) {
+    room.reset();
+    config.gameOptions.bManualClock = false;
+    config.gameOptions.nFishBots = 2;
+    room.reset(new RoomServer(store, config));
+    std::string error;
+    ASSERT_TRUE(room->Start("127.0.0.1", 0, &error)) << error;
+    RawTestClient alice;
+    std::vector<CMD_S_FishTrace> sea;
+    Enter(alice, kDemo01, 2, &sea);
+    // A bot's shot comes by itself, naming Alice's chair to report its hits.
+    ClientPacket packet;
+    CMD_S_UserFire shot;
+    std::memset(&shot, 0, sizeof(shot));
+    while (shot.bullet_id == 0 && alice.WaitFor(MAINID_GF_GAME, LKPY_SUB_S_USER_FIRE, &packet, kWaitMs))
+        shot = Read<CMD_S_UserFire>(packet);
+    ASSERT_NE(0, int(shot.bullet_id));
+    EXPECT_NE(2, int(shot.chair_id));
+    EXPECT_EQ(2, int(shot.android_chairid));
+    // Alice reports its hit as her client does: the bot catches, and only the bot.
+    ASSERT_TRUE(alice.Send(MAINID_GF_GAME, LKPY_SUB_C_CATCH_FISH, Catch(shot.chair_id, sea[0].fish_id, shot)));
+    CMD_S_CatchFish caught;
+    std::memset(&caught, 0, sizeof(caught));
+    while (caught.fish_id != sea[0].fish_id && alice.WaitFor(MAINID_GF_GAME, LKPY_SUB_S_CATCH_FISH, &packet, kWaitMs))
+        caught = Read<CMD_S_CatchFish>(packet);
+    ASSERT_EQ(sea[0].fish_id, int(caught.fish_id));
+    EXPECT_EQ(int(shot.chair_id), int(caught.chair_id));
+    EXPECT_EQ(int64(shot.bullet_mulriple) * FishGame::KindValues(sea[0].fish_kind).nMultiple, int64(caught.fish_score));
+    EXPECT_EQ(0, FishScore(kDemo01));
+    EXPECT_EQ(kStartGold, Ledger(kDemo01));
 }
 
 }  // namespace
