@@ -406,4 +406,76 @@ TEST_F(SeatMessagesTest, AUserLeavingEmptiesEverySeatWithoutAUser) {
     EXPECT_EQ(700, Seats()->GetScore(2));
 }
 
+// The own exchange is counted by this view at once and echoed by our server to every seat, the
+// asking one included: the seat follows the server's exchanged total, so it counts once, and an
+// exchange the server paid otherwise ends at what the server paid.
+TEST_F(SeatMessagesTest, TheOwnExchangeCountedAtOnceThenEchoedCountsOnce) {
+    SitSelf(2, 100000);
+    Open(2010);
+    ASSERT_TRUE(Configure());  // 1 user score buys 10 fish score; 1000 a time
+    const int64 none[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(Scene(100, SceneRecord(none, none, 100000)));
+    testsupport::nullBackend()->sounds.clear();
+    Seats()->ExchangeScoreIn(2);
+    EXPECT_TRUE(viewtest::Played("lkpy/sounds/mp3/insert"));
+    ASSERT_EQ(1u, Sent(LKPY_SUB_C_EXCHANGE_FISHSCORE).size());
+    EXPECT_EQ(Bytes{1}, Sent(LKPY_SUB_C_EXCHANGE_FISHSCORE)[0]);
+    EXPECT_EQ(std::string("1000"), ScoreLabel(2));
+    ASSERT_TRUE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Exchange(2, 1000, 1000)));
+    EXPECT_EQ(std::string("1000"), ScoreLabel(2));
+
+    // Two at once: the first echo shows what the server has paid so far, the second all of it.
+    Seats()->ExchangeScoreIn(2);
+    Seats()->ExchangeScoreIn(2);
+    EXPECT_EQ(3000, Seats()->GetScore(2));
+    ASSERT_TRUE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Exchange(2, 1000, 2000)));
+    EXPECT_EQ(2000, Seats()->GetScore(2));
+    ASSERT_TRUE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Exchange(2, 1000, 3000)));
+    EXPECT_EQ(3000, Seats()->GetScore(2));
+
+    // The server pays only half of the next one: the seat shows what it paid.
+    Seats()->ExchangeScoreIn(2);
+    ASSERT_TRUE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Exchange(2, 500, 3500)));
+    EXPECT_EQ(std::string("3500"), ScoreLabel(2));
+    EXPECT_EQ(3500, view->GetExchangedScore(2));
+
+    // Everything out, echoed.
+    Seats()->ExchangeScoreOut(2);
+    EXPECT_EQ(0, Seats()->GetScore(2));
+    ASSERT_TRUE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Exchange(2, -3500, 0)));
+    EXPECT_EQ(std::string("0"), ScoreLabel(2));
+    EXPECT_EQ(std::string("100000"), viewtest::Text(view, lkpy_GameManager::kScoreTag));
+}
+
+TEST_F(SeatMessagesTest, ThePanelsButtonsStepTheMultipleExchangeAndLock) {
+    SitSelf(3, 100000);
+    Open(2011);
+    ASSERT_TRUE(Configure());
+    const int64 none[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(Scene(100, SceneRecord(none, none, 100000)));
+    lkpy_UserInfo* p = Seats()->GetUserInfo(3);
+    auto press = [&](int nTag) {
+        cocos2d::CCMenu* pMenu = p->MakeButton("lock_Down", cocos2d::CCPoint(10, 10), nTag);
+        ASSERT_NE(nullptr, pMenu);
+        EXPECT_EQ(nullptr, pMenu->getParent());
+        p->OnMenuButton(pMenu->getChildByTag(nTag));
+    };
+    const int nUp = lkpy_GameManager::StepBulletMultipleUp(10, 10, 9900);
+    press(11);
+    EXPECT_EQ(nUp, Seats()->GetBulletMultiple(3));
+    press(10);
+    EXPECT_EQ(10, Seats()->GetBulletMultiple(3));
+    press(13);
+    EXPECT_EQ(1000, Seats()->GetScore(3));
+    press(12);
+    EXPECT_EQ(0, Seats()->GetScore(3));
+    EXPECT_EQ(2u, Sent(LKPY_SUB_C_EXCHANGE_FISHSCORE).size());
+    testsupport::nullBackend()->sounds.clear();
+    press(14);  // nothing to lock: the lock stays none
+    EXPECT_TRUE(viewtest::Played("lkpy/sounds/mp3/lock"));
+    EXPECT_EQ(0, lkpy_LockFishManager::getInstance()->GetLockFishId(3));
+    press(99);  // another tag does nothing
+    EXPECT_EQ(2u, Sent(LKPY_SUB_C_EXCHANGE_FISHSCORE).size());
+}
+
 }  // namespace

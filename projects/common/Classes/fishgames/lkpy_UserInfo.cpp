@@ -1,7 +1,9 @@
 #include "lkpy_UserInfo.h"
 
 #include <cstdio>
+#include <string>
 
+#include "CommonFunction.h"
 #include "LkpyMessages.h"
 #include "lkpy_AnimationFactory.h"
 #include "lkpy_FishManager.h"
@@ -235,6 +237,37 @@ void lkpy_UserInfo::UnlockFish() {
     if (m_pGameView != nullptr) m_pGameView->PlayGameEffect("lock");
 }
 
+void lkpy_UserInfo::ExchangeScoreIn() {
+    if (m_pGameView == nullptr) return;
+    m_pGameView->PlayGameEffect("insert");
+    m_pGameView->ExchangeScore(true);
+}
+
+void lkpy_UserInfo::ExchangeScoreOut() {
+    if (m_pGameView == nullptr) return;
+    m_pGameView->PlayGameEffect("insert");
+    m_pGameView->ExchangeScore(false);
+}
+
+CCMenu* lkpy_UserInfo::MakeButton(const char* pszName, const CCPoint& pos, int nTag) {
+    const std::string strName = pszName != nullptr ? pszName : "";
+    return CreateMenuButton((strName + "_normal.png").c_str(), (strName + "_click.png").c_str(), pos, this,
+                            menu_selector(lkpy_UserInfo::OnMenuButton), nTag);
+}
+
+void lkpy_UserInfo::OnMenuButton(CCObject* pSender) {
+    CCNode* pItem = dynamic_cast<CCNode*>(pSender);
+    if (pItem == nullptr || m_pGameView == nullptr) return;
+    switch (pItem->getTag()) {
+    case 10: m_pGameView->BulletMultipleDown(); break;
+    case 11: m_pGameView->BulletMultipleUp(); break;
+    case 12: ExchangeScoreOut(); break;
+    case 13: ExchangeScoreIn(); break;
+    case 14: LockNextFish(); break;
+    default: break;
+    }
+}
+
 // ---- the eight seats -------------------------------------------------------------------------
 
 lkpy_UserInfoManager* lkpy_UserInfoManager::getInstance() {
@@ -351,6 +384,14 @@ void lkpy_UserInfoManager::LockNextFish(int nChair) {
 
 void lkpy_UserInfoManager::UnlockFish(int nChair) {
     if (lkpy_UserInfo* pInfo = GetUserInfo(nChair)) pInfo->UnlockFish();
+}
+
+void lkpy_UserInfoManager::ExchangeScoreIn(int nChair) {
+    if (lkpy_UserInfo* pInfo = GetUserInfo(nChair)) pInfo->ExchangeScoreIn();
+}
+
+void lkpy_UserInfoManager::ExchangeScoreOut(int nChair) {
+    if (lkpy_UserInfo* pInfo = GetUserInfo(nChair)) pInfo->ExchangeScoreOut();
 }
 
 void lkpy_UserInfoManager::SetSeatState(int nChair, int nState) {

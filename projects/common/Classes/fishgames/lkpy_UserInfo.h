@@ -78,7 +78,15 @@ public:
     // Moves the seat's lock to the next lockable fish (or to none) and shows its mark.
     void LockNextFish();
     void UnlockFish();
+    // The "insert" sound, then the view's exchange of fish score in or out.
+    void ExchangeScoreIn();
+    void ExchangeScoreOut();
     void SetSeatState(int nState) { m_nSeatState = nState; }
+    // A button of frames name + "_normal.png" / "_click.png" handled by OnMenuButton; the menu
+    // is not added anywhere.
+    cocos2d::CCMenu* MakeButton(const char* pszName, const cocos2d::CCPoint& pos, int nTag);
+    // By the sender's tag: 10 multiple down, 11 up, 12 exchange out, 13 in, 14 lock the next fish.
+    void OnMenuButton(cocos2d::CCObject* pSender);
     int GetSeatState() const { return m_nSeatState; }
 
     cocos2d::CCSprite* GetBoardSprite() const { return m_pBoard; }
@@ -152,6 +160,8 @@ public:
     void PlayFireAnimation(int nChair, int nBulletId, int nLockFishId);
     void LockNextFish(int nChair);
     void UnlockFish(int nChair);
+    void ExchangeScoreIn(int nChair);
+    void ExchangeScoreOut(int nChair);
     void SetSeatState(int nChair, int nState);
 
     // The panel of a chair; null outside 0..7 or before CreateSeats.
