@@ -69,10 +69,11 @@ TEST_F(FishResourcesTest, ABusyTableOfEveryThemeFindsItsArt) {
         for (int i = 0; i < 400 && pScene->IsSwitching(); ++i) Frames(1);
         ASSERT_FALSE(pScene->IsSwitching());
         Frames(60);
-        ASSERT_EQ(8, table.LockEverySeat());
-        table.Fire(200);
+        // A catch ends the catching seat's lock: the seats lock after the catches.
         EXPECT_EQ(10, table.CatchForCoins(10));
         EXPECT_TRUE(table.BigCatch(4, 1234567));
+        ASSERT_EQ(8, table.LockEverySeat());
+        table.Fire(200);
         for (int f = 0; f < 40; ++f) {
             Frames(1);
             for (int c = 0; c < 8; ++c) {
