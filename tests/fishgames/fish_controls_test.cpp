@@ -749,7 +749,9 @@ TEST_F(FishControlsTest, LockTipClosesByItsButtonAndGoesWithTheView) {
     EXPECT_EQ(116.0f, tips[0]->getPosition().y);
     auto* pMenu = dynamic_cast<CCMenu*>(tips[0]->getChildByTag(lkpy_GameManager::kTagLockTipClose));
     ASSERT_NE(nullptr, pMenu);
-    static_cast<CCMenuItem*>(pMenu->getChildren()->objectAtIndex(0))->activate();
+    // A real tap on the close button: the tip (and the menu in it) goes while the menu handles it.
+    const CCPoint button = tips[0]->convertToWorldSpace(pMenu->getPosition());
+    testsupport::tap(button.x, button.y);
     int left = 0;
     for (auto* p : testsupport::ChildrenOf<cocos2d::CCSprite>(m_pScene))
         if (p->getZOrder() == 9999) ++left;
