@@ -77,11 +77,11 @@ TEST_F(FishScreenshotTest, EachThemesBusyTable) {
         tick(1.0f / 33, 30);
         ASSERT_TRUE(table.SwitchToLargestFormation());
         for (int i = 0; i < 400 && lkpy_SceneManager::getInstance()->IsSwitching(); ++i) tick(1.0f / 33);
-        tick(1.0f / 33, 60);
-        EXPECT_EQ(8, table.LockEverySeat());
-        table.Fire(120);
+        tick(1.0f / 33, fishbusy::kFormationInFrames);
         table.CatchForCoins(10);
         EXPECT_TRUE(table.BigCatch(4, 1234567));
+        EXPECT_EQ(8, table.LockEverySeat());
+        table.Fire(120);
         tick(1.0f / 33, 6);
         table.Fire(80);
         tick(1.0f / 33, 2);
