@@ -11,6 +11,9 @@
 
 #include "Fish.h"
 #include "LkpyMessages.h"
+#include "lkpy_BingoManager.h"
+#include "lkpy_BulletManager.h"
+#include "lkpy_CoinManager.h"
 #include "lkpy_FishManager.h"
 #include "lkpy_GameManager.h"
 #include "lkpy_LockFishManager.h"
@@ -22,6 +25,9 @@ namespace fishbusy {
 const int kFormationSceneKind = 2;  // formation 3, the largest
 const int kFormationFish = 242;
 const int kFormationFirstId = 1000;
+// Frames after the background's slide until the whole formation is on the screen; it stays
+// there for about 500 frames more.
+const int kFormationInFrames = 390;
 const int kSeaFirstId = 100;
 const int kFirstBulletId = 50000;
 const int64 kCoinCatchScore = 100000;  // five coins a catch
@@ -57,6 +63,37 @@ std::vector<BYTE> ConfigRecord(int nKinds) {
     }
     const BYTE* p = reinterpret_cast<const BYTE*>(&c);
     return std::vector<BYTE>(p, p + sizeof(c));
+}
+
+// What is on the table now.
+struct BusyCounts {
+    int nBullets = 0;  // flying
+    int nNets = 0;
+    int nCoins = 0;
+    int nPlates = 0;
+    int nLocks = 0;    // seats whose lock line is drawn
+    int nFish = 0;     // alive
+    int nOnScreen = 0; // alive on the screen
+};
+
+inline BusyCounts CountBusy() {
+    BusyCounts counts;
+    for (const Bullet* pBullet : lkpy_BulletManager::getInstance()->GetBullets()) {
+        counts.nBullets += pBullet->GetStatus() == BULLET_NEW || pBullet->GetStatus() == BULLET_FLYING ? 1 : 0;
+        counts.nNets += pBullet->GetStatus() == BULLET_NET ? 1 : 0;
+    }
+    counts.nCoins = static_cast<int>(lkpy_CoinManager::getInstance()->GetCoins().size());
+    lkpy_LockFishManager* pLock = lkpy_LockFishManager::getInstance();
+    for (WORD c = 0; c < LKPY_CHAIR_COUNT; ++c) {
+        counts.nPlates += lkpy_BingoManager::getInstance()->GetPlate(c) != nullptr ? 1 : 0;
+        counts.nLocks += pLock->GetFlag(c) != nullptr && pLock->GetFlag(c)->isVisible() ? 1 : 0;
+    }
+    for (Fish* pFish : lkpy_FishManager::getInstance()->GetFishes()) {
+        if (pFish->GetStatus() != FISH_ALIVE) continue;
+        ++counts.nFish;
+        counts.nOnScreen += lkpy_FishManager::IsOnScreen(pFish->GetPosition()) ? 1 : 0;
+    }
+    return counts;
 }
 
 class BusyTable {
@@ -109,35 +146,51 @@ public:
         return Feed(m_pView, LKPY_SUB_S_SWITCH_SCENE, &s, sizeof(s));
     }
 
-    // The kinds whose catch shows the big-catch plate in every theme.
+    // The kinds whose catch shows the big-catch plate in every theme (kind 40 shows it outside
+    // game kind 2010).
     static bool IsBigKind(int nKind) { return (nKind >= 17 && nKind <= 20) || (nKind >= 24 && nKind <= 29); }
+    static bool IsPlainKind(int nKind) { return !IsBigKind(nKind) && nKind != 40; }
 
-    // Live fish standing on the screen, in the fish manager's order, skipping those taken;
-    // big kinds only, or none of them.
+    static bool IsLocked(int nFishId) {
+        for (int c = 0; c < LKPY_CHAIR_COUNT; ++c)
+            if (lkpy_LockFishManager::getInstance()->GetLockFishId(c) == nFishId) return true;
+        return false;
+    }
+
+    // Live fish standing on the screen, in the fish manager's order, neither caught nor locked; of
+    // the big kinds only, or of the plain kinds only.
     std::vector<Fish*> FishOnScreen(size_t nMax, bool bBig = false) const {
         std::vector<Fish*> out;
         for (Fish* pFish : lkpy_FishManager::getInstance()->GetFishes()) {
             if (out.size() >= nMax) break;
-            if (pFish->GetStatus() != FISH_ALIVE || m_Taken.count(pFish->GetFishId())) continue;
-            if (IsBigKind(pFish->fish_kind()) != bBig) continue;
+            if (pFish->GetStatus() != FISH_ALIVE || m_Caught.count(pFish->GetFishId())) continue;
+            if (IsLocked(pFish->GetFishId())) continue;
+            if (bBig ? !IsBigKind(pFish->fish_kind()) : !IsPlainKind(pFish->fish_kind())) continue;
             if (lkpy_FishManager::IsOnScreen(pFish->GetPosition())) out.push_back(pFish);
         }
         return out;
     }
 
-    // Each seat locks a fish of its own on the screen, as a shot with a lock tells the view.
+    // Each seat without a drawn lock locks a fish of its own on the screen, as a shot with a
+    // lock tells the view; the number of seats locked. A catch ends the catching seat's lock:
+    // lock after the catches.
     int LockEverySeat() {
         lkpy_LockFishManager* pLock = lkpy_LockFishManager::getInstance();
-        const std::vector<Fish*> fish = FishOnScreen(LKPY_CHAIR_COUNT);
-        for (size_t c = 0; c < fish.size(); ++c) {
-            const int nChair = static_cast<int>(c);
-            m_Taken.insert(fish[c]->GetFishId());
-            pLock->SetLockFishId(nChair, fish[c]->GetFishId());
-            pLock->SetLockMark(nChair, fish[c]->fish_kind());
-            const cocos2d::CCPoint p = fish[c]->GetPosition();
-            pLock->SetLockTarget(nChair, p.x, p.y);
+        int nLocked = 0;
+        for (int c = 0; c < LKPY_CHAIR_COUNT; ++c) {
+            if (pLock->GetLockFishId(c) != 0 && !pLock->GetLockLine(c).empty()) {
+                ++nLocked;
+                continue;
+            }
+            const std::vector<Fish*> fish = FishOnScreen(1);
+            if (fish.empty()) continue;
+            pLock->SetLockFishId(c, fish[0]->GetFishId());
+            pLock->SetLockMark(c, fish[0]->fish_kind());
+            const cocos2d::CCPoint p = fish[0]->GetPosition();
+            pLock->SetLockTarget(c, p.x, p.y);
+            ++nLocked;
         }
-        return static_cast<int>(fish.size());
+        return nLocked;
     }
 
     // n shots, the seats in turn, each at its lock (straight up from its side without one),
@@ -185,7 +238,7 @@ public:
 
 private:
     void Catch(WORD wChair, Fish* pFish, int64 lScore) {
-        m_Taken.insert(pFish->GetFishId());
+        m_Caught.insert(pFish->GetFishId());
         CMD_S_CatchFish record;
         std::memset(&record, 0, sizeof(record));
         record.chair_id = wChair;
@@ -196,7 +249,7 @@ private:
     }
 
     lkpy_GameManager* m_pView;
-    std::set<int> m_Taken;  // locked or caught already
+    std::set<int> m_Caught;
     int m_nShots = 0;
 };
 

@@ -3,6 +3,7 @@
 // nothing the view asks for is missing (no placeholder picture, frame, sheet or sound).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -74,17 +75,27 @@ TEST_F(FishResourcesTest, ABusyTableOfEveryThemeFindsItsArt) {
         EXPECT_TRUE(table.BigCatch(4, 1234567));
         ASSERT_EQ(8, table.LockEverySeat());
         table.Fire(200);
+        Frames(1);
+        fishbusy::BusyCounts first = fishbusy::CountBusy();
+        EXPECT_EQ(200, first.nBullets + first.nNets);
+        EXPECT_EQ(10 * 5 + lkpy_CoinManager::CoinCount(1234567), first.nCoins);
+        EXPECT_EQ(1, first.nPlates);
+        ASSERT_NE(nullptr, lkpy_BingoManager::getInstance()->GetPlate(4));
+        int nNetsSeen = 0;
         for (int f = 0; f < 40; ++f) {
             Frames(1);
+            const fishbusy::BusyCounts now = fishbusy::CountBusy();
+            nNetsSeen = std::max(nNetsSeen, now.nNets);
+            ASSERT_EQ(8, now.nLocks) << "frame " << f;
+            ASSERT_EQ(1, now.nPlates) << "frame " << f;
             for (int c = 0; c < 8; ++c) {
-                SCOPED_TRACE(c);
                 lkpy_UserInfo* pSeat = lkpy_UserInfoManager::getInstance()->GetUserInfo(c);
                 ASSERT_NE(nullptr, pSeat);
                 ASSERT_NE(nullptr, pSeat->GetScoreLabel());
-                ASSERT_NE(0, pSeat->GetScore());
-                ASSERT_TRUE(lkpy_LockFishManager::getInstance()->GetFlag(c)->isVisible()) << "frame " << f;
+                ASSERT_NE(0, pSeat->GetScore()) << c;
             }
         }
+        EXPECT_GT(nNetsSeen, 0);
         const std::set<std::string> missing = cocos2d::missingResourceNames();
         EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
         Close();

@@ -77,8 +77,7 @@ TEST_F(FishScreenshotTest, EachThemesBusyTable) {
         tick(1.0f / 33, 30);
         ASSERT_TRUE(table.SwitchToLargestFormation());
         for (int i = 0; i < 400 && lkpy_SceneManager::getInstance()->IsSwitching(); ++i) tick(1.0f / 33);
-        tick(1.0f / 33, 60);
-        // A catch ends the catching seat's lock: the catches come first.
+        tick(1.0f / 33, fishbusy::kFormationInFrames);
         table.CatchForCoins(10);
         EXPECT_TRUE(table.BigCatch(4, 1234567));
         EXPECT_EQ(8, table.LockEverySeat());

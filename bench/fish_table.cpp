@@ -1,0 +1,142 @@
+// The fish game: one frame of the busiest table (every seat taken, the largest formation
+// swimming, eight locks, 200 bullets and their nets in flight, 50 coins flying, a big-catch
+// plate) on the null backend and with the SDL software renderer off-screen, each as a share of
+// the 30.3 ms frame budget. Between frames the table is topped up again, untimed: the volley back
+// to 200 flying bullets, the coins back to 50, the locks and the plate anew when they have gone.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "ClientSocketSink.h"
+#include "CommonFunction.h"
+#include "GlobalUnits.h"
+#include "LobbyViewManager.h"
+#include "UserManager.h"
+#include "cocos2d.h"
+#include "../tests/fishgames/fish_busy_table.h"
+
+using namespace cocos2d;
+
+namespace {
+
+const double kBudgetMs = 30.303;
+const int kBullets = 200;
+const int kCoins = 50;
+const int64 kBigCatchScore = 1234567;  // 20 coins of its own
+const int kCoinCatches = 6;            // five coins each
+const WORD kOwnChair = 4;
+
+class BenchView : public lkpy_GameManager {
+public:
+    explicit BenchView(CCNode* pOwner) : lkpy_GameManager(pOwner) {}
+    static BenchView* create(CCNode* pOwner) { return FinishCreate(new BenchView(pOwner)); }
+    bool SendGameData(WORD, const void*, WORD) override { return true; }
+};
+
+// The own user and seven others at table 0, every chair taken.
+void SeatEveryone() {
+    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
+    g_GlobalUnits.m_UserData.dwUserID = 1;
+    for (WORD c = 0; c < LKPY_CHAIR_COUNT; ++c) {
+        tagRoomUserData user;
+        std::memset(&user, 0, sizeof(user));
+        user.dwUserID = c == kOwnChair ? 1 : 100 + c;
+        std::snprintf(user.szNickName, sizeof(user.szNickName), "seat%d", c);
+        user.lScore = 1000000;
+        user.wTableID = 0;
+        user.wChairID = c;
+        user.cbUserStatus = 2;
+        tagRoomUserData* pUser = pSink->GetUserManager().AddUserItem(user);
+        if (c == kOwnChair) pSink->m_pSelfUserItem = pUser;
+    }
+}
+
+void BusiestTableFrame(benchmark::State& state, bool bSdl) {
+    setenv("HALL_HEADLESS", bSdl ? "0" : "1", 1);
+    if (bSdl) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
+        if (sdl == nullptr || !sdl->openWindow("fish", 1280, 768)) {
+            state.SkipWithError("no SDL renderer");
+            return;
+        }
+        sdl->setDesignSize(CCSize(1280, 768));
+        backend::setActiveBackend(std::move(sdl));
+    } else {
+        backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+    }
+    CCScene* pScene = CCScene::create();
+    CCDirector* pDirector = CCDirector::sharedDirector();
+    pDirector->runWithScene(pScene);
+    pDirector->drawFrame(0);
+    LoadSpriteSheet("DaTing/datingui.plist", kCCTexture2DPixelFormat_RGBA8888);
+    SeatEveryone();
+    CLobbyViewManager::getInstance()->SetKindID(2011);
+    BenchView* pView = BenchView::create(pScene);
+    fishbusy::BusyTable table(pView);
+    table.Open();
+    pView->GetTraceWorker().WaitIdle();
+    for (int i = 0; i < 30; ++i) pDirector->drawFrame(1.0f / 33);
+    table.SwitchToLargestFormation();
+    for (int i = 0; i < 400 && lkpy_SceneManager::getInstance()->IsSwitching(); ++i) pDirector->drawFrame(1.0f / 33);
+    for (int i = 0; i < fishbusy::kFormationInFrames; ++i) pDirector->drawFrame(1.0f / 33);
+    // A catch ends the catching seat's lock: catches first, then the locks and the volley.
+    table.BigCatch(kOwnChair, kBigCatchScore);
+    table.CatchForCoins(kCoinCatches);
+    table.LockEverySeat();
+    table.Fire(kBullets);
+    pDirector->drawFrame(1.0f / 33);
+
+    double totalMs = 0;
+    double bullets = 0, nets = 0, coins = 0, plates = 0, fish = 0, onScreen = 0, locks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fishbusy::BusyCounts before = fishbusy::CountBusy();
+        if (before.nPlates == 0) table.BigCatch(kOwnChair, kBigCatchScore);
+        if (before.nCoins < kCoins) table.CatchForCoins((kCoins - before.nCoins + 4) / 5);
+        if (before.nLocks < LKPY_CHAIR_COUNT) table.LockEverySeat();
+        if (before.nBullets < kBullets) table.Fire(kBullets - before.nBullets);
+        const fishbusy::BusyCounts now = fishbusy::CountBusy();
+        bullets += now.nBullets;
+        nets += now.nNets;
+        coins += now.nCoins;
+        plates += now.nPlates;
+        fish += now.nFish;
+        onScreen += now.nOnScreen;
+        locks += now.nLocks;
+        state.ResumeTiming();
+        const auto begin = std::chrono::steady_clock::now();
+        pDirector->drawFrame(1.0f / 33);
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms_per_frame"] = totalMs / n;
+    state.counters["budget_pct"] = 100 * totalMs / n / kBudgetMs;
+    state.counters["bullets"] = bullets / n;
+    state.counters["nets"] = nets / n;
+    state.counters["coins"] = coins / n;
+    state.counters["plates"] = plates / n;
+    state.counters["locks"] = locks / n;
+    state.counters["fish"] = fish / n;
+    state.counters["on_screen"] = onScreen / n;
+    pView->removeFromParentAndCleanup(true);
+    pDirector->drawFrame(0);
+    pDirector->purgeForTests();
+    ClientSocketSink::GetInstance()->ResetUserItems();
+    backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+}
+
+void BM_BusiestTableFrameNull(benchmark::State& state) { BusiestTableFrame(state, false); }
+BENCHMARK(BM_BusiestTableFrameNull)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void BM_BusiestTableFrameSdlSoftware(benchmark::State& state) { BusiestTableFrame(state, true); }
+BENCHMARK(BM_BusiestTableFrameSdlSoftware)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+}  // namespace
+
+BENCHMARK_MAIN();
