@@ -147,8 +147,9 @@ TEST_F(FishEndToEndTest, WatchTheSeaSwitchTheSceneExchangeAndLeave) {
     testsupport::tick(kFrame);
     ConfirmQuestion();
     ASSERT_TRUE(Settle([&] { return m->GetGameView() == nullptr; }));
-    ASSERT_TRUE(Settle([&] { return GoldShown() == Ledger(kKind); }));
-    EXPECT_EQ(kStartScore, GoldShown());
+    // The ledger and the hall's copy agree before the leave is settled too: wait for the sum.
+    ASSERT_TRUE(Settle([&] { return Ledger(kKind) == kStartScore && GoldShown() == Ledger(kKind); }))
+        << Ledger(kKind) << " " << GoldShown();
     LeaveTableAndRoom();
     EXPECT_EQ(kStartScore, Ledger(kKind));
     EXPECT_EQ(nullptr, lkpy_FishManager::peekInstance());
