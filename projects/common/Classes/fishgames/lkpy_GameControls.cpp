@@ -131,15 +131,9 @@ void lkpy_GameManager::OnMenuButton(CCObject* pSender) {
         BulletMultipleUp();
         break;
     case kTagSubBullet: BulletMultipleDown(); break;
-    // The seat panel's exchange: its sound, then the exchange.
-    case kTagAddScore:
-        PlayGameEffect("insert");
-        ExchangeScore(true);
-        break;
-    case kTagSubScore:
-        PlayGameEffect("insert");
-        ExchangeScore(false);
-        break;
+    // The own seat panel's exchange: its sound, then ExchangeScore.
+    case kTagAddScore: lkpy_UserInfoManager::getInstance()->ExchangeScoreIn(GetSelfChairID()); break;
+    case kTagSubScore: lkpy_UserInfoManager::getInstance()->ExchangeScoreOut(GetSelfChairID()); break;
     case kTagLock: OnLockButton(); break;
     case kTagAutoCancel:
         if (m_pAutoFireMenu != nullptr) m_pAutoFireMenu->setVisible(true);
