@@ -21,6 +21,7 @@
 #include <thread>
 #include <unordered_map>
 #include "EngineBackend.h"
+#include "BlitBands.h"
 #include "TurnedBlit.h"
 
 NS_CC_BEGIN
@@ -136,6 +137,9 @@ private:
     // frame) straight into the frame's pixels, after what the renderer has queued.
     // False when any of them can't be drawn that way: then nothing was drawn.
     bool blitTriangles(const Texture& texture, const Vertex* vertices, int count);
+    // Draws the turned triangles queued by blitTriangles and lets go of their textures. Called
+    // before anything else draws, changes the frame or a queued texture.
+    void drawQueued();
     // The surface the software renderer draws the frame into: the off-screen one or the
     // window's. Null when there is none to draw into directly.
     SDL_Surface* frameSurface();
@@ -188,6 +192,14 @@ private:
     // locking such a texture gives back its pixels.
     bool m_blitTurned = false;
     bool m_softwareWindow = false;  // a window drawn by the software renderer into its surface
+    // Turned triangles wait here until something else draws, then are drawn by several threads.
+    std::unique_ptr<BlitBands> m_bands;
+    struct LockedTexels {
+        SDL_Texture* texture;
+        const Uint8* texels;
+        int pitch;
+    };
+    std::vector<LockedTexels> m_lockedTexels;  // the textures queued triangles read, locked till drawn
     SDL_Rect m_clipPixels{0, 0, 0, 0};  // the clip rectangle in the current target's pixels
     Uint32 m_textureFormat = SDL_PIXELFORMAT_ARGB8888;
     SDL_BlendMode m_drawBlend = SDL_BLENDMODE_BLEND;
@@ -213,6 +225,8 @@ private:
 };
 
 SdlBackend::~SdlBackend() {
+    drawQueued();
+    m_bands.reset();
     if (m_worker.joinable()) {
         {
             std::lock_guard<std::mutex> lock(m_decodeMutex);
@@ -313,12 +327,14 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
     BlitOrder order;
     m_blitTurned = blitOrder(frameFormat, m_textureFormat, &order) &&
                    streamingTexturesReadBack(m_renderer, m_textureFormat);
+    if (m_blitTurned) m_bands.reset(new BlitBands(BlitBands::helpersForThisMachine()));
     updateOutputSize();
     if (!m_offscreen) openAudio();
     return true;
 }
 
 void SdlBackend::updateOutputSize() {
+    drawQueued();  // into the surface they were queued for
     if (m_surface) {
         m_outW = m_surface->w;
         m_outH = m_surface->h;
@@ -637,6 +653,7 @@ void SdlBackend::workerLoop() {
 }
 
 void SdlBackend::upload(TextureId id, Decode& d) {
+    drawQueued();
     auto it = m_textures.find(id);
     if (d.surface && it != m_textures.end()) {
         const int w = d.surface->w, h = d.surface->h;
@@ -713,6 +730,7 @@ void SdlBackend::destroyTexture(TextureId id) {
         if (d->surface) SDL_FreeSurface(d->surface);
         d->surface = nullptr;
     }
+    drawQueued();
     if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     m_textures.erase(it);
 }
@@ -721,6 +739,7 @@ void SdlBackend::destroyTexture(TextureId id) {
 
 void SdlBackend::beginFrame(bool clear) {
     if (!m_renderer) return;
+    drawQueued();
     m_inFrame = true;
     setRenderTarget(0);
     updateOutputSize();
@@ -816,6 +835,7 @@ void SdlBackend::drawTriangles(TextureId texture, const Vertex* vertices, int co
                 for (int k : {0, 1, 2, 5}) m_vertices.push_back(convert(vertices[i + k]));
                 for (int k : {0, 1, 3, 1, 2, 3}) m_indices.push_back(base + k);
             }
+            drawQueued();
             SDL_RenderGeometry(m_renderer, t, m_vertices.data(), (int)m_vertices.size(), m_indices.data(),
                                (int)m_indices.size());
             continue;
@@ -848,6 +868,7 @@ void SdlBackend::drawTriangles(TextureId texture, const Vertex* vertices, int co
                 i += 3;
             }
         }
+        drawQueued();
         SDL_RenderGeometry(m_renderer, t, m_vertices.data(), (int)m_vertices.size(), nullptr, 0);
     }
 }
@@ -883,11 +904,22 @@ bool SdlBackend::blitTriangles(const Texture& texture, const Vertex* vertices, i
     if (!surface || !blitOrder(surface->format->format, m_textureFormat, &order)) return false;
     SDL_Rect frame{0, 0, surface->w, surface->h};
     if (!SDL_IntersectRect(&box, &frame, &box)) return true;
-    void* texels = nullptr;
-    int texelPitch = 0;
-    if (SDL_LockTexture(texture.texture, nullptr, &texels, &texelPitch) != 0) return false;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
-        SDL_UnlockTexture(texture.texture);
+    // A frame that must be locked is drawn into at once, while locked.
+    const bool mustLock = SDL_MUSTLOCK(surface);
+    if (mustLock) drawQueued();
+    auto locked = std::find_if(m_lockedTexels.begin(), m_lockedTexels.end(),
+                               [&](const LockedTexels& l) { return l.texture == texture.texture; });
+    if (locked == m_lockedTexels.end()) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture.texture, nullptr, &pixels, &pitch) != 0) return false;
+        m_lockedTexels.push_back(LockedTexels{texture.texture, (const Uint8*)pixels, pitch});
+        locked = m_lockedTexels.end() - 1;
+    }
+    const Uint8* texels = locked->texels;
+    const int texelPitch = locked->pitch;
+    if (mustLock && SDL_LockSurface(surface) != 0) {
+        drawQueued();
         return false;
     }
     BlitPixels bp{(Uint8*)surface->pixels, surface->pitch, (const Uint8*)texels, texelPitch,
@@ -908,10 +940,18 @@ bool SdlBackend::blitTriangles(const Texture& texture, const Vertex* vertices, i
                           (double)v.v * (texture.height - 1)};
     };
     for (int k = 0; k + 3 <= count; k += 3)
-        blitTriangle(bp, corner(vertices[k]), corner(vertices[k + 1]), corner(vertices[k + 2]), &vertices[k].r);
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UnlockTexture(texture.texture);
+        m_bands->add(bp, corner(vertices[k]), corner(vertices[k + 1]), corner(vertices[k + 2]), &vertices[k].r);
+    if (mustLock) {
+        drawQueued();
+        SDL_UnlockSurface(surface);
+    }
     return true;
+}
+
+void SdlBackend::drawQueued() {
+    if (m_bands) m_bands->draw();
+    for (const LockedTexels& l : m_lockedTexels) SDL_UnlockTexture(l.texture);
+    m_lockedTexels.clear();
 }
 
 void SdlBackend::setClipRect(const CCRect* rect) {
@@ -944,6 +984,7 @@ void SdlBackend::applyClip() {
 void SdlBackend::endFrame() {
     if (!m_renderer) return;
     setRenderTarget(0);
+    drawQueued();
     if (m_surface) SDL_RenderFlush(m_renderer);
     else SDL_RenderPresent(m_renderer);
     m_inFrame = false;
@@ -966,6 +1007,7 @@ void SdlBackend::endFrame() {
 
 TextureId SdlBackend::createRenderTarget(int width, int height) {
     if (!m_renderer || width <= 0 || height <= 0) return 0;
+    drawQueued();
     SDL_Texture* t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
     if (!t) {
         CCLog("sdl: can't create a %dx%d render target: %s", width, height, SDL_GetError());
@@ -984,6 +1026,7 @@ TextureId SdlBackend::createRenderTarget(int width, int height) {
 
 void SdlBackend::setRenderTarget(TextureId target) {
     if (!m_renderer) return;
+    drawQueued();
     auto it = target ? m_textures.find(target) : m_textures.end();
     if (it != m_textures.end() && it->second.target) {
         m_target = target;
@@ -999,11 +1042,13 @@ void SdlBackend::setRenderTarget(TextureId target) {
 
 void SdlBackend::clearTarget(const ccColor4B& color) {
     if (!m_renderer) return;
+    drawQueued();
     SDL_SetRenderDrawColor(m_renderer, color.r, color.g, color.b, color.a);
     SDL_RenderClear(m_renderer);
 }
 
 bool SdlBackend::saveScreenshot(const std::string& path) {
+    drawQueued();
     if (!m_surface) {
         CCLog("sdl: screenshots are taken off-screen only");
         return false;

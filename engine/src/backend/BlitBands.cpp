@@ -1,0 +1,122 @@
+// Queued turned triangles drawn in bands by several threads (see BlitBands.h).
+#include "BlitBands.h"
+#include <algorithm>
+#include <cmath>
+
+NS_CC_BEGIN
+namespace backend {
+
+namespace {
+
+// Below this many pixels of bounding boxes a draw isn't worth waking the helpers for.
+const double kThreadedPixels = 40000;
+// The rows of a band: many bands a thread even out uneven work, and each band sets up again
+// every triangle crossing it.
+const int kBandRows = 32;
+const int kMostHelpers = 3;
+
+}  // namespace
+
+BlitBands::BlitBands(int helpers) {
+    for (int i = 0; i < helpers; ++i) m_helpers.emplace_back([this] { helperLoop(); });
+}
+
+BlitBands::~BlitBands() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_start.notify_all();
+    for (std::thread& t : m_helpers) t.join();
+}
+
+int BlitBands::helpersForThisMachine() {
+    const int cores = (int)std::thread::hardware_concurrency();
+    return std::max(0, std::min(kMostHelpers, cores - 1));
+}
+
+void BlitBands::add(const BlitPixels& bp, const BlitCorner& c0, const BlitCorner& c1, const BlitCorner& c2,
+                    const Uint8 rgba[4]) {
+    const double minY = std::min({c0.y, c1.y, c2.y}), maxY = std::max({c0.y, c1.y, c2.y});
+    // As blitTriangle bounds its rows; a corner not a number draws nothing there either.
+    if (!(minY == minY && maxY == maxY)) return;
+    const int top = (int)std::max<double>(bp.y0, std::floor(minY));
+    const int bottom = (int)std::min<double>(bp.y1, std::ceil(maxY) + 1);
+    if (top >= bottom || bp.x0 >= bp.x1) return;
+    m_jobs.push_back(Job{bp, {c0, c1, c2}, {rgba[0], rgba[1], rgba[2], rgba[3]}, top, bottom});
+}
+
+void BlitBands::draw() {
+    if (m_jobs.empty()) return;
+    int top = m_jobs[0].top, bottom = m_jobs[0].bottom;
+    double pixels = 0;
+    for (const Job& j : m_jobs) {
+        top = std::min(top, j.top);
+        bottom = std::max(bottom, j.bottom);
+        const double minX = std::min({j.c[0].x, j.c[1].x, j.c[2].x}), maxX = std::max({j.c[0].x, j.c[1].x, j.c[2].x});
+        pixels += (double)(j.bottom - j.top) * std::max(0.0, std::min<double>(maxX, j.bp.x1) - std::max<double>(minX, j.bp.x0));
+    }
+    if (m_helpers.empty() || pixels < kThreadedPixels || bottom - top <= kBandRows) {
+        for (const Job& j : m_jobs) blitTriangle(j.bp, j.c[0], j.c[1], j.c[2], j.rgba);
+        m_jobs.clear();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_top = top;
+        m_bottom = bottom;
+        m_bandRows = kBandRows;
+        m_nextBand = 0;
+        m_busy = (int)m_helpers.size();
+        ++m_round;
+    }
+    m_start.notify_all();
+    drawBands();
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return m_busy == 0; });
+    }
+    m_jobs.clear();
+}
+
+void BlitBands::drawBands() {
+    for (;;) {
+        int band;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            band = m_nextBand++;
+        }
+        const int y0 = m_top + band * m_bandRows;
+        if (y0 >= m_bottom) return;
+        const int y1 = std::min(m_bottom, y0 + m_bandRows);
+        for (const Job& j : m_jobs) {
+            if (j.bottom <= y0 || j.top >= y1) continue;
+            BlitPixels bp = j.bp;
+            bp.y0 = std::max(bp.y0, y0);
+            bp.y1 = std::min(bp.y1, y1);
+            blitTriangle(bp, j.c[0], j.c[1], j.c[2], j.rgba);
+        }
+    }
+}
+
+void BlitBands::helperLoop() {
+    unsigned long seen = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_start.wait(lock, [&] { return m_stop || m_round != seen; });
+            if (m_stop) return;
+            seen = m_round;
+        }
+        drawBands();
+        bool last;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            last = --m_busy == 0;
+        }
+        if (last) m_done.notify_one();
+    }
+}
+
+}  // namespace backend
+NS_CC_END

@@ -1,0 +1,59 @@
+// Turned triangles queued for the turned-quad blitter and drawn later by several threads at
+// once, each thread taking horizontal bands of the frame in turn. Every pixel still gets the
+// triangles over it in the order they were queued, and a triangle's pixels don't depend on the
+// clip box it is drawn with, so the frame comes out the same as drawn one by one on one thread.
+// The helper threads sleep while nothing is being drawn.
+#pragma once
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+#include "TurnedBlit.h"
+
+NS_CC_BEGIN
+namespace backend {
+
+class BlitBands {
+public:
+    // With `helpers` threads besides the one that calls draw (0: it draws alone).
+    explicit BlitBands(int helpers);
+    ~BlitBands();
+    BlitBands(const BlitBands&) = delete;
+    BlitBands& operator=(const BlitBands&) = delete;
+
+    // The helper threads worth having on this machine.
+    static int helpersForThisMachine();
+
+    // Queues a triangle for blitTriangle: its frame, texels and clear cells must stay as they
+    // are until draw has returned.
+    void add(const BlitPixels& bp, const BlitCorner& c0, const BlitCorner& c1, const BlitCorner& c2,
+             const Uint8 rgba[4]);
+    bool empty() const { return m_jobs.empty(); }
+    // Draws everything queued, in order, and empties the queue. Returns when all is drawn.
+    void draw();
+
+private:
+    struct Job {
+        BlitPixels bp;
+        BlitCorner c[3];
+        Uint8 rgba[4];
+        int top, bottom;  // the rows it may touch, half-open, within its clip box
+    };
+    // Draws the bands handed out by m_nextBand until none is left.
+    void drawBands();
+    void helperLoop();
+
+    std::vector<Job> m_jobs;
+    std::vector<std::thread> m_helpers;
+    std::mutex m_mutex;
+    std::condition_variable m_start, m_done;
+    unsigned long m_round = 0;  // under m_mutex: counts the draws handed to the helpers
+    int m_busy = 0;             // under m_mutex: helpers still drawing this round
+    bool m_stop = false;        // under m_mutex
+    // The round's bands: rows m_top + k * m_bandRows onwards, handed out one by one.
+    int m_top = 0, m_bottom = 0, m_bandRows = 0;
+    int m_nextBand = 0;  // under m_mutex
+};
+
+}  // namespace backend
+NS_CC_END

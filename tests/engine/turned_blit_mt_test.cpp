@@ -1,0 +1,253 @@
+// Turned triangles drawn in bands by several threads: the frame comes out exactly as drawn one
+// by one on one thread, whatever the quads' turn, size, mirroring, clip, colour or overlap; and
+// the SDL backend, which queues them, draws them in their place among everything else.
+#include <gtest/gtest.h>
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../../engine/src/backend/BlitBands.h"
+#include "../../engine/src/backend/TurnedBlit.h"
+#include "CCRenderer.h"
+#include "EngineBackend.h"
+
+using namespace cocos2d;
+using namespace cocos2d::backend;
+
+namespace {
+
+const int kTexW = 40, kTexH = 28;
+
+// Every texel different; alpha clear in a corner, translucent in a band, opaque elsewhere.
+std::vector<Uint32> makeTexels() {
+    std::vector<Uint32> texels(kTexW * kTexH);
+    for (int y = 0; y < kTexH; ++y)
+        for (int x = 0; x < kTexW; ++x) {
+            const Uint32 a = x + y < 9 ? 0 : y > 20 ? 110 : 255;
+            texels[y * kTexW + x] = a << 24 | (Uint32)(6 * x) << 16 | (Uint32)(9 * y) << 8 | (Uint32)(255 - 3 * (x + y));
+        }
+    return texels;
+}
+
+// A noisy opaque background.
+std::vector<Uint32> makeFrame(int w, int h) {
+    std::vector<Uint32> frame((size_t)w * h);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = 0xff000000u | (Uint32)(i * 2654435761u >> 8);
+    return frame;
+}
+
+struct Quad {
+    const char* name;
+    double degrees, sx, sy, cx, cy;  // scale (negative: mirrored), turn, centre in the frame
+    Uint8 rgba[4];
+    int clip[4];  // x0, y0, x1, y1; x1 0 for the whole frame
+};
+
+// The quad's two triangles, as the backend hands them over: texels spread over one fewer.
+void quadCorners(const Quad& q, BlitCorner out[4]) {
+    const double rad = q.degrees * 3.14159265358979 / 180, cs = std::cos(rad), sn = std::sin(rad);
+    const double hx[4] = {-kTexW / 2.0, kTexW / 2.0, kTexW / 2.0, -kTexW / 2.0};
+    const double hy[4] = {-kTexH / 2.0, -kTexH / 2.0, kTexH / 2.0, kTexH / 2.0};
+    const double u[4] = {0, kTexW - 1.0, kTexW - 1.0, 0}, v[4] = {0, 0, kTexH - 1.0, kTexH - 1.0};
+    for (int k = 0; k < 4; ++k) {
+        const double x = hx[k] * q.sx, y = hy[k] * q.sy;
+        out[k] = BlitCorner{std::floor(q.cx + cs * x - sn * y), std::floor(q.cy + sn * x + cs * y), u[k], v[k]};
+    }
+}
+
+}  // namespace
+
+// A table of quads, each drawn over all before it: in bands by three helpers and the caller, by
+// the caller alone, and one triangle at a time with blitTriangle, all three frames equal.
+TEST(BlitBandsTest, BandsDrawTheSamePixelsAsOneThread) {
+    const int kW = 300, kH = 420;
+    const Quad quads[] = {
+        {"upright, huge", 0, 7, 14, 150, 210, {255, 255, 255, 255}, {0, 0, 0, 0}},
+        {"30", 30, 2, 2, 100, 100, {255, 255, 255, 255}, {0, 0, 0, 0}},
+        {"90", 90, 3, 3, 150, 200, {255, 255, 255, 255}, {0, 0, 0, 0}},
+        {"137 small", 137, 0.6, 0.6, 40, 380, {255, 255, 255, 255}, {0, 0, 0, 0}},
+        {"200 stretched", 200, 5, 1.5, 160, 250, {255, 255, 255, 255}, {0, 0, 0, 0}},
+        {"-75 mirrored in x", -75, -3, 3, 200, 120, {255, 255, 255, 255}, {0, 0, 0, 0}},
+        {"300 mirrored in y", 300, 2.5, -4, 90, 300, {255, 255, 255, 255}, {0, 0, 0, 0}},
+        {"180 mirrored both ways", 180, -2, -2, 240, 330, {255, 255, 255, 255}, {0, 0, 0, 0}},
+        {"20 half opacity", 20, 4, 4, 150, 150, {255, 255, 255, 128}, {0, 0, 0, 0}},
+        {"70 tinted", 70, 4, 5, 120, 260, {255, 128, 0, 255}, {0, 0, 0, 0}},
+        {"110 tinted, faint", 110, 6, 6, 170, 220, {100, 200, 255, 60}, {0, 0, 0, 0}},
+        {"33 clipped", 33, 6, 6, 150, 210, {255, 255, 255, 255}, {60, 90, 230, 170}},
+        {"250 clipped across bands", 250, 5, 9, 150, 210, {255, 255, 255, 200}, {0, 33, 300, 97}},
+        {"15 over the left edge", 15, 4, 4, 5, 200, {255, 255, 255, 255}, {0, 0, 0, 0}},
+        {"160 over the bottom corner", 160, 5, 5, 290, 410, {255, 255, 255, 255}, {0, 0, 0, 0}},
+        {"45 over the top", 45, 5, 5, 100, -20, {255, 255, 255, 255}, {0, 0, 0, 0}},
+        {"60 wholly below", 60, 2, 2, 150, 700, {255, 255, 255, 255}, {0, 0, 0, 0}},
+        {"zero scale", 30, 0, 0, 150, 150, {255, 255, 255, 255}, {0, 0, 0, 0}},
+        {"a speck", 30, 0.02, 0.02, 150.5, 150.5, {255, 255, 255, 255}, {0, 0, 0, 0}},
+    };
+    const std::vector<Uint32> texels = makeTexels();
+    const std::vector<Uint8> clear = clearCells((const Uint8*)texels.data(), kTexW * 4, kTexW, kTexH);
+    BlitOrder order;
+    ASSERT_TRUE(blitOrder(SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ARGB8888, &order));
+    auto pixelsFor = [&](std::vector<Uint32>& frame, const Quad& q) {
+        BlitPixels bp{(Uint8*)frame.data(), kW * 4, (const Uint8*)texels.data(), kTexW * 4, kTexW, kTexH,
+                      0, 0, kW, kH, order};
+        if (q.clip[2] > 0) {
+            bp.x0 = q.clip[0];
+            bp.y0 = q.clip[1];
+            bp.x1 = q.clip[2];
+            bp.y1 = q.clip[3];
+        }
+        bp.clear = clear.data();
+        bp.clearPitch = (kTexW + (1 << kClearCellShift) - 1) >> kClearCellShift;
+        return bp;
+    };
+    // Each quad alone, then all of them stacked in one draw, then in several draws in a row.
+    std::vector<std::vector<const Quad*>> draws;
+    for (const Quad& q : quads) draws.push_back({&q});
+    draws.emplace_back();
+    for (const Quad& q : quads) draws.back().push_back(&q);
+    BlitBands banded(3), alone(0);
+    for (size_t d = 0; d < draws.size(); ++d) {
+        SCOPED_TRACE(draws[d].size() == 1 ? draws[d][0]->name : "all stacked");
+        std::vector<Uint32> want = makeFrame(kW, kH), inBands = want, byCaller = want, split = want;
+        for (const Quad* q : draws[d]) {
+            BlitCorner c[4];
+            quadCorners(*q, c);
+            const BlitPixels bp = pixelsFor(want, *q);
+            blitTriangle(bp, c[0], c[1], c[2], q->rgba);
+            blitTriangle(bp, c[0], c[2], c[3], q->rgba);
+            for (auto* target : {&inBands, &byCaller}) {
+                BlitBands& bands = target == &inBands ? banded : alone;
+                const BlitPixels tp = pixelsFor(*target, *q);
+                bands.add(tp, c[0], c[1], c[2], q->rgba);
+                bands.add(tp, c[0], c[2], c[3], q->rgba);
+            }
+            // The same quads over several draws, each waiting for the one before.
+            const BlitPixels sp = pixelsFor(split, *q);
+            banded.draw();  // the in-bands frame's quads so far
+            banded.add(sp, c[0], c[1], c[2], q->rgba);
+            banded.add(sp, c[0], c[2], c[3], q->rgba);
+            banded.draw();
+        }
+        EXPECT_TRUE(banded.empty());
+        alone.draw();
+        banded.draw();  // nothing queued
+        EXPECT_TRUE(alone.empty());
+        const std::vector<Uint32> untouched = makeFrame(kW, kH);
+        int changed = 0, wrongBands = 0, wrongAlone = 0, wrongSplit = 0;
+        for (size_t i = 0; i < want.size(); ++i) {
+            changed += want[i] != untouched[i];
+            wrongBands += inBands[i] != want[i];
+            wrongAlone += byCaller[i] != want[i];
+            wrongSplit += split[i] != want[i];
+        }
+        const std::string name = draws[d].size() == 1 ? draws[d][0]->name : "";
+        if (name != "zero scale" && name != "60 wholly below" && name != "a speck") EXPECT_GT(changed, 0);
+        EXPECT_EQ(wrongBands, 0);
+        EXPECT_EQ(wrongAlone, 0);
+        EXPECT_EQ(wrongSplit, 0);
+    }
+}
+
+// Helpers that never draw anything start and stop cleanly, however many there are.
+TEST(BlitBandsTest, HelpersThatNeverDrawStopCleanly) {
+    for (int helpers : {0, 1, 3, 8}) {
+        BlitBands bands(helpers);
+        bands.draw();
+        EXPECT_TRUE(bands.empty());
+    }
+    EXPECT_GE(BlitBands::helpersForThisMachine(), 0);
+    EXPECT_LE(BlitBands::helpersForThisMachine(), 3);
+}
+
+namespace {
+
+class SdlQueuedBlitTest : public ::testing::Test {
+protected:
+    void TearDown() override { setActiveBackend(std::unique_ptr<Backend>(new NullBackend())); }
+};
+
+// One colour, w x h.
+TextureId solidTexture(Backend* b, int w, int h, Uint8 r, Uint8 g, Uint8 bl) {
+    Image image;
+    image.width = w;
+    image.height = h;
+    for (int i = 0; i < w * h; ++i) image.rgba.insert(image.rgba.end(), {r, g, bl, 255});
+    return b->createTexture(image);
+}
+
+// A quad centred at (cx, cy) (design, y up), w x h, turned by degrees.
+void quadAt(Vertex out[6], float cx, float cy, float w, float h, float degrees, Uint8 alpha = 255) {
+    const float rad = degrees * 3.14159265f / 180, cs = std::cos(rad), sn = std::sin(rad);
+    const float hx[4] = {-w / 2, w / 2, w / 2, -w / 2}, hy[4] = {-h / 2, -h / 2, h / 2, h / 2};
+    const float u[4] = {0, 1, 1, 0}, v[4] = {1, 1, 0, 0};
+    Vertex c[4];
+    for (int k = 0; k < 4; ++k)
+        c[k] = Vertex{cx + cs * hx[k] - sn * hy[k], cy + sn * hx[k] + cs * hy[k], u[k], v[k], 255, 255, 255, alpha};
+    const int order[6] = {0, 1, 2, 0, 2, 3};
+    for (int k = 0; k < 6; ++k) out[k] = c[order[k]];
+}
+
+Uint32 pixelAt(SDL_Surface* s, int x, int y) {
+    return ((const Uint32*)((const Uint8*)s->pixels + y * s->pitch))[x] & 0xffffffu;
+}
+
+}  // namespace
+
+// Turned quads wait to be drawn by the bands; whatever the renderer draws itself between them
+// (upright quads, plain colours), a clip changed between them, and a texture dropped while one
+// of its quads waits, leave every quad in its place in the order drawn.
+TEST_F(SdlQueuedBlitTest, QueuedTurnedQuadsKeepTheirPlaceAmongEverythingElse) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::unique_ptr<Backend> owned = createSdlBackend(true);
+    Backend* sdl = owned.get();
+    ASSERT_TRUE(sdl->openWindow("test", 400, 400));
+    sdl->setDesignSize(CCSize(400, 400));
+    setActiveBackend(std::move(owned));
+    const TextureId red = solidTexture(sdl, 32, 32, 255, 0, 0), green = solidTexture(sdl, 32, 32, 0, 255, 0);
+    const TextureId blue = solidTexture(sdl, 32, 32, 0, 0, 255), dropped = solidTexture(sdl, 32, 32, 255, 255, 0);
+    ASSERT_TRUE(red && green && blue && dropped);
+    for (int frame = 0; frame < 3; ++frame) {
+        sdl->beginFrame();
+        Vertex q[6];
+        quadAt(q, 200, 200, 360, 360, 30);  // red, turned, big enough for the bands
+        sdl->drawTriangles(red, q, 6);
+        quadAt(q, 200, 200, 100, 100, 0);  // green, upright over its middle
+        sdl->drawTriangles(green, q, 6);
+        quadAt(q, 200, 200, 40, 40, 45);  // blue, turned over the green
+        sdl->drawTriangles(blue, q, 6);
+        CCRect left(0, 0, 100, 400);
+        sdl->setClipRect(&left);
+        quadAt(q, 100, 300, 300, 60, 10);  // yellow, only left of x = 100
+        sdl->drawTriangles(dropped, q, 6);
+        sdl->setClipRect(nullptr);
+        if (frame == 2) sdl->destroyTexture(dropped);  // while its quad waits
+        quadAt(q, 300, 100, 60, 60, 0);  // a plain colour, upright, half covering the red
+        for (Vertex& v : q) v.r = v.g = v.b = 255;
+        sdl->drawTriangles(0, q, 6);
+        sdl->endFrame();
+        const std::string shot = std::string(std::getenv("HALL_WRITABLE_PATH") ? std::getenv("HALL_WRITABLE_PATH")
+                                                                               : "/tmp/") +
+                                 "queued_blit.png";
+        ASSERT_TRUE(sdl->saveScreenshot(shot));
+        SDL_Surface* loaded = IMG_Load(shot.c_str());
+        ASSERT_NE(loaded, nullptr);
+        SDL_Surface* img = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+        const struct {
+            const char* what;
+            int x, y;  // pixels, y down
+            Uint32 rgb;
+        } probes[] = {
+            {"red, turned", 120, 200, 0xff0000u},       {"green over the red", 170, 170, 0x00ff00u},
+            {"blue over the green", 200, 200, 0x0000ffu}, {"yellow left of the clip", 60, 100, 0xffff00u},
+            {"red right of the clip", 140, 100, 0xff0000u}, {"white over the red", 300, 300, 0xffffffu},
+            {"black outside", 2, 2, 0x000000u},
+        };
+        for (const auto& p : probes)
+            EXPECT_EQ(pixelAt(img, p.x, p.y), p.rgb) << p.what << " in frame " << frame;
+        SDL_FreeSurface(img);
+    }
+}
