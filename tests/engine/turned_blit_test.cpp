@@ -246,3 +246,68 @@ TEST(TurnedBlitTest, LeavingOutClearCellsChangesNoPixel) {
             EXPECT_EQ(wrong, 0);
         }
 }
+
+// Rows drawn eight pixels at a time (where the processor can) against four at a time and
+// single pixels: the same frame for quads turned every way, scaled down and up, mirrored, partly
+// off the frame, over texels of every alpha, from texels in either order, plain and tinted.
+TEST(TurnedBlitTest, WideRowsDrawTheSamePixels) {
+    const int kW = 70, kH = 50, kSize = 220;
+    std::vector<Uint32> texels(kW * kH);
+    Uint32 seed = 12345;
+    for (Uint32& t : texels) {
+        seed = seed * 1103515245u + 12345u;
+        const Uint32 pick = seed >> 28;  // mostly clear or opaque, as sprites are, some of each between
+        const Uint32 a = pick < 5 ? 0 : pick < 11 ? 255 : (seed >> 8) & 255;
+        t = a << 24 | (seed >> 4 & 0xffffffu);
+    }
+    const struct {
+        const char* name;
+        double scale, mirror, cx, cy;
+        Uint8 colour[4];
+    } forms[] = {
+        {"plain", 1.7, 1, kSize / 2.0, kSize / 2.0, {255, 255, 255, 255}},
+        {"scaled down", 0.45, 1, kSize / 2.0, kSize / 2.0, {255, 255, 255, 255}},
+        {"scaled up, mirrored", 2.9, -1, kSize / 2.0, kSize / 2.0, {255, 255, 255, 255}},
+        {"over the left and top edges", 2.2, 1, 20, 15, {255, 255, 255, 255}},
+        {"over the right and bottom edges", 2.2, -1, kSize - 10, kSize - 25, {255, 255, 255, 255}},
+        {"tinted", 1.3, 1, kSize / 2.0, kSize / 2.0, {200, 90, 255, 255}},
+        {"translucent", 1.3, 1, kSize / 2.0, kSize / 2.0, {255, 255, 255, 120}},
+    };
+    const Uint32 texelFormats[] = {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ABGR8888};
+    for (Uint32 texelFormat : texelFormats)
+        for (const auto& f : forms)
+            for (int turn = 0; turn < 360; turn += 25) {
+                SCOPED_TRACE(std::string(f.name) + ", turned " + std::to_string(turn) + " from " +
+                             SDL_GetPixelFormatName(texelFormat));
+                BlitOrder order;
+                ASSERT_TRUE(blitOrder(SDL_PIXELFORMAT_ARGB8888, texelFormat, &order));
+                const double angle = turn * 3.14159265358979 / 180, cs = std::cos(angle), sn = std::sin(angle);
+                auto corner = [&](double u, double v) {
+                    const double x = (u - kW / 2.0) * f.scale * f.mirror, y = (v - kH / 2.0) * f.scale;
+                    return BlitCorner{std::floor(f.cx + x * cs - y * sn), std::floor(f.cy + x * sn + y * cs), u, v};
+                };
+                const BlitCorner a = corner(0, 0), b = corner(kW - 1, 0), c = corner(kW - 1, kH - 1),
+                                 d = corner(0, kH - 1);
+                std::vector<Uint32> frames[2];
+                for (int wide = 0; wide < 2; ++wide) {
+                    std::vector<Uint32>& frame = frames[wide];
+                    for (int i = 0; i < kSize * kSize; ++i)
+                        frame.push_back((Uint32)(i * 2654435761u) | (i % 3 ? 0xff000000u : 0u));
+                    const bool was = useWideRows(wide == 1);
+                    BlitPixels bp{(Uint8*)frame.data(), kSize * 4, (const Uint8*)texels.data(), kW * 4, kW, kH, 2, 3,
+                                  kSize - 1, kSize - 2, order};
+                    blitTriangle(bp, a, b, c, f.colour);
+                    blitTriangle(bp, a, c, d, f.colour);
+                    useWideRows(was);
+                }
+                int changed = 0, wrong = 0;
+                for (int i = 0; i < kSize * kSize; ++i) {
+                    changed += frames[0][i] != ((Uint32)(i * 2654435761u) | (i % 3 ? 0xff000000u : 0u));
+                    if (frames[1][i] != frames[0][i] && wrong++ < 3)
+                        ADD_FAILURE() << "at " << i % kSize << "," << i / kSize << ": " << std::hex << frames[1][i]
+                                      << " want " << frames[0][i];
+                }
+                EXPECT_GT(changed, 300);
+                EXPECT_EQ(wrong, 0);
+            }
+}

@@ -6,6 +6,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 NS_CC_BEGIN
 namespace backend {
@@ -44,6 +47,8 @@ std::vector<Uint8> clearCells(const Uint8* texels, int pitch, int width, int hei
 
 namespace {
 
+bool g_wideRows = true;
+
 // x / 255 rounded, for x up to 65535.
 inline Uint32 div255(Uint32 x) {
     x += 128;
@@ -56,6 +61,70 @@ inline Uint32 div255Pair(Uint32 x) {
     x += 0x00800080u;
     return ((x + ((x >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels at a time with AVX2, where the processor has it: the plain rows within the
+// texture, which are nearly all of them. The same sums as the four-at-a-time filling below, so
+// the same pixels. Returns how many pixels it drew (whole eights), the rest left to the caller.
+// The texture's sizes and u, v fit in 32 bits (see wideRowsFit).
+// Four pixels, a channel in each 16-bit lane, blended as blitRow blends them.
+__attribute__((target("avx2"))) inline __m256i blendWide(__m256i src, __m256i dst) {
+    const __m256i full = _mm256_set1_epi16(255), half = _mm256_set1_epi16(128);
+    const __m256i alphaFull = _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
+    const int kAlpha = _MM_SHUFFLE(3, 3, 3, 3);
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, kAlpha), kAlpha);
+    __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_or_si256(src, alphaFull), a),
+                                 _mm256_mullo_epi16(dst, _mm256_sub_epi16(full, a)));
+    x = _mm256_add_epi16(x, half);
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+template <bool kSwapped>
+__attribute__((target("avx2"))) int blitRowWide(Uint32* out, int n, const Uint8* texels, int pitchTexels,
+                                                long long u, long long v, long long du, long long dv) {
+    // Every lane's u, v lies on the texture, below 2^31: exact in 32 bits, however they wrap on
+    // the way.
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i us = _mm256_add_epi32(_mm256_set1_epi32((int)u), _mm256_mullo_epi32(lane, _mm256_set1_epi32((int)du)));
+    __m256i vs = _mm256_add_epi32(_mm256_set1_epi32((int)v), _mm256_mullo_epi32(lane, _mm256_set1_epi32((int)dv)));
+    const __m256i stepU = _mm256_set1_epi32((int)(du * 8)), stepV = _mm256_set1_epi32((int)(dv * 8));
+    const __m256i pitch = _mm256_set1_epi32(pitchTexels);
+    const __m256i alphaMask = _mm256_set1_epi32((int)0xff000000u), zero = _mm256_setzero_si256();
+    const __m256i redBlue = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5,
+                                             4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vs, 16), pitch),
+                                            _mm256_srai_epi32(us, 16));
+        us = _mm256_add_epi32(us, stepU);
+        vs = _mm256_add_epi32(vs, stepV);
+        __m256i src = _mm256_i32gather_epi32((const int*)texels, at, 4);
+        const __m256i alpha = _mm256_and_si256(src, alphaMask);
+        if (_mm256_testz_si256(alpha, alpha)) continue;  // all clear
+        if (kSwapped) src = _mm256_shuffle_epi8(src, redBlue);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaMask)) == -1) {
+            _mm256_storeu_si256((__m256i*)(out + i), src);  // all opaque: the blend gives the texels
+            continue;
+        }
+        const __m256i dst = _mm256_loadu_si256((const __m256i*)(out + i));
+        const __m256i lo = blendWide(_mm256_unpacklo_epi8(src, zero), _mm256_unpacklo_epi8(dst, zero));
+        const __m256i hi = blendWide(_mm256_unpackhi_epi8(src, zero), _mm256_unpackhi_epi8(dst, zero));
+        _mm256_storeu_si256((__m256i*)(out + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+// Can blitRowWide draw from these texels: 16.16 coordinates and texel offsets in 32 bits?
+inline bool wideRowsFit(const BlitPixels& bp) {
+    return bp.texelPitch % 4 == 0 && bp.width < 32768 && bp.height < 32768 &&
+           (long long)bp.texelPitch / 4 * bp.height < (1LL << 31);
+}
+
+bool haveWideRows() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
 
 // One row of a triangle: n pixels from out, the texel under the first at u, v (16.16), the next
 // du, dv further on. Plain: no colour, full opacity. Clamped: u, v may stray off the texture
@@ -72,6 +141,13 @@ void blitRow(Uint32* out, int n, const BlitPixels& bp, long long u, long long v,
     const long long lastU = bp.width - 1, lastV = bp.height - 1;
     const Uint32 cRb = (Uint32)colour[0] << 16 | colour[2], cg = colour[1], ca = colour[3];
     int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (kPlain && !kClamped && n >= 8 && g_wideRows && haveWideRows() && wideRowsFit(bp)) {
+        i = blitRowWide<kSwapped>(out, n, texels, bp.texelPitch / 4, u, v, du, dv);
+        u += du * i;
+        v += dv * i;
+    }
+#endif
 #ifdef __SSE2__
     if (kPlain && !kClamped) {
         // Four pixels at a time, each blended whatever its alpha: over full alpha the blend gives
@@ -149,6 +225,12 @@ inline long long floorOf(double x) {
 }
 
 }  // namespace
+
+bool useWideRows(bool use) {
+    const bool was = g_wideRows;
+    g_wideRows = use;
+    return was;
+}
 
 void blitTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner c2, const Uint8 rgba[4]) {
     // The colour in the frame's order (see blitRow).

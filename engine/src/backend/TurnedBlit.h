@@ -48,6 +48,10 @@ const int kClearCellShift = 3;
 // them a row: 1 where every texel of the cell has alpha 0 (the top byte), else 0.
 std::vector<Uint8> clearCells(const Uint8* texels, int pitch, int width, int height);
 
+// Whether blitTriangle may draw eight pixels at a time where the processor can (AVX2; the same
+// pixels either way). On unless turned off; returns what it was. For tests, before any drawing.
+bool useWideRows(bool use);
+
 // Fills the pixels of the triangle whose centres lie inside it, each from the texel under its
 // centre, coloured (rgba, straight) and blended over the frame like the renderer's own blending.
 // A centre on an edge belongs to one side of that edge only, so a quad's two triangles never
