@@ -28,7 +28,8 @@ std::vector<Uint32> makeTexels() {
     for (int y = 0; y < kTexH; ++y)
         for (int x = 0; x < kTexW; ++x) {
             const Uint32 a = x + y < 9 ? 0 : y > 20 ? 110 : 255;
-            texels[y * kTexW + x] = a << 24 | (Uint32)(6 * x) << 16 | (Uint32)(9 * y) << 8 | (Uint32)(255 - 3 * (x + y));
+            texels[y * kTexW + x] =
+                a << 24 | (Uint32)(6 * x) << 16 | (Uint32)(9 * y) << 8 | (Uint32)(255 - 3 * (x + y));
         }
     return texels;
 }

@@ -182,7 +182,8 @@ TEST(TurnedBlitTest, EveryAlphaBlendsRoundedOverEveryFrameAlpha) {
 
 // Rows whose ends lie over clear cells are trimmed: quads turned every way, stretched past the
 // texture's edges (whose texels are held at the edge) and the clip box, mirrored, tinted and
-// translucent, draw the same pixels with the cells as without.
+// translucent, draw the same pixels with the cells as without, whether plain rows are drawn
+// eight pixels at a time (which leaves their ends untrimmed) or not.
 TEST(TurnedBlitTest, LeavingOutClearCellsChangesNoPixel) {
     const int kW = 45, kH = 38, kSize = 120;
     // Clear but for: two cells filled whole, scattered texels (one to a cell in places), a
@@ -212,39 +213,44 @@ TEST(TurnedBlitTest, LeavingOutClearCellsChangesNoPixel) {
     BlitOrder order;
     ASSERT_TRUE(blitOrder(SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ARGB8888, &order));
     const Uint8 colours[][4] = {{255, 255, 255, 255}, {200, 90, 255, 255}, {255, 255, 255, 120}};
-    for (int turn = 0; turn < 36; ++turn)
-        for (int form = 0; form < 3; ++form) {
-            SCOPED_TRACE("turned " + std::to_string(turn * 10) + " degrees, form " + std::to_string(form));
-            const double angle = turn * 3.14159265358979 / 18, cs = std::cos(angle), sn = std::sin(angle);
-            const double scale = form == 0 ? 2.3 : form == 1 ? 0.9 : 1.6, mirror = form == 2 ? -1 : 1;
-            // The texture and two texels past each edge, centred in the frame.
-            auto corner = [&](double u, double v) {
-                const double x = (u - kW / 2.0) * scale * mirror, y = (v - kH / 2.0) * scale;
-                return BlitCorner{kSize / 2.0 + x * cs - y * sn, kSize / 2.0 + x * sn + y * cs, u, v};
-            };
-            const BlitCorner a = corner(-2, -2), b = corner(kW + 2, -2), c = corner(kW + 2, kH + 2),
-                             d = corner(-2, kH + 2);
-            std::vector<Uint32> frames[2];
-            for (int withCells = 0; withCells < 2; ++withCells) {
-                std::vector<Uint32>& frame = frames[withCells];
-                for (int i = 0; i < kSize * kSize; ++i) frame.push_back(0xff000000u | (Uint32)(i * 2654435761u >> 8));
-                BlitPixels bp{(Uint8*)frame.data(), kSize * 4, (const Uint8*)texels.data(), kW * 4, kW, kH, 3, 1,
-                              kSize - 2, kSize - 4, order};
-                if (withCells) {
-                    bp.clear = clear.data();
-                    bp.clearPitch = 6;
+    for (bool wide : {false, true})
+        for (int turn = 0; turn < 36; ++turn)
+            for (int form = 0; form < 3; ++form) {
+                SCOPED_TRACE("turned " + std::to_string(turn * 10) + " degrees, form " + std::to_string(form) +
+                             (wide ? ", wide rows" : ", narrow rows"));
+                const bool wasWide = useWideRows(wide);
+                const double angle = turn * 3.14159265358979 / 18, cs = std::cos(angle), sn = std::sin(angle);
+                const double scale = form == 0 ? 2.3 : form == 1 ? 0.9 : 1.6, mirror = form == 2 ? -1 : 1;
+                // The texture and two texels past each edge, centred in the frame.
+                auto corner = [&](double u, double v) {
+                    const double x = (u - kW / 2.0) * scale * mirror, y = (v - kH / 2.0) * scale;
+                    return BlitCorner{kSize / 2.0 + x * cs - y * sn, kSize / 2.0 + x * sn + y * cs, u, v};
+                };
+                const BlitCorner a = corner(-2, -2), b = corner(kW + 2, -2), c = corner(kW + 2, kH + 2),
+                                 d = corner(-2, kH + 2);
+                std::vector<Uint32> frames[2];
+                for (int withCells = 0; withCells < 2; ++withCells) {
+                    std::vector<Uint32>& frame = frames[withCells];
+                    for (int i = 0; i < kSize * kSize; ++i)
+                        frame.push_back(0xff000000u | (Uint32)(i * 2654435761u >> 8));
+                    BlitPixels bp{(Uint8*)frame.data(), kSize * 4, (const Uint8*)texels.data(), kW * 4, kW, kH, 3, 1,
+                                  kSize - 2, kSize - 4, order};
+                    if (withCells) {
+                        bp.clear = clear.data();
+                        bp.clearPitch = 6;
+                    }
+                    blitTriangle(bp, a, b, c, colours[form]);
+                    blitTriangle(bp, a, c, d, colours[form]);
                 }
-                blitTriangle(bp, a, b, c, colours[form]);
-                blitTriangle(bp, a, c, d, colours[form]);
+                useWideRows(wasWide);
+                int changed = 0, wrong = 0;
+                for (int i = 0; i < kSize * kSize; ++i) {
+                    changed += frames[0][i] != (0xff000000u | (Uint32)(i * 2654435761u >> 8));
+                    wrong += frames[1][i] != frames[0][i];
+                }
+                EXPECT_GT(changed, 150);
+                EXPECT_EQ(wrong, 0);
             }
-            int changed = 0, wrong = 0;
-            for (int i = 0; i < kSize * kSize; ++i) {
-                changed += frames[0][i] != (0xff000000u | (Uint32)(i * 2654435761u >> 8));
-                wrong += frames[1][i] != frames[0][i];
-            }
-            EXPECT_GT(changed, 150);
-            EXPECT_EQ(wrong, 0);
-        }
 }
 
 // Rows drawn eight pixels at a time (where the processor can) against four at a time and

@@ -53,8 +53,9 @@ void BlitBands::draw() {
     for (const Job& j : m_jobs) {
         top = std::min(top, j.top);
         bottom = std::max(bottom, j.bottom);
-        const double minX = std::min({j.c[0].x, j.c[1].x, j.c[2].x}), maxX = std::max({j.c[0].x, j.c[1].x, j.c[2].x});
-        pixels += (double)(j.bottom - j.top) * std::max(0.0, std::min<double>(maxX, j.bp.x1) - std::max<double>(minX, j.bp.x0));
+        const double minX = std::max<double>(j.bp.x0, std::min({j.c[0].x, j.c[1].x, j.c[2].x}));
+        const double maxX = std::min<double>(j.bp.x1, std::max({j.c[0].x, j.c[1].x, j.c[2].x}));
+        pixels += (double)(j.bottom - j.top) * std::max(0.0, maxX - minX);
     }
     if (m_helpers.empty() || pixels < kThreadedPixels || bottom - top <= kBandRows) {
         for (const Job& j : m_jobs) blitTriangle(j.bp, j.c[0], j.c[1], j.c[2], j.rgba);

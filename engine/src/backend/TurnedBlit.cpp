@@ -276,6 +276,12 @@ void blitTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner
     const double xMin = std::max<double>(bp.x0, std::floor(minX)), xMax = std::min<double>(bp.x1 - 1, std::ceil(maxX));
     const bool plain = colour[0] == 255 && colour[1] == 255 && colour[2] == 255 && colour[3] == 255;
     const long long lastU = bp.width - 1, lastV = bp.height - 1;
+    // Plain rows eight pixels at a time pass over clear texels faster than a look at the clear
+    // cells under each pixel would: their ends are left as they are.
+    bool trimEnds = bp.clear != nullptr;
+#if defined(__x86_64__) || defined(__i386__)
+    if (plain && g_wideRows && haveWideRows() && wideRowsFit(bp)) trimEnds = false;
+#endif
     for (int y = yFirst; y <= yLast; ++y) {
         const double py = y + 0.5;
         // The span from each edge's crossing, a pixel wider, then trimmed exactly at both ends
@@ -299,7 +305,7 @@ void blitTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner
         long long u = floorOf((c0.u + dudx * (px - c0.x) + dudy * (py - c0.y)) * 65536 + 0.5);
         long long v = floorOf((c0.v + dvdx * (px - c0.x) + dvdy * (py - c0.y)) * 65536 + 0.5);
         int n = xr - xl + 1;
-        if (bp.clear) {
+        if (trimEnds) {
             // A texel with alpha 0 changes no pixel, coloured or not: the row's ends over clear
             // cells are left out. The texel looked at is the one the row would draw (held on
             // the texture as blitRow holds it).
