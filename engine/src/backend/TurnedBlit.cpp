@@ -63,10 +63,6 @@ inline Uint32 div255Pair(Uint32 x) {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// Eight pixels at a time with AVX2, where the processor has it: the plain rows within the
-// texture, which are nearly all of them. The same sums as the four-at-a-time filling below, so
-// the same pixels. Returns how many pixels it drew (whole eights), the rest left to the caller.
-// The texture's sizes and u, v fit in 32 bits (see wideRowsFit).
 // Four pixels, a channel in each 16-bit lane, blended as blitRow blends them.
 __attribute__((target("avx2"))) inline __m256i blendWide(__m256i src, __m256i dst) {
     const __m256i full = _mm256_set1_epi16(255), half = _mm256_set1_epi16(128);
@@ -79,8 +75,13 @@ __attribute__((target("avx2"))) inline __m256i blendWide(__m256i src, __m256i ds
     return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
 }
 
+// Eight pixels at a time with AVX2, where the processor has it: the plain rows within the
+// texture, which are nearly all of them. The same sums as the four-at-a-time filling below, so
+// the same pixels. The last few pixels of a row go as eight with the lanes past its end masked
+// off (nothing read or written for them). The texture's sizes and u, v fit in 32 bits (see
+// wideRowsFit).
 template <bool kSwapped>
-__attribute__((target("avx2"))) int blitRowWide(Uint32* out, int n, const Uint8* texels, int pitchTexels,
+__attribute__((target("avx2"))) void blitRowWide(Uint32* out, int n, const Uint8* texels, int pitchTexels,
                                                 long long u, long long v, long long du, long long dv) {
     // Every lane's u, v lies on the texture, below 2^31: exact in 32 bits, however they wrap on
     // the way.
@@ -111,7 +112,18 @@ __attribute__((target("avx2"))) int blitRowWide(Uint32* out, int n, const Uint8*
         const __m256i hi = blendWide(_mm256_unpackhi_epi8(src, zero), _mm256_unpackhi_epi8(dst, zero));
         _mm256_storeu_si256((__m256i*)(out + i), _mm256_packus_epi16(lo, hi));
     }
-    return i;
+    if (i == n) return;
+    const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
+    const __m256i at =
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vs, 16), pitch), _mm256_srai_epi32(us, 16));
+    __m256i src = _mm256_mask_i32gather_epi32(zero, (const int*)texels, at, live, 4);
+    const __m256i alpha = _mm256_and_si256(src, alphaMask);
+    if (_mm256_testz_si256(alpha, alpha)) return;  // all clear
+    if (kSwapped) src = _mm256_shuffle_epi8(src, redBlue);
+    const __m256i dst = _mm256_maskload_epi32((const int*)(out + i), live);
+    const __m256i lo = blendWide(_mm256_unpacklo_epi8(src, zero), _mm256_unpacklo_epi8(dst, zero));
+    const __m256i hi = blendWide(_mm256_unpackhi_epi8(src, zero), _mm256_unpackhi_epi8(dst, zero));
+    _mm256_maskstore_epi32((int*)(out + i), live, _mm256_packus_epi16(lo, hi));
 }
 
 // Can blitRowWide draw from these texels: 16.16 coordinates and texel offsets in 32 bits?
@@ -142,10 +154,9 @@ void blitRow(Uint32* out, int n, const BlitPixels& bp, long long u, long long v,
     const Uint32 cRb = (Uint32)colour[0] << 16 | colour[2], cg = colour[1], ca = colour[3];
     int i = 0;
 #if defined(__x86_64__) || defined(__i386__)
-    if (kPlain && !kClamped && n >= 8 && g_wideRows && haveWideRows() && wideRowsFit(bp)) {
-        i = blitRowWide<kSwapped>(out, n, texels, bp.texelPitch / 4, u, v, du, dv);
-        u += du * i;
-        v += dv * i;
+    if (kPlain && !kClamped && g_wideRows && haveWideRows() && wideRowsFit(bp)) {
+        blitRowWide<kSwapped>(out, n, texels, bp.texelPitch / 4, u, v, du, dv);
+        return;
     }
 #endif
 #ifdef __SSE2__
