@@ -62,34 +62,41 @@ void BlitBands::draw() {
         m_jobs.clear();
         return;
     }
+    unsigned long round;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_top = top;
+        m_nextRow = top;
         m_bottom = bottom;
-        m_bandRows = kBandRows;
-        m_nextBand = 0;
-        m_busy = (int)m_helpers.size();
-        ++m_round;
+        round = ++m_round;
     }
     m_start.notify_all();
-    drawBands();
+    drawBands(round);
     {
+        // Every band is handed out: wait for those still being drawn. A helper that hasn't woken
+        // up yet isn't waited for; it finds no band left.
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_done.wait(lock, [this] { return m_busy == 0; });
+        m_done.wait(lock, [this] { return m_bandsOut == 0; });
     }
     m_jobs.clear();
 }
 
-void BlitBands::drawBands() {
+void BlitBands::drawBands(unsigned long round) {
+    int y0 = 0, y1 = 0;  // the band in hand, if any
     for (;;) {
-        int band;
+        bool last = false, more = false;
         {
+            // One lock hands back the band drawn and takes the next.
             std::lock_guard<std::mutex> lock(m_mutex);
-            band = m_nextBand++;
+            if (y1 > y0) last = --m_bandsOut == 0 && m_nextRow >= m_bottom;
+            if (round == m_round && m_nextRow < m_bottom) {
+                y0 = m_nextRow;
+                y1 = m_nextRow = std::min(m_bottom, y0 + kBandRows);
+                ++m_bandsOut;
+                more = true;
+            }
         }
-        const int y0 = m_top + band * m_bandRows;
-        if (y0 >= m_bottom) return;
-        const int y1 = std::min(m_bottom, y0 + m_bandRows);
+        if (last) m_done.notify_one();
+        if (!more) return;
         for (const Job& j : m_jobs) {
             if (j.bottom <= y0 || j.top >= y1) continue;
             BlitPixels bp = j.bp;
@@ -109,13 +116,7 @@ void BlitBands::helperLoop() {
             if (m_stop) return;
             seen = m_round;
         }
-        drawBands();
-        bool last;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            last = --m_busy == 0;
-        }
-        if (last) m_done.notify_one();
+        drawBands(seen);
     }
 }
 

@@ -39,20 +39,20 @@ private:
         Uint8 rgba[4];
         int top, bottom;  // the rows it may touch, half-open, within its clip box
     };
-    // Draws the bands handed out by m_nextBand until none is left.
-    void drawBands();
+    // Draws the bands of the round handed out one by one until none is left or the round is over.
+    void drawBands(unsigned long round);
     void helperLoop();
 
-    std::vector<Job> m_jobs;
+    std::vector<Job> m_jobs;  // written only while no band is handed out
     std::vector<std::thread> m_helpers;
     std::mutex m_mutex;
     std::condition_variable m_start, m_done;
-    unsigned long m_round = 0;  // under m_mutex: counts the draws handed to the helpers
-    int m_busy = 0;             // under m_mutex: helpers still drawing this round
-    bool m_stop = false;        // under m_mutex
-    // The round's bands: rows m_top + k * m_bandRows onwards, handed out one by one.
-    int m_top = 0, m_bottom = 0, m_bandRows = 0;
-    int m_nextBand = 0;  // under m_mutex
+    // Under m_mutex: the draws handed to the helpers so far, the rows of the current one still
+    // to hand out (m_nextRow up to m_bottom), and the bands handed out and not yet drawn.
+    unsigned long m_round = 0;
+    int m_nextRow = 0, m_bottom = 0;
+    int m_bandsOut = 0;
+    bool m_stop = false;  // under m_mutex
 };
 
 }  // namespace backend
