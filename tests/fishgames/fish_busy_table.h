@@ -117,6 +117,7 @@ public:
         scene.user_score = 50000000;
         std::vector<BYTE> copy(reinterpret_cast<BYTE*>(&scene), reinterpret_cast<BYTE*>(&scene) + sizeof(scene));
         if (!m_pView->OnGameSceneMessage(LKPY_STATUS_PLAY, copy.data(), static_cast<WORD>(copy.size()))) return false;
+        m_pView->RemoveStartTip();  // as the player's first touch does
         std::vector<CMD_S_FishTrace> traces(nKinds);
         for (int k = 0; k < nKinds; ++k) {
             CMD_S_FishTrace& t = traces[k];

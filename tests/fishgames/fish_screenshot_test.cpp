@@ -58,11 +58,12 @@ TEST_F(FishScreenshotTest, EachThemesSea) {
 }
 
 // Every seat taken (the own one at the bottom right), the largest formation swimming, eight
-// locks, a volley from every seat, coins flying to the catchers and a big-catch plate.
-TEST_F(FishScreenshotTest, EachThemesBusyTable) {
-    LoadSpriteSheet("DaTing/datingui.plist", kCCTexture2DPixelFormat_RGBA8888);
-    for (int kind : {2010, 2011, 2012}) {
-        SCOPED_TRACE(kind);
+// locks, a volley from every seat, coins flying to the catchers and a big-catch plate. One test
+// a theme: the formation takes some hundred frames to come in.
+class FishBusyTableScreenshotTest : public FishScreenshotTest {
+protected:
+    void ShootBusyTable(int kind) {
+        LoadSpriteSheet("DaTing/datingui.plist", kCCTexture2DPixelFormat_RGBA8888);
         clearMissingResourceNames();
         g_GlobalUnits.m_UserData.dwUserID = 1;
         ClientSocketSink::GetInstance()->m_pSelfUserItem = viewtest::AddRoomUser(1, "me", 4, 100000);
@@ -91,6 +92,10 @@ TEST_F(FishScreenshotTest, EachThemesBusyTable) {
         tick(0);
         viewtest::ClearRoom();
     }
-}
+};
+
+TEST_F(FishBusyTableScreenshotTest, Theme2010) { ShootBusyTable(2010); }
+TEST_F(FishBusyTableScreenshotTest, Theme2011) { ShootBusyTable(2011); }
+TEST_F(FishBusyTableScreenshotTest, Theme2012) { ShootBusyTable(2012); }
 
 }  // namespace
