@@ -1,6 +1,7 @@
 // Pictures of each fish theme's sea drawn off-screen by the window's renderer with our
 // generated art: fish of every kind swimming, and a formation coming in behind the waves on the
-// next background; and the busiest table of each theme. Only when HALL_SCREENSHOT_DIR names a folder; the PNG files are written there.
+// next background; and the busiest table of each theme. Only when HALL_SCREENSHOT_DIR names a
+// folder; the PNG files are written there.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -34,8 +34,10 @@ namespace nettest {
 // after a short wait. So a client time-out of T seconds cannot fire before T seconds have really
 // passed, however slowly the peer's thread is scheduled. The bound nMaxMs is wall-clock time, for
 // the network to answer; passing tests never reach it. A test that means to reach a time-out
-// ticks through it by hand.
-inline bool TickUntil(const std::function<bool()>& done, float dt = 0.0f, int nMaxMs = 5000) {
+// ticks through it by hand. onFrame, when given, runs after each frame that advanced by dt (a
+// peer whose own clock the test moves can follow the game time with it).
+inline bool TickUntil(const std::function<bool()>& done, float dt = 0.0f, int nMaxMs = 5000,
+                      const std::function<void()>& onFrame = nullptr) {
     typedef std::chrono::steady_clock Clock;
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline = start + std::chrono::milliseconds(nMaxMs);
@@ -47,6 +49,7 @@ inline bool TickUntil(const std::function<bool()>& done, float dt = 0.0f, int nM
         if (dt > 0 && given + dt <= real) {
             given += dt;
             testsupport::tick(dt);
+            if (onFrame) onFrame();
         } else {
             testsupport::tick(0);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
