@@ -99,6 +99,7 @@ private:
     unsigned int m_uTotalFrames = 0;
     float m_fDeltaTime = 0;
     double m_lastLoopTime = -1;
+    double m_dFrameCarry = 0;  // the part of the last frame's time not yet passed on (see mainLoop)
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;
     CCTouchDispatcher* m_pTouchDispatcher;

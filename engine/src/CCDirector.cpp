@@ -1,5 +1,6 @@
 #include "CCDirector.h"
 #include <algorithm>
+#include <cmath>
 #include "CCActionManager.h"
 #include "CCApplication.h"
 #include "CCArray.h"
@@ -154,6 +155,19 @@ bool CCDirector::mainLoop() {
     m_lastLoopTime = now;
     // A long stall (a debugger, a suspended process) is not replayed as one huge step.
     if (dt > 0.5) dt = m_dAnimationInterval;
+    // The run loop wakes at the animation interval, a little early or late each time. A timer
+    // scheduled at that interval would skip every frame that came a hair early and a game
+    // update would run at two thirds of its pace; so a frame within a tenth of the interval of
+    // it counts as exactly one interval, and the difference is carried into the next frame so
+    // that game time keeps to the clock.
+    const double fromInterval = dt + m_dFrameCarry - m_dAnimationInterval;
+    if (dt > 0 && std::fabs(fromInterval) < m_dAnimationInterval / 10) {
+        dt = m_dAnimationInterval;
+        m_dFrameCarry = fromInterval;
+    } else {
+        dt += m_dFrameCarry;
+        m_dFrameCarry = 0;
+    }
     if (!m_bInvalid) {
         drawFrame((float)dt);
     } else {
@@ -263,6 +277,7 @@ void CCDirector::purgeForTests() {
     m_bPurgeDirectorInNextLoop = false;
     m_uTotalFrames = 0;
     m_lastLoopTime = -1;
+    m_dFrameCarry = 0;
 }
 
 // ---- CCScene ----------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include <functional>
+#include <memory>
 #include <vector>
 #include "EngineTestSupport.h"
 #include "cocos2d.h"
@@ -291,3 +292,63 @@ TEST_F(SchedulerTest, RemovingManyNodesStopsExactlyTheirSelectorsAndActions) {
 }
 
 }  // namespace
+
+// The null backend with a clock the test turns: the real main loop reads the frame time from it.
+class ClockedBackend : public backend::NullBackend {
+public:
+    double now() const override { return clock; }
+    double clock = 100.0;
+};
+
+class MainLoopTest : public SchedulerTest {
+protected:
+    void SetUp() override {
+        SchedulerTest::SetUp();
+        backend::setActiveBackend(std::unique_ptr<backend::Backend>(clocked = new ClockedBackend()));
+        CCDirector::sharedDirector()->setAnimationInterval(1.0 / 33);
+    }
+    void TearDown() override {
+        backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+        SchedulerTest::TearDown();
+    }
+    // One turn of the main loop, the frame starting `seconds` after the one before.
+    void Turn(double seconds) {
+        clocked->clock += seconds;
+        ASSERT_TRUE(CCDirector::sharedDirector()->mainLoop());
+    }
+    ClockedBackend* clocked = nullptr;
+};
+
+// The main loop wakes at the frame interval give or take a fraction of a millisecond. A game
+// update scheduled at that same interval runs on every such frame, not only on the frames that
+// happened to come a little late, and the frames' times still add up to the clock's.
+TEST_F(MainLoopTest, TimerAtTheFrameIntervalRunsOnEveryFrameThatComesOnTime) {
+    const double kFrame = 1.0 / 33;
+    node->schedule(schedule_selector(TimerNode::onTick), 0.030303031f);
+    TimerNode* everyFrame = TimerNode::create();
+    scene->addChild(everyFrame);
+    float fGameTime = 0;
+    everyFrame->hook = [&] { fGameTime += everyFrame->lastDt; };
+    everyFrame->schedule(schedule_selector(TimerNode::onTick));
+
+    Turn(0);  // the first turn only starts the clock
+    const double kJitter[] = {-0.0004, 0.0003, -0.0001, 0.0006, -0.0008, 0.0002, 0.0, -0.0003};
+    const int kFrames = 200;
+    double fWall = 0;
+    for (int i = 0; i < kFrames; ++i) {
+        // Each wake-up is late or early against the fixed schedule, never drifting from it.
+        const double late = kJitter[i % 8], before = kJitter[(i + 7) % 8];
+        const double step = kFrame + late - (i == 0 ? 0 : before);
+        fWall += step;
+        Turn(step);
+    }
+    EXPECT_EQ(node->runs, kFrames);
+    EXPECT_NEAR(fGameTime, fWall, 0.002);
+
+    // A frame that is really late still passes its whole time, and the timer runs once.
+    const int nRuns = node->runs;
+    fGameTime = 0;
+    Turn(3 * kFrame);
+    EXPECT_EQ(node->runs, nRuns + 1);
+    EXPECT_NEAR(fGameTime, 3 * kFrame, 0.002);
+}
