@@ -209,6 +209,37 @@ TEST_F(FishGameTest, FishScoreComesFromTheLedgerAndGoesBack) {
     EXPECT_EQ(0, game->GetFishScore(kBob));
 }
 
+// The client counts its own exchange at once and then follows the totals the server sends
+// back. A refused exchange is answered to the asker with the seat's unchanged totals, so a
+// client that counted it (its rule buys what little gold is left) does not keep fish score the
+// server never gave; the others at the table hear nothing of it.
+TEST_F(FishGameTest, ARefusedExchangeIsAnsweredWithTheUnchangedTotals) {
+    Make(2011);
+    Join(kAlice, 5, 1500);
+    Join(kCarol, 6, 1800);
+    const Bytes in = {1}, out = {0};
+    ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_EXCHANGE_FISHSCORE, in));
+    ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_EXCHANGE_FISHSCORE, in));  // 500 gold left: refused
+    EXPECT_EQ(500, room.ledger[kAlice]);
+    EXPECT_EQ(1000, game->GetFishScore(kAlice));
+    std::vector<Bytes> told = room.To(kAlice, LKPY_SUB_S_EXCHANGE_FISHSCORE);
+    ASSERT_EQ(2u, told.size());
+    EXPECT_EQ(5, Read<WORD>(told[1], 0));
+    EXPECT_EQ(0, Read<int64>(told[1], 2));
+    EXPECT_EQ(1000, Read<int64>(told[1], 10));
+    EXPECT_EQ(1u, room.To(kCarol, LKPY_SUB_S_EXCHANGE_FISHSCORE).size());
+
+    // Out with an unwritable ledger: refused, the fish score stays and the asker is told so.
+    room.ledger.erase(kAlice);
+    ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_EXCHANGE_FISHSCORE, out));
+    EXPECT_EQ(1000, game->GetFishScore(kAlice));
+    told = room.To(kAlice, LKPY_SUB_S_EXCHANGE_FISHSCORE);
+    ASSERT_EQ(3u, told.size());
+    EXPECT_EQ(0, Read<int64>(told[2], 2));
+    EXPECT_EQ(1000, Read<int64>(told[2], 10));
+    EXPECT_EQ(1u, room.To(kCarol, LKPY_SUB_S_EXCHANGE_FISHSCORE).size());
+}
+
 TEST_F(FishGameTest, RefusedFiresChangeNothingAndAFireCostsItsMultiple) {
     Make(2011);
     Join(kAlice, 1, 10000);

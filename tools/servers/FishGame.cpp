@@ -340,11 +340,18 @@ bool FishGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, 
     CMD_C_ExchangeFishScore request;
     if (!LkpyReadRecord(pData, wDataSize, request)) return false;
     Seat& seat = seatIt->second;
+    // The client counts its own exchange at once and follows the totals it is sent: a refusal
+    // is answered to the asker with the unchanged totals, or it would keep what it counted.
+    const CMD_S_ExchangeFishScore unchanged = {wChair, 0, seat.lExchanged};
+    const auto refuse = [&]() {
+        m_Host.SendToGameUser(dwUserID, MAINID_GF_GAME, LKPY_SUB_S_EXCHANGE_FISHSCORE, &unchanged, sizeof(unchanged));
+        return true;
+    };
     if (request.increase != 0) {
         const int64 lCost = static_cast<int64>(kExchangeCount) * kExchangeRatioUserScore / kExchangeRatioFishScore;
-        if (user.lScore < lCost) return true;
+        if (user.lScore < lCost) return refuse();
         int64 lNew = 0;
-        if (!m_Host.ApplyGameScore(dwUserID, -lCost, &lNew)) return true;
+        if (!m_Host.ApplyGameScore(dwUserID, -lCost, &lNew)) return refuse();
         seat.lFishScore += kExchangeCount;
         seat.lExchanged += kExchangeCount;
         CMD_S_ExchangeFishScore record = {wChair, kExchangeCount, seat.lExchanged};
@@ -352,9 +359,9 @@ bool FishGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, 
         return true;
     }
     const int64 lAmount = seat.lFishScore;
-    if (lAmount <= 0) return true;
+    if (lAmount <= 0) return refuse();
     ReturnFishScore(dwUserID, seat);
-    if (seat.lFishScore != 0) return true;  // the ledger refused: it stays in the seat
+    if (seat.lFishScore != 0) return refuse();  // the ledger refused: it stays in the seat
     CMD_S_ExchangeFishScore record = {wChair, -lAmount, seat.lExchanged};
     Broadcast(table, LKPY_SUB_S_EXCHANGE_FISHSCORE, &record, sizeof(record));
     return true;
