@@ -155,13 +155,14 @@ bool CCDirector::mainLoop() {
     m_lastLoopTime = now;
     // A long stall (a debugger, a suspended process) is not replayed as one huge step.
     if (dt > 0.5) dt = m_dAnimationInterval;
-    // The run loop wakes at the animation interval, a little early or late each time. A timer
-    // scheduled at that interval would skip every frame that came a hair early and a game
-    // update would run at two thirds of its pace; so a frame within a tenth of the interval of
-    // it counts as exactly one interval, and the difference is carried into the next frame so
-    // that game time keeps to the clock.
+    // The run loop wakes at the animation interval, a little early or late each time (a few
+    // milliseconds on a busy machine, and a late wake-up is followed by an early one). A timer
+    // scheduled at that interval would skip every frame that came early and a game update would
+    // run at two thirds of its pace; so a frame within half an interval of it counts as exactly
+    // one interval, and the difference is carried into the next frame so that game time keeps
+    // to the clock.
     const double fromInterval = dt + m_dFrameCarry - m_dAnimationInterval;
-    if (dt > 0 && std::fabs(fromInterval) < m_dAnimationInterval / 10) {
+    if (dt > 0 && std::fabs(fromInterval) < m_dAnimationInterval / 2) {
         dt = m_dAnimationInterval;
         m_dFrameCarry = fromInterval;
     } else {

@@ -319,7 +319,7 @@ protected:
     ClockedBackend* clocked = nullptr;
 };
 
-// The main loop wakes at the frame interval give or take a fraction of a millisecond. A game
+// The main loop wakes at the frame interval give or take a few milliseconds. A game
 // update scheduled at that same interval runs on every such frame, not only on the frames that
 // happened to come a little late, and the frames' times still add up to the clock's.
 TEST_F(MainLoopTest, TimerAtTheFrameIntervalRunsOnEveryFrameThatComesOnTime) {
@@ -332,7 +332,8 @@ TEST_F(MainLoopTest, TimerAtTheFrameIntervalRunsOnEveryFrameThatComesOnTime) {
     everyFrame->schedule(schedule_selector(TimerNode::onTick));
 
     Turn(0);  // the first turn only starts the clock
-    const double kJitter[] = {-0.0004, 0.0003, -0.0001, 0.0006, -0.0008, 0.0002, 0.0, -0.0003};
+    // Late or early by up to a few milliseconds, as on a busy machine.
+    const double kJitter[] = {-0.0004, 0.0003, -0.0001, 0.0046, -0.0008, 0.0002, 0.0, -0.0031};
     const int kFrames = 200;
     double fWall = 0;
     for (int i = 0; i < kFrames; ++i) {
@@ -343,12 +344,12 @@ TEST_F(MainLoopTest, TimerAtTheFrameIntervalRunsOnEveryFrameThatComesOnTime) {
         Turn(step);
     }
     EXPECT_EQ(node->runs, kFrames);
-    EXPECT_NEAR(fGameTime, fWall, 0.002);
+    EXPECT_NEAR(fGameTime, fWall, 0.005);  // behind or ahead by at most the last wake-up's jitter
 
-    // A frame that is really late still passes its whole time, and the timer runs once.
+    // A frame that is really late passes its whole time with what was carried: game time is
+    // the clock's again. The timer runs once.
     const int nRuns = node->runs;
-    fGameTime = 0;
     Turn(3 * kFrame);
     EXPECT_EQ(node->runs, nRuns + 1);
-    EXPECT_NEAR(fGameTime, 3 * kFrame, 0.002);
+    EXPECT_NEAR(fGameTime, fWall + 3 * kFrame, 0.0005);
 }
