@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LobbyViewManager.h"
+#include "bench_backend.h"
 #include "LkpyMessages.h"
 #include "PathMath.h"
 #include "cocos2d.h"
@@ -100,29 +101,15 @@ void BM_BuildFormations(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildFormations)->Unit(benchmark::kMillisecond);
 
-class BenchView : public lkpy_GameManager {
-public:
-    explicit BenchView(CCNode* pOwner) : lkpy_GameManager(pOwner) {}
-    static BenchView* create(CCNode* pOwner) { return FinishCreate(new BenchView(pOwner)); }
-    bool SendGameData(WORD, const void*, WORD) override { return true; }
-};
+using BenchView = benchbackend::SilentView<lkpy_GameManager>;
 
 // The fullest sea: 200 old fish of every kind swimming, formation 3 (242 fish) waiting off
 // screen while the next background slides in under the waves.
 void FullestSeaFrame(benchmark::State& state, bool bSdl) {
-    setenv("HALL_HEADLESS", bSdl ? "0" : "1", 1);
-    if (bSdl) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
-        std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
-        if (sdl == nullptr || !sdl->openWindow("fish", 1280, 768)) {
-            state.SkipWithError("no SDL renderer");
-            return;
-        }
-        sdl->setDesignSize(CCSize(1280, 768));
-        backend::setActiveBackend(std::move(sdl));
-    } else {
-        backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+    if (!bSdl) {
+        benchbackend::UseNullBackend();
+    } else if (!benchbackend::UseSdlOffscreen(state, true)) {
+        return;
     }
     CCScene* pScene = CCScene::create();
     CCDirector::sharedDirector()->runWithScene(pScene);

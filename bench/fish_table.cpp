@@ -15,6 +15,7 @@
 #include "CommonFunction.h"
 #include "GlobalUnits.h"
 #include "LobbyViewManager.h"
+#include "bench_backend.h"
 #include "UserManager.h"
 #include "cocos2d.h"
 #include "../tests/fishgames/fish_busy_table.h"
@@ -30,12 +31,7 @@ const int64 kBigCatchScore = 1234567;  // 20 coins of its own
 const int kCoinCatches = 6;            // five coins each
 const WORD kOwnChair = 4;
 
-class BenchView : public lkpy_GameManager {
-public:
-    explicit BenchView(CCNode* pOwner) : lkpy_GameManager(pOwner) {}
-    static BenchView* create(CCNode* pOwner) { return FinishCreate(new BenchView(pOwner)); }
-    bool SendGameData(WORD, const void*, WORD) override { return true; }
-};
+using BenchView = benchbackend::SilentView<lkpy_GameManager>;
 
 // The own user and seven others at table 0, every chair taken.
 void SeatEveryone() {
@@ -56,19 +52,10 @@ void SeatEveryone() {
 }
 
 void BusiestTableFrame(benchmark::State& state, bool bSdl) {
-    setenv("HALL_HEADLESS", bSdl ? "0" : "1", 1);
-    if (bSdl) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
-        std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
-        if (sdl == nullptr || !sdl->openWindow("fish", 1280, 768)) {
-            state.SkipWithError("no SDL renderer");
-            return;
-        }
-        sdl->setDesignSize(CCSize(1280, 768));
-        backend::setActiveBackend(std::move(sdl));
-    } else {
-        backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+    if (!bSdl) {
+        benchbackend::UseNullBackend();
+    } else if (!benchbackend::UseSdlOffscreen(state, true)) {
+        return;
     }
     CCScene* pScene = CCScene::create();
     CCDirector* pDirector = CCDirector::sharedDirector();

@@ -13,6 +13,7 @@
 #include "GlobalUnits.h"
 #include "JSYSGameViewLayer.h"
 #include "UserManager.h"
+#include "bench_backend.h"
 #include "cocos2d.h"
 
 using namespace cocos2d;
@@ -116,21 +117,13 @@ void RunBusiestFrame(benchmark::State& state) {
 }
 
 void BM_BusiestFrameNullBackend(benchmark::State& state) {
-    setenv("HALL_HEADLESS", "1", 1);
-    backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+    benchbackend::UseNullBackend();
     RunBusiestFrame(state);
 }
 BENCHMARK(BM_BusiestFrameNullBackend)->Unit(benchmark::kMillisecond);
 
 void BM_BusiestFrameSdlOffscreen(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
-    if (!sdl->openWindow("bench", 1280, 768)) {
-        state.SkipWithError("no off-screen SDL renderer");
-        return;
-    }
-    sdl->setDesignSize(CCSize(1280, 768));
-    backend::setActiveBackend(std::move(sdl));
+    if (!benchbackend::UseSdlOffscreen(state, false)) return;
     RunBusiestFrame(state);
     backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
 }

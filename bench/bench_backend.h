@@ -1,0 +1,46 @@
+// What the frame benchmarks share: the backend a frame is drawn on (the null backend, or the SDL
+// renderer off-screen at the design size, optionally its software renderer) and a game view
+// whose requests go nowhere.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "EngineBackend.h"
+#include "cocos2d.h"
+
+namespace benchbackend {
+
+inline void UseNullBackend() {
+    setenv("HALL_HEADLESS", "1", 1);
+    cocos2d::backend::setActiveBackend(std::unique_ptr<cocos2d::backend::Backend>(new cocos2d::backend::NullBackend()));
+}
+
+// False, with the benchmark skipped, when there is no such renderer.
+inline bool UseSdlOffscreen(benchmark::State& state, bool bSoftware) {
+    setenv("HALL_HEADLESS", "0", 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (bSoftware) setenv("SDL_RENDER_DRIVER", "software", 1);
+    std::unique_ptr<cocos2d::backend::Backend> sdl = cocos2d::backend::createSdlBackend(true);
+    if (sdl == nullptr || !sdl->openWindow("bench", 1280, 768)) {
+        state.SkipWithError("no off-screen SDL renderer");
+        return false;
+    }
+    sdl->setDesignSize(cocos2d::CCSize(1280, 768));
+    cocos2d::backend::setActiveBackend(std::move(sdl));
+    return true;
+}
+
+// A game view whose requests to the room go nowhere.
+template <class View>
+class SilentView : public View {
+public:
+    explicit SilentView(cocos2d::CCNode* pOwner) : View(pOwner) {}
+    static SilentView* create(cocos2d::CCNode* pOwner) { return View::FinishCreate(new SilentView(pOwner)); }
+    bool SendGameData(WORD, const void*, WORD) override { return true; }
+};
+
+}  // namespace benchbackend
