@@ -192,6 +192,47 @@ TEST_F(ViewManagerTest, KindNineOpensTheSanGongView) {
     EXPECT_TRUE(pTable->isVisible());
 }
 
+// A view that sent something and waits for the answer may leave before it comes (the player
+// leaves while the link is slow, the loading layer up or not yet): the answer then finds no
+// view, so the wait ends with the leave, and no loading layer stays over the tables to swallow
+// their touches.
+TEST_F(ViewManagerTest, LeavingAViewThatAwaitsAnAnswerLeavesNoLoadingLayer) {
+    // Anywhere on the screen (a view puts its loading layer on its owner).
+    auto LoadLayers = [&] { return All<LoadLayer>(CCDirector::sharedDirector()->getRunningScene()).size(); };
+    g_GlobalUnits.m_wChairCount = 4;
+    g_GlobalUnits.m_bSingleMode = false;
+    // A room that keeps the link up and never answers.
+    loopback::Listener room;
+    ASSERT_TRUE(room.Ok());
+    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
+    ASSERT_TRUE(pSink->ConnectServer("127.0.0.1", room.Port()));
+    struct Case {
+        int nKind;
+        float fWaitBeforeLeave;  // the overlay shows 2 s after the send
+    };
+    for (const Case& c : {Case{163, 2.5f}, Case{9, 2.5f}, Case{163, 1.0f}}) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.nKind << " after " << c.fWaitBeforeLeave << " s");
+        m->SetKindID(c.nKind);
+        m->OnRoomLogonFinish();
+        m->ShowGameTable();
+        advance(0.55f);
+        m->CreateGameView();
+        FrameGameView* pView = m->GetGameView();
+        ASSERT_NE(pView, nullptr);
+        pView->StartNetWatchdog();  // as every game send does
+        advance(c.fWaitBeforeLeave);
+        EXPECT_EQ(c.fWaitBeforeLeave > 2.0f ? 1u : 0u, LoadLayers());
+        pView->OnExitGame(nullptr);
+        tick(1.0f / 33);
+        ASSERT_EQ(m->GetGameView(), nullptr);
+        advance(20.0f);  // past the overlay and the give-up time of the wait
+        EXPECT_EQ(0u, LoadLayers());
+        EXPECT_TRUE(halltest::Boxes(m_pScene).empty());
+        EXPECT_TRUE(m->GetGameTable()->isVisible());
+    }
+    pSink->CloseRoom();
+}
+
 TEST_F(ViewManagerTest, RacetrackGoesRoundAndStartsAgain) {
     CCNode* pNode = CCNode::create();
     m_pScene->addChild(pNode);

@@ -52,7 +52,8 @@ public:
     void CreateGameView(bool bValue = false);
     void ShowGameView(bool bValue = false);
     // The player leaves the game: the view's leave handler runs on the view's next action
-    // update; the table list and the hall layer show again at once.
+    // update; the table list and the hall layer show again at once. The view stops waiting for
+    // the room's answer (and takes its loading layer away).
     void ExitGameView();
     // The view created last while it is still in the hall's scene; null otherwise.
     FrameGameView* GetGameView() const;
