@@ -2,6 +2,10 @@
 #include "BlitBands.h"
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 NS_CC_BEGIN
 namespace backend {
@@ -31,7 +35,13 @@ BlitBands::~BlitBands() {
 }
 
 int BlitBands::helpersForThisMachine() {
-    const int cores = (int)std::thread::hardware_concurrency();
+    // The cores this process may run on (a CPU set or taskset can allow fewer than the machine
+    // has): a helper more than them only takes turns with the main thread.
+    int cores = (int)std::thread::hardware_concurrency();
+#ifdef __linux__
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
+#endif
     return std::max(0, std::min(kMostHelpers, cores - 1));
 }
 
