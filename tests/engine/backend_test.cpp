@@ -826,6 +826,154 @@ void SdlOffscreenTest::checkTurnedQuadsAgainstTheRenderer(int kSize, bool window
     SDL_FreeSurface(ref);
 }
 
+// Upright quads against SDL's own copy of the same texels: drawn a texel a pixel they join the
+// blitter's queue and must show every texel where the copy puts it, blended within a few levels;
+// scaled ones stay with the renderer's smooth copy. Several quads of one call (a label's glyphs)
+// between drawings of other kinds keep their order.
+TEST_F(SdlOffscreenTest, UprightQuadsMatchTheRenderersOwnCopy) {
+    const int kSize = 128;
+    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
+    backend::Backend* sdl = owned.get();
+    ASSERT_TRUE(sdl->openWindow("test", kSize, kSize));
+    sdl->setDesignSize(CCSize(kSize, kSize));
+    backend::setActiveBackend(std::move(owned));
+    // 24x20 texels of distinct colours: a clear corner, a translucent band, the rest opaque.
+    backend::Image image;
+    image.width = 24;
+    image.height = 20;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            unsigned char a = x + y < 4 ? 0 : y >= 15 ? 100 : 255;
+            unsigned char px[4] = {(unsigned char)(10 * x), (unsigned char)(12 * y),
+                                   (unsigned char)(250 - 5 * (x + y)), a};
+            image.rgba.insert(image.rgba.end(), px, px + 4);
+        }
+    backend::TextureId tex = sdl->createTexture(image);
+    ASSERT_NE(tex, 0u);
+
+    SDL_Surface* ref = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* refRenderer = SDL_CreateSoftwareRenderer(ref);
+    ASSERT_NE(refRenderer, nullptr);
+    SDL_Surface* texels = SDL_CreateRGBSurfaceWithFormatFrom(image.rgba.data(), image.width, image.height, 32,
+                                                            image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Texture* refTex = SDL_CreateTextureFromSurface(refRenderer, texels);
+    SDL_FreeSurface(texels);
+    ASSERT_NE(refTex, nullptr);
+    SDL_SetTextureBlendMode(refTex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(refTex, SDL_ScaleModeLinear);
+
+    struct Copy {
+        float x, y;          // the quad's bottom-left corner (design, y up)
+        int sx, sy, sw, sh;  // the texels shown (x, y down)
+        float scale;
+        Uint8 r, g, b, a;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Copy> copies;  // drawn in one call
+        bool turnedBetween;        // a turned quad drawn between this call and the one before
+    } cases[] = {
+        {"whole, at whole pixels", {{30, 40, 0, 0, 24, 20, 1, 255, 255, 255, 255}}, false},
+        {"whole, between pixels", {{30.6f, 40.3f, 0, 0, 24, 20, 1, 255, 255, 255, 255}}, false},
+        {"a frame of a sheet", {{50, 60, 3, 5, 17, 12, 1, 255, 255, 255, 255}}, false},
+        {"a row of glyphs", {{10, 90, 0, 0, 8, 20, 1, 255, 255, 255, 255}, {18, 90, 8, 0, 8, 20, 1, 255, 255, 255, 255},
+                             {26, 90, 16, 0, 8, 20, 1, 255, 255, 255, 255}}, true},
+        {"tinted and faint", {{64, 20, 0, 0, 24, 20, 1, 255, 128, 40, 120}}, false},
+        {"over the left and top edges", {{-10, 118, 0, 0, 24, 20, 1, 255, 255, 255, 255}}, true},
+        {"twice as big: the smooth copy", {{20, 20, 0, 0, 24, 20, 2, 255, 255, 255, 255}}, false},
+    };
+    const Uint8 bg[4] = {40, 80, 120, 255};
+    auto quadOf = [&](const Copy& c, backend::Vertex out[6]) {
+        const float w = c.sw * c.scale, h = c.sh * c.scale;
+        const float u0 = (float)c.sx / image.width, u1 = (float)(c.sx + c.sw) / image.width;
+        const float v0 = (float)c.sy / image.height, v1 = (float)(c.sy + c.sh) / image.height;
+        const backend::Vertex bl{c.x, c.y, u0, v1, c.r, c.g, c.b, c.a}, br{c.x + w, c.y, u1, v1, c.r, c.g, c.b, c.a},
+            tr{c.x + w, c.y + h, u1, v0, c.r, c.g, c.b, c.a}, tl{c.x, c.y + h, u0, v0, c.r, c.g, c.b, c.a};
+        const backend::Vertex q[6] = {bl, br, tr, bl, tr, tl};
+        std::copy(q, q + 6, out);
+    };
+    // A small turned quad over the middle of the first copy of a case, drawn before the case.
+    backend::Vertex turned[6];
+    {
+        const float cx = 64, cy = 64, r = 6;
+        const backend::Vertex a{cx, cy - r, 0, 1, 255, 255, 255, 255}, b{cx + r, cy, 1, 1, 255, 255, 255, 255},
+            c{cx, cy + r, 1, 0, 255, 255, 255, 255}, d{cx - r, cy, 0, 0, 255, 255, 255, 255};
+        const backend::Vertex q[6] = {a, b, c, a, c, d};
+        std::copy(q, q + 6, turned);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<backend::Vertex> quads(6 * c.copies.size());
+        for (size_t k = 0; k < c.copies.size(); ++k) quadOf(c.copies[k], &quads[6 * k]);
+        backend::Vertex back[6];
+        {
+            const backend::Vertex bl{0, 0, 0, 0, bg[0], bg[1], bg[2], bg[3]}, br{(float)kSize, 0, 0, 0, bg[0], bg[1], bg[2], bg[3]},
+                tr{(float)kSize, (float)kSize, 0, 0, bg[0], bg[1], bg[2], bg[3]}, tl{0, (float)kSize, 0, 0, bg[0], bg[1], bg[2], bg[3]};
+            const backend::Vertex q[6] = {bl, br, tr, bl, tr, tl};
+            std::copy(q, q + 6, back);
+        }
+        sdl->beginFrame();
+        sdl->drawTriangles(0, back, 6);
+        if (c.turnedBetween) sdl->drawTriangles(tex, turned, 6);
+        sdl->drawTriangles(tex, quads.data(), (int)quads.size());
+        sdl->endFrame();
+        std::string shot = tempPath("upright_copy.png");
+        ASSERT_TRUE(sdl->saveScreenshot(shot));
+        SDL_Surface* loaded = IMG_Load(shot.c_str());
+        ASSERT_NE(loaded, nullptr);
+        SDL_Surface* got = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+        ASSERT_NE(got, nullptr);
+
+        // The reference: the background, the turned quad as the backend drew it (its own
+        // pixels, compared elsewhere), then each copy by the renderer at the whole pixels the
+        // quad's corners fall in.
+        SDL_SetRenderDrawBlendMode(refRenderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(refRenderer, bg[0], bg[1], bg[2], bg[3]);
+        SDL_RenderClear(refRenderer);
+        SDL_RenderFlush(refRenderer);
+        std::vector<bool> turnedPixel(kSize * kSize, false);
+        if (c.turnedBetween) {
+            // The turned quad's pixels are taken from the backend's frame where no copy covers
+            // them, and left out of the comparison.
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    const int dx = std::abs(x - 64), dy = std::abs(y - 64);
+                    if (dx + dy <= 8) turnedPixel[y * kSize + x] = true;
+                }
+        }
+        for (const Copy& k : c.copies) {
+            SDL_Rect src{k.sx, k.sy, k.sw, k.sh};
+            const int w = (int)std::lround(k.sw * k.scale), h = (int)std::lround(k.sh * k.scale);
+            SDL_Rect dst{(int)std::floor(k.x), (int)std::floor(kSize - (k.y + h)), w, h};
+            SDL_SetTextureColorMod(refTex, k.r, k.g, k.b);
+            SDL_SetTextureAlphaMod(refTex, k.a);
+            SDL_RenderCopy(refRenderer, refTex, &src, &dst);
+        }
+        SDL_RenderFlush(refRenderer);
+
+        int drawn = 0, wrong = 0;
+        std::string firstWrong;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                if (turnedPixel[y * kSize + x]) continue;
+                const Rgba g = colourAt(got, x, y), r = colourAt(ref, x, y);
+                if (r.r != bg[0] || r.g != bg[1] || r.b != bg[2]) ++drawn;
+                if (std::max({std::abs(g.r - r.r), std::abs(g.g - r.g), std::abs(g.b - r.b)}) <= 3) continue;
+                if (wrong++ == 0)
+                    firstWrong = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(g.r) + "," +
+                                 std::to_string(g.g) + "," + std::to_string(g.b) + " want " + std::to_string(r.r) +
+                                 "," + std::to_string(r.g) + "," + std::to_string(r.b);
+            }
+        EXPECT_GT(drawn, 0);
+        EXPECT_EQ(wrong, 0) << "first at " << firstWrong << " of " << drawn << " drawn";
+        SDL_FreeSurface(got);
+    }
+    SDL_DestroyTexture(refTex);
+    SDL_DestroyRenderer(refRenderer);
+    SDL_FreeSurface(ref);
+}
+
 TEST_F(SdlOffscreenTest, EventsBecomeInput) {
     std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
     ASSERT_TRUE(sdl->openWindow("test", 640, 384));

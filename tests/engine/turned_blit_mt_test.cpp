@@ -1,6 +1,7 @@
-// Turned triangles drawn in bands by several threads: the frame comes out exactly as drawn one
-// by one on one thread, whatever the quads' turn, size, mirroring, clip, colour or overlap; and
-// the SDL backend, which queues them, draws them in their place among everything else.
+// Turned triangles and copies drawn in bands by several threads: the frame comes out exactly as
+// drawn one by one on one thread, whatever the quads' turn, size, mirroring, clip, colour or
+// overlap; and the SDL backend, which queues them, draws them in their place among everything
+// else.
 #include <gtest/gtest.h>
 #include <SDL.h>
 #include <SDL_image.h>
@@ -46,7 +47,12 @@ struct Quad {
     double degrees, sx, sy, cx, cy;  // scale (negative: mirrored), turn, centre in the frame
     Uint8 rgba[4];
     int clip[4];  // x0, y0, x1, y1; x1 0 for the whole frame
+    bool copy = false;  // upright, a texel a pixel, drawn as a copy (degrees and scale unused)
 };
+
+// A copy's corner at the top left.
+int copyX(const Quad& q) { return (int)std::floor(q.cx - kTexW / 2.0); }
+int copyY(const Quad& q) { return (int)std::floor(q.cy - kTexH / 2.0); }
 
 // The quad's two triangles, as the backend hands them over: texels spread over one fewer.
 void quadCorners(const Quad& q, BlitCorner out[4]) {
@@ -63,7 +69,8 @@ void quadCorners(const Quad& q, BlitCorner out[4]) {
 }  // namespace
 
 // A table of quads, each drawn over all before it: in bands by three helpers and the caller, by
-// the caller alone, and one triangle at a time with blitTriangle, all three frames equal.
+// the caller alone, and one at a time with blitTriangle (blitRect for a copy), all three frames
+// equal.
 TEST(BlitBandsTest, BandsDrawTheSamePixelsAsOneThread) {
     const int kW = 300, kH = 420;
     const Quad quads[] = {
@@ -86,6 +93,9 @@ TEST(BlitBandsTest, BandsDrawTheSamePixelsAsOneThread) {
         {"60 wholly below", 60, 2, 2, 150, 700, {255, 255, 255, 255}, {0, 0, 0, 0}},
         {"zero scale", 30, 0, 0, 150, 150, {255, 255, 255, 255}, {0, 0, 0, 0}},
         {"a speck", 30, 0.02, 0.02, 150.5, 150.5, {255, 255, 255, 255}, {0, 0, 0, 0}},
+        {"a copy", 0, 1, 1, 120, 150, {255, 255, 255, 255}, {0, 0, 0, 0}, true},
+        {"a tinted copy across bands, clipped", 0, 1, 1, 60, 64, {255, 128, 0, 200}, {50, 40, 300, 80}, true},
+        {"a copy over the right edge", 0, 1, 1, 295, 30, {255, 255, 255, 255}, {0, 0, 0, 0}, true},
     };
     const std::vector<Uint32> texels = makeTexels();
     const std::vector<Uint8> clear = clearCells((const Uint8*)texels.data(), kTexW * 4, kTexW, kTexH);
@@ -104,6 +114,22 @@ TEST(BlitBandsTest, BandsDrawTheSamePixelsAsOneThread) {
         bp.clearPitch = (kTexW + (1 << kClearCellShift) - 1) >> kClearCellShift;
         return bp;
     };
+    auto drawNow = [&](const BlitPixels& bp, const Quad& q, const BlitCorner c[4]) {
+        if (q.copy) {
+            blitRect(bp, copyX(q), copyY(q), copyX(q) + kTexW, copyY(q) + kTexH, 0, 0, q.rgba);
+        } else {
+            blitTriangle(bp, c[0], c[1], c[2], q.rgba);
+            blitTriangle(bp, c[0], c[2], c[3], q.rgba);
+        }
+    };
+    auto queue = [&](BlitBands& bands, const BlitPixels& bp, const Quad& q, const BlitCorner c[4]) {
+        if (q.copy) {
+            bands.addRect(bp, copyX(q), copyY(q), copyX(q) + kTexW, copyY(q) + kTexH, 0, 0, q.rgba);
+        } else {
+            bands.add(bp, c[0], c[1], c[2], q.rgba);
+            bands.add(bp, c[0], c[2], c[3], q.rgba);
+        }
+    };
     // Each quad alone, then all of them stacked in one draw, then in several draws in a row.
     std::vector<std::vector<const Quad*>> draws;
     for (const Quad& q : quads) draws.push_back({&q});
@@ -116,20 +142,12 @@ TEST(BlitBandsTest, BandsDrawTheSamePixelsAsOneThread) {
         for (const Quad* q : draws[d]) {
             BlitCorner c[4];
             quadCorners(*q, c);
-            const BlitPixels bp = pixelsFor(want, *q);
-            blitTriangle(bp, c[0], c[1], c[2], q->rgba);
-            blitTriangle(bp, c[0], c[2], c[3], q->rgba);
-            for (auto* target : {&inBands, &byCaller}) {
-                BlitBands& bands = target == &inBands ? banded : alone;
-                const BlitPixels tp = pixelsFor(*target, *q);
-                bands.add(tp, c[0], c[1], c[2], q->rgba);
-                bands.add(tp, c[0], c[2], c[3], q->rgba);
-            }
+            drawNow(pixelsFor(want, *q), *q, c);
+            for (auto* target : {&inBands, &byCaller})
+                queue(target == &inBands ? banded : alone, pixelsFor(*target, *q), *q, c);
             // The same quads over several draws, each waiting for the one before.
-            const BlitPixels sp = pixelsFor(split, *q);
             banded.draw();  // the in-bands frame's quads so far
-            banded.add(sp, c[0], c[1], c[2], q->rgba);
-            banded.add(sp, c[0], c[2], c[3], q->rgba);
+            queue(banded, pixelsFor(split, *q), *q, c);
             banded.draw();
         }
         EXPECT_TRUE(banded.empty());
@@ -197,9 +215,9 @@ Uint32 pixelAt(SDL_Surface* s, int x, int y) {
 
 }  // namespace
 
-// Turned quads wait to be drawn by the bands; whatever the renderer draws itself between them
-// (upright quads, plain colours), a clip changed between them, and a texture dropped while one
-// of its quads waits, leave every quad in its place in the order drawn.
+// Turned quads and copies wait to be drawn by the bands; whatever the renderer draws itself
+// between them (scaled upright quads, plain colours), a clip changed between them, and a texture
+// dropped while one of its quads waits, leave every quad in its place in the order drawn.
 TEST_F(SdlQueuedBlitTest, QueuedTurnedQuadsKeepTheirPlaceAmongEverythingElse) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::unique_ptr<Backend> owned = createSdlBackend(true);
@@ -228,6 +246,11 @@ TEST_F(SdlQueuedBlitTest, QueuedTurnedQuadsKeepTheirPlaceAmongEverythingElse) {
         quadAt(q, 300, 100, 60, 60, 0);  // a plain colour, upright, half covering the red
         for (Vertex& v : q) v.r = v.g = v.b = 255;
         sdl->drawTriangles(0, q, 6);
+        quadAt(q, 320, 100, 32, 32, 0);  // green, upright, a texel a pixel: a queued copy over the white
+        sdl->drawTriangles(green, q, 6);
+        quadAt(q, 335, 100, 10, 10, 0);  // black, a plain colour over the copy's right edge
+        for (Vertex& v : q) v.r = v.g = v.b = 0;
+        sdl->drawTriangles(0, q, 6);
         sdl->endFrame();
         const std::string shot = std::string(std::getenv("HALL_WRITABLE_PATH") ? std::getenv("HALL_WRITABLE_PATH")
                                                                                : "/tmp/") +
@@ -245,7 +268,8 @@ TEST_F(SdlQueuedBlitTest, QueuedTurnedQuadsKeepTheirPlaceAmongEverythingElse) {
             {"red, turned", 120, 200, 0xff0000u},       {"green over the red", 170, 170, 0x00ff00u},
             {"blue over the green", 200, 200, 0x0000ffu}, {"yellow left of the clip", 60, 100, 0xffff00u},
             {"red right of the clip", 140, 100, 0xff0000u}, {"white over the red", 300, 300, 0xffffffu},
-            {"black outside", 2, 2, 0x000000u},
+            {"black outside", 2, 2, 0x000000u},         {"the green copy over the white", 315, 290, 0x00ff00u},
+            {"black over the copy", 333, 300, 0x000000u},
         };
         for (const auto& p : probes)
             EXPECT_EQ(pixelAt(img, p.x, p.y), p.rgb) << p.what << " in frame " << frame;

@@ -182,8 +182,8 @@ TEST(TurnedBlitTest, EveryAlphaBlendsRoundedOverEveryFrameAlpha) {
 
 // Rows whose ends lie over clear cells are trimmed: quads turned every way, stretched past the
 // texture's edges (whose texels are held at the edge) and the clip box, mirrored, tinted and
-// translucent, draw the same pixels with the cells as without, whether plain rows are drawn
-// eight pixels at a time (which leaves their ends untrimmed) or not.
+// translucent, and upright a texel a pixel, draw the same pixels with the cells as without,
+// whether plain rows are drawn eight pixels at a time (which leaves their ends untrimmed) or not.
 TEST(TurnedBlitTest, LeavingOutClearCellsChangesNoPixel) {
     const int kW = 45, kH = 38, kSize = 120;
     // Clear but for: two cells filled whole, scattered texels (one to a cell in places), a
@@ -215,19 +215,22 @@ TEST(TurnedBlitTest, LeavingOutClearCellsChangesNoPixel) {
     const Uint8 colours[][4] = {{255, 255, 255, 255}, {200, 90, 255, 255}, {255, 255, 255, 120}};
     for (bool wide : {false, true})
         for (int turn = 0; turn < 36; ++turn)
-            for (int form = 0; form < 3; ++form) {
+            for (int form = 0; form < 4; ++form) {
+                if (form == 3 && turn != 0) continue;
                 SCOPED_TRACE("turned " + std::to_string(turn * 10) + " degrees, form " + std::to_string(form) +
                              (wide ? ", wide rows" : ", narrow rows"));
                 const bool wasWide = useWideRows(wide);
                 const double angle = turn * 3.14159265358979 / 18, cs = std::cos(angle), sn = std::sin(angle);
-                const double scale = form == 0 ? 2.3 : form == 1 ? 0.9 : 1.6, mirror = form == 2 ? -1 : 1;
-                // The texture and two texels past each edge, centred in the frame.
+                const double scale = form == 0 ? 2.3 : form == 1 ? 0.9 : form == 2 ? 1.6 : 1, mirror = form == 2 ? -1 : 1;
+                // The texture and two texels past each edge (just the texture for the copy),
+                // centred in the frame.
+                const double past = form == 3 ? 0 : 2;
                 auto corner = [&](double u, double v) {
                     const double x = (u - kW / 2.0) * scale * mirror, y = (v - kH / 2.0) * scale;
                     return BlitCorner{kSize / 2.0 + x * cs - y * sn, kSize / 2.0 + x * sn + y * cs, u, v};
                 };
-                const BlitCorner a = corner(-2, -2), b = corner(kW + 2, -2), c = corner(kW + 2, kH + 2),
-                                 d = corner(-2, kH + 2);
+                const BlitCorner a = corner(-past, -past), b = corner(kW + past, -past),
+                                 c = corner(kW + past, kH + past), d = corner(-past, kH + past);
                 std::vector<Uint32> frames[2];
                 for (int withCells = 0; withCells < 2; ++withCells) {
                     std::vector<Uint32>& frame = frames[withCells];
@@ -239,8 +242,8 @@ TEST(TurnedBlitTest, LeavingOutClearCellsChangesNoPixel) {
                         bp.clear = clear.data();
                         bp.clearPitch = 6;
                     }
-                    blitTriangle(bp, a, b, c, colours[form]);
-                    blitTriangle(bp, a, c, d, colours[form]);
+                    blitTriangle(bp, a, b, c, colours[form % 3]);
+                    blitTriangle(bp, a, c, d, colours[form % 3]);
                 }
                 useWideRows(wasWide);
                 int changed = 0, wrong = 0;
@@ -254,8 +257,9 @@ TEST(TurnedBlitTest, LeavingOutClearCellsChangesNoPixel) {
 }
 
 // Rows drawn eight pixels at a time (where the processor can) against four at a time and
-// single pixels: the same frame for quads turned every way, scaled down and up, mirrored, partly
-// off the frame, over texels of every alpha, from texels in either order, plain and tinted.
+// single pixels: the same frame for quads turned every way, scaled down and up, a texel a pixel,
+// mirrored, partly off the frame, over texels of every alpha, from texels in either order, plain
+// and tinted.
 TEST(TurnedBlitTest, WideRowsDrawTheSamePixels) {
     const int kW = 70, kH = 50, kSize = 220;
     std::vector<Uint32> texels(kW * kH);
@@ -272,6 +276,7 @@ TEST(TurnedBlitTest, WideRowsDrawTheSamePixels) {
         Uint8 colour[4];
     } forms[] = {
         {"plain", 1.7, 1, kSize / 2.0, kSize / 2.0, {255, 255, 255, 255}},
+        {"a texel a pixel", 1, 1, kSize / 2.0, kSize / 2.0, {255, 255, 255, 255}},
         {"scaled down", 0.45, 1, kSize / 2.0, kSize / 2.0, {255, 255, 255, 255}},
         {"scaled up, mirrored", 2.9, -1, kSize / 2.0, kSize / 2.0, {255, 255, 255, 255}},
         {"over the left and top edges", 2.2, 1, 20, 15, {255, 255, 255, 255}},
@@ -314,6 +319,74 @@ TEST(TurnedBlitTest, WideRowsDrawTheSamePixels) {
                                       << " want " << frames[0][i];
                 }
                 EXPECT_GT(changed, 300);
+                EXPECT_EQ(wrong, 0);
+            }
+}
+
+// A copy a texel a pixel against the two triangles of the same rectangle: the same frame inside
+// the texture, over its edges (texels held at the edge), cut by the clip box, tinted and
+// translucent, from texels in either order, drawn eight pixels at a time or not.
+TEST(TurnedBlitTest, CopiesDrawWhatTheirTwoTrianglesDraw) {
+    const int kW = 37, kH = 29, kSize = 90;
+    std::vector<Uint32> texels(kW * kH);
+    Uint32 seed = 777;
+    for (Uint32& t : texels) {
+        seed = seed * 1103515245u + 12345u;
+        const Uint32 pick = seed >> 28;
+        const Uint32 a = pick < 5 ? 0 : pick < 11 ? 255 : (seed >> 8) & 255;
+        t = a << 24 | (seed >> 4 & 0xffffffu);
+    }
+    const std::vector<Uint8> clear = clearCells((const Uint8*)texels.data(), kW * 4, kW, kH);
+    const struct {
+        const char* name;
+        int x0, y0, x1, y1;
+        double u0, v0;
+        Uint8 colour[4];
+    } cases[] = {
+        {"the whole texture", 10, 12, 10 + kW, 12 + kH, 0, 0, {255, 255, 255, 255}},
+        {"a frame of it", 30, 20, 47, 31, 9, 6, {255, 255, 255, 255}},
+        {"a sliver", 5, 70, 6, 85, 20, 3, {255, 255, 255, 255}},
+        {"over the texture's edges", 20, 20, 70, 65, -4, -3, {255, 255, 255, 255}},
+        {"cut by the clip box", -6, -5, 31, 24, 0, 0, {255, 255, 255, 255}},
+        {"past the clip box's far side", 70, 75, 70 + kW, 75 + kH, 0, 0, {255, 255, 255, 255}},
+        {"tinted", 12, 40, 12 + kW, 40 + kH, 0, 0, {200, 90, 255, 255}},
+        {"translucent", 40, 8, 40 + kW, 8 + kH, 0, 0, {255, 255, 255, 120}},
+        {"empty", 40, 40, 40, 60, 0, 0, {255, 255, 255, 255}},
+    };
+    const Uint32 texelFormats[] = {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ABGR8888};
+    for (Uint32 texelFormat : texelFormats)
+        for (bool wide : {false, true})
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + " from " + SDL_GetPixelFormatName(texelFormat) +
+                             (wide ? ", wide rows" : ", narrow rows"));
+                BlitOrder order;
+                ASSERT_TRUE(blitOrder(SDL_PIXELFORMAT_ARGB8888, texelFormat, &order));
+                const bool was = useWideRows(wide);
+                std::vector<Uint32> frames[2];
+                for (int copy = 0; copy < 2; ++copy) {
+                    std::vector<Uint32>& frame = frames[copy];
+                    for (int i = 0; i < kSize * kSize; ++i) frame.push_back(0xff000000u | (Uint32)(i * 2654435761u >> 8));
+                    BlitPixels bp{(Uint8*)frame.data(), kSize * 4, (const Uint8*)texels.data(), kW * 4, kW, kH, 1, 2,
+                                  kSize - 3, kSize - 1, order};
+                    bp.clear = clear.data();
+                    bp.clearPitch = (kW + 7) / 8;
+                    if (copy) {
+                        blitRect(bp, c.x0, c.y0, c.x1, c.y1, c.u0, c.v0, c.colour);
+                    } else {
+                        const double w = c.x1 - c.x0, h = c.y1 - c.y0;
+                        const BlitCorner a{(double)c.x0, (double)c.y0, c.u0, c.v0},
+                            b{(double)c.x1, (double)c.y0, c.u0 + w, c.v0}, d{(double)c.x1, (double)c.y1, c.u0 + w, c.v0 + h},
+                            e{(double)c.x0, (double)c.y1, c.u0, c.v0 + h};
+                        blitTriangle(bp, a, b, d, c.colour);
+                        blitTriangle(bp, a, d, e, c.colour);
+                    }
+                }
+                useWideRows(was);
+                int wrong = 0;
+                for (int i = 0; i < kSize * kSize; ++i)
+                    if (frames[1][i] != frames[0][i] && wrong++ < 3)
+                        ADD_FAILURE() << "at " << i % kSize << "," << i / kSize << ": " << std::hex << frames[1][i]
+                                      << " want " << frames[0][i];
                 EXPECT_EQ(wrong, 0);
             }
 }

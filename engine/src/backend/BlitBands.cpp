@@ -53,7 +53,22 @@ void BlitBands::add(const BlitPixels& bp, const BlitCorner& c0, const BlitCorner
     const int top = (int)std::max<double>(bp.y0, std::floor(minY));
     const int bottom = (int)std::min<double>(bp.y1, std::ceil(maxY) + 1);
     if (top >= bottom || bp.x0 >= bp.x1) return;
-    m_jobs.push_back(Job{bp, {c0, c1, c2}, {rgba[0], rgba[1], rgba[2], rgba[3]}, top, bottom});
+    m_jobs.push_back(Job{bp, {c0, c1, c2}, {rgba[0], rgba[1], rgba[2], rgba[3]}, top, bottom, false});
+}
+
+void BlitBands::addRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0,
+                        const Uint8 rgba[4]) {
+    const int top = std::max(bp.y0, y0), bottom = std::min(bp.y1, y1);
+    if (top >= bottom || std::max(bp.x0, x0) >= std::min(bp.x1, x1)) return;
+    const BlitCorner a{(double)x0, (double)y0, u0, v0}, b{(double)x1, (double)y1, 0, 0};
+    m_jobs.push_back(Job{bp, {a, b, b}, {rgba[0], rgba[1], rgba[2], rgba[3]}, top, bottom, true});
+}
+
+void BlitBands::drawJob(const Job& j, const BlitPixels& bp) {
+    if (j.rect)
+        blitRect(bp, (int)j.c[0].x, (int)j.c[0].y, (int)j.c[1].x, (int)j.c[1].y, j.c[0].u, j.c[0].v, j.rgba);
+    else
+        blitTriangle(bp, j.c[0], j.c[1], j.c[2], j.rgba);
 }
 
 void BlitBands::draw() {
@@ -68,7 +83,7 @@ void BlitBands::draw() {
         pixels += (double)(j.bottom - j.top) * std::max(0.0, maxX - minX);
     }
     if (m_helpers.empty() || pixels < kThreadedPixels || bottom - top <= kBandRows) {
-        for (const Job& j : m_jobs) blitTriangle(j.bp, j.c[0], j.c[1], j.c[2], j.rgba);
+        for (const Job& j : m_jobs) drawJob(j, j.bp);
         m_jobs.clear();
         return;
     }
@@ -112,7 +127,7 @@ void BlitBands::drawBands(unsigned long round) {
             BlitPixels bp = j.bp;
             bp.y0 = std::max(bp.y0, y0);
             bp.y1 = std::min(bp.y1, y1);
-            blitTriangle(bp, j.c[0], j.c[1], j.c[2], j.rgba);
+            drawJob(j, bp);
         }
     }
 }

@@ -1,4 +1,4 @@
-// Turned triangles queued for the turned-quad blitter and drawn later by several threads at
+// Turned triangles and copies queued for the turned-quad blitter and drawn later by several threads at
 // once, each thread taking horizontal bands of the frame in turn. Every pixel still gets the
 // triangles over it in the order they were queued, and a triangle's pixels don't depend on the
 // clip box it is drawn with, so the frame comes out the same as drawn one by one on one thread.
@@ -28,6 +28,8 @@ public:
     // are until draw has returned.
     void add(const BlitPixels& bp, const BlitCorner& c0, const BlitCorner& c1, const BlitCorner& c2,
              const Uint8 rgba[4]);
+    // Queues a copy for blitRect, as add queues a triangle.
+    void addRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0, const Uint8 rgba[4]);
     bool empty() const { return m_jobs.empty(); }
     // Draws everything queued, in order, and empties the queue. Returns when all is drawn.
     void draw();
@@ -35,10 +37,14 @@ public:
 private:
     struct Job {
         BlitPixels bp;
+        // A triangle's corners; or, for a copy, its corner (x0, y0, u0, v0) and the corner
+        // across from it (x1, y1), twice.
         BlitCorner c[3];
         Uint8 rgba[4];
         int top, bottom;  // the rows it may touch, half-open, within its clip box
+        bool rect;
     };
+    static void drawJob(const Job& j, const BlitPixels& bp);
     // Draws the bands of the round handed out one by one until none is left or the round is over.
     void drawBands(unsigned long round);
     void helperLoop();

@@ -136,7 +136,11 @@ private:
     // Draws the triangles (textured with a readable texture, one colour each, into the
     // frame) straight into the frame's pixels, after what the renderer has queued.
     // False when any of them can't be drawn that way: then nothing was drawn.
-    bool blitTriangles(const Texture& texture, const Vertex* vertices, int count);
+    // Copies: the vertices are upright quads, six each, that blitCopies takes for copies.
+    bool blitTriangles(const Texture& texture, const Vertex* vertices, int count, bool copies = false);
+    // Are the upright quads (six vertices each, see drawTriangles) copies: each one colour,
+    // as many pixels across and down, where blitTriangles puts its corners, as it shows texels?
+    bool areCopies(const Texture& texture, const Vertex* quads, int count);
     // Draws the turned triangles queued by blitTriangles and lets go of their textures. Called
     // before anything else draws, changes the frame or a queued texture.
     void drawQueued();
@@ -807,9 +811,11 @@ void SdlBackend::drawTriangles(TextureId texture, const Vertex* vertices, int co
         return o;
     };
     // Quads arrive as two triangles (bottom-left, bottom-right, top-right; bottom-left,
-    // top-right, top-left). A run of upright quads goes as four shared vertices each, indexed
+    // top-right, top-left). A run of upright quads drawn a texel a pixel joins the turned
+    // triangles queued for the blitter (the same texels as SDL's copy, and no flush of the queue
+    // between them). Any other run of upright quads goes as four shared vertices each, indexed
     // around the other diagonal: SDL's software renderer then copies each as a rectangle, far
-    // faster than filling triangles.
+    // faster than filling triangles, and scales it smoothly.
     // That renderer also takes any two triangles covering an axis-aligned rectangle for a plain
     // copy, which draws a quad turned by a right angle the wrong way round. Such a quad (turned
     // or mirrored) goes as four triangles around its centre instead, which it fills correctly.
@@ -829,6 +835,13 @@ void SdlBackend::drawTriangles(TextureId texture, const Vertex* vertices, int co
     while (i < count) {
         m_vertices.clear();
         if (isUpright(i)) {
+            int end = i;
+            while (end < count && isUpright(end)) end += 6;
+            if (textured && areCopies(*textured, vertices + i, end - i) &&
+                blitTriangles(*textured, vertices + i, end - i, true)) {
+                i = end;
+                continue;
+            }
             m_indices.clear();
             for (; i < count && isUpright(i); i += 6) {
                 int base = (int)m_vertices.size();
@@ -880,7 +893,7 @@ SDL_Surface* SdlBackend::frameSurface() {
     return m_softwareWindow && m_window ? SDL_GetWindowSurface(m_window) : nullptr;
 }
 
-bool SdlBackend::blitTriangles(const Texture& texture, const Vertex* vertices, int count) {
+bool SdlBackend::blitTriangles(const Texture& texture, const Vertex* vertices, int count, bool copies) {
     if (!m_blitTurned || m_target != 0 || !texture.readable || texture.width <= 0 || texture.height <= 0)
         return false;
     // Far outside any frame, or not numbers: left to the renderer, which copes.
@@ -939,11 +952,40 @@ bool SdlBackend::blitTriangles(const Texture& texture, const Vertex* vertices, i
                           std::floor((double)((dh - v.y) * sy)) + m_viewport.y, (double)v.u * (texture.width - 1),
                           (double)v.v * (texture.height - 1)};
     };
-    for (int k = 0; k + 3 <= count; k += 3)
-        m_bands->add(bp, corner(vertices[k]), corner(vertices[k + 1]), corner(vertices[k + 2]), &vertices[k].r);
+    if (copies) {
+        // Each from its top-left texel, the pixels its corners fall in across and down.
+        for (int k = 0; k + 6 <= count; k += 6) {
+            const Vertex* q = vertices + k;  // bottom left, bottom right, top right
+            const int x0 = (int)std::floor((double)(q[0].x * sx)) + m_viewport.x;
+            const int x1 = (int)std::floor((double)(q[1].x * sx)) + m_viewport.x;
+            const int y0 = (int)std::floor((double)((dh - q[2].y) * sy)) + m_viewport.y;
+            const int y1 = (int)std::floor((double)((dh - q[0].y) * sy)) + m_viewport.y;
+            m_bands->addRect(bp, x0, y0, x1, y1, (double)q[0].u * texture.width, (double)q[2].v * texture.height,
+                             &q[0].r);
+        }
+    } else {
+        for (int k = 0; k + 3 <= count; k += 3)
+            m_bands->add(bp, corner(vertices[k]), corner(vertices[k + 1]), corner(vertices[k + 2]), &vertices[k].r);
+    }
     if (mustLock) {
         drawQueued();
         SDL_UnlockSurface(surface);
+    }
+    return true;
+}
+
+bool SdlBackend::areCopies(const Texture& texture, const Vertex* quads, int count) {
+    float sx, sy, dh;
+    targetScale(&sx, &sy, &dh);
+    for (int k = 0; k + 6 <= count; k += 6) {
+        const Vertex* q = quads + k;  // bottom left, bottom right, top right, its first again, ...
+        for (int j = 1; j < 6; ++j)
+            if (std::memcmp(&q[j].r, &q[0].r, 4) != 0) return false;
+        const double w = std::floor((double)(q[1].x * sx)) - std::floor((double)(q[0].x * sx));
+        const double h = std::floor((double)((dh - q[0].y) * sy)) - std::floor((double)((dh - q[2].y) * sy));
+        if (!(std::fabs(w - (double)(q[1].u - q[0].u) * texture.width) < 0.01 &&
+              std::fabs(h - (double)(q[0].v - q[2].v) * texture.height) < 0.01))
+            return false;
     }
     return true;
 }

@@ -93,13 +93,21 @@ __attribute__((target("avx2"))) void blitRowWide(Uint32* out, int n, const Uint8
     const __m256i alphaMask = _mm256_set1_epi32((int)0xff000000u), zero = _mm256_setzero_si256();
     const __m256i redBlue = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5,
                                              4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const bool straight = du == 65536 && dv == 0;
+    const Uint32* const straightRow = (const Uint32*)texels + (size_t)(v >> 16) * pitchTexels;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vs, 16), pitch),
-                                            _mm256_srai_epi32(us, 16));
+        __m256i src;
+        if (straight) {
+            // A row along the texture's own rows, a texel a pixel: eight side by side.
+            src = _mm256_loadu_si256((const __m256i*)(straightRow + (u >> 16) + i));
+        } else {
+            const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vs, 16), pitch),
+                                                _mm256_srai_epi32(us, 16));
+            src = _mm256_i32gather_epi32((const int*)texels, at, 4);
+        }
         us = _mm256_add_epi32(us, stepU);
         vs = _mm256_add_epi32(vs, stepV);
-        __m256i src = _mm256_i32gather_epi32((const int*)texels, at, 4);
         const __m256i alpha = _mm256_and_si256(src, alphaMask);
         if (_mm256_testz_si256(alpha, alpha)) continue;  // all clear
         if (kSwapped) src = _mm256_shuffle_epi8(src, redBlue);
@@ -241,6 +249,26 @@ bool useWideRows(bool use) {
     const bool was = g_wideRows;
     g_wideRows = use;
     return was;
+}
+
+void blitRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0, const Uint8 rgba[4]) {
+    const Uint8 colour[4] = {bp.order.frameBgr ? rgba[2] : rgba[0], rgba[1], bp.order.frameBgr ? rgba[0] : rgba[2],
+                             rgba[3]};
+    const int left = std::max(x0, bp.x0), right = std::min(x1, bp.x1);
+    const int top = std::max(y0, bp.y0), bottom = std::min(y1, bp.y1);
+    if (left >= right || top >= bottom) return;
+    const bool plain = colour[0] == 255 && colour[1] == 255 && colour[2] == 255 && colour[3] == 255;
+    const int n = right - left;
+    const long long u = floorOf((u0 + (left - x0) + 0.5) * 65536 + 0.5);
+    const long long uLast = u + 65536LL * (n - 1);
+    const bool acrossWithin = u >> 16 >= 0 && uLast >> 16 <= bp.width - 1;
+    for (int y = top; y < bottom; ++y) {
+        const long long v = floorOf((v0 + (y - y0) + 0.5) * 65536 + 0.5);
+        const bool within = acrossWithin && v >> 16 >= 0 && v >> 16 <= bp.height - 1;
+        Uint32* out = (Uint32*)(bp.frame + (size_t)y * bp.framePitch) + left;
+        if (bp.order.swapped) blitRowOf<true>(plain, within, out, n, bp, u, v, 65536, 0, colour);
+        else blitRowOf<false>(plain, within, out, n, bp, u, v, 65536, 0, colour);
+    }
 }
 
 void blitTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner c2, const Uint8 rgba[4]) {

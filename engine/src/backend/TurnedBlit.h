@@ -57,6 +57,11 @@ bool useWideRows(bool use);
 // A centre on an edge belongs to one side of that edge only, so a quad's two triangles never
 // draw a pixel twice or leave a gap.
 void blitTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner c2, const Uint8 rgba[4]);
+// Copies texels a texel a pixel, coloured and blended as blitTriangle does, into the pixels x0 to
+// x1 and y0 to y1 (half-open) within the clip box: the pixel (x0, y0) from the texel under
+// (u0 + 0.5, v0 + 0.5), and so on along both. Texels past the texture's edges are held at the
+// edge. The same pixels as the two triangles of the rectangle with the same corners.
+void blitRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0, const Uint8 rgba[4]);
 
 }  // namespace backend
 NS_CC_END
