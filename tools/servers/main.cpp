@@ -162,7 +162,12 @@ int main(int argc, char** argv) {
         }
     }
     if (roomOptions.empty()) {
-        const WORD kinds[] = {165, 165, 163, 166, 0, 9, 160, 159, 2003, 2010, 2011, 2012};
+        // The fish kinds lead the kind list; the second hundred-player room asks for 1000 gold.
+        const struct {
+            WORD wKindID;
+            std::int32_t nMinScore;
+        } kinds[] = {{2010, 0}, {2011, 0}, {2012, 0}, {2003, 0}, {165, 0}, {165, 1000},
+                     {163, 0},  {166, 0},  {0, 0},    {9, 0},    {160, 0}, {159, 0}};
         const size_t nKinds = sizeof(kinds) / sizeof(kinds[0]);
         if (lobbyPort != 0 && lobbyPort + nKinds > 0xFFFF) {
             std::fprintf(stderr, "hallserverd: no room ports above lobby port %ld\n", lobbyPort);
@@ -170,7 +175,7 @@ int main(int argc, char** argv) {
         }
         for (size_t i = 0; i < nKinds; ++i) {
             const WORD wPort = lobbyPort == 0 ? 0 : static_cast<WORD>(lobbyPort + 1 + static_cast<long>(i));
-            roomOptions.push_back({kinds[i], wPort, i == 1 ? 1000 : 0});
+            roomOptions.push_back({kinds[i].wKindID, wPort, kinds[i].nMinScore});
         }
     }
 
