@@ -493,6 +493,33 @@ void pushMouse(Uint32 type, int x, int y) {
     SDL_PushEvent(&e);
 }
 
+// 24x20 texels, each channel stepping 10 levels a texel; opaque middle, a translucent band and a
+// transparent corner.
+backend::Image steppedTexels() {
+    backend::Image image;
+    image.width = 24;
+    image.height = 20;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            unsigned char a = x + y < 4 ? 0 : y >= 15 ? 100 : 255;
+            unsigned char px[4] = {(unsigned char)(10 * x), (unsigned char)(10 * y),
+                                   (unsigned char)(250 - 5 * (x + y)), a};
+            image.rgba.insert(image.rgba.end(), px, px + 4);
+        }
+    return image;
+}
+
+// The image as a blended texture of SDL's own renderer, to draw the reference with.
+SDL_Texture* referenceTexture(SDL_Renderer* renderer, backend::Image& image) {
+    SDL_Surface* texels = SDL_CreateRGBSurfaceWithFormatFrom(image.rgba.data(), image.width, image.height, 32,
+                                                            image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (texels == nullptr) return nullptr;
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, texels);
+    SDL_FreeSurface(texels);
+    if (texture != nullptr) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return texture;
+}
+
 class SdlOffscreenTest : public ::testing::Test {
 protected:
     void TearDown() override { backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend())); }
@@ -664,18 +691,7 @@ void SdlOffscreenTest::checkTurnedQuadsAgainstTheRenderer(int kSize, bool window
     }
     // The picture's corner in the frame: the bars share what the design's shape leaves over.
     const int ox = (width - kSize) / 2, oy = (height - kSize) / 2;
-    // 24x20 texels, each channel stepping 10 levels a texel; opaque middle, a translucent band
-    // and a transparent corner.
-    backend::Image image;
-    image.width = 24;
-    image.height = 20;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            unsigned char a = x + y < 4 ? 0 : y >= 15 ? 100 : 255;
-            unsigned char px[4] = {(unsigned char)(10 * x), (unsigned char)(10 * y),
-                                   (unsigned char)(250 - 5 * (x + y)), a};
-            image.rgba.insert(image.rgba.end(), px, px + 4);
-        }
+    backend::Image image = steppedTexels();
     backend::TextureId tex = sdl->createTexture(image);
     ASSERT_NE(tex, 0u);
 
@@ -684,12 +700,8 @@ void SdlOffscreenTest::checkTurnedQuadsAgainstTheRenderer(int kSize, bool window
     SDL_Surface* ref = SDL_CreateRGBSurfaceWithFormat(0, kSize + 2, kSize + 2, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* refRenderer = SDL_CreateSoftwareRenderer(ref);
     ASSERT_NE(refRenderer, nullptr);
-    SDL_Surface* texels = SDL_CreateRGBSurfaceWithFormatFrom(image.rgba.data(), image.width, image.height, 32,
-                                                            image.width * 4, SDL_PIXELFORMAT_RGBA32);
-    SDL_Texture* refTex = SDL_CreateTextureFromSurface(refRenderer, texels);
-    SDL_FreeSurface(texels);
+    SDL_Texture* refTex = referenceTexture(refRenderer, image);
     ASSERT_NE(refTex, nullptr);
-    SDL_SetTextureBlendMode(refTex, SDL_BLENDMODE_BLEND);
 
     struct Case {
         const char* name;
@@ -837,29 +849,15 @@ TEST_F(SdlOffscreenTest, UprightQuadsMatchTheRenderersOwnCopy) {
     ASSERT_TRUE(sdl->openWindow("test", kSize, kSize));
     sdl->setDesignSize(CCSize(kSize, kSize));
     backend::setActiveBackend(std::move(owned));
-    // 24x20 texels of distinct colours: a clear corner, a translucent band, the rest opaque.
-    backend::Image image;
-    image.width = 24;
-    image.height = 20;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            unsigned char a = x + y < 4 ? 0 : y >= 15 ? 100 : 255;
-            unsigned char px[4] = {(unsigned char)(10 * x), (unsigned char)(12 * y),
-                                   (unsigned char)(250 - 5 * (x + y)), a};
-            image.rgba.insert(image.rgba.end(), px, px + 4);
-        }
+    backend::Image image = steppedTexels();
     backend::TextureId tex = sdl->createTexture(image);
     ASSERT_NE(tex, 0u);
 
     SDL_Surface* ref = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* refRenderer = SDL_CreateSoftwareRenderer(ref);
     ASSERT_NE(refRenderer, nullptr);
-    SDL_Surface* texels = SDL_CreateRGBSurfaceWithFormatFrom(image.rgba.data(), image.width, image.height, 32,
-                                                            image.width * 4, SDL_PIXELFORMAT_RGBA32);
-    SDL_Texture* refTex = SDL_CreateTextureFromSurface(refRenderer, texels);
-    SDL_FreeSurface(texels);
+    SDL_Texture* refTex = referenceTexture(refRenderer, image);
     ASSERT_NE(refTex, nullptr);
-    SDL_SetTextureBlendMode(refTex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(refTex, SDL_ScaleModeLinear);
 
     struct Copy {

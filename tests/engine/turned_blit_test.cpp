@@ -70,6 +70,19 @@ Drawn draw(Uint32 frameFormat, Uint32 texelFormat, const Uint8 colour[4]) {
     return out;
 }
 
+// w x h texels of random colours, mostly clear or opaque as sprites are, some of each alpha
+// between.
+std::vector<Uint32> randomTexels(int w, int h, Uint32 seed) {
+    std::vector<Uint32> texels((size_t)w * h);
+    for (Uint32& t : texels) {
+        seed = seed * 1103515245u + 12345u;
+        const Uint32 pick = seed >> 28;
+        const Uint32 a = pick < 5 ? 0 : pick < 11 ? 255 : (seed >> 8) & 255;
+        t = a << 24 | (seed >> 4 & 0xffffffu);
+    }
+    return texels;
+}
+
 }  // namespace
 
 TEST(TurnedBlitTest, EveryFrameAndTexelOrderGivesTheSameColours) {
@@ -262,14 +275,7 @@ TEST(TurnedBlitTest, LeavingOutClearCellsChangesNoPixel) {
 // and tinted.
 TEST(TurnedBlitTest, WideRowsDrawTheSamePixels) {
     const int kW = 70, kH = 50, kSize = 220;
-    std::vector<Uint32> texels(kW * kH);
-    Uint32 seed = 12345;
-    for (Uint32& t : texels) {
-        seed = seed * 1103515245u + 12345u;
-        const Uint32 pick = seed >> 28;  // mostly clear or opaque, as sprites are, some of each between
-        const Uint32 a = pick < 5 ? 0 : pick < 11 ? 255 : (seed >> 8) & 255;
-        t = a << 24 | (seed >> 4 & 0xffffffu);
-    }
+    const std::vector<Uint32> texels = randomTexels(kW, kH, 12345);
     const struct {
         const char* name;
         double scale, mirror, cx, cy;
@@ -328,14 +334,7 @@ TEST(TurnedBlitTest, WideRowsDrawTheSamePixels) {
 // translucent, from texels in either order, drawn eight pixels at a time or not.
 TEST(TurnedBlitTest, CopiesDrawWhatTheirTwoTrianglesDraw) {
     const int kW = 37, kH = 29, kSize = 90;
-    std::vector<Uint32> texels(kW * kH);
-    Uint32 seed = 777;
-    for (Uint32& t : texels) {
-        seed = seed * 1103515245u + 12345u;
-        const Uint32 pick = seed >> 28;
-        const Uint32 a = pick < 5 ? 0 : pick < 11 ? 255 : (seed >> 8) & 255;
-        t = a << 24 | (seed >> 4 & 0xffffffu);
-    }
+    const std::vector<Uint32> texels = randomTexels(kW, kH, 777);
     const std::vector<Uint8> clear = clearCells((const Uint8*)texels.data(), kW * 4, kW, kH);
     const struct {
         const char* name;
