@@ -1,7 +1,8 @@
-// Turned triangles and copies queued for the turned-quad blitter and drawn later by several threads at
-// once, each thread taking horizontal bands of the frame in turn. Every pixel still gets the
-// triangles over it in the order they were queued, and a triangle's pixels don't depend on the
-// clip box it is drawn with, so the frame comes out the same as drawn one by one on one thread.
+// Turned triangles and copies queued for the turned-quad blitter and drawn later by several
+// threads at once, each thread taking horizontal bands of the frame in turn. Every pixel still
+// gets the triangles and copies over it in the order they were queued, and their pixels don't
+// depend on the clip box they are drawn with, so the frame comes out the same as drawn one by
+// one on one thread.
 // The helper threads sleep while nothing is being drawn.
 #pragma once
 #include <condition_variable>

@@ -136,7 +136,7 @@ private:
     // Draws the triangles (textured with a readable texture, one colour each, into the
     // frame) straight into the frame's pixels, after what the renderer has queued.
     // False when any of them can't be drawn that way: then nothing was drawn.
-    // Copies: the vertices are upright quads, six each, that blitCopies takes for copies.
+    // Copies: the vertices are upright quads, six each, that areCopies takes for copies.
     bool blitTriangles(const Texture& texture, const Vertex* vertices, int count, bool copies = false);
     // Are the upright quads (six vertices each, see drawTriangles) copies: each one colour,
     // as many pixels across and down, where blitTriangles puts its corners, as it shows texels?
