@@ -104,7 +104,13 @@ __attribute__((target("avx2"))) void blitRowWide(Uint32* out, int n, const Uint8
         } else {
             const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vs, 16), pitch),
                                                 _mm256_srai_epi32(us, 16));
-            src = _mm256_i32gather_epi32((const int*)texels, at, 4);
+            // Eight loads rather than a gather instruction, which is slower on many processors
+            // (microcoded on some, slowed by a security fix on others).
+            alignas(32) int at8[8];
+            _mm256_store_si256((__m256i*)at8, at);
+            const int* t = (const int*)texels;
+            src = _mm256_setr_epi32(t[at8[0]], t[at8[1]], t[at8[2]], t[at8[3]], t[at8[4]], t[at8[5]], t[at8[6]],
+                                    t[at8[7]]);
         }
         us = _mm256_add_epi32(us, stepU);
         vs = _mm256_add_epi32(vs, stepV);
