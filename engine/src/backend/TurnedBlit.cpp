@@ -300,8 +300,17 @@ void blitTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner
         ties[k] = A[k] > 0 || (A[k] == 0 && B[k] < 0);  // the opposite for the same edge reversed
         inverseA[k] = A[k] != 0 ? 1 / A[k] : 0;
     }
-    auto inside = [&](double px, double py) {
-        for (int k = 0; k < 3; ++k) {
+    // A row of a triangle is one run of pixels: the pixels past its left edges (those with A
+    // above 0, whose functions grow to the right) from the first one on, and before its right
+    // edges up to the last one. Level edges hold for a whole row or none (see below).
+    int left[3], right[3], nLeft = 0, nRight = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (A[k] > 0) left[nLeft++] = k;
+        else if (A[k] < 0) right[nRight++] = k;
+    }
+    auto passes = [&](const int* edges, int n, double px, double py) {
+        for (int i = 0; i < n; ++i) {
+            const int k = edges[i];
             double e = (A[k] * px + B[k] * py) + C[k];
             if (e < 0 || (e == 0 && !ties[k])) return false;
         }
@@ -343,8 +352,8 @@ void blitTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner
         }
         if (empty || !(lo <= hi)) continue;
         int xl = (int)lo, xr = (int)hi;
-        while (xl <= xr && !inside(xl + 0.5, py)) ++xl;
-        while (xr >= xl && !inside(xr + 0.5, py)) --xr;
+        while (xl <= xr && !passes(left, nLeft, xl + 0.5, py)) ++xl;
+        while (xr >= xl && !passes(right, nRight, xr + 0.5, py)) --xr;
         if (xl > xr) continue;
         const double px = xl + 0.5;
         long long u = floorOf((c0.u + dudx * (px - c0.x) + dudy * (py - c0.y)) * 65536 + 0.5);
