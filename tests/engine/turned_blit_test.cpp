@@ -389,3 +389,83 @@ TEST(TurnedBlitTest, CopiesDrawWhatTheirTwoTrianglesDraw) {
                 EXPECT_EQ(wrong, 0);
             }
 }
+
+// Each triangle fills exactly the pixels whose centres lie inside it, a centre on an edge going
+// to one side only, so two triangles that share an edge never both draw a pixel: random triangles
+// with corners on whole pixels and between them, level and upright edges, slivers, and triangles
+// past the clip box, each also drawn as two halves cut from a corner to a point of the edge
+// across.
+TEST(TurnedBlitTest, RowsFillExactlyThePixelsWhoseCentresLieInside) {
+    const int kSize = 64;
+    const std::vector<Uint32> white(4, 0xffffffffu);
+    BlitOrder order;
+    ASSERT_TRUE(blitOrder(SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ARGB8888, &order));
+    // Inside by the edge functions, as the blitter defines it.
+    auto inside = [](BlitCorner c0, BlitCorner c1, BlitCorner c2, double px, double py) {
+        double area = (c1.x - c0.x) * (c2.y - c0.y) - (c2.x - c0.x) * (c1.y - c0.y);
+        if (area < 0) {
+            std::swap(c1, c2);
+            area = -area;
+        }
+        if (!(area > 1e-9)) return false;
+        const BlitCorner* c[3] = {&c0, &c1, &c2};
+        for (int k = 0; k < 3; ++k) {
+            const BlitCorner& a = *c[k];
+            const BlitCorner& b = *c[(k + 1) % 3];
+            const double A = a.y - b.y, B = b.x - a.x, C = a.x * b.y - b.x * a.y;
+            const double e = (A * px + B * py) + C;
+            if (e < 0 || (e == 0 && !(A > 0 || (A == 0 && B < 0)))) return false;
+        }
+        return true;
+    };
+    Uint32 seed = 99;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    const Uint8 plain[4] = {255, 255, 255, 255}, faint[4] = {255, 255, 255, 8};
+    int filled = 0;
+    for (int n = 0; n < 3000; ++n) {
+        SCOPED_TRACE("triangle " + std::to_string(n));
+        const int form = n % 5;
+        BlitCorner c[3];
+        for (int k = 0; k < 3; ++k) {
+            double x = (double)(next() % 90) - 13, y = (double)(next() % 90) - 13;
+            if (form >= 2) {
+                x += (double)(next() % 8) / 8;
+                y += (double)(next() % 8) / 8;
+            }
+            c[k] = BlitCorner{x, y, 0.5, 0.5};
+        }
+        if (form == 3) c[2].y = c[1].y;  // a level edge
+        if (form == 4) c[2].x = c[0].x;  // an upright edge
+        std::vector<Uint32> frame(kSize * kSize, 0u), halves(kSize * kSize, 0u);
+        BlitPixels bp{(Uint8*)frame.data(), kSize * 4, (const Uint8*)white.data(), 8, 2, 2, 1, 2, kSize - 3, kSize - 1,
+                      order};
+        blitTriangle(bp, c[0], c[1], c[2], plain);
+        // Two halves, cut from the first corner to a point of the edge across, faint enough that
+        // a pixel drawn twice shows.
+        const double t = (double)(next() % 7 + 1) / 8;
+        const BlitCorner m{c[1].x + (c[2].x - c[1].x) * t, c[1].y + (c[2].y - c[1].y) * t, 0.5, 0.5};
+        BlitPixels hp = bp;
+        hp.frame = (Uint8*)halves.data();
+        blitTriangle(hp, c[0], c[1], m, faint);
+        blitTriangle(hp, c[0], m, c[2], faint);
+        int wrong = 0, twice = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const bool in = x >= 1 && x < kSize - 3 && y >= 2 && y < kSize - 1 &&
+                                inside(c[0], c[1], c[2], x + 0.5, y + 0.5);
+                const Uint32 p = frame[y * kSize + x];
+                filled += p != 0;
+                if ((p != 0) != in && wrong++ < 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y << (in ? " left empty" : " filled outside");
+                // Once is the faint white over nothing; twice would be brighter.
+                const Uint32 h = halves[y * kSize + x];
+                twice += h != 0 && h != 0x08080808u;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(twice, 0);
+    }
+    EXPECT_GT(filled, 100000);
+}
