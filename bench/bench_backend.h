@@ -34,13 +34,14 @@ inline bool UseSdlOffscreen(benchmark::State& state, bool bSoftware) {
     return true;
 }
 
-// A game view whose requests to the room go nowhere.
+// A game view whose requests and commands to the room go nowhere.
 template <class View>
 class SilentView : public View {
 public:
     explicit SilentView(cocos2d::CCNode* pOwner) : View(pOwner) {}
     static SilentView* create(cocos2d::CCNode* pOwner) { return View::FinishCreate(new SilentView(pOwner)); }
     bool SendGameData(WORD, const void*, WORD) override { return true; }
+    bool SendGameCmd(WORD) override { return true; }
 };
 
 }  // namespace benchbackend

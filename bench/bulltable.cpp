@@ -32,7 +32,7 @@ const BYTE kFourHands[4][OX_TABLE_CARDS] = {
 // pass every 0.1 s from the banker on, each card 0.2 s in flight).
 CCNode* BuildOx4Deal(CCScene* pScene) {
     benchtable::SeatFullTable(4, 2);
-    auto* pView = benchtable::QuietView<Ox4GameViewLayer>::create(pScene);
+    auto* pView = benchbackend::SilentView<Ox4GameViewLayer>::create(pScene);
     Feed(pView, OX4_SUB_S_CALL_BANKER, OX4_CMD_S_CallBanker{OX4_CALL_START});
     Feed(pView, OX4_SUB_S_CALL_BANKER, OX4_CMD_S_CallBanker{static_cast<WORD>(OX4_CALL_YES + 0)});
     for (WORD c = 1; c < 4; ++c)
@@ -60,7 +60,7 @@ CCNode* BuildOx4Deal(CCScene* pScene) {
 // deal runs as in the four-player game.
 CCNode* BuildOx2Deal(CCScene* pScene) {
     benchtable::SeatFullTable(2, 0);
-    auto* pView = benchtable::QuietView<Ox2GameViewLayer>::create(pScene);
+    auto* pView = benchbackend::SilentView<Ox2GameViewLayer>::create(pScene);
     Feed(pView, OX2_SUB_S_CALL_BANKER, OX2_CMD_S_CallBanker{1});
     Feed(pView, OX2_SUB_S_GAME_START, OX2_CMD_S_GameStart{100000, 1});
     Feed(pView, OX2_SUB_S_ADD_SCORE, OX2_CMD_S_AddScore{0, 80000});
@@ -75,7 +75,7 @@ CCNode* BuildOx2Deal(CCScene* pScene) {
 // runs a pass every 0.2 s from the first chair on.
 CCNode* BuildOx4TbDeal(CCScene* pScene) {
     benchtable::SeatFullTable(4, 2);
-    auto* pView = benchtable::QuietView<Ox4TbGameViewLayer>::create(pScene);
+    auto* pView = benchbackend::SilentView<Ox4TbGameViewLayer>::create(pScene);
     Feed(pView, OX4TB_SUB_S_GAME_START, OX4TB_CMD_S_GameStart{250000, 1});
     OX4TB_CMD_S_SendCard cards;
     std::memset(&cards, 0, sizeof(cards));
@@ -89,7 +89,7 @@ CCNode* BuildOx4TbDeal(CCScene* pScene) {
 // a pass every 0.2 s from the start chair on, to all six seats.
 CCNode* BuildOx6Deal(CCScene* pScene) {
     benchtable::SeatFullTable(6, 2);
-    auto* pView = benchtable::QuietView<Ox6GameViewLayer>::create(pScene);
+    auto* pView = benchbackend::SilentView<Ox6GameViewLayer>::create(pScene);
     Feed(pView, OX6_SUB_S_GAME_START, OX6_CMD_S_GameStart{250000, 3});
     OX6_CMD_S_SendCard cards;
     std::memset(&cards, 0, sizeof(cards));

@@ -17,9 +17,9 @@ using benchtable::Frames;
 
 namespace {
 
-class BenchView : public benchtable::QuietView<SGGameViewLayer> {
+class BenchView : public benchbackend::SilentView<SGGameViewLayer> {
 public:
-    explicit BenchView(CCNode* pOwner) : QuietView<SGGameViewLayer>(pOwner) {}
+    explicit BenchView(CCNode* pOwner) : SilentView<SGGameViewLayer>(pOwner) {}
     static BenchView* create(CCNode* pOwner) { return FinishCreate(new BenchView(pOwner)); }
     void SendReadyCommand() override {}
 };

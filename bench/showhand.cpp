@@ -16,7 +16,7 @@ using benchtable::Frames;
 
 namespace {
 
-typedef benchtable::QuietView<ShGameViewLayer> BenchView;
+typedef benchbackend::SilentView<ShGameViewLayer> BenchView;
 
 template <class Record>
 void Feed(ShGameViewLayer* pView, WORD wSub, const Record& record) {

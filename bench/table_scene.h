@@ -1,4 +1,4 @@
-// What the table games' frame benchmarks share: a view that sends nothing, a full table of room
+// What the table games' frame benchmarks share (besides bench_backend.h): a full table of room
 // users with the own player seated, the records fed by value, frames of game time, and the run
 // that holds a built moment (frames of no time, so every frame draws the same) and reports it per
 // frame with the share of a 30.3 ms frame budget, on the null backend and on the SDL backend
@@ -17,21 +17,12 @@
 #include "CommonFunction.h"
 #include "GlobalUnits.h"
 #include "UserManager.h"
+#include "bench_backend.h"
 #include "cocos2d.h"
 
 namespace benchtable {
 
 const double kBudgetMs = 30.3;
-
-// A view whose game requests go nowhere.
-template <class View>
-class QuietView : public View {
-public:
-    explicit QuietView(cocos2d::CCNode* pOwner) : View(pOwner) {}
-    static QuietView* create(cocos2d::CCNode* pOwner) { return View::FinishCreate(new QuietView(pOwner)); }
-    bool SendGameData(WORD, const void*, WORD) override { return true; }
-    bool SendGameCmd(WORD) override { return true; }
-};
 
 template <class View, class Record>
 void Feed(View* pView, WORD wSub, const Record& record) {
@@ -99,22 +90,12 @@ inline void RunHeldMoment(benchmark::State& state, BuildMoment build) {
 }
 
 inline void RunOnNullBackend(benchmark::State& state, BuildMoment build) {
-    using namespace cocos2d;
-    backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+    benchbackend::UseNullBackend();
     RunHeldMoment(state, build);
 }
 
 inline void RunOnSdlOffscreen(benchmark::State& state, BuildMoment build) {
-    using namespace cocos2d;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
-    if (!sdl->openWindow("bench", 1280, 768)) {
-        state.SkipWithError("no off-screen SDL renderer");
-        return;
-    }
-    sdl->setDesignSize(CCSize(1280, 768));
-    backend::setActiveBackend(std::move(sdl));
+    if (!benchbackend::UseSdlOffscreen(state, false)) return;
     RunHeldMoment(state, build);
 }
 
