@@ -200,8 +200,10 @@ void CLobbyViewManager::ExitGameView() {
     ClientSocketSink::GetInstance()->m_bInGame = false;
     // The view waits for no answer any more: one that comes now finds no view to stop the wait,
     // and a loading layer the wait put up would stay over the tables and swallow every touch.
-    if (pView != nullptr) pView->StopNetWatchdog();
-    if (pView != nullptr) pView->setVisible(false);
+    if (pView != nullptr) {
+        pView->StopNetWatchdog();
+        pView->setVisible(false);
+    }
     if (m_pGameTable != nullptr) m_pGameTable->setVisible(true);
     if (m_pLobbyLayer != nullptr) m_pLobbyLayer->setVisible(true);
     // The handler runs at the view's next action update, after this call has returned.
