@@ -232,22 +232,25 @@ protected:
             n += b->GetChairId() == kOwn && b->GetStatus() != BULLET_DONE ? 1 : 0;
         return n;
     }
+    // What f reads of the room's seat of ours; none while the room has no such seat.
+    template <class T, class F>
+    T FromServerSeat(T none, F f) {
+        return Game([&](hallserver::FishGame& g) {
+            const hallserver::FishGame::Table* t = g.FindTable(0);
+            if (t == nullptr) return none;
+            auto it = t->seats.find(WORD(kOwn));
+            return it != t->seats.end() ? static_cast<T>(f(it->second)) : none;
+        });
+    }
     // The room's seat: its fish score exchanged in so far, and the cost of its shots in flight
     // (what standing up gives back for shots that reported no hit).
     int64 ServerExchanged() {
-        return Game([](hallserver::FishGame& g) {
-            const hallserver::FishGame::Table* t = g.FindTable(0);
-            auto it = t != nullptr ? t->seats.find(WORD(kOwn)) : decltype(t->seats.end())();
-            return t != nullptr && it != t->seats.end() ? it->second.lExchanged : int64(-1);
-        });
+        return FromServerSeat(int64(-1), [](const hallserver::FishGame::Seat& seat) { return seat.lExchanged; });
     }
     int64 ServerShotsInFlight() {
-        return Game([](hallserver::FishGame& g) {
-            const hallserver::FishGame::Table* t = g.FindTable(0);
-            auto it = t != nullptr ? t->seats.find(WORD(kOwn)) : decltype(t->seats.end())();
+        return FromServerSeat(int64(0), [](const hallserver::FishGame::Seat& seat) {
             int64 lCost = 0;
-            if (t != nullptr && it != t->seats.end())
-                for (const hallserver::FishGame::Bullet& b : it->second.bullets) lCost += b.nMultiple;
+            for (const hallserver::FishGame::Bullet& b : seat.bullets) lCost += b.nMultiple;
             return lCost;
         });
     }
@@ -263,11 +266,7 @@ protected:
         ASSERT_TRUE(Run([&] { return SeatScore() == ServerScore(); }));
     }
     size_t ServerBullets() {
-        return Game([](hallserver::FishGame& g) {
-            const hallserver::FishGame::Table* t = g.FindTable(0);
-            auto it = t != nullptr ? t->seats.find(WORD(kOwn)) : decltype(t->seats.end())();
-            return t != nullptr && it != t->seats.end() ? it->second.bullets.size() : size_t(0);
-        });
+        return FromServerSeat(size_t(0), [](const hallserver::FishGame::Seat& seat) { return seat.bullets.size(); });
     }
     static bool InFront(const Fish* f) {
         const CCPoint p = f->GetPosition();
