@@ -5,7 +5,7 @@ scene switch, the own plate, three sea backgrounds per theme, the fish table of 
 the five fish that swim in the turntable's tank (kind 2003), which loads that sheet.
 
 A fish's picture is the size of its bounding box, which our room server sends in the game
-configuration: fish_box() below and the server's table (tools/servers/FishGame.cpp) agree."""
+configuration: fish_box() below and the server's table (tools/servers/games/FishGame.cpp) agree."""
 import colorsys
 import math
 import random

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "SGTableGame.h"
-#include "fake_room_support.h"
+#include "../fake_room_support.h"
 
 using namespace hallserver;
 using namespace fakeroom;

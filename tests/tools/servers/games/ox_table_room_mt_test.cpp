@@ -9,7 +9,7 @@
 #include "OxTableGames.h"
 #include "OxTableMessages.h"
 #include "RoomServer.h"
-#include "server_test_util.h"
+#include "../server_test_util.h"
 
 using namespace hallserver;
 using namespace servertest;

@@ -11,7 +11,7 @@
 
 #include "FishGame.h"
 #include "ServerProtocol.h"
-#include "fake_room_support.h"
+#include "../fake_room_support.h"
 
 using namespace hallserver;
 using namespace fakeroom;

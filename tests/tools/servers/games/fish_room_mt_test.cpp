@@ -13,7 +13,7 @@
 #include "FishGame.h"
 #include "LkpyMessages.h"
 #include "RoomServer.h"
-#include "server_test_util.h"
+#include "../server_test_util.h"
 
 using namespace hallserver;
 using namespace servertest;

@@ -22,7 +22,7 @@
 #include "ConnectionLimits.h"
 #include "LobbyServer.h"
 #include "WebHost.h"
-#include "server_test_util.h"
+#include "../server_test_util.h"
 
 using namespace hallserver;
 using namespace servertest;

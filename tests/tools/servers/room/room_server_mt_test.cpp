@@ -6,7 +6,7 @@
 
 #include "RoomServer.h"
 #include "UserManager.h"
-#include "server_test_util.h"
+#include "../server_test_util.h"
 
 using namespace hallserver;
 using namespace servertest;

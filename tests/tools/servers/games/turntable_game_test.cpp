@@ -12,7 +12,7 @@
 #include "JSYSMessages.h"
 #include "ServerProtocol.h"
 #include "TurntableGame.h"
-#include "fake_room_support.h"
+#include "../fake_room_support.h"
 
 using namespace hallserver;
 

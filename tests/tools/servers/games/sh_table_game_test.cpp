@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "ShTableGame.h"
-#include "fake_room_support.h"
+#include "../fake_room_support.h"
 
 using namespace hallserver;
 using namespace fakeroom;

@@ -12,7 +12,7 @@
 
 #include "AccountStore.h"
 #include "LobbyServer.h"
-#include "server_test_util.h"
+#include "../server_test_util.h"
 
 using namespace hallserver;
 using namespace servertest;

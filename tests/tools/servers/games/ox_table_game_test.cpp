@@ -9,7 +9,7 @@
 
 #include "Ox4GameLogic.h"
 #include "OxTableGames.h"
-#include "fake_room_support.h"
+#include "../fake_room_support.h"
 
 using namespace hallserver;
 using namespace fakeroom;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../hall/screens_test_support.h"
+#include "../../hall/screens_test_support.h"
 #include "AlertMessageLayer.h"
 #include "AppDelegate.h"
 #include "BuyUILayer.h"
@@ -49,10 +49,10 @@ using testsupport::tick;
 
 namespace {
 
-// The repository's root, from this file's place in it (tests/tools/).
+// The repository's root, from this file's place in it (tests/tools/artgen/).
 std::string RepoRoot() {
     std::string path = __FILE__;
-    for (int i = 0; i < 3; ++i) path = path.substr(0, path.rfind('/'));
+    for (int i = 0; i < 4; ++i) path = path.substr(0, path.rfind('/'));
     return path + "/";
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "AccountStore.h"
-#include "server_test_util.h"
+#include "../server_test_util.h"
 
 using namespace hallserver;
 

@@ -10,7 +10,7 @@
 
 #include "Ox6GameLogic.h"
 #include "Ox6TableGame.h"
-#include "fake_room_support.h"
+#include "../fake_room_support.h"
 
 using namespace hallserver;
 using namespace fakeroom;

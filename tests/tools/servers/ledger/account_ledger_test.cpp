@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "AccountStore.h"
-#include "server_test_util.h"
+#include "../server_test_util.h"
 
 using namespace hallserver;
 

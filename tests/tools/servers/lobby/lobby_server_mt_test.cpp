@@ -6,7 +6,7 @@
 
 #include "LobbyServer.h"
 #include "RoomServer.h"
-#include "server_test_util.h"
+#include "../server_test_util.h"
 
 using namespace hallserver;
 using namespace servertest;
