@@ -389,6 +389,11 @@ TEST_F(RoomBurstTest, AMessageThatRemovesTheViewEndsTheFramesMessages) {
         ASSERT_TRUE(server.SendTo(conn, MAINID_GF_GAME, i, payload, sizeof(payload)));
     }
     ASSERT_TRUE(WaitFor([&] { return pThread->GetQueueSize() >= 500; }));
+    // Only the view's leaving may end the pass here, not the time budget of a slow machine.
+    struct BudgetRestore {
+        int nOld = CTcpClientThread::SetDispatchBudgetUs(60 * 1000 * 1000);
+        ~BudgetRestore() { CTcpClientThread::SetDispatchBudgetUs(nOld); }
+    } budget;
     testsupport::tick(0);
     std::vector<WORD> subs;
     for (const nettest::ViewEvent& e : pView->Of("game")) subs.push_back(e.wValue);

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <utility>
 
@@ -256,6 +257,12 @@ bool CTcpClientThread::DeliverOne() {
     return true;
 }
 
+namespace {
+std::atomic<int> s_nDispatchBudgetUs{CTcpClientThread::DISPATCH_BUDGET_US};
+}  // namespace
+
+int CTcpClientThread::SetDispatchBudgetUs(int nBudgetUs) { return s_nDispatchBudgetUs.exchange(nBudgetUs); }
+
 void CTcpClientThread::update(float dt) {
     if (m_pSink == nullptr) return;
     bool bConnectDone, bConnectFailed;
@@ -272,7 +279,7 @@ void CTcpClientThread::update(float dt) {
         if (onFailure) onFailure();
     }
     m_bEndPass = false;
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(DISPATCH_BUDGET_US);
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(s_nDispatchBudgetUs);
     while (DeliverOne() && !m_bEndPass && std::chrono::steady_clock::now() < Deadline) {
     }
 

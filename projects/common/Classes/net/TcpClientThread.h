@@ -30,6 +30,9 @@ public:
     static const int CLOSE_DRAIN_LIMIT = 100;
     // Time one pump run may spend handing messages over; the rest waits for the next frame.
     static constexpr int DISPATCH_BUDGET_US = 8000;
+    // Replaces that time (a test that counts what one frame delivers on a loaded machine);
+    // returns the one it replaced.
+    static int SetDispatchBudgetUs(int nBudgetUs);
     // Messages (and payload bytes) that may wait for the pump. A peer that sends past this is
     // treated as a broken link: the network thread closes the connection.
     static constexpr size_t QUEUE_LIMIT = 4096;
