@@ -62,6 +62,9 @@ OxTableLayout MakeLayout() {
     l.ptCallCancel = CCPoint(728, 242);
     l.fWinScaleX = 1.4f, l.fWinScaleY = 1.4f;
     l.nWinScaleSeat = -1;
+    l.fDealInterval = 0.1f;
+    l.bDealPlayingOnly = false;
+    l.nOpenClock = 10;
     return l;
 }
 
@@ -101,6 +104,8 @@ bool Ox2GameViewLayer::OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDa
 bool Ox2GameViewLayer::OnSubCallBanker(const void* pData, WORD wDataSize) {
     OX2_CMD_S_CallBanker Call;
     if (!OxReadRecord(pData, wDataSize, Call)) return false;
+    StopDeal();
+    m_bOpened = false;
     for (int c = 0; c < 2; ++c) m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
     SetClock(5);
     m_nGamePhase = PHASE_CALL;
@@ -159,25 +164,12 @@ bool Ox2GameViewLayer::OnSubSendCard(const void* pData, WORD wDataSize) {
     std::memcpy(m_cbHands, Cards.cbCards, sizeof(Cards.cbCards));
     m_nGamePhase = PHASE_DEAL;
     HideStakeChips();
-    schedule(schedule_selector(Ox2GameViewLayer::OnDealTimer), 0.1f);
+    StartDeal(m_wBankerChair);  // the banker first, then the other chair
     return true;
 }
 
-void Ox2GameViewLayer::OnDealTimer(float dt) {
-    if (m_nDealRound < OX_TABLE_CARDS) {
-        DealRound(m_wBankerChair, 2, false);
-        return;
-    }
-    unschedule(schedule_selector(Ox2GameViewLayer::OnDealTimer));
-    if (!m_bAutoMode) ShowButton(BTN_OPEN, true);
-    SetClock(10);
-}
-
-void Ox2GameViewLayer::OnOwnCardShown(int nOwnDealt) {
-    if (nOwnDealt > 4 && m_bAutoMode) schedule(schedule_selector(Ox2GameViewLayer::OnAutoOpenTimer), 1.0f);
-}
-
 void Ox2GameViewLayer::SendOpenCard() {
+    m_bOpened = true;
     ShowButton(BTN_OPEN, false);
     const BYTE cbType = m_Logic.GetCardType(m_cbOwnCards, OX_TABLE_CARDS);
     BYTE cbCopy[OX_TABLE_CARDS];
@@ -205,6 +197,7 @@ bool Ox2GameViewLayer::OnSubOpenCard(const void* pData, WORD wDataSize) {
 bool Ox2GameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
     OX2_CMD_S_GameEnd End;
     if (!OxReadRecord(pData, wDataSize, End)) return false;
+    StopDeal();
     m_nGamePhase = PHASE_END;
     StopClock();
     ShowStatusText("等待玩家准备");
@@ -319,9 +312,4 @@ void Ox2GameViewLayer::OnAutoBetTimer(float dt) {
     PlayEffect("ADD_SCORE");
     if (m_bAutoRandom) m_nAutoChoice = std::rand() % 4;
     SendStake(m_nAutoChoice);
-}
-
-void Ox2GameViewLayer::OnAutoOpenTimer(float dt) {
-    unschedule(schedule_selector(Ox2GameViewLayer::OnAutoOpenTimer));
-    if (m_nGamePhase == PHASE_DEAL || m_nGamePhase == PHASE_OPEN) SendOpenCard();
 }

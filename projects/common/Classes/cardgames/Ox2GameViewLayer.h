@@ -28,10 +28,8 @@ public:
     void SendCallAnswer(BYTE cbAnswer);
     void SendStake(int nChoice);
 
-    void OnDealTimer(float dt);
     void OnAutoCallTimer(float dt);
     void OnAutoBetTimer(float dt);
-    void OnAutoOpenTimer(float dt);
 
     int64 m_lMaxStake;
     WORD m_wBankerChair;
@@ -39,7 +37,6 @@ public:
 protected:
     void OnClockTimeout(int nPhase) override;
     void OnGameButton(int nTag) override;
-    void OnOwnCardShown(int nOwnDealt) override;
     void FinishInit() override;
 
 private:

@@ -68,6 +68,9 @@ OxTableLayout MakeLayout() {
     l.ptCallCancel = CCPoint(800, 200);
     l.fWinScaleX = 1.2f, l.fWinScaleY = 1.3f;
     l.nWinScaleSeat = 2;
+    l.fDealInterval = 0.1f;
+    l.bDealPlayingOnly = true;
+    l.nOpenClock = 10;
     return l;
 }
 
@@ -89,8 +92,7 @@ Ox4GameViewLayer::Ox4GameViewLayer(CCNode* pOwner)
       m_bWatching(false),
       m_wBankerChair(0),
       m_bAnswered(false),
-      m_bStaked(false),
-      m_bOpened(false) {}
+      m_bStaked(false) {}
 
 void Ox4GameViewLayer::FinishInit() {
     UpdateSeatPanels();
@@ -131,6 +133,7 @@ bool Ox4GameViewLayer::OnSubCallBanker(const void* pData, WORD wDataSize) {
         return true;
     }
     // A new hand: whoever sits plays it, the own player too.
+    StopDeal();
     for (int c = 0; c < 4; ++c) {
         m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
         if (UserAt(static_cast<WORD>(c)) != nullptr) m_cbPlayStatus[c] = 1;
@@ -196,22 +199,8 @@ bool Ox4GameViewLayer::OnSubSendCard(const void* pData, WORD wDataSize) {
     std::memcpy(m_cbHands, Cards.cbCards, sizeof(Cards.cbCards));
     m_nGamePhase = PHASE_DEAL;
     HideStakeChips();
-    schedule(schedule_selector(Ox4GameViewLayer::OnDealTimer), 0.1f);
+    StartDeal(m_wBankerChair);  // the banker's chair is dealt first
     return true;
-}
-
-void Ox4GameViewLayer::OnDealTimer(float dt) {
-    if (m_nDealRound < OX_TABLE_CARDS) {
-        DealRound(m_wBankerChair, 4, true);
-        return;
-    }
-    unschedule(schedule_selector(Ox4GameViewLayer::OnDealTimer));
-    if (!m_bAutoMode && !m_bWatching && !m_bOpened) ShowButton(BTN_OPEN, true);
-    SetClock(10);
-}
-
-void Ox4GameViewLayer::OnOwnCardShown(int nOwnDealt) {
-    if (nOwnDealt > 4 && m_bAutoMode) schedule(schedule_selector(Ox4GameViewLayer::OnAutoOpenTimer), 1.0f);
 }
 
 void Ox4GameViewLayer::SendOpenCard() {
@@ -240,6 +229,7 @@ bool Ox4GameViewLayer::OnSubOpenCard(const void* pData, WORD wDataSize) {
 bool Ox4GameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
     OX4_CMD_S_GameEnd End;
     if (!OxReadRecord(pData, wDataSize, End)) return false;
+    StopDeal();
     m_nGamePhase = PHASE_END;
     StopClock();
     ShowStatusText(kTextWaitReady);
@@ -327,7 +317,7 @@ void Ox4GameViewLayer::OnClockTimeout(int nPhase) {
             if (!m_bWatching && !m_bStaked && !OwnIsBanker()) SendStake(3);
             break;
         default:
-            if (!m_bWatching && !m_bOpened) SendOpenCard();
+            if (!m_bWatching && !m_bOpened && OwnDealtIn()) SendOpenCard();
             break;
     }
 }
@@ -365,7 +355,3 @@ void Ox4GameViewLayer::OnAutoBetTimer(float dt) {
     SendStake(m_nAutoChoice);
 }
 
-void Ox4GameViewLayer::OnAutoOpenTimer(float dt) {
-    unschedule(schedule_selector(Ox4GameViewLayer::OnAutoOpenTimer));
-    if (!m_bOpened && (m_nGamePhase == PHASE_DEAL || m_nGamePhase == PHASE_OPEN)) SendOpenCard();
-}

@@ -30,10 +30,8 @@ public:
     void SendCallAnswer(BYTE cbAnswer);
     void SendStake(int nChoice);
 
-    void OnDealTimer(float dt);
     void OnAutoCallTimer(float dt);
     void OnAutoBetTimer(float dt);
-    void OnAutoOpenTimer(float dt);
 
     int64 m_lMaxStake;
     bool m_bWatching;
@@ -41,12 +39,11 @@ public:
     // What the own player has done in the running hand: the clock acts only for what is open.
     bool m_bAnswered;
     bool m_bStaked;
-    bool m_bOpened;
 
 protected:
     void OnClockTimeout(int nPhase) override;
     void OnGameButton(int nTag) override;
-    void OnOwnCardShown(int nOwnDealt) override;
+    bool Watching() const override { return m_bWatching; }
     void FinishInit() override;
 
 private:

@@ -58,6 +58,9 @@ OxTableLayout MakeLayout() {
     l.ptOpen = CCPoint(900, 150);
     l.fWinScaleX = 1.2f, l.fWinScaleY = 1.3f;
     l.nWinScaleSeat = 3;
+    l.fDealInterval = 0.2f;
+    l.bDealPlayingOnly = true;
+    l.nOpenClock = 15;
     return l;
 }
 
@@ -74,7 +77,7 @@ Ox4TbGameViewLayer* Ox4TbGameViewLayer::create(CCNode* pOwner) {
 }
 
 Ox4TbGameViewLayer::Ox4TbGameViewLayer(CCNode* pOwner)
-    : OxTableViewLayer(pOwner, Layout()), m_lBaseScore(0), m_wDealFirstChair(0), m_bOpened(false) {}
+    : OxTableViewLayer(pOwner, Layout()), m_lBaseScore(0), m_wDealFirstChair(0) {}
 
 void Ox4TbGameViewLayer::FinishInit() {
     SetClock(30);
@@ -95,6 +98,7 @@ bool Ox4TbGameViewLayer::OnGameMessage(WORD wSubCmdID, const void* pData, WORD w
 
 bool Ox4TbGameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
     // The last hand is cleared before the size is checked: a bad start still leaves a clear table.
+    StopDeal();
     m_nGamePhase = PHASE_DEAL;
     ClearLastHand(4);
     ClearHandState();
@@ -115,22 +119,8 @@ bool Ox4TbGameViewLayer::OnSubSendCard(const void* pData, WORD wDataSize) {
     if (!OxReadRecord(pData, wDataSize, Cards)) return false;
     std::memcpy(m_cbHands, Cards.cbCards, sizeof(Cards.cbCards));
     m_nGamePhase = PHASE_DEAL;
-    schedule(schedule_selector(Ox4TbGameViewLayer::OnDealTimer), 0.2f);
+    StartDeal(m_wDealFirstChair);
     return true;
-}
-
-void Ox4TbGameViewLayer::OnDealTimer(float dt) {
-    if (m_nDealRound >= OX_TABLE_CARDS) {
-        unschedule(schedule_selector(Ox4TbGameViewLayer::OnDealTimer));
-        if (!m_bAutoMode && !m_bOpened) ShowButton(BTN_OPEN, true);
-        SetClock(15);
-        return;
-    }
-    DealRound(m_wDealFirstChair, 4, true);
-}
-
-void Ox4TbGameViewLayer::OnOwnCardShown(int nOwnDealt) {
-    if (nOwnDealt == 5 && m_bAutoMode) schedule(schedule_selector(Ox4TbGameViewLayer::OnAutoOpenTimer), 1.0f);
 }
 
 void Ox4TbGameViewLayer::SendOpenCard() {
@@ -162,6 +152,7 @@ bool Ox4TbGameViewLayer::OnSubOpenCard(const void* pData, WORD wDataSize) {
 bool Ox4TbGameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
     OX4TB_CMD_S_GameEnd End;
     if (!OxReadRecord(pData, wDataSize, End)) return false;
+    StopDeal();
     m_nGamePhase = PHASE_END;
     StopClock();
     ShowButton(BTN_OPEN, false);
@@ -193,7 +184,3 @@ void Ox4TbGameViewLayer::OnClockTimeout(int nPhase) { CompareAllClockTimeout(nPh
 
 void Ox4TbGameViewLayer::OnGameButton(int nTag) { CompareAllButton(nTag); }
 
-void Ox4TbGameViewLayer::OnAutoOpenTimer(float dt) {
-    unschedule(schedule_selector(Ox4TbGameViewLayer::OnAutoOpenTimer));
-    if (!m_bOpened && (m_nGamePhase == PHASE_DEAL || m_nGamePhase == PHASE_OPEN)) SendOpenCard();
-}

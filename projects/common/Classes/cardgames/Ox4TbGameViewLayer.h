@@ -24,18 +24,13 @@ public:
     bool OnSubGameEnd(const void* pData, WORD wDataSize);
     void SendOpenCard() override;
 
-    void OnDealTimer(float dt);
-    void OnAutoOpenTimer(float dt);
 
     int64 m_lBaseScore;
     WORD m_wDealFirstChair;
-    // The own hand was opened in the running hand: the clock does not open it again.
-    bool m_bOpened;
 
 protected:
     void OnClockTimeout(int nPhase) override;
     void OnGameButton(int nTag) override;
-    void OnOwnCardShown(int nOwnDealt) override;
     void FinishInit() override;
 
 private:

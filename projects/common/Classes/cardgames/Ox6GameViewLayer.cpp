@@ -72,6 +72,9 @@ OxTableLayout MakeLayout() {
     l.ptOpen = CCPoint(900, 150);
     l.fWinScaleX = 1.2f, l.fWinScaleY = 1.3f;
     l.nWinScaleSeat = 3;
+    l.fDealInterval = 0.2f;
+    l.bDealPlayingOnly = true;
+    l.nOpenClock = 15;
     return l;
 }
 
@@ -88,7 +91,7 @@ Ox6GameViewLayer* Ox6GameViewLayer::create(CCNode* pOwner) {
 }
 
 Ox6GameViewLayer::Ox6GameViewLayer(CCNode* pOwner)
-    : OxTableViewLayer(pOwner, Layout()), m_lStakeScore(0), m_wStartChair(0), m_bOpened(false) {}
+    : OxTableViewLayer(pOwner, Layout()), m_lStakeScore(0), m_wStartChair(0) {}
 
 void Ox6GameViewLayer::FinishInit() {
     SetClock(30);
@@ -109,6 +112,7 @@ bool Ox6GameViewLayer::OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDa
 
 bool Ox6GameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
     // The last hand is cleared before the size is checked: a bad start still leaves a clear table.
+    StopDeal();
     m_nGamePhase = PHASE_DEAL;
     ClearLastHand(OX6_CHAIRS);
     ShowOwnCards(nullptr, 0);
@@ -131,23 +135,8 @@ bool Ox6GameViewLayer::OnSubSendCard(const void* pData, WORD wDataSize) {
     if (!OxReadRecord(pData, wDataSize, Cards)) return false;
     std::memcpy(m_cbHands, Cards.cbCardData, sizeof(Cards.cbCardData));
     m_nGamePhase = PHASE_DEAL;
-    schedule(schedule_selector(Ox6GameViewLayer::OnDealTimer), 0.2f);
+    StartDeal(m_wStartChair);
     return true;
-}
-
-void Ox6GameViewLayer::OnDealTimer(float dt) {
-    if (m_nDealRound >= OX_TABLE_CARDS) {
-        unschedule(schedule_selector(Ox6GameViewLayer::OnDealTimer));
-        if (!m_bAutoMode && !m_bOpened) ShowButton(BTN_OPEN, true);
-        SetClock(15);
-        return;
-    }
-    DealRound(m_wStartChair, OX6_CHAIRS, true);
-}
-
-void Ox6GameViewLayer::OnOwnCardShown(int nOwnDealt) {
-    if (nOwnDealt == OX_TABLE_CARDS && m_bAutoMode)
-        schedule(schedule_selector(Ox6GameViewLayer::OnAutoOpenTimer), 1.0f);
 }
 
 void Ox6GameViewLayer::SendOpenCard() {
@@ -178,6 +167,7 @@ bool Ox6GameViewLayer::OnSubOpenCard(const void* pData, WORD wDataSize) {
 bool Ox6GameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
     OX6_CMD_S_GameEnd End;
     if (!OxReadRecord(pData, wDataSize, End)) return false;
+    StopDeal();
     m_nGamePhase = PHASE_END;
     StopClock();
     ShowButton(BTN_OPEN, false);
@@ -212,7 +202,3 @@ void Ox6GameViewLayer::OnClockTimeout(int nPhase) { CompareAllClockTimeout(nPhas
 
 void Ox6GameViewLayer::OnGameButton(int nTag) { CompareAllButton(nTag); }
 
-void Ox6GameViewLayer::OnAutoOpenTimer(float dt) {
-    unschedule(schedule_selector(Ox6GameViewLayer::OnAutoOpenTimer));
-    if (!m_bOpened && (m_nGamePhase == PHASE_DEAL || m_nGamePhase == PHASE_OPEN)) SendOpenCard();
-}

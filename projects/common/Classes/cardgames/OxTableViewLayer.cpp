@@ -75,7 +75,9 @@ OxTableViewLayer::OxTableViewLayer(CCNode* pOwner, const OxTableLayout& layout)
       m_bAutoMode(false),
       m_bAutoPanel(false),
       m_nAutoChoice(0),
-      m_bAutoRandom(false) {
+      m_bAutoRandom(false),
+      m_bOpened(false),
+      m_wDealFrom(0) {
     std::fill(m_pBetChip, m_pBetChip + 4, nullptr);
     std::fill(m_lChipStakes, m_lChipStakes + 4, 0);
     std::fill(m_pButtons, m_pButtons + 21, nullptr);
@@ -260,9 +262,15 @@ WORD OxTableViewLayer::SeatOf(WORD wChairID) const {
     return static_cast<WORD>(g_GlobalUnits.ChairToViewSeat(wChairID) % m_Layout.nChairs);
 }
 
+void OxTableViewLayer::UpdateSeatMap() {
+    for (int c = 0; c < m_Layout.nChairs; ++c) m_wSeatOfChair[c] = SeatOf(static_cast<WORD>(c));
+}
+
 void OxTableViewLayer::UpdateSeatPanels() {
     tagRoomUserData* pSelf = ClientSocketSink::GetInstance()->GetSelfUserItem();
     if (pSelf == nullptr || pSelf->wTableID > 200) return;
+    // The own chair is known: a hand that is already running is dealt and shown at the right seats.
+    UpdateSeatMap();
     for (int c = 0; c < m_Layout.nChairs; ++c) {
         tagRoomUserData* pUser = UserAt(static_cast<WORD>(c));
         const int s = SeatOf(static_cast<WORD>(c));
@@ -395,14 +403,54 @@ void OxTableViewLayer::OnOwnCardArrived(CCNode* pSender, void* pData) {
     const int s = m_Layout.nOwnSeat;
     if (m_Layout.bBanker) ShowStatusText("等待玩家开牌");
     if (CCNode* pBack = getChildByTag(TagDealt(s))) removeChild(pBack, true);
+    if (!TurnOwnCard()) return;
+    if (m_nDealtCount[s] >= OX_TABLE_CARDS && m_bAutoMode)
+        schedule(schedule_selector(OxTableViewLayer::OnAutoOpenTimer), 1.0f);
+}
+
+bool OxTableViewLayer::TurnOwnCard() {
     const int k = m_nOwnShownCount;
-    if (k >= OX_TABLE_CARDS) return;
+    if (k >= OX_TABLE_CARDS) return false;
     CCSprite* pCard = CCSprite::createWithSpriteFrameName(SetCardSprite(m_cbOwnCards[k]).c_str());
     pCard->setPosition(CCPoint(m_Layout.fOwnRowX + 35 * k, m_Layout.fOwnRowY));
     pCard->setScale(0.9f);
     addChild(pCard, 0, TagOwnCards());
     ++m_nOwnShownCount;
-    OnOwnCardShown(m_nDealtCount[s]);
+    return true;
+}
+
+void OxTableViewLayer::StartDeal(WORD wFirstChair) {
+    m_wDealFrom = wFirstChair;
+    schedule(schedule_selector(OxTableViewLayer::OnDealTimer), m_Layout.fDealInterval);
+}
+
+void OxTableViewLayer::OnDealTimer(float dt) {
+    if (m_nDealRound < OX_TABLE_CARDS) {
+        DealRound(m_wDealFrom, m_Layout.nChairs, m_Layout.bDealPlayingOnly);
+        return;
+    }
+    unschedule(schedule_selector(OxTableViewLayer::OnDealTimer));
+    // Only a chair that was dealt in has a hand to open.
+    if (!OwnDealtIn()) {
+        if (m_Layout.bBanker) SetClock(m_Layout.nOpenClock);
+        return;
+    }
+    if (!m_bAutoMode && !Watching() && !m_bOpened) ShowButton(BTN_OPEN, true);
+    SetClock(m_Layout.nOpenClock);
+}
+
+void OxTableViewLayer::StopDeal() {
+    unschedule(schedule_selector(OxTableViewLayer::OnDealTimer));
+    unschedule(schedule_selector(OxTableViewLayer::OnAutoOpenTimer));
+    // The own cards still flying land now (their arrival would come after the hand).
+    RemoveChildrenByTag(TagDealt(m_Layout.nOwnSeat));
+    while (m_nOwnShownCount < m_nDealtCount[m_Layout.nOwnSeat] && TurnOwnCard()) {
+    }
+}
+
+void OxTableViewLayer::OnAutoOpenTimer(float dt) {
+    unschedule(schedule_selector(OxTableViewLayer::OnAutoOpenTimer));
+    if (!m_bOpened && (m_nGamePhase == PHASE_DEAL || m_nGamePhase == PHASE_OPEN)) SendOpenCard();
 }
 
 void OxTableViewLayer::ShowOwnCards(const BYTE* pCards, BYTE cbCount) {
@@ -568,7 +616,7 @@ void OxTableViewLayer::CompareAllClockTimeout(int nPhase, bool bOpened) {
         case PHASE_END: LeaveTable(); break;
         case PHASE_DEAL:
         case PHASE_OPEN:
-            if (!bOpened) SendOpenCard();
+            if (!bOpened && OwnDealtIn()) SendOpenCard();
             break;
         default: break;
     }

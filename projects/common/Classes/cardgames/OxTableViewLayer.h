@@ -64,6 +64,9 @@ struct OxTableLayout {
     cocos2d::CCPoint ptStart, ptOpen, ptCallOk, ptCallCancel;
     float fWinScaleX, fWinScaleY;      // the win frame on the seat below, others 1
     int nWinScaleSeat;                 // -1: every seat scaled
+    float fDealInterval;               // seconds between the rounds of the deal
+    bool bDealPlayingOnly;             // only chairs that play the hand are dealt
+    int nOpenClock;                    // the clock once the cards are out
 };
 
 class OxTableViewLayer : public IGameView, public WebclientCallback {
@@ -139,6 +142,18 @@ public:
     std::string SetCardSprite(BYTE cbCard) const;
     void DealCardToSeat(WORD wSeat, BYTE cbCard);
     void OnOwnCardArrived(cocos2d::CCNode* pSender, void* pData);
+    // The next own card dealt face up in its place; false when all five are.
+    bool TurnOwnCard();
+    // The deal of m_cbHands: a round every layout interval from the chair wFirstChair on, then the
+    // open button and the clock for a chair that was dealt in.
+    void StartDeal(WORD wFirstChair);
+    void OnDealTimer(float dt);
+    // The deal and the auto open stop: an end or a new start while cards are still flying. The
+    // own cards in flight are turned face up at once.
+    void StopDeal();
+    // Cards were dealt to the own seat in this hand.
+    bool OwnDealtIn() const { return m_nDealtCount[m_Layout.nOwnSeat] > 0; }
+    void OnAutoOpenTimer(float dt);
     void ShowOwnCards(const BYTE* pCards, BYTE cbCount);
     void ShowSeatCards(WORD wSeat, const BYTE* pCards, BYTE cbCount);
     void ShowSeatOxCards(WORD wSeat, const BYTE* pCards, BYTE cbCount);
@@ -166,6 +181,8 @@ public:
     WORD OwnTable();
     tagRoomUserData* UserAt(WORD wChairID);
     WORD SeatOf(WORD wChairID) const;
+    // The view seat of every chair, from the own chair.
+    void UpdateSeatMap();
 
     // Tags of the widget groups, from the layout's base.
     int TagReady(int s) const { return m_Layout.nTagBase + s; }
@@ -208,6 +225,9 @@ public:
     bool m_bAutoPanel;
     int m_nAutoChoice;
     bool m_bAutoRandom;
+    // The own hand was opened in the running hand: the clock and auto mode do not open it again.
+    bool m_bOpened;
+    WORD m_wDealFrom;  // the chair each round of the deal begins with
 
 protected:
     // ---- each game's part ----
@@ -220,8 +240,8 @@ protected:
     virtual void OnClockTimeout(int nPhase) = 0;
     // A button other than the frame's own (return, settings).
     virtual void OnGameButton(int nTag) = 0;
-    // The own hand is turned face up; nOwnDealt cards have been dealt to the own seat.
-    virtual void OnOwnCardShown(int nOwnDealt) {}
+    // The own player only watches the hand (told by the scene).
+    virtual bool Watching() const { return false; }
     // The last step of creation (seat panels, clock, touches).
     virtual void FinishInit() = 0;
 

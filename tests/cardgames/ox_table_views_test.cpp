@@ -1,0 +1,92 @@
+// What the four bull-bull table views do alike, each kind driven with its own records: a player
+// who sits down while a hand runs sees every hand at its own seat and is offered nothing to open,
+// and the deal stops with the hand that it belongs to.
+#include <gtest/gtest.h>
+
+#include "ox_table_kinds.h"
+
+using namespace cardviewtest;
+using namespace cocos2d;
+using testsupport::advance;
+
+namespace {
+
+template <class Kind>
+class OxTableViewsTest : public TableKindTest<Kind> {};
+
+TYPED_TEST_SUITE(OxTableViewsTest, AllTableKinds);
+
+// Dealers keep a chair free, so a person often sits down in the middle of a hand: the cards that
+// are dealt and shown then belong at the seats of their chairs, and a hand he was not dealt is
+// not his to open, neither by a button nor by the clock.
+TYPED_TEST(OxTableViewsTest, AJoinerSeesEveryHandAtItsSeatAndHasNothingToOpen) {
+    typedef TypeParam K;
+    this->SeatUsers();
+    this->MakeView();
+    auto* v = this->m_pView;
+    ASSERT_TRUE(K::JoinScene(v));
+    BYTE hands[6][5];
+    this->Hands(hands, false);
+    ASSERT_TRUE(K::Deal(v, hands));
+    advance(K::kDealSeconds + 0.4f);
+    for (int c = 0; c < K::kChairs; ++c) {
+        const int s = v->SeatOf(static_cast<WORD>(c));
+        EXPECT_LE(this->Count(v->TagDealt(s)), 5u) << "seat " << s;
+    }
+    EXPECT_EQ(0u, this->Count(v->TagDealt(v->m_Layout.nOwnSeat)));
+    EXPECT_FALSE(v->IsButtonShown(TableKindTest<K>::View::BTN_OPEN));
+    // No clock, the one of the deal or the one the view started with, opens an empty hand.
+    advance(31);
+    EXPECT_FALSE(this->OpenSent());
+    EXPECT_EQ(0u, this->Count(v->TagOwnType()));
+
+    const int64 results[6] = {100, 0, -100, 0, 0, 0};
+    ASSERT_TRUE(K::End(v, results));
+    for (int c = 0; c < K::kChairs; ++c) {
+        if (c == TableKindTest<K>::kSelfChair) continue;
+        const int s = v->SeatOf(static_cast<WORD>(c));
+        EXPECT_EQ(5u, this->Count(v->TagShown(s))) << "chair " << c << " at seat " << s;
+        EXPECT_EQ(1u, this->Count(v->TagType(s))) << "chair " << c << " at seat " << s;
+        EXPECT_EQ(0u, this->Count(v->TagDealt(s))) << "chair " << c << " at seat " << s;
+    }
+}
+
+// The deal belongs to its hand: an end or a new start while cards are still being dealt stops it,
+// so no open button or open clock comes after the result and no card flies into the next hand.
+TYPED_TEST(OxTableViewsTest, TheDealStopsAtTheEndAndAtTheNextStart) {
+    typedef TypeParam K;
+    typedef typename TableKindTest<K>::View V;
+    this->SeatUsers();
+    this->MakeView();
+    auto* v = this->m_pView;
+    BYTE hands[6][5];
+    this->Hands(hands, true);
+    const int64 results[6] = {100, -100, 0, 0, 0, 0};
+
+    struct Case {
+        const char* pszWhat;
+        bool bEnd;  // else a new start
+    } cases[] = {{"end", true}, {"start", false}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(K::Start(v, 0)) << c.pszWhat;
+        ASSERT_TRUE(K::Deal(v, hands)) << c.pszWhat;
+        advance(0.25f);
+        ASSERT_TRUE(c.bEnd ? K::End(v, results) : K::Start(v, 0)) << c.pszWhat;
+        const int nPhase = v->m_nGamePhase;
+        size_t nCards[6];
+        for (int s = 0; s < K::kChairs; ++s) nCards[s] = this->Count(v->TagDealt(s));
+        const size_t nOwnFaces = this->Count(v->TagOwnCards());
+        advance(2.5f);
+        EXPECT_FALSE(v->IsButtonShown(V::BTN_OPEN)) << c.pszWhat;
+        EXPECT_EQ(nPhase, v->m_nGamePhase) << c.pszWhat;
+        for (int s = 0; s < K::kChairs; ++s) EXPECT_EQ(nCards[s], this->Count(v->TagDealt(s))) << c.pszWhat << s;
+        EXPECT_EQ(nOwnFaces, this->Count(v->TagOwnCards())) << c.pszWhat;
+        if (c.bEnd) {
+            EXPECT_TRUE(v->IsButtonShown(V::BTN_START));
+            EXPECT_EQ("13", ClockDigits(v->m_pClockSprite));  // the 15 s of the end, not a new clock
+        }
+    }
+    EXPECT_FALSE(this->OpenSent());
+}
+
+}  // namespace
