@@ -1,8 +1,9 @@
 // What the four bull-bull table views do alike, each kind driven with its own records: a player
 // who sits down while a hand runs sees every hand at its own seat and is offered nothing to open,
-// and the deal stops with the hand that it belongs to.
+// the deal stops with the hand that it belongs to, and a popup opening hides the others.
 #include <gtest/gtest.h>
 
+#include "GameUILayer.h"
 #include "ox_table_kinds.h"
 
 using namespace cardviewtest;
@@ -87,6 +88,25 @@ TYPED_TEST(OxTableViewsTest, TheDealStopsAtTheEndAndAtTheNextStart) {
         }
     }
     EXPECT_FALSE(this->OpenSent());
+}
+
+// Opening a popup hides every other popup of the owner; the six-player table keeps the one of
+// layer id 19 on screen.
+TYPED_TEST(OxTableViewsTest, APopupHidesTheOthers) {
+    typedef TypeParam K;
+    this->SeatUsers();
+    this->MakeView();
+    GameUILayer* pKept = new GameUILayer(this->m_pScene);
+    pKept->autorelease();
+    pKept->SetLayerID(19);
+    GameUILayer* pHidden = new GameUILayer(this->m_pScene);
+    pHidden->autorelease();
+    pHidden->SetLayerID(5);
+    this->m_pScene->addChild(CCNode::create(), 0, 10000);
+    this->m_pView->OnPopupOpen(nullptr);
+    EXPECT_EQ(K::kKind == 166, pKept->isVisible());
+    EXPECT_FALSE(pHidden->isVisible());
+    EXPECT_EQ(nullptr, this->m_pScene->getChildByTag(10000));
 }
 
 }  // namespace

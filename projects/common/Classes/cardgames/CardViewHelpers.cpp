@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "GameUILayer.h"
 #include "UserManager.h"
 
 USING_NS_CC;
@@ -43,6 +44,19 @@ std::vector<int> DecimalDigits(std::uint64_t uValue) {
     for (; uValue != 0; uValue /= 10) digits.push_back(static_cast<int>(uValue % 10));
     std::reverse(digits.begin(), digits.end());
     return digits;
+}
+
+void HideOwnerPopups(CCNode* pOwner, int nKeptLayerID) {
+    if (pOwner == nullptr) return;
+    if (CCArray* pChildren = pOwner->getChildren()) {
+        for (unsigned int i = 0; i < pChildren->count(); ++i) {
+            auto* pPopup = dynamic_cast<GameUILayer*>(static_cast<CCObject*>(pChildren->objectAtIndex(i)));
+            if (pPopup == nullptr) continue;
+            pPopup->HideLayer(nullptr);
+            if (nKeptLayerID >= 0 && pPopup->GetLayerID() == nKeptLayerID) pPopup->ShowLayer(nullptr);
+        }
+    }
+    if (CCNode* pDim = pOwner->getChildByTag(10000)) pOwner->removeChild(pDim, true);
 }
 
 double RandomFraction() { return std::rand() / 2147483648.0; }

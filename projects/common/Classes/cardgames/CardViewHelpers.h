@@ -29,5 +29,9 @@ std::string CardFaceFrameName(BYTE cbCard);
 // Each is 0..9 however large the value, so it always names an existing digit picture.
 std::vector<int> DecimalDigits(std::uint64_t uValue);
 
+// Before a popup opens on the owner: every popup dialog of the owner is hidden, but one of the
+// layer id nKeptLayerID (-1: none) is shown again; the owner's dimming layer (tag 10000) goes.
+void HideOwnerPopups(cocos2d::CCNode* pOwner, int nKeptLayerID);
+
 // rand() as a fraction of 2^31 (glibc's RAND_MAX is 2^31 - 1): 0 <= f < 1.
 double RandomFraction();

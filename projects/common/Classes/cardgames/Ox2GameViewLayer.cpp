@@ -65,6 +65,7 @@ OxTableLayout MakeLayout() {
     l.fDealInterval = 0.1f;
     l.bDealPlayingOnly = false;
     l.nOpenClock = 10;
+    l.nKeptPopupLayer = -1;
     return l;
 }
 

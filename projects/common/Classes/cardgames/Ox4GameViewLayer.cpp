@@ -71,6 +71,7 @@ OxTableLayout MakeLayout() {
     l.fDealInterval = 0.1f;
     l.bDealPlayingOnly = true;
     l.nOpenClock = 10;
+    l.nKeptPopupLayer = -1;
     return l;
 }
 

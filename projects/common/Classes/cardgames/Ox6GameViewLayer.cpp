@@ -75,6 +75,7 @@ OxTableLayout MakeLayout() {
     l.fDealInterval = 0.2f;
     l.bDealPlayingOnly = true;
     l.nOpenClock = 15;
+    l.nKeptPopupLayer = 19;
     return l;
 }
 

@@ -236,14 +236,7 @@ void OxTableViewLayer::OnButton(CCObject* pSender) {
     }
 }
 
-void OxTableViewLayer::HideOtherPopups() {
-    if (m_pOwner == nullptr || m_pOwner->getChildren() == nullptr) return;
-    CCArray* pChildren = m_pOwner->getChildren();
-    for (unsigned int i = 0; i < pChildren->count(); ++i)
-        if (GameUILayer* pPopup = dynamic_cast<GameUILayer*>(static_cast<CCNode*>(pChildren->objectAtIndex(i))))
-            pPopup->HideLayer(nullptr);
-    if (CCNode* pDim = m_pOwner->getChildByTag(10000)) m_pOwner->removeChild(pDim, true);
-}
+void OxTableViewLayer::HideOtherPopups() { HideOwnerPopups(m_pOwner, m_Layout.nKeptPopupLayer); }
 
 // ---- seats -----------------------------------------------------------------------------------------
 

@@ -67,6 +67,7 @@ struct OxTableLayout {
     float fDealInterval;               // seconds between the rounds of the deal
     bool bDealPlayingOnly;             // only chairs that play the hand are dealt
     int nOpenClock;                    // the clock once the cards are out
+    int nKeptPopupLayer;               // a popup of this layer id stays when another opens; -1: none
 };
 
 class OxTableViewLayer : public IGameView, public WebclientCallback {
