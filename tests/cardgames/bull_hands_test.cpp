@@ -14,6 +14,8 @@
 #include "Ox2GameLogic.h"
 #include "Ox4GameLogic.h"
 #include "Ox4TbGameLogic.h"
+#include "Ox6Messages.h"
+#include "OxTableMessages.h"
 
 namespace {
 
@@ -114,11 +116,12 @@ BYTE ReferenceOx2Type(const BYTE h[5]) {
     return static_cast<BYTE>(PlainBull()(p));
 }
 
+// Of the game's own deck: the jokers are values 14 and 15, face cards worth ten.
 BYTE ReferenceOx4Type(const BYTE h[5]) {
     int nCount[16] = {0}, nTotal = 0, nFace = 0, nTen = 0, p[5];
     bool bFour = false;
     for (int i = 0; i < 5; ++i) {
-        const int v = h[i] & 0x0F;  // jokers count 1 and 2
+        const int v = h[i] & 0x0F;
         ++nCount[v];
         p[i] = CapTen(v);
         nTotal += p[i];
@@ -169,7 +172,8 @@ bool SameCards(const BYTE a[5], const BYTE b[5]) {
     return primes.Product(a) == primes.Product(b);
 }
 
-// The layout points of the table games: jokers and cards above 9 are tens.
+// The layout points of the table games: jokers and cards above 9 are tens (0x4E and 0x4F by
+// their values 14 and 15).
 int LayoutPoint(BYTE c) { return c == 0x41 || c == 0x42 || (c & 0x0F) > 9 ? 10 : (c & 0x0F); }
 
 // Checks GetOxCardEx of a table game: a permutation, true exactly when three cards make a
@@ -198,11 +202,15 @@ std::string Hex(const BYTE h[5]) {
 BYTE Multiple(BYTE cbType) { return cbType >= BRNN_VALUE_OXOX ? 10 : static_cast<BYTE>(cbType - 2); }
 
 TEST(BullHandsTest, EveryHandOfEveryDeck) {
-    // 52 cards and two jokers; the compare-all games use other joker bytes.
-    BYTE deck[54], tbDeck[54];
-    for (int n = 0; n < 52; ++n) deck[n] = tbDeck[n] = static_cast<BYTE>((n / 13) << 4 | (n % 13 + 1));
-    deck[52] = 0x41, deck[53] = 0x42;
-    tbDeck[52] = 0x5A, tbDeck[53] = 0x6A;
+    // The decks the games are dealt from: 52 cards and each game's two jokers (the ones our
+    // dealers add to the 52).
+    static_assert(OX2_SMALL_JOKER == BRNN_SMALL_JOKER && OX2_BIG_JOKER == BRNN_BIG_JOKER, "one deck for both");
+    static_assert(OX6_SMALL_JOKER == OX4TB_SMALL_JOKER && OX6_BIG_JOKER == OX4TB_BIG_JOKER, "one deck for both");
+    BYTE deck[54], ox4Deck[54], tbDeck[54];
+    for (int n = 0; n < 52; ++n) deck[n] = ox4Deck[n] = tbDeck[n] = static_cast<BYTE>((n / 13) << 4 | (n % 13 + 1));
+    deck[52] = BRNN_SMALL_JOKER, deck[53] = BRNN_BIG_JOKER;
+    ox4Deck[52] = OX4_SMALL_JOKER, ox4Deck[53] = OX4_BIG_JOKER;
+    tbDeck[52] = OX4TB_SMALL_JOKER, tbDeck[53] = OX4TB_BIG_JOKER;
 
     BRNNGameLogic brnn;
     Ox2GameLogic ox2;
@@ -215,7 +223,7 @@ TEST(BullHandsTest, EveryHandOfEveryDeck) {
     };
 
     int x[5];
-    BYTE h[5], t[5], laid[5];
+    BYTE h[5], o4[5], t[5], laid[5];
     bool bOk = false;
     for (x[0] = 0; x[0] < 54; ++x[0])
         for (x[1] = x[0] + 1; x[1] < 54; ++x[1])
@@ -223,7 +231,7 @@ TEST(BullHandsTest, EveryHandOfEveryDeck) {
                 for (x[3] = x[2] + 1; x[3] < 54; ++x[3])
                     for (x[4] = x[3] + 1; x[4] < 54; ++x[4]) {
                         ++nHands;
-                        for (int i = 0; i < 5; ++i) h[i] = deck[x[i]], t[i] = tbDeck[x[i]];
+                        for (int i = 0; i < 5; ++i) h[i] = deck[x[i]], o4[i] = ox4Deck[x[i]], t[i] = tbDeck[x[i]];
 
                         const BYTE cbType = brnn.GetCardType(h, 5, laid);
                         ++brnnTypes[cbType];
@@ -235,11 +243,10 @@ TEST(BullHandsTest, EveryHandOfEveryDeck) {
                         // The three table games lay out joker-free hands from the same
                         // values; their own rules differ only on the jokers.
                         const bool bJoker = x[4] >= 52;
-                        const BYTE cbOx4 = ox4.GetCardType(h, 5);
-                        const int nOx4Shown = CheckOxLayout(ox4, h, &bOk);
-                        if (cbOx4 != ReferenceOx4Type(h) || !bOk) fail("four-player type or layout", h);
-                        // Jokers count 1 and 2 in the four-player type but ten in its layout.
-                        if (!bJoker && cbOx4 <= OX_VALUE_OXOX && nOx4Shown != cbOx4) fail("four-player layout shows another type", h);
+                        const BYTE cbOx4 = ox4.GetCardType(o4, 5);
+                        const int nOx4Shown = CheckOxLayout(ox4, o4, &bOk);
+                        if (cbOx4 != ReferenceOx4Type(o4) || !bOk) fail("four-player type or layout", o4);
+                        if (cbOx4 <= OX_VALUE_OXOX && nOx4Shown != cbOx4) fail("four-player layout shows another type", o4);
 
                         const BYTE cbOx2 = ox2.GetCardType(h, 5);
                         const int nOx2Shown = bJoker ? CheckOxLayout(ox2, h, &bOk) : nOx4Shown;

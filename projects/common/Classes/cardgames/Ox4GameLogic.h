@@ -1,6 +1,9 @@
 // Card rules of the four-player banker bull-bull game: card types and the shown layout of a
-// hand. Jokers are 0x41 (small) and 0x42 (big); they count 1 and 2 points in the card type
-// and as ten-valued cards in the layout.
+// hand. The game's deck holds the jokers 0x4E (small) and 0x4F (big), values 14 and 15, the
+// bytes the table view draws as jokers (OX4_SMALL_JOKER, OX4_BIG_JOKER): to these rules a joker
+// is a face card worth 10 points, in the card type and in the layout alike. The bytes 0x41 and
+// 0x42 keep their own values below (1 and 2 points in the type, ten-valued in the layout), but
+// no deck of this game holds them.
 #pragma once
 
 #include "OxCardRules.h"
@@ -12,7 +15,7 @@ public:
 
     // High nibble.
     BYTE GetCardColor(BYTE cbCardData) const { return static_cast<BYTE>((cbCardData & 0xF0) >> 4); }
-    // Low nibble (small joker 1, big joker 2).
+    // Low nibble (the jokers 14 and 15).
     BYTE GetCardValue(BYTE cbCardData) const { return static_cast<BYTE>(cbCardData & 0x0F); }
     // Low nibble capped at 10.
     BYTE GetCardPoint(BYTE cbCardData) const;
