@@ -663,3 +663,40 @@ TEST_F(SGViewTest, AClockThatRunsOutSendsNothing) {
 }
 
 }  // namespace
+
+// The result digits of a seat are those of the hand just ended and nothing of an earlier one:
+// a seat whose user left before the end shows none, and digits still rolling or travelling when
+// the next hand clears the table do not land on it.
+TEST_F(SGViewTest, ResultDigitsNeverShowAnEarlierHand) {
+    const auto shown = [this] {
+        size_t n = 0;
+        for (int s = 0; s < 4; ++s) n += ChildrenWithTag(m_pView, V::TAG_SEAT_RESULT + s).size();
+        return n;
+    };
+    EndRecord first;
+    first.lScore[0] = 600;  // chair 0, the banker, at seat 1
+    first.lScore[2] = -300;
+    first.lScore[3] = -300;
+    struct Case {
+        const char* pszWhat;
+        float fBeforeNext;  // seconds from the first end to the next grabbing
+        bool bBankerLeaves;
+    } cases[] = {{"digits still rolling", 0.2f, false}, {"the banker gone at the next end", 3.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        ASSERT_TRUE(m_pView->Feed(SG_SUB_S_GAME_BANKER, GameBanker(5, {1, 1, 1, 1}, 0)));
+        ASSERT_TRUE(m_pView->Feed(SG_SUB_S_BANKER_USER, BankerUser(0)));
+        ASSERT_TRUE(m_pView->Feed(SG_SUB_S_GAME_END, first.Data()));
+        advance(c.fBeforeNext, 0.01f);
+        ASSERT_TRUE(m_pView->Feed(SG_SUB_S_GAME_BANKER, GameBanker(5, {1, 1, 1, 1}, 0)));
+        advance(2.0f, 0.01f);
+        EXPECT_EQ(0u, shown());
+        if (!c.bBankerLeaves) continue;
+        ASSERT_TRUE(m_pView->Feed(SG_SUB_S_BANKER_USER, BankerUser(0)));
+        ClientSocketSink::GetInstance()->GetUserManager().DeleteUserItemByUserID(2001);
+        m_pView->OnUserLeave(nullptr, 0, false);
+        ASSERT_TRUE(m_pView->Feed(SG_SUB_S_GAME_END, EndRecord().Data()));
+        advance(2.0f, 0.01f);
+        EXPECT_TRUE(ChildrenWithTag(m_pView, V::TAG_SEAT_RESULT + 1).empty());
+    }
+}

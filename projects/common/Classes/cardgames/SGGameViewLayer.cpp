@@ -459,11 +459,23 @@ void SGGameViewLayer::ClearTable() {
     // A deal still running belongs to the hand being cleared.
     unschedule(schedule_selector(SGGameViewLayer::OnDealTick));
     for (int s = 0; s < SEATS; ++s) {
-        for (int nTag : {TAG_GRAB_MARK, TAG_CHIPIN, TAG_CARD_BACK, TAG_CARD_FACE, TAG_HAND_MARK, TAG_SEAT_RESULT})
+        for (int nTag : {TAG_GRAB_MARK, TAG_CHIPIN, TAG_CARD_BACK, TAG_CARD_FACE, TAG_HAND_MARK})
             RemoveChildrenByTag(nTag + s);
     }
     for (int nTag : {int(TAG_CHIP_LABEL), TAG_CHIP_LABEL + 1, TAG_CHIP_LABEL + 2, int(TAG_RESULT_PANEL)})
         RemoveChildrenByTag(nTag);
+    // Results of the hand cleared away that are still on their way would land on the new table.
+    ClearSeatScores();
+}
+
+void SGGameViewLayer::ClearSeatScores() {
+    unschedule(schedule_selector(SGGameViewLayer::OnShowBankerScore));
+    RemoveChildrenByTag(TAG_ROLLING);
+    RemoveChildrenByTag(TAG_TRAVELLING);
+    for (int s = 0; s < SEATS; ++s) {
+        RemoveChildrenByTag(TAG_SEAT_RESULT + s);
+        m_vecScoreDigits[s].clear();
+    }
 }
 
 // ---- messages ---------------------------------------------------------------------------------------
@@ -716,6 +728,8 @@ bool SGGameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
     pPanel->setPosition(CCPoint(640, 390));
     addChild(pPanel, 100, TAG_RESULT_PANEL);
 
+    // Only this hand's results are shown: a seat left out of it has none.
+    ClearSeatScores();
     tagRoomUserData* pSelf = SeatedSelf();
     if (pSelf == nullptr) return true;
     CUserManager& users = ClientSocketSink::GetInstance()->GetUserManager();

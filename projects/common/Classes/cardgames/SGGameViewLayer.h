@@ -84,6 +84,8 @@ public:
     static std::string SetCardSprite(BYTE cbCard);
     // Removes the previous hand's marks, chips, cards, hand marks, results and panel.
     void ClearTable();
+    // The seats' results go, with those still rolling or travelling and their digit lists.
+    void ClearSeatScores();
     void HideOtherPopups();
 
     // ---- player actions ----
