@@ -12,10 +12,6 @@
 #include "CardViewHelpers.h"
 #include "ClientSocketSink.h"
 #include "CommonFunction.h"
-#include "GameTable.h"
-#include "LobbyViewManager.h"
-#include "PayManager.h"
-#include "SetUILayer.h"
 #include "UserManager.h"
 
 USING_NS_CC;
@@ -23,7 +19,6 @@ USING_NS_CC;
 namespace {
 
 const char* const kSheetBRNN = "BRNN/BRNN.plist";
-const char* const kSheetCards = "Common/CardSprite.plist";
 const char* const kTextNoBanker = "无人坐庄";
 const char* const kTextApplyRefused = "您的欢乐豆不足，无法上庄，上庄条件为：%" PRId64 "欢乐豆";
 
@@ -118,13 +113,10 @@ const int BRNNGameViewLayer::QUEUE_SCORE_TAGS[4] = {123, 124, 125, 125};
 
 // ---- construction ---------------------------------------------------------------------------------
 
-BRNNGameViewLayer* BRNNGameViewLayer::create(CCNode* pOwner) {
-    if (pOwner == nullptr) return nullptr;
-    return FinishCreate(new BRNNGameViewLayer(pOwner));
-}
+BRNNGameViewLayer* BRNNGameViewLayer::create(CCNode* pOwner) { return CreateView<BRNNGameViewLayer>(pOwner); }
 
 BRNNGameViewLayer::BRNNGameViewLayer(CCNode* pOwner)
-    : IGameView(pOwner),
+    : CardGameView(pOwner, KIND_ID_BRNN, kSheetBRNN, kMusicBack, true),
       m_pBackground(nullptr),
       m_pTimeBack(nullptr),
       m_pBankerListBack(nullptr),
@@ -155,38 +147,13 @@ BRNNGameViewLayer::BRNNGameViewLayer(CCNode* pOwner)
     std::fill(m_lSelfBet, m_lSelfBet + BRNN_AREA_COUNT + 1, 0);
     std::fill(m_lSettle, m_lSettle + 4, 0);
     std::memset(m_cbTableCards, 0, sizeof(m_cbTableCards));
-    m_nGamePhase = 0;
-    SetKindID(KIND_ID_BRNN);
 }
 
-BRNNGameViewLayer::~BRNNGameViewLayer() {
-    // The pay controller must not keep a view that is gone.
-    CPayManager* pPay = CPayManager::getInstance();
-    if (pPay->m_pCurLayer == this) pPay->SetCurLayer(nullptr);
-}
-
-bool BRNNGameViewLayer::init() {
-    if (!CCLayer::init()) return false;
-    setZOrder(3);
-    LoadSpriteSheet(kSheetBRNN, kCCTexture2DPixelFormat_RGBA4444);
-    LoadSpriteSheet(kSheetCards, kCCTexture2DPixelFormat_RGBA4444);
-    PlayBackMusic(kMusicBack, true);
-    IGameView::onEnter();
-    CPayManager::getInstance()->SetCurLayer(this);
-    SetGameStatus(GS_FREE);
+void BRNNGameViewLayer::InitView() {
     InitBackground();
     InitButtons();
     UpdateSelfInfo();
     setTouchEnabled(true);
-    return true;
-}
-
-void BRNNGameViewLayer::onEnter() {}
-
-void BRNNGameViewLayer::onExit() {
-    UnloadSpriteSheet(kSheetBRNN);
-    UnloadSpriteSheet(kSheetCards);
-    IGameView::onExit();
 }
 
 void BRNNGameViewLayer::InitBackground() {
@@ -240,14 +207,6 @@ void BRNNGameViewLayer::InitButtons() {
     }
 }
 
-CCMenu* BRNNGameViewLayer::MakeButton(const char* pszName, const CCPoint& pos, int nTag) {
-    const std::string strName(pszName);
-    CCMenu* pMenu = CreateMenuButton((strName + "_normal.png").c_str(), (strName + "_click.png").c_str(), pos, this,
-                                     menu_selector(BRNNGameViewLayer::OnButton), nTag);
-    if (pMenu != nullptr) pMenu->setTag(nTag);
-    return pMenu;
-}
-
 CCMenu* BRNNGameViewLayer::ButtonByTag(int nTag) {
     for (int i = 0; i < BUTTON_COUNT; ++i)
         if (kButtons[i].nTag == nTag) return m_pButtons[i];
@@ -264,12 +223,8 @@ void BRNNGameViewLayer::UpdateSelfInfo() {
     if (pSelf == nullptr) return;
 
     RemoveChildrenByTag(TAG_SELF_HEAD);
+    addChild(MakeHeadPicture(pSelf->wFaceID, 10, m_ptPoints[0], 0.8f), 0, TAG_SELF_HEAD);
     char szText[64];
-    std::snprintf(szText, sizeof(szText), "Dating_head%d.png", pSelf->wFaceID % 10 + 1);
-    CCSprite* pHead = CCSprite::createWithSpriteFrameName(szText);
-    pHead->setScale(0.8f);
-    pHead->setPosition(m_ptPoints[0]);
-    addChild(pHead, 0, TAG_SELF_HEAD);
 
     const CCPoint left(0, 0.5f);
     RemoveChildrenByTag(TAG_SELF_NAME);
@@ -302,49 +257,13 @@ bool BRNNGameViewLayer::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) {
     return true;
 }
 
-void BRNNGameViewLayer::OnAlertConfirm(CCObject* pSender) {
-    CloseAlertMessage();
-    SetTouchEnabledAll(true);
-}
-
-void BRNNGameViewLayer::OnAlertCancel(CCObject* pSender) {
-    CloseAlertMessage();
-    SetTouchEnabledAll(true);
-}
-
-void BRNNGameViewLayer::OnUserEnter(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) { UpdateSelfInfo(); }
-
-void BRNNGameViewLayer::OnUserLeave(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) { UpdateSelfInfo(); }
-
-void BRNNGameViewLayer::OnUserScore(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) {
-    IGameView::OnUserScore(pUserData, wChairID, bPlaying);
-}
-
-void BRNNGameViewLayer::OnUserStatus(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) {
-    FrameGameView::OnUserStatus(pUserData, wChairID, bPlaying);
-    UpdateSelfInfo();
-}
-
-void BRNNGameViewLayer::OnExitGame(CCObject* pSender) { IGameView::OnExitGame(pSender); }
-
-void BRNNGameViewLayer::OnLeaveGame(CCNode* pSender, void* pData) {
-    if (GameTable* pTable = CLobbyViewManager::getInstance()->GetGameTable()) pTable->SetTableRefresh(false);
-    m_pOwner->removeChild(this, true);
-}
-
 void BRNNGameViewLayer::OnButton(CCObject* pSender) {
     CCNode* pNode = dynamic_cast<CCNode*>(pSender);
     if (pNode == nullptr) return;
     const int nTag = pNode->getTag();
     switch (nTag) {
-        case BTN_RETURN:
-            PlayEffect(kSoundButton);
-            ConfirmExit();
-            break;
-        case BTN_SETTINGS:
-            PlayEffect(kSoundButton);
-            if (SetUILayer* pLayer = SetUILayer::create(m_pOwner)) OnPopupEnter(pLayer);
-            break;
+        case BTN_RETURN: AskExit(); break;
+        case BTN_SETTINGS: OpenSettings(); break;
         case BTN_CALL_BANKER:
             PlayEffect(kSoundButton);
             ApplyBanker(true);

@@ -8,8 +8,7 @@
 
 #include "BRNNGameLogic.h"
 #include "BRNNMessages.h"
-#include "FrameGameView.h"
-#include "WebClient.h"
+#include "CardViewHelpers.h"
 
 // A player waiting for the banker seat (client side only).
 struct tagBankerQueueEntry {
@@ -18,62 +17,29 @@ struct tagBankerQueueEntry {
     bool bPriority;     // the player competed for the seat
 };
 
-class BRNNGameViewLayer : public IGameView, public WebclientCallback {
+class BRNNGameViewLayer : public CardGameView {
 public:
     // Builds the view as a child of pOwner; null when it cannot be built.
     static BRNNGameViewLayer* create(cocos2d::CCNode* pOwner);
 
     explicit BRNNGameViewLayer(cocos2d::CCNode* pOwner);
-    ~BRNNGameViewLayer() override;
 
-    bool init() override;
-    void onEnter() override;
-    void onExit() override;
     // Bet placement; always claims the touch.
     bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override;
-    void ccTouchMoved(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override {}
-    void ccTouchEnded(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override {}
-    void keyMenuClicked() override {}
-    void OnAlertConfirm(cocos2d::CCObject* pSender) override;
-    void OnAlertCancel(cocos2d::CCObject* pSender) override;
-
-    void OnUserEnter(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) override;
-    void OnUserLeave(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) override;
-    void OnUserScore(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) override;
-    void OnUserStatus(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) override;
     // Game messages (main 200): false for a message of the wrong size.
     bool OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) override;
     // Restores the table from the scene record of the given status.
     bool OnGameSceneMessage(BYTE cbGameStatus, const void* pData, WORD wDataSize) override;
-    bool OnMobileMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) override { return true; }
-    void OnNetworkResumed() override {}
-    void OnNetworkReconnect() override {}
-    void OnExitGame(cocos2d::CCObject* pSender) override;
-    void OnSinglePlayerStart() override {}
+    // This game opens its popups as they come, hides nothing, moves for no keyboard and reads no
+    // web reply.
     void OnPopupOpen(GameUILayer* pLayer) override {}
-
-    bool onTextFieldAttachWithIME(cocos2d::CCTextFieldTTF* pSender) override { return false; }
-    bool onTextFieldDetachWithIME(cocos2d::CCTextFieldTTF* pSender) override { return false; }
-    bool onTextFieldInsertText(cocos2d::CCTextFieldTTF* pSender, const char* pszText, int nLen) override {
-        return true;
-    }
-    bool onTextFieldDeleteBackward(cocos2d::CCTextFieldTTF* pSender, const char* pszText, int nLen) override {
-        return true;
-    }
-    void keyboardWillShow(cocos2d::CCIMEKeyboardNotificationInfo& info) override {}
-    void keyboardDidShow(cocos2d::CCIMEKeyboardNotificationInfo& info) override {}
     void keyboardWillHide(cocos2d::CCIMEKeyboardNotificationInfo& info) override {}
-    void keyboardDidHide(cocos2d::CCIMEKeyboardNotificationInfo& info) override {}
     void OnWebResponse(const char* pData, int nLength, const char* pszUrl, int nTag, int nStatus) override {}
-    void OnWebRequestState(bool bPending) override {}
 
-    // The hall's leave handler: the table list refreshes again and the view leaves its owner.
-    void OnLeaveGame(cocos2d::CCNode* pSender, void* pData);
     // Every button's callback; acts on the sender's tag.
-    void OnButton(cocos2d::CCObject* pSender);
+    void OnButton(cocos2d::CCObject* pSender) override;
     // Redraws the own panel (nothing while the own user is unknown).
     void UpdateSelfInfo();
-    cocos2d::CCMenu* MakeButton(const char* pszName, const cocos2d::CCPoint& pos, int nTag);
 
     // ---- betting and chips ----
     // Makes nValue the selected chip and puts the marker on its button.
@@ -213,6 +179,8 @@ public:
     cocos2d::CCMenu* ButtonByTag(int nTag);
 
 protected:
+    void RefreshSeats() override { UpdateSelfInfo(); }
+    void InitView() override;
     void InitBackground();
     void InitButtons();
 

@@ -14,7 +14,6 @@ public:
 
     static const OxTableLayout& Layout();
 
-    bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override;
     bool OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) override;
     bool OnGameSceneMessage(BYTE cbGameStatus, const void* pData, WORD wDataSize) override;
 
@@ -25,18 +24,10 @@ public:
     bool OnSubOpenCard(const void* pData, WORD wDataSize);
     bool OnSubGameEnd(const void* pData, WORD wDataSize);
     void SendOpenCard() override;
-    void SendCallAnswer(BYTE cbAnswer);
-    void SendStake(int nChoice);
-
-    void OnAutoCallTimer(float dt);
-    void OnAutoBetTimer(float dt);
-
-    int64 m_lMaxStake;
-    WORD m_wBankerChair;
+    void SendCallAnswer(bool bCall) override;
+    void SendStakeRequest(int64 lStake) override;
 
 protected:
-    void OnClockTimeout(int nPhase) override;
-    void OnGameButton(int nTag) override;
     void FinishInit() override;
 
 private:

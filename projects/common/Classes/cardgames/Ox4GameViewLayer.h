@@ -14,8 +14,6 @@ public:
 
     static const OxTableLayout& Layout();
 
-    // Stakes by touch in the betting phase; claims every touch.
-    bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override;
     // Game messages (main 200): false for a message of the wrong size, which changes nothing.
     bool OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) override;
     bool OnGameSceneMessage(BYTE cbGameStatus, const void* pData, WORD wDataSize) override;
@@ -27,26 +25,15 @@ public:
     bool OnSubOpenCard(const void* pData, WORD wDataSize);
     bool OnSubGameEnd(const void* pData, WORD wDataSize);
     void SendOpenCard() override;
-    void SendCallAnswer(BYTE cbAnswer);
-    void SendStake(int nChoice);
+    void SendCallAnswer(bool bCall) override;
+    void SendStakeRequest(int64 lStake) override;
 
-    void OnAutoCallTimer(float dt);
-    void OnAutoBetTimer(float dt);
-
-    int64 m_lMaxStake;
     bool m_bWatching;
-    WORD m_wBankerChair;
-    // What the own player has done in the running hand: the clock acts only for what is open.
-    bool m_bAnswered;
-    bool m_bStaked;
 
 protected:
-    void OnClockTimeout(int nPhase) override;
-    void OnGameButton(int nTag) override;
     bool Watching() const override { return m_bWatching; }
     void FinishInit() override;
 
 private:
-    bool OwnIsBanker();
     Ox4GameLogic m_Logic;
 };

@@ -24,13 +24,10 @@ public:
     bool OnSubGameEnd(const void* pData, WORD wDataSize);
     void SendOpenCard() override;
 
-
     int64 m_lBaseScore;
     WORD m_wDealFirstChair;
 
 protected:
-    void OnClockTimeout(int nPhase) override;
-    void OnGameButton(int nTag) override;
     void FinishInit() override;
 
 private:

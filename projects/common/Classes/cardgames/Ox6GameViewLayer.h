@@ -29,13 +29,10 @@ public:
     bool OnSubGameEnd(const void* pData, WORD wDataSize);
     void SendOpenCard() override;
 
-
     int64 m_lStakeScore;
     WORD m_wStartChair;
 
 protected:
-    void OnClockTimeout(int nPhase) override;
-    void OnGameButton(int nTag) override;
     void FinishInit() override;
 
 private:

@@ -5,25 +5,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AlertMessageLayer.h"
 #include "CardViewHelpers.h"
 #include "ClientSocketSink.h"
 #include "CommonFunction.h"
-#include "GameTable.h"
 #include "GameUILayer.h"
 #include "GlobalUnits.h"
-#include "LobbyViewManager.h"
 #include "OxCardRules.h"
-#include "PayManager.h"
-#include "SetUILayer.h"
-#include "SoundManager.h"
 #include "UserManager.h"
 
 USING_NS_CC;
 
 namespace {
 
-const char* const kSheetCards = "Common/CardSprite.plist";
 const char* const kSoundButton = "buttonMusic";
 const CCPoint kDealOrigin(640, 384);
 const float kDealFlight = 0.2f;
@@ -63,7 +56,7 @@ CCPoint Add(const CCPoint& a, const CCPoint& b) { return CCPoint(a.x + b.x, a.y 
 }  // namespace
 
 OxTableViewLayer::OxTableViewLayer(CCNode* pOwner, const OxTableLayout& layout)
-    : IGameView(pOwner),
+    : CardGameView(pOwner, layout.wKindID, layout.pszSheet, layout.pszMusic, false),
       m_Layout(layout),
       m_pBackSprite(nullptr),
       m_pClockSprite(nullptr),
@@ -76,8 +69,13 @@ OxTableViewLayer::OxTableViewLayer(CCNode* pOwner, const OxTableLayout& layout)
       m_bAutoPanel(false),
       m_nAutoChoice(0),
       m_bAutoRandom(false),
-      m_bOpened(false),
-      m_wDealFrom(0) {
+      m_wDealFrom(0),
+      m_lMaxStake(0),
+      m_wBankerChair(0),
+      m_bAsked(false),
+      m_bAnswered(false),
+      m_bStaked(false),
+      m_bOpened(false) {
     std::fill(m_pBetChip, m_pBetChip + 4, nullptr);
     std::fill(m_lChipStakes, m_lChipStakes + 4, 0);
     std::fill(m_pButtons, m_pButtons + 21, nullptr);
@@ -86,35 +84,12 @@ OxTableViewLayer::OxTableViewLayer(CCNode* pOwner, const OxTableLayout& layout)
     std::fill(m_wSeatOfChair, m_wSeatOfChair + kMaxChairs, 0);
     std::fill(m_nDealtCount, m_nDealtCount + kMaxChairs, 0);
     std::memset(m_cbOwnCards, 0, sizeof(m_cbOwnCards));
-    m_nGamePhase = 0;
-    SetKindID(layout.wKindID);
 }
 
-OxTableViewLayer::~OxTableViewLayer() {
-    // The pay controller must not keep a view that is gone.
-    CPayManager* pPay = CPayManager::getInstance();
-    if (pPay->m_pCurLayer == this) pPay->SetCurLayer(nullptr);
-}
-
-bool OxTableViewLayer::init() {
-    if (!CCLayer::init()) return false;
-    setZOrder(3);
-    LoadSpriteSheet(m_Layout.pszSheet, kCCTexture2DPixelFormat_RGBA4444);
-    LoadSpriteSheet(kSheetCards, kCCTexture2DPixelFormat_RGBA4444);
-    PlayBackMusic(m_Layout.pszMusic, true);
-    IGameView::onEnter();
-    CPayManager::getInstance()->SetCurLayer(this);
-    SetGameStatus(0);
+void OxTableViewLayer::InitView() {
     InitBackground();
     InitButtons();
     FinishInit();
-    return true;
-}
-
-void OxTableViewLayer::onExit() {
-    UnloadSpriteSheet(m_Layout.pszSheet);
-    UnloadSpriteSheet(kSheetCards);
-    IGameView::onExit();
 }
 
 void OxTableViewLayer::InitBackground() {
@@ -159,9 +134,7 @@ void OxTableViewLayer::InitButtons() {
 }
 
 CCMenu* OxTableViewLayer::MakeButton(const char* pszName, const CCPoint& pt, int nTag, int nZ) {
-    const std::string strName(pszName);
-    CCMenu* pMenu = CreateMenuButton((strName + "_normal.png").c_str(), (strName + "_click.png").c_str(), pt, this,
-                                     menu_selector(OxTableViewLayer::OnButton), nTag);
+    CCMenu* pMenu = CardGameView::MakeButton(pszName, pt, nTag);
     if (pMenu == nullptr) return nullptr;
     addChild(pMenu, nZ, nTag);
     m_pButtons[nTag] = pMenu;
@@ -181,58 +154,32 @@ bool OxTableViewLayer::IsButtonShown(int nTag) const {
 
 // ---- frame hooks --------------------------------------------------------------------------------------
 
-void OxTableViewLayer::OnUserStatus(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) {
-    FrameGameView::OnUserStatus(pUserData, wChairID, bPlaying);
-    UpdateSeatPanels();
-}
-
 void OxTableViewLayer::OnPopupOpen(GameUILayer* pLayer) {
     HideOtherPopups();
     IGameView::OnPopupOpen(pLayer);
-}
-
-void OxTableViewLayer::OnAlertConfirm(CCObject* pSender) {
-    CloseAlertMessage();
-    SetTouchEnabledAll(true);
-}
-
-void OxTableViewLayer::OnAlertCancel(CCObject* pSender) {
-    CloseAlertMessage();
-    SetTouchEnabledAll(true);
-}
-
-void OxTableViewLayer::keyboardWillHide(CCIMEKeyboardNotificationInfo& info) {
-    runAction(CCMoveTo::create(0.15f, CCPoint(0, 0)));
-}
-
-void OxTableViewLayer::OnWebResponse(const char* pData, int nLength, const char* pszUrl, int nTag, int nStatus) {
-    if (nTag == 1 && nStatus == 0 && nLength > 0 && pData != nullptr) {
-        const std::string strCode(pData, static_cast<size_t>(nLength));
-        g_GlobalUnits.SetPhoneStatusDone(strCode.c_str());
-    }
-}
-
-void OxTableViewLayer::OnLeaveGame(CCNode* pSender, void* pData) {
-    retain();
-    if (m_pOwner != nullptr) m_pOwner->removeChild(this, true);
-    if (GameTable* pTable = CLobbyViewManager::getInstance()->GetGameTable()) pTable->SetTableRefresh(false);
-    release();
 }
 
 void OxTableViewLayer::OnButton(CCObject* pSender) {
     CCNode* pNode = dynamic_cast<CCNode*>(pSender);
     if (pNode == nullptr) return;
     const int nTag = pNode->getTag();
+    // While the auto panel is open its buttons are the only ones of the hand that act.
+    const bool bHandButton = nTag == BTN_START || nTag == BTN_OPEN || nTag == BTN_CALL_OK || nTag == BTN_CALL_CANCEL;
+    if (bHandButton && m_bAutoPanel) return;
+    if (m_Layout.bAutoPanelSound && !bHandButton && nTag != BTN_RETURN && nTag != BTN_SETTINGS) PlayEffect(kSoundButton);
     switch (nTag) {
-        case BTN_RETURN:
-            PlayEffect(kSoundButton);
-            ConfirmExit();
+        case BTN_RETURN: AskExit(); break;
+        case BTN_SETTINGS: OpenSettings(); break;
+        case BTN_START: SendReady(); break;
+        case BTN_OPEN: SendOpenCard(); break;
+        case BTN_CALL_OK:
+        case BTN_CALL_CANCEL: AnswerCall(nTag == BTN_CALL_OK); break;
+        default:
+            if (m_Layout.bBanker)
+                OnAutoPanelButton(nTag);
+            else if (nTag == BTN_AUTO_ON || nTag == BTN_AUTO_OFF)
+                SetAutoMode(nTag == BTN_AUTO_ON);
             break;
-        case BTN_SETTINGS:
-            PlayEffect(kSoundButton);
-            if (SetUILayer* pLayer = SetUILayer::create(m_pOwner)) OnPopupEnter(pLayer);
-            break;
-        default: OnGameButton(nTag); break;
     }
 }
 
@@ -332,33 +279,14 @@ void OxTableViewLayer::StopClock() {
 
 void OxTableViewLayer::OnClockTimer(float dt) {
     if (m_nClockSeconds >= 1) {
-        m_pClockSprite->removeAllChildrenWithCleanup(true);
         // Two digits: the clock is only given values below 100.
         const int nShown = m_nClockSeconds > 99 ? 99 : m_nClockSeconds;
-        const int digits[2] = {nShown / 10, nShown % 10};
-        for (int i = 0; i < 2; ++i) {
-            char szFrame[16];
-            std::snprintf(szFrame, sizeof(szFrame), "sj_%d.png", digits[i]);
-            CCSprite* pDigit = CCSprite::createWithSpriteFrameName(szFrame);
-            pDigit->setPosition(m_Layout.ptClockDigits[i]);
-            m_pClockSprite->addChild(pDigit);
-        }
+        ShowClockDigits(m_pClockSprite, nShown, m_Layout.ptClockDigits[0], m_Layout.ptClockDigits[1]);
         --m_nClockSeconds;
         return;
     }
     unschedule(schedule_selector(OxTableViewLayer::OnClockTimer));
     OnClockTimeout(m_nGamePhase);
-}
-
-void OxTableViewLayer::LeaveTable() {
-    CSoundManager::getInstance()->StopAllEffects();
-    CSoundManager::getInstance()->StopBackMusic();
-    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
-    pSink->SendLeaveGame();
-    retain();
-    pSink->SetFrameGameView(nullptr);
-    CLobbyViewManager::getInstance()->ExitGameView();
-    release();
 }
 
 // ---- cards -----------------------------------------------------------------------------------------
@@ -526,36 +454,29 @@ void OxTableViewLayer::ShowStatusText(const char* pszText) {
 }
 
 void OxTableViewLayer::ShowStakePlate(WORD wSeat, int64 lStake) {
-    if (wSeat >= kMaxChairs) return;
-    RemoveChildrenByTag(TagPlate(wSeat));
-    CCSprite* pPlate = CCSprite::createWithSpriteFrameName(m_Layout.pszPlate);
-    pPlate->setPosition(m_Layout.ptPlate[wSeat]);
-    addChild(pPlate, 0, TagPlate(wSeat));
     char szText[40];
-    CCLabelTTF* pLabel = nullptr;
-    if (m_Layout.bPlainStake) {
+    if (m_Layout.bPlainStake)
         std::snprintf(szText, sizeof(szText), "%" PRId64 " ", lStake);
-        pLabel = MakeGameLabel(szText, 28, kChipColour, CCPoint(0.5f, 0.5f), CCPoint(70, 28));
-    } else {
+    else
         FormatThousands(lStake, szText);
-        pLabel = MakeGameLabel(szText, 25, kPlateColour, CCPoint(0, 0.5f), CCPoint(50, 23));
-    }
-    if (pLabel != nullptr) pPlate->addChild(pLabel);
+    ShowPlate(wSeat, szText);
 }
 
 void OxTableViewLayer::ShowResultPlate(WORD wSeat, int64 lResult) {
+    char szText[40];
+    std::snprintf(szText, sizeof(szText), lResult > 0 ? "+%" PRId64 : "%" PRId64, lResult);
+    ShowPlate(wSeat, szText);
+}
+
+void OxTableViewLayer::ShowPlate(WORD wSeat, const char* pszText) {
     if (wSeat >= kMaxChairs) return;
     RemoveChildrenByTag(TagPlate(wSeat));
     CCSprite* pPlate = CCSprite::createWithSpriteFrameName(m_Layout.pszPlate);
     pPlate->setPosition(m_Layout.ptPlate[wSeat]);
     addChild(pPlate, 0, TagPlate(wSeat));
-    char szText[40];
-    std::snprintf(szText, sizeof(szText), lResult > 0 ? "+%" PRId64 : "%" PRId64, lResult);
-    CCLabelTTF* pLabel = nullptr;
-    if (m_Layout.bPlainStake)
-        pLabel = MakeGameLabel(szText, 28, kChipColour, CCPoint(0.5f, 0.5f), CCPoint(70, 28));
-    else
-        pLabel = MakeGameLabel(szText, 25, kPlateColour, CCPoint(0, 0.5f), CCPoint(50, 23));
+    CCLabelTTF* pLabel = m_Layout.bPlainStake
+                             ? MakeGameLabel(pszText, 28, kChipColour, CCPoint(0.5f, 0.5f), CCPoint(70, 28))
+                             : MakeGameLabel(pszText, 25, kPlateColour, CCPoint(0, 0.5f), CCPoint(50, 23));
     if (pLabel != nullptr) pPlate->addChild(pLabel);
 }
 
@@ -603,28 +524,6 @@ void OxTableViewLayer::OnAutoReadyTimer(float dt) {
     SendReady();
 }
 
-void OxTableViewLayer::CompareAllClockTimeout(int nPhase, bool bOpened) {
-    switch (nPhase) {
-        case PHASE_NONE:
-        case PHASE_END: LeaveTable(); break;
-        case PHASE_DEAL:
-        case PHASE_OPEN:
-            if (!bOpened && OwnDealtIn()) SendOpenCard();
-            break;
-        default: break;
-    }
-}
-
-void OxTableViewLayer::CompareAllButton(int nTag) {
-    switch (nTag) {
-        case BTN_START: SendReady(); break;
-        case BTN_OPEN: SendOpenCard(); break;
-        case BTN_AUTO_ON: SetAutoMode(true); break;
-        case BTN_AUTO_OFF: SetAutoMode(false); break;
-        default: break;
-    }
-}
-
 void OxTableViewLayer::DealRound(int nFirstChair, int nChairs, bool bPlayingOnly) {
     PlayEffect("SEND_CARD");
     for (int k = 0; k < nChairs; ++k) {
@@ -668,17 +567,6 @@ void OxTableViewLayer::ShowOwnOpenedHand(const BYTE* pLaid, BYTE cbType) {
     CCSprite* pType = CCSprite::createWithSpriteFrameName(CardTypeImage(cbType));
     pType->setPosition(m_Layout.ptType[m_Layout.nOwnSeat]);
     addChild(pType, 0, TagOwnType());
-}
-
-void OxTableViewLayer::ClearLastHand(int nSeats) {
-    PlayEffect("GAME_START");
-    RemoveChildrenByTag(TagOwnCards());
-    for (int s = 0; s < nSeats; ++s) {
-        if (CCNode* pReady = getChildByTag(TagReady(s))) removeChild(pReady, true);
-        for (int nTag : {TagType(s), TagPlate(s), TagDealt(s), TagShown(s)}) RemoveChildrenByTag(nTag);
-    }
-    RemoveChildrenByTag(TagWinFrame());
-    ShowButton(BTN_START, false);
 }
 
 void OxTableViewLayer::ShowPlayerStakes(int nChairs, int64 lStake) {
@@ -786,4 +674,180 @@ void OxTableViewLayer::ClearHandState() {
     std::memset(m_cbHands, 0, sizeof(m_cbHands));
     std::memset(m_cbOwnCards, 0, sizeof(m_cbOwnCards));
     m_bBigHand = false;
+    m_bAsked = m_bAnswered = m_bStaked = m_bOpened = false;
+}
+
+// ---- the steps of a hand ----------------------------------------------------------------------------
+
+void OxTableViewLayer::BeginHand() {
+    StopDeal();
+    PlayEffect("GAME_START");
+    RemoveChildrenByTag(TagOwnCards());
+    for (int s = 0; s < m_Layout.nChairs; ++s) {
+        if (CCNode* pReady = getChildByTag(TagReady(s))) removeChild(pReady, true);
+        for (int nTag : {TagType(s), TagPlate(s), TagDealt(s), TagShown(s)}) RemoveChildrenByTag(nTag);
+        if (m_Layout.bBanker) RemoveChildrenByTag(TagCallMark(s));
+    }
+    if (m_Layout.bBanker)
+        for (int k = 0; k < 4; ++k) RemoveChildrenByTag(TagChip(k));
+    RemoveChildrenByTag(TagWinFrame());
+    ShowButton(BTN_START, false);
+    ClearHandState();
+}
+
+bool OxTableViewLayer::BeginCompareAllHand(bool bRecordOk, int64 lStake) {
+    m_nGamePhase = PHASE_DEAL;
+    BeginHand();
+    if (!bRecordOk) return false;
+    ShowPlayerStakes(m_Layout.nChairs, lStake);
+    return true;
+}
+
+void OxTableViewLayer::BeginCalling(bool bAsked) {
+    SetClock(5);
+    m_nGamePhase = PHASE_CALL;
+    ShowStatusText("等待玩家叫庄");
+    m_bAsked = bAsked;
+    if (bAsked && m_bAutoMode) {
+        HideCallButtons();
+        schedule(schedule_selector(OxTableViewLayer::OnAutoCallTimer), 1.0f);
+    } else {
+        ShowButton(BTN_CALL_OK, bAsked);
+        ShowButton(BTN_CALL_CANCEL, bAsked);
+    }
+}
+
+void OxTableViewLayer::AnswerCall(bool bCall) {
+    m_bAnswered = true;
+    HideCallButtons();
+    SendCallAnswer(bCall);
+}
+
+void OxTableViewLayer::OnAutoCallTimer(float dt) {
+    unschedule(schedule_selector(OxTableViewLayer::OnAutoCallTimer));
+    if (m_nGamePhase == PHASE_CALL && m_bAsked && !m_bAnswered && !Watching()) AnswerCall(m_Layout.bCallByDefault);
+}
+
+void OxTableViewLayer::BeginStakes(int64 lMaxStake, WORD wBankerChair) {
+    m_lMaxStake = lMaxStake;
+    m_wBankerChair = wBankerChair;
+    m_nGamePhase = PHASE_STAKE;
+    ShowBankerMark(SeatOf(wBankerChair));
+    ShowStatusText("等待玩家下注");
+    for (int s = 0; s < m_Layout.nChairs; ++s) RemoveChildrenByTag(TagCallMark(s));
+    // The calling is over, answered or not.
+    HideCallButtons();
+    SetClock(5);
+    if (OwnIsBanker() || Watching()) return;
+    if (m_bAutoMode)
+        schedule(schedule_selector(OxTableViewLayer::OnAutoBetTimer), 1.0f);
+    else
+        ShowStakeChips(m_lMaxStake);
+}
+
+void OxTableViewLayer::OnAutoBetTimer(float dt) {
+    unschedule(schedule_selector(OxTableViewLayer::OnAutoBetTimer));
+    if (m_nGamePhase != PHASE_STAKE || m_bStaked) return;
+    PlayEffect("ADD_SCORE");
+    if (m_bAutoRandom) m_nAutoChoice = std::rand() % 4;
+    SendStake(m_nAutoChoice);
+}
+
+void OxTableViewLayer::SendStake(int nChoice) {
+    m_bStaked = true;
+    HideStakeChips();
+    SendStakeRequest(OxBankerStake(m_lMaxStake, nChoice));
+}
+
+bool OxTableViewLayer::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) {
+    if (!m_Layout.bBanker || m_nGamePhase != PHASE_STAKE || m_bStaked) return true;
+    const int k = StakeChipAt(convertTouchToNodeSpace(pTouch));
+    if (k < 0) return true;
+    SendStake(k);
+    PlayEffect("ADD_SCORE");
+    return true;
+}
+
+void OxTableViewLayer::ShowPlayerStake(WORD wChairID, int64 lStake) {
+    ShowStakePlate(SeatOf(wChairID), lStake);
+    PlayEffect("ADD_SCORE");
+}
+
+void OxTableViewLayer::ShowPlayerOpened(WORD wChairID) {
+    if (wChairID >= m_Layout.nChairs) return;  // no such chair
+    m_nGamePhase = PHASE_OPEN;
+    PlayEffect("PASS_CARD");
+    UpdateSeatMap();
+    const WORD s = m_wSeatOfChair[wChairID];
+    if (Watching() || s == m_Layout.nOwnSeat) return;
+    ShowOpenedMark(s);
+}
+
+void OxTableViewLayer::ShowStartForScene(BYTE cbStatus) {
+    if (cbStatus == OX_STATUS_FREE)
+        ShowButton(BTN_START, true);
+    else if (cbStatus >= OX_STATUS_CALL && cbStatus <= OX_STATUS_PLAY)
+        ShowButton(BTN_START, false);
+}
+
+void OxTableViewLayer::OnClockTimeout(int nPhase) {
+    switch (nPhase) {
+        case PHASE_NONE:
+        case PHASE_END: LeaveTable(); break;
+        case PHASE_CALL:
+            if (!Watching() && m_bAsked && !m_bAnswered) AnswerCall(m_Layout.bCallByDefault);
+            break;
+        case PHASE_STAKE:
+            if (!Watching() && !m_bStaked && !OwnIsBanker()) SendStake(3);
+            break;
+        default:
+            if (!Watching() && !m_bOpened && OwnDealtIn()) SendOpenCard();
+            break;
+    }
+}
+
+// ---- layouts ---------------------------------------------------------------------------------------
+
+OxTableLayout OxTableLayoutDefaults() {
+    OxTableLayout l{};  // every value not set below is zero or null
+    l.bPlainStake = true;
+    l.nTagBase = 100;
+    l.pszPlate = "goldback.png";
+    l.ptClockOffset = CCPoint(0, 20);
+    l.ptClockDigits[0] = CCPoint(24, 30);
+    l.ptClockDigits[1] = CCPoint(55, 30);
+    l.fHeadScale = 0.73f;
+    l.fOwnHeadScale = 0.73f;
+    l.fOwnGoldSize = 25, l.fOwnGoldAnchor = 0;
+    l.fGoldSize = 20, l.fGoldAnchor = 0.5f, l.ptGold = CCPoint(0, -100);
+    l.fOwnNickSize = 30, l.fOwnNickAnchor = 0;
+    l.ownNickColour = ccc3(0, 221, 253);
+    l.fNickSize = 18, l.fNickAnchor = 0.5f, l.ptNick = CCPoint(0, -75);
+    l.nickColour = ccc3(252, 255, 0);
+    l.fOwnRowX = 540, l.fOwnRowGap = 30, l.fOwnRowY = 150;
+    l.ptStart = CCPoint(900, 150);
+    l.ptOpen = CCPoint(900, 150);
+    l.fWinScaleX = 1.2f, l.fWinScaleY = 1.3f;
+    l.fDealInterval = 0.2f;
+    l.bDealPlayingOnly = true;
+    l.nOpenClock = 15;
+    l.nKeptPopupLayer = -1;
+    return l;
+}
+
+void SetSeatPoints(OxTableLayout& l, int n, const CCPoint* head, const CCPoint* ready, const CCPoint* plate,
+                   const CCPoint* opened, const CCPoint* type, const CCPoint* noBull, const CCPoint* banker) {
+    for (int s = 0; s < n; ++s) {
+        l.ptHead[s] = head[s], l.ptReady[s] = ready[s], l.ptPlate[s] = plate[s], l.ptOpened[s] = opened[s];
+        l.ptType[s] = type[s], l.ptNoBull[s] = noBull[s];
+        if (banker != nullptr) l.ptBanker[s] = banker[s];
+    }
+}
+
+void SetSeatCardPoints(OxTableLayout& l, int n, const CCPoint* dealStart, const CCPoint* dealStep, const CCPoint* row,
+                       const CCPoint* upper, const CCPoint* lower) {
+    for (int s = 0; s < n; ++s) {
+        l.ptDealStart[s] = dealStart[s], l.ptDealStep[s] = dealStep[s];
+        if (row != nullptr) l.ptSeatRow[s] = row[s], l.ptSeatUpper[s] = upper[s], l.ptSeatLower[s] = lower[s];
+    }
 }

@@ -10,12 +10,12 @@
 // and added anew, never updated in place.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "BaseTypes.h"
-#include "FrameGameView.h"
+#include "CardViewHelpers.h"
 #include "OxTableMessages.h"
-#include "WebClient.h"
 
 // Seats a table view lays out at most.
 const int OX_TABLE_MAX_SEATS = 6;
@@ -68,9 +68,25 @@ struct OxTableLayout {
     bool bDealPlayingOnly;             // only chairs that play the hand are dealt
     int nOpenClock;                    // the clock once the cards are out
     int nKeptPopupLayer;               // a popup of this layer id stays when another opens; -1: none
+    bool bCallByDefault;               // the clock and auto mode call for the banker (else pass)
+    bool bAutoPanelSound;              // the auto buttons play the button sound
 };
 
-class OxTableViewLayer : public IGameView, public WebclientCallback {
+// The values the bull-bull tables mostly share (those of the four-player banker table where the
+// tables differ): plain stakes on "goldback.png", the clock face at (640, 404) with its digits,
+// the seat labels, the own hand, the start and open buttons, the win frame, the deal and the
+// compare-all clocks. Each view's layout starts from these.
+OxTableLayout OxTableLayoutDefaults();
+
+// Copies the seat points of n seats into the layout (null tables are left as they are).
+void SetSeatPoints(OxTableLayout& l, int n, const cocos2d::CCPoint* head, const cocos2d::CCPoint* ready,
+                   const cocos2d::CCPoint* plate, const cocos2d::CCPoint* opened, const cocos2d::CCPoint* type,
+                   const cocos2d::CCPoint* noBull, const cocos2d::CCPoint* banker);
+// ... and the places of the cards: the deal (card n at start + n * step) and the rows of the end.
+void SetSeatCardPoints(OxTableLayout& l, int n, const cocos2d::CCPoint* dealStart, const cocos2d::CCPoint* dealStep,
+                       const cocos2d::CCPoint* row, const cocos2d::CCPoint* upper, const cocos2d::CCPoint* lower);
+
+class OxTableViewLayer : public CardGameView {
 public:
     enum ButtonTag {
         BTN_START = 1,
@@ -93,46 +109,11 @@ public:
     enum { PHASE_NONE = 0, PHASE_CALL, PHASE_STAKE, PHASE_DEAL, PHASE_OPEN, PHASE_END };
 
     OxTableViewLayer(cocos2d::CCNode* pOwner, const OxTableLayout& layout);
-    ~OxTableViewLayer() override;
 
-    bool init() override;
-    void onEnter() override {}
-    void onExit() override;
-    bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override { return true; }
-    void ccTouchMoved(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override {}
-    void ccTouchEnded(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override {}
-    void keyMenuClicked() override {}
-
-    void OnUserEnter(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) override { UpdateSeatPanels(); }
-    void OnUserLeave(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) override { UpdateSeatPanels(); }
-    void OnUserStatus(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) override;
-    bool OnMobileMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) override { return true; }
-    void OnNetworkResumed() override {}
-    // The reconnect notices have a tag of their own: nothing of the view goes away.
-    void OnNetworkReconnect() override {}
-    void OnSinglePlayerStart() override {}
-    void OnExitGame(cocos2d::CCObject* pSender) override { IGameView::OnExitGame(pSender); }
+    // Stakes by touch in the betting phase of a banker game; claims every touch.
+    bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override;
     void OnPopupOpen(GameUILayer* pLayer) override;
-    void OnAlertConfirm(cocos2d::CCObject* pSender) override;
-    void OnAlertCancel(cocos2d::CCObject* pSender) override;
-    bool onTextFieldAttachWithIME(cocos2d::CCTextFieldTTF* pSender) override { return false; }
-    bool onTextFieldDetachWithIME(cocos2d::CCTextFieldTTF* pSender) override { return false; }
-    bool onTextFieldInsertText(cocos2d::CCTextFieldTTF* pSender, const char* pszText, int nLen) override {
-        return true;
-    }
-    bool onTextFieldDeleteBackward(cocos2d::CCTextFieldTTF* pSender, const char* pszText, int nLen) override {
-        return true;
-    }
-    void keyboardWillShow(cocos2d::CCIMEKeyboardNotificationInfo& info) override {}
-    void keyboardDidShow(cocos2d::CCIMEKeyboardNotificationInfo& info) override {}
-    void keyboardWillHide(cocos2d::CCIMEKeyboardNotificationInfo& info) override;
-    void keyboardDidHide(cocos2d::CCIMEKeyboardNotificationInfo& info) override {}
-    void OnWebResponse(const char* pData, int nLength, const char* pszUrl, int nTag, int nStatus) override;
-    void OnWebRequestState(bool bPending) override {}
-
-    // The hall's leave handler: the view leaves its owner and the table list refreshes again.
-    void OnLeaveGame(cocos2d::CCNode* pSender, void* pData);
-    void OnButton(cocos2d::CCObject* pSender);
+    void OnButton(cocos2d::CCObject* pSender) override;
 
     // ---- the frame's pieces ----
     void UpdateSeatPanels();
@@ -165,6 +146,8 @@ public:
     // A plate at the seat's stake point with a stake ("%lld " or thousands) or a result.
     void ShowStakePlate(WORD wSeat, int64 lStake);
     void ShowResultPlate(WORD wSeat, int64 lResult);
+    // The plate of a seat with a text in the table's stake label.
+    void ShowPlate(WORD wSeat, const char* pszText);
     // The four stake chips of the betting phase.
     void ShowStakeChips(int64 lMaxStake);
     void HideStakeChips();
@@ -173,8 +156,6 @@ public:
     void SendReady();
     void OnAutoReadyTimer(float dt);
     void HideOtherPopups();
-    // Leaves the table (the clock ran out with no hand running).
-    void LeaveTable();
     cocos2d::CCMenu* Button(int nTag) const;
     void ShowButton(int nTag, bool bShown);
     bool IsButtonShown(int nTag) const;
@@ -226,25 +207,33 @@ public:
     bool m_bAutoPanel;
     int m_nAutoChoice;
     bool m_bAutoRandom;
-    // The own hand was opened in the running hand: the clock and auto mode do not open it again.
-    bool m_bOpened;
     WORD m_wDealFrom;  // the chair each round of the deal begins with
+    // The banker games' hand: its largest stake and banker chair.
+    int64 m_lMaxStake;
+    WORD m_wBankerChair;
+    // What the own player has done in the running hand: the clock and auto mode act only for
+    // what is still open. The own player is asked to call for the banker.
+    bool m_bAsked;
+    bool m_bAnswered;
+    bool m_bStaked;
+    bool m_bOpened;
 
-protected:
-    // ---- each game's part ----
-public:
-    // Sends the own hand open.
+    // ---- each game's requests ----
+    // Opens the own hand (OpenOwnHand) and tells the server.
     virtual void SendOpenCard() = 0;
+    // The banker games' answer to the calling and their stake.
+    virtual void SendCallAnswer(bool bCall) {}
+    virtual void SendStakeRequest(int64 lStake) {}
+    // Stake nChoice of the four (0 the largest) is chosen: the chips go and the server is told.
+    void SendStake(int nChoice);
 
 protected:
-    // The clock ran out in the given play phase.
-    virtual void OnClockTimeout(int nPhase) = 0;
-    // A button other than the frame's own (return, settings).
-    virtual void OnGameButton(int nTag) = 0;
+    void RefreshSeats() override { UpdateSeatPanels(); }
     // The own player only watches the hand (told by the scene).
     virtual bool Watching() const { return false; }
     // The last step of creation (seat panels, clock, touches).
     virtual void FinishInit() = 0;
+    void InitView() override;
 
     void InitBackground();
     void InitButtons();
@@ -257,10 +246,43 @@ protected:
     void SetAutoMode(bool bOn);
     // The auto buttons of a banker game (auto on, auto off, the auto panel's); false for any other.
     bool OnAutoPanelButton(int nTag);
+    // The clock ran out in the given play phase.
+    void OnClockTimeout(int nPhase);
+
+    // ---- the steps of a hand ----
+    // A hand starts: the start sound; the deal stops; the last hand's own cards, marks, cards,
+    // plates, chips and win frames go with the start button; the hand's counters start again.
+    void BeginHand();
+    // A compare-all hand starts: the table is cleared before the start record is looked at (a bad
+    // one still leaves a clear table); with a good one every chair with a user plays at the stake.
+    // False for a bad record.
+    bool BeginCompareAllHand(bool bRecordOk, int64 lStake);
+    // The calling of a banker game starts; bAsked: the own player is asked (auto mode answers).
+    void BeginCalling(bool bAsked);
+    // The own answer to the calling (the buttons, the clock or auto mode).
+    void AnswerCall(bool bCall);
+    void OnAutoCallTimer(float dt);
+    // A banker game's betting starts: the banker and the largest stake of the hand; the chips
+    // for a player who is not the banker (auto mode stakes).
+    void BeginStakes(int64 lMaxStake, WORD wBankerChair);
+    void OnAutoBetTimer(float dt);
+    bool OwnIsBanker() const { return SeatOf(m_wBankerChair) == m_Layout.nOwnSeat; }
+    // A chair's stake was placed.
+    void ShowPlayerStake(WORD wChairID, int64 lStake);
+    // A chair opened its hand: the mark at its seat (none for the own seat or a chair of none).
+    void ShowPlayerOpened(WORD wChairID);
+    // The own hand is opened with the rules class: laid out as three and two with its type;
+    // returns the type.
+    template <class Logic>
+    BYTE OpenOwnHand(const Logic& logic);
+    // The hand ended: the deal and the clock stop, the marks and plates go, the other hands are
+    // shown (from the chair nFirstChair on; bUsersOnly: only chairs with a user), then the
+    // results by chair.
+    template <class Logic>
+    void EndHand(const Logic& logic, const int64* pResults, int nFirstChair, bool bUsersOnly);
+    // The start button of a scene: shown when no hand runs, hidden while one does.
+    void ShowStartForScene(BYTE cbStatus);
     void ClearHandState();
-    // The clock and the buttons of a compare-all game; bOpened: the own hand is open.
-    void CompareAllClockTimeout(int nPhase, bool bOpened);
-    void CompareAllButton(int nTag);
     // A round of the deal: a card to each chair from the first on (chairs that play only when
     // bPlayingOnly; no card for a 0 byte).
     void DealRound(int nFirstChair, int nChairs, bool bPlayingOnly);
@@ -274,9 +296,6 @@ protected:
     // The own hand opened with its type picture; pLaid is laid out as three and two unless cbType
     // is no bull (the hand is then left as it lies).
     void ShowOwnOpenedHand(const BYTE* pLaid, BYTE cbType);
-    // A compare-all hand starts: the start sound, and the last hand's cards, marks, plates and win
-    // frame go with the start button.
-    void ClearLastHand(int nSeats);
     // Every chair with a user plays the hand, with the stake on its plate.
     void ShowPlayerStakes(int nChairs, int64 lStake);
     // Another seat's hand at the end of a hand with its type picture; pCards is laid out as
@@ -288,3 +307,41 @@ protected:
 
     cocos2d::CCMenu* m_pButtons[21];
 };
+
+template <class Logic>
+BYTE OxTableViewLayer::OpenOwnHand(const Logic& logic) {
+    m_bOpened = true;
+    ShowButton(BTN_OPEN, false);
+    BYTE cbLaid[OX_TABLE_CARDS];
+    std::copy(m_cbOwnCards, m_cbOwnCards + OX_TABLE_CARDS, cbLaid);
+    const BYTE cbType = logic.GetCardType(cbLaid, OX_TABLE_CARDS);
+    if (cbType > 0) logic.GetOxCardEx(cbLaid, OX_TABLE_CARDS);
+    ShowOwnOpenedHand(cbLaid, cbType);
+    return cbType;
+}
+
+template <class Logic>
+void OxTableViewLayer::EndHand(const Logic& logic, const int64* pResults, int nFirstChair, bool bUsersOnly) {
+    StopDeal();
+    m_nGamePhase = PHASE_END;
+    StopClock();
+    if (m_Layout.bBanker) {
+        ShowStatusText("等待玩家准备");
+        HideStakeChips();
+    }
+    ShowButton(BTN_OPEN, false);
+    ClearSeatMarks(m_Layout.nChairs);
+    // The other hands as dealt (the end carries none the view reads).
+    for (int k = 0; k < m_Layout.nChairs; ++k) {
+        const int c = (nFirstChair + k) % m_Layout.nChairs;
+        const WORD s = m_wSeatOfChair[c];
+        if (s == m_Layout.nOwnSeat || m_cbHands[c][0] == 0) continue;
+        if (bUsersOnly && UserAt(static_cast<WORD>(c)) == nullptr) continue;
+        BYTE cbLaid[OX_TABLE_CARDS];
+        std::copy(m_cbHands[c], m_cbHands[c] + OX_TABLE_CARDS, cbLaid);
+        const BYTE cbType = logic.GetCardType(cbLaid, OX_TABLE_CARDS);
+        if (cbType > 0) logic.GetOxCardEx(cbLaid, OX_TABLE_CARDS);
+        ShowSeatEndHand(s, cbLaid, cbType);
+    }
+    ShowHandResults(pResults, m_Layout.nChairs);
+}

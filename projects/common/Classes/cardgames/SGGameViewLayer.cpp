@@ -11,13 +11,9 @@
 #include "CardViewHelpers.h"
 #include "ClientSocketSink.h"
 #include "CommonFunction.h"
-#include "GameTable.h"
 #include "GameUILayer.h"
 #include "GlobalUnits.h"
-#include "LobbyViewManager.h"
 #include "NetCommands.h"
-#include "PayManager.h"
-#include "SetUILayer.h"
 #include "UserManager.h"
 
 USING_NS_CC;
@@ -25,7 +21,6 @@ USING_NS_CC;
 namespace {
 
 const char* const kSheetSG = "SG/SGGameRes.plist";
-const char* const kSheetCards = "Common/CardSprite.plist";
 
 const char* const kSoundButton = "buttonMusic";
 const char* const kSoundStart = "SG/SG_start";
@@ -83,13 +78,10 @@ bool SeatOk(int nSeat) { return nSeat >= 0 && nSeat < SGGameViewLayer::SEATS; }
 
 // ---- construction ---------------------------------------------------------------------------------
 
-SGGameViewLayer* SGGameViewLayer::create(CCNode* pOwner) {
-    if (pOwner == nullptr) return nullptr;
-    return FinishCreate(new SGGameViewLayer(pOwner));
-}
+SGGameViewLayer* SGGameViewLayer::create(CCNode* pOwner) { return CreateView<SGGameViewLayer>(pOwner); }
 
 SGGameViewLayer::SGGameViewLayer(CCNode* pOwner)
-    : IGameView(pOwner),
+    : CardGameView(pOwner, KIND_ID_SG, kSheetSG, nullptr, true),
       m_pBackground(nullptr),
       m_pClock(nullptr),
       m_pBtnStart(nullptr),
@@ -111,40 +103,16 @@ SGGameViewLayer::SGGameViewLayer(CCNode* pOwner)
     std::fill(m_nSeatCardCount, m_nSeatCardCount + SEATS, 0);
     std::fill(m_lChipScore, m_lChipScore + 3, 0);
     std::fill(m_wViewSeat, m_wViewSeat + SG_GAME_PLAYER, NO_SEAT);
-    m_nGamePhase = 0;
-    SetKindID(KIND_ID_SG);
 }
 
-SGGameViewLayer::~SGGameViewLayer() {
-    // The pay controller must not keep a view that is gone.
-    CPayManager* pPay = CPayManager::getInstance();
-    if (pPay->m_pCurLayer == this) pPay->SetCurLayer(nullptr);
-}
-
-bool SGGameViewLayer::init() {
-    if (!CCLayer::init()) return false;
-    setZOrder(3);
+void SGGameViewLayer::InitView() {
     // The view is shown where it stands: the hall only makes it visible.
     setPosition(CCPoint(0, 0));
-    LoadSpriteSheet(kSheetSG, kCCTexture2DPixelFormat_RGBA4444);
-    LoadSpriteSheet(kSheetCards, kCCTexture2DPixelFormat_RGBA4444);
-    IGameView::onEnter();
-    CPayManager::getInstance()->SetCurLayer(this);
-    SetGameStatus(SG_GS_FREE);
     InitTable();
     InitButtons();
     UpdateSeats();
     setTouchEnabled(true);
     setKeypadEnabled(true);
-    return true;
-}
-
-void SGGameViewLayer::onEnter() {}
-
-void SGGameViewLayer::onExit() {
-    UnloadSpriteSheet(kSheetSG);
-    UnloadSpriteSheet(kSheetCards);
-    IGameView::onExit();
 }
 
 void SGGameViewLayer::InitTable() {
@@ -203,14 +171,6 @@ void SGGameViewLayer::InitButtons() {
     }
 }
 
-CCMenu* SGGameViewLayer::MakeButton(const char* pszName, const CCPoint& pos, int nTag) {
-    const std::string strName(pszName);
-    CCMenu* pMenu = CreateMenuButton((strName + "_normal.png").c_str(), (strName + "_click.png").c_str(), pos, this,
-                                     menu_selector(SGGameViewLayer::OnButton), nTag);
-    if (pMenu != nullptr) pMenu->setTag(nTag);
-    return pMenu;
-}
-
 void SGGameViewLayer::ShowButton(CCMenu* pMenu, bool bShown) {
     if (pMenu != nullptr) pMenu->setVisible(bShown);
 }
@@ -244,12 +204,8 @@ void SGGameViewLayer::UpdateSeats() {
         }
         const float fShift = s == OWN_SEAT ? 1.0f : -1.0f;
         RemoveChildrenByTag(TAG_HEAD + s);
+        addChild(MakeHeadPicture(pUser->wFaceID, 4, m_ptHead[s], 0.76f), 0, TAG_HEAD + s);
         char szText[64];
-        std::snprintf(szText, sizeof(szText), "Dating_head%d.png", pUser->wFaceID % 4 + 1);
-        CCSprite* pHead = CCSprite::createWithSpriteFrameName(szText);
-        pHead->setPosition(m_ptHead[s]);
-        pHead->setScale(0.76f);
-        addChild(pHead, 0, TAG_HEAD + s);
 
         RemoveChildrenByTag(TAG_SCORE + s);
         FormatThousands(pUser->lScore, szText);
@@ -272,63 +228,12 @@ void SGGameViewLayer::UpdateSeats() {
 
 // ---- frame and user events ------------------------------------------------------------------------
 
-void SGGameViewLayer::OnAlertConfirm(CCObject* pSender) {
-    CloseAlertMessage();
-    SetTouchEnabledAll(true);
-}
-
-void SGGameViewLayer::OnAlertCancel(CCObject* pSender) {
-    CloseAlertMessage();
-    SetTouchEnabledAll(true);
-}
-
-void SGGameViewLayer::OnUserEnter(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) { UpdateSeats(); }
-
-void SGGameViewLayer::OnUserLeave(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) { UpdateSeats(); }
-
-void SGGameViewLayer::OnUserScore(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) {
-    IGameView::OnUserScore(pUserData, wChairID, bPlaying);
-}
-
-void SGGameViewLayer::OnUserStatus(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) {
-    FrameGameView::OnUserStatus(pUserData, wChairID, bPlaying);
-    UpdateSeats();
-}
-
-void SGGameViewLayer::OnExitGame(CCObject* pSender) { IGameView::OnExitGame(pSender); }
-
 void SGGameViewLayer::OnPopupOpen(GameUILayer* pLayer) {
     HideOtherPopups();
     IGameView::OnPopupOpen(pLayer);
 }
 
-void SGGameViewLayer::HideOtherPopups() {
-    if (m_pOwner == nullptr) return;
-    if (CCArray* pChildren = m_pOwner->getChildren()) {
-        for (unsigned int i = 0; i < pChildren->count(); ++i) {
-            auto* pPopup = dynamic_cast<GameUILayer*>(static_cast<CCObject*>(pChildren->objectAtIndex(i)));
-            if (pPopup == nullptr) continue;
-            pPopup->setVisible(false);
-            if (pPopup->GetLayerID() == 19) pPopup->setVisible(true);
-        }
-    }
-    m_pOwner->removeChildByTag(10000, true);
-}
-
-void SGGameViewLayer::keyboardWillHide(CCIMEKeyboardNotificationInfo& info) {
-    runAction(CCMoveTo::create(0.15f, CCPoint(0, 0)));
-}
-
-void SGGameViewLayer::OnWebResponse(const char* pData, int nLength, const char* pszUrl, int nTag, int nStatus) {
-    // The reply is not a C string: only its nLength bytes are read.
-    if (nTag != 1 || nStatus != 0 || nLength <= 0 || pData == nullptr) return;
-    g_GlobalUnits.SetPhoneStatusDone(std::string(pData, static_cast<size_t>(nLength)).c_str());
-}
-
-void SGGameViewLayer::OnLeaveGame(CCNode* pSender, void* pData) {
-    if (GameTable* pTable = CLobbyViewManager::getInstance()->GetGameTable()) pTable->SetTableRefresh(false);
-    m_pOwner->removeChild(this, true);
-}
+void SGGameViewLayer::HideOtherPopups() { HideOwnerPopups(m_pOwner, 19); }
 
 void SGGameViewLayer::OnButton(CCObject* pSender) {
     CCNode* pNode = dynamic_cast<CCNode*>(pSender);
@@ -340,14 +245,8 @@ void SGGameViewLayer::OnButton(CCObject* pSender) {
             PlayEffect(kSoundButton);
             SendReady();
             break;
-        case BTN_BACK:
-            PlayEffect(kSoundButton);
-            ConfirmExit();
-            break;
-        case BTN_SETTINGS:
-            PlayEffect(kSoundButton);
-            if (SetUILayer* pLayer = SetUILayer::create(m_pOwner)) OnPopupEnter(pLayer);
-            break;
+        case BTN_BACK: AskExit(); break;
+        case BTN_SETTINGS: OpenSettings(); break;
         case BTN_PASS:
         case BTN_GRAB:
             PlayEffect(kSoundButton);
@@ -416,16 +315,7 @@ void SGGameViewLayer::OnClockTick(float dt) {
         unschedule(schedule_selector(SGGameViewLayer::OnClockTick));
         return;
     }
-    m_pClock->removeAllChildrenWithCleanup(true);
-    char szName[24];
-    std::snprintf(szName, sizeof(szName), "sj_%d.png", m_nClockSeconds / 10);
-    CCSprite* pTens = CCSprite::createWithSpriteFrameName(szName);
-    pTens->setPosition(CCPoint(34, 57));
-    m_pClock->addChild(pTens);
-    std::snprintf(szName, sizeof(szName), "sj_%d.png", m_nClockSeconds % 10);
-    CCSprite* pUnits = CCSprite::createWithSpriteFrameName(szName);
-    pUnits->setPosition(CCPoint(50, 57));
-    m_pClock->addChild(pUnits);
+    ShowClockDigits(m_pClock, m_nClockSeconds, CCPoint(34, 57), CCPoint(50, 57));
     --m_nClockSeconds;
 }
 

@@ -7,67 +7,28 @@
 #include <string>
 #include <vector>
 
-#include "FrameGameView.h"
+#include "CardViewHelpers.h"
 #include "SGGameLogic.h"
 #include "SGMessages.h"
-#include "WebClient.h"
 
 class GameUILayer;
 
-class SGGameViewLayer : public IGameView, public WebclientCallback {
+class SGGameViewLayer : public CardGameView {
 public:
     // Builds the view as a child of pOwner; null when it cannot be built.
     static SGGameViewLayer* create(cocos2d::CCNode* pOwner);
 
     explicit SGGameViewLayer(cocos2d::CCNode* pOwner);
-    ~SGGameViewLayer() override;
 
-    bool init() override;
-    void onEnter() override;
-    void onExit() override;
-    bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override { return true; }
-    void ccTouchMoved(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override {}
-    void ccTouchEnded(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override {}
-    void keyMenuClicked() override {}
-    void OnAlertConfirm(cocos2d::CCObject* pSender) override;
-    void OnAlertCancel(cocos2d::CCObject* pSender) override;
-
-    void OnUserEnter(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) override;
-    void OnUserLeave(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) override;
-    void OnUserScore(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) override;
-    void OnUserStatus(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) override;
     // Game messages (main 200): false for a message of the wrong size or naming a chair or a
     // card that cannot be; nothing changes then.
     bool OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) override;
     // Status 0 shows the start button; status 100 hides it (its 81 bytes are not read).
     bool OnGameSceneMessage(BYTE cbGameStatus, const void* pData, WORD wDataSize) override;
-    bool OnMobileMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) override { return true; }
-    void OnNetworkResumed() override {}
-    void OnNetworkReconnect() override {}
-    void OnExitGame(cocos2d::CCObject* pSender) override;
-    void OnSinglePlayerStart() override {}
     void OnPopupOpen(GameUILayer* pLayer) override;
 
-    bool onTextFieldAttachWithIME(cocos2d::CCTextFieldTTF* pSender) override { return false; }
-    bool onTextFieldDetachWithIME(cocos2d::CCTextFieldTTF* pSender) override { return false; }
-    bool onTextFieldInsertText(cocos2d::CCTextFieldTTF* pSender, const char* pszText, int nLen) override {
-        return true;
-    }
-    bool onTextFieldDeleteBackward(cocos2d::CCTextFieldTTF* pSender, const char* pszText, int nLen) override {
-        return true;
-    }
-    void keyboardWillShow(cocos2d::CCIMEKeyboardNotificationInfo& info) override {}
-    void keyboardDidShow(cocos2d::CCIMEKeyboardNotificationInfo& info) override {}
-    void keyboardWillHide(cocos2d::CCIMEKeyboardNotificationInfo& info) override;
-    void keyboardDidHide(cocos2d::CCIMEKeyboardNotificationInfo& info) override {}
-    void OnWebResponse(const char* pData, int nLength, const char* pszUrl, int nTag, int nStatus) override;
-    void OnWebRequestState(bool bPending) override {}
-
-    // The hall's leave handler: the view leaves its owner and the table list refreshes again.
-    void OnLeaveGame(cocos2d::CCNode* pSender, void* pData);
     // Every button's callback; acts on the sender's tag.
-    void OnButton(cocos2d::CCObject* pSender);
-    cocos2d::CCMenu* MakeButton(const char* pszName, const cocos2d::CCPoint& pos, int nTag);
+    void OnButton(cocos2d::CCObject* pSender) override;
     // The seat panels of the four chairs (nothing while the own user is not at a table).
     void UpdateSeats();
 
@@ -189,6 +150,8 @@ public:
     bool m_bStartSoundPlayed;
 
 protected:
+    void RefreshSeats() override { UpdateSeats(); }
+    void InitView() override;
     void InitTable();
     void InitButtons();
     // The frame's ready request; a seam for tests, which keep it instead of sending it.

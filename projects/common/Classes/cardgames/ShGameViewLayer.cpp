@@ -10,14 +10,9 @@
 #include "AlertMessageLayer.h"
 #include "ClientSocketSink.h"
 #include "CommonFunction.h"
-#include "GameTable.h"
 #include "GameUILayer.h"
 #include "GlobalUnits.h"
-#include "LobbyViewManager.h"
 #include "NetCommands.h"
-#include "PayManager.h"
-#include "SetUILayer.h"
-#include "SimpleAudioEngine.h"
 #include "UserManager.h"
 
 USING_NS_CC;
@@ -25,7 +20,6 @@ USING_NS_CC;
 namespace {
 
 const char* const kSheetGame = "ShowHand/GameBack.plist";
-const char* const kSheetCards = "Common/CardSprite.plist";
 const char* const kCardBack = "ShowhandCardBack.png";
 const char* const kTextNoScore = "您的乐豆不足，不能继续游戏！";
 
@@ -212,13 +206,10 @@ std::string CShowHandCardView::CardSprite(BYTE cbCard) const {
 
 // ---- construction ---------------------------------------------------------------------------------
 
-ShGameViewLayer* ShGameViewLayer::create(CCNode* pOwner) {
-    if (pOwner == nullptr) return nullptr;
-    return FinishCreate(new ShGameViewLayer(pOwner));
-}
+ShGameViewLayer* ShGameViewLayer::create(CCNode* pOwner) { return CreateView<ShGameViewLayer>(pOwner); }
 
 ShGameViewLayer::ShGameViewLayer(CCNode* pOwner)
-    : IGameView(pOwner),
+    : CardGameView(pOwner, KIND_ID_SH, kSheetGame, kMusicBack, true),
       m_pBackground(nullptr),
       m_pClock(nullptr),
       m_pBtnStart(nullptr),
@@ -253,8 +244,6 @@ ShGameViewLayer::ShGameViewLayer(CCNode* pOwner)
         m_pTableChip[s] = m_pRoundChip[s] = nullptr;
         m_pCardView[s] = nullptr;
     }
-    m_nGamePhase = kPhaseIdle;
-    SetKindID(KIND_ID_SH);
 }
 
 ShGameViewLayer::~ShGameViewLayer() {
@@ -263,33 +252,14 @@ ShGameViewLayer::~ShGameViewLayer() {
         delete m_pRoundChip[s];
         delete m_pCardView[s];
     }
-    CPayManager* pPay = CPayManager::getInstance();
-    if (pPay->m_pCurLayer == this) pPay->SetCurLayer(nullptr);
 }
 
-bool ShGameViewLayer::init() {
-    if (!CCLayer::init()) return false;
-    setZOrder(3);
-    LoadSpriteSheet(kSheetGame, kCCTexture2DPixelFormat_RGBA4444);
-    LoadSpriteSheet(kSheetCards, kCCTexture2DPixelFormat_RGBA4444);
-    PlayBackMusic(kMusicBack, true);
-    IGameView::onEnter();
-    CPayManager::getInstance()->SetCurLayer(this);
-    SetGameStatus(SH_GS_FREE);
+void ShGameViewLayer::InitView() {
     InitTable();
     InitButtons();
     UpdateSeats();
     setTouchEnabled(true);
     setKeypadEnabled(true);
-    return true;
-}
-
-void ShGameViewLayer::onEnter() {}
-
-void ShGameViewLayer::onExit() {
-    UnloadSpriteSheet(kSheetGame);
-    UnloadSpriteSheet(kSheetCards);
-    IGameView::onExit();
 }
 
 void ShGameViewLayer::InitTable() {
@@ -349,13 +319,8 @@ void ShGameViewLayer::InitButtons() {
 }
 
 CCMenu* ShGameViewLayer::MakeButton(const char* pszName, const CCPoint& pos, int nTag) {
-    const std::string strName(pszName);
     const float fScale = CCDirector::sharedDirector()->getContentScaleFactor();
-    const CCPoint point(pos.x / fScale, pos.y / fScale);
-    CCMenu* pMenu = CreateMenuButton((strName + "_normal.png").c_str(), (strName + "_click.png").c_str(), point, this,
-                                     menu_selector(ShGameViewLayer::OnButton), nTag);
-    pMenu->setTag(nTag);
-    return pMenu;
+    return CardGameView::MakeButton(pszName, CCPoint(pos.x / fScale, pos.y / fScale), nTag);
 }
 
 // ---- seats, popups and leaving ----------------------------------------------------------------------
@@ -401,11 +366,7 @@ void ShGameViewLayer::UpdateSeats() {
         }
         char szText[64];
         RemoveChildrenByTag(TAG_HEAD + s);
-        std::snprintf(szText, sizeof(szText), "Dating_head%d.png", pUser->wFaceID % 4 + 1);
-        CCSprite* pHead = CCSprite::createWithSpriteFrameName(szText);
-        pHead->setScale(0.62f);
-        pHead->setPosition(m_ptHead[s]);
-        addChild(pHead, 0, TAG_HEAD + s);
+        addChild(MakeHeadPicture(pUser->wFaceID, 4, m_ptHead[s], 0.62f), 0, TAG_HEAD + s);
 
         RemoveChildrenByTag(TAG_SCORE + s);
         FormatThousands(pUser->lScore, szText);
@@ -427,72 +388,12 @@ void ShGameViewLayer::UpdateSeats() {
     }
 }
 
-void ShGameViewLayer::OnAlertConfirm(CCObject* pSender) {
-    CloseAlertMessage();
-    SetTouchEnabledAll(true);
-}
-
-void ShGameViewLayer::OnAlertCancel(CCObject* pSender) {
-    CloseAlertMessage();
-    SetTouchEnabledAll(true);
-}
-
-void ShGameViewLayer::OnUserEnter(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) { UpdateSeats(); }
-
-void ShGameViewLayer::OnUserLeave(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) { UpdateSeats(); }
-
-void ShGameViewLayer::OnUserScore(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) {
-    IGameView::OnUserScore(pUserData, wChairID, bPlaying);
-}
-
-void ShGameViewLayer::OnUserStatus(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) {
-    FrameGameView::OnUserStatus(pUserData, wChairID, bPlaying);
-    UpdateSeats();
-}
-
-void ShGameViewLayer::OnExitGame(CCObject* pSender) { IGameView::OnExitGame(pSender); }
-
 void ShGameViewLayer::OnPopupOpen(GameUILayer* pLayer) {
     HideOtherPopups();
     IGameView::OnPopupOpen(pLayer);
 }
 
-void ShGameViewLayer::HideOtherPopups() {
-    if (m_pOwner == nullptr || m_pOwner->getChildren() == nullptr) return;
-    CCArray* pChildren = m_pOwner->getChildren();
-    for (unsigned int i = 0; i < pChildren->count(); ++i) {
-        GameUILayer* pPopup = dynamic_cast<GameUILayer*>(pChildren->objectAtIndex(i));
-        if (pPopup == nullptr) continue;
-        pPopup->setVisible(false);
-        if (pPopup->GetLayerID() == 19) pPopup->setVisible(true);
-    }
-    m_pOwner->removeChildByTag(10000, true);
-}
-
-void ShGameViewLayer::keyboardWillHide(CCIMEKeyboardNotificationInfo& info) {
-    runAction(CCMoveTo::create(0.15f, CCPoint(0, 0)));
-}
-
-// The reply body is not a C string: it is taken with its length.
-void ShGameViewLayer::OnWebResponse(const char* pData, int nLength, const char* pszUrl, int nTag, int nStatus) {
-    if (nTag != 1 || nStatus != 0 || nLength <= 0 || pData == nullptr) return;
-    g_GlobalUnits.SetPhoneStatusDone(std::string(pData, static_cast<size_t>(nLength)).c_str());
-}
-
-void ShGameViewLayer::OnLeaveGame(CCNode* pSender, void* pData) {
-    if (GameTable* pTable = CLobbyViewManager::getInstance()->GetGameTable()) pTable->SetTableRefresh(false);
-    m_pOwner->removeChild(this, true);
-}
-
-void ShGameViewLayer::LeaveWithoutQuestion() {
-    CocosDenshion::SimpleAudioEngine* pAudio = CocosDenshion::SimpleAudioEngine::sharedEngine();
-    pAudio->stopAllEffects();
-    pAudio->stopBackgroundMusic();
-    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
-    pSink->SendLeaveGame();
-    pSink->SetFrameGameView(nullptr);
-    CLobbyViewManager::getInstance()->ExitGameView();
-}
+void ShGameViewLayer::HideOtherPopups() { HideOwnerPopups(m_pOwner, 19); }
 
 void ShGameViewLayer::OnButton(CCObject* pSender) {
     CCNode* pNode = dynamic_cast<CCNode*>(pSender);
@@ -502,14 +403,8 @@ void ShGameViewLayer::OnButton(CCObject* pSender) {
             PlayEffect(kSoundButton);
             SendReady();
             break;
-        case BTN_BACK:
-            PlayEffect(kSoundButton);
-            ConfirmExit();
-            break;
-        case BTN_SETTING:
-            PlayEffect(kSoundButton);
-            if (SetUILayer* pLayer = SetUILayer::create(m_pOwner)) OnPopupEnter(pLayer);
-            break;
+        case BTN_BACK: AskExit(); break;
+        case BTN_SETTING: OpenSettings(); break;
         case BTN_SHOW_HAND:
             OnShowHandButton();
             m_bFirstAction = false;
@@ -879,22 +774,13 @@ void ShGameViewLayer::StartClock(int nSeconds, int nSeat) {
 
 void ShGameViewLayer::OnClockTick(float dt) {
     if (m_nClockSeconds > 0) {
-        m_pClock->removeAllChildrenWithCleanup(true);
-        char szDigit[16];
-        std::snprintf(szDigit, sizeof(szDigit), "sj_%d.png", m_nClockSeconds / 10 % 10);
-        CCSprite* pTens = CCSprite::createWithSpriteFrameName(szDigit);
-        pTens->setPosition(CCPoint(22, 31));
-        m_pClock->addChild(pTens);
-        std::snprintf(szDigit, sizeof(szDigit), "sj_%d.png", m_nClockSeconds % 10);
-        CCSprite* pUnits = CCSprite::createWithSpriteFrameName(szDigit);
-        pUnits->setPosition(CCPoint(52, 31));
-        m_pClock->addChild(pUnits);
+        ShowClockDigits(m_pClock, m_nClockSeconds, CCPoint(22, 31), CCPoint(52, 31));
         --m_nClockSeconds;
         return;
     }
     unschedule(schedule_selector(ShGameViewLayer::OnClockTick));
     if (m_nGamePhase == kPhaseIdle || m_nGamePhase == kPhaseEnded) {
-        LeaveWithoutQuestion();
+        LeaveTable();
         return;
     }
     SendGiveUp();

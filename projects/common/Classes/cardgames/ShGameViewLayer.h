@@ -7,10 +7,9 @@
 
 #include <vector>
 
-#include "FrameGameView.h"
+#include "CardViewHelpers.h"
 #include "ShGameLogic.h"
 #include "ShMessages.h"
-#include "WebClient.h"
 
 class ShGameViewLayer;
 
@@ -86,7 +85,7 @@ private:
     void Redraw(bool bHoleFaceUp);
 };
 
-class ShGameViewLayer : public IGameView, public WebclientCallback {
+class ShGameViewLayer : public CardGameView {
 public:
     static ShGameViewLayer* create(cocos2d::CCNode* pOwner);
 
@@ -94,45 +93,11 @@ public:
     // Frees the six seat displays (their sprites go with the view's children).
     ~ShGameViewLayer() override;
 
-    bool init() override;
-    void onEnter() override;
-    void onExit() override;
-    bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override { return true; }
-    void ccTouchMoved(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override {}
-    void ccTouchEnded(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override {}
-    void keyMenuClicked() override {}
-    void OnAlertConfirm(cocos2d::CCObject* pSender) override;
-    void OnAlertCancel(cocos2d::CCObject* pSender) override;
-
-    void OnUserEnter(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) override;
-    void OnUserLeave(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) override;
-    void OnUserScore(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) override;
-    void OnUserStatus(tagRoomUserData* pUserData, WORD wChairID, bool bPlaying) override;
     // Game messages (main 200): false for a record of the wrong size or with a chair or count
     // outside the game, which then changes nothing.
     bool OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) override;
     bool OnGameSceneMessage(BYTE cbGameStatus, const void* pData, WORD wDataSize) override;
-    bool OnMobileMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) override { return true; }
-    void OnNetworkResumed() override {}
-    void OnNetworkReconnect() override {}
-    void OnExitGame(cocos2d::CCObject* pSender) override;
-    void OnSinglePlayerStart() override {}
     void OnPopupOpen(GameUILayer* pLayer) override;
-
-    bool onTextFieldAttachWithIME(cocos2d::CCTextFieldTTF* pSender) override { return false; }
-    bool onTextFieldDetachWithIME(cocos2d::CCTextFieldTTF* pSender) override { return false; }
-    bool onTextFieldInsertText(cocos2d::CCTextFieldTTF* pSender, const char* pszText, int nLen) override {
-        return true;
-    }
-    bool onTextFieldDeleteBackward(cocos2d::CCTextFieldTTF* pSender, const char* pszText, int nLen) override {
-        return true;
-    }
-    void keyboardWillShow(cocos2d::CCIMEKeyboardNotificationInfo& info) override {}
-    void keyboardDidShow(cocos2d::CCIMEKeyboardNotificationInfo& info) override {}
-    void keyboardWillHide(cocos2d::CCIMEKeyboardNotificationInfo& info) override;
-    void keyboardDidHide(cocos2d::CCIMEKeyboardNotificationInfo& info) override {}
-    void OnWebResponse(const char* pData, int nLength, const char* pszUrl, int nTag, int nStatus) override;
-    void OnWebRequestState(bool bPending) override {}
 
     // ---- layout, buttons and leaving ----
     void InitTable();
@@ -140,12 +105,11 @@ public:
     // Head, score, nickname and ready mark of both seats; leaves the game when the own seat is
     // empty.
     void UpdateSeats();
+    // A button at a design point (divided by the content scale factor).
     cocos2d::CCMenu* MakeButton(const char* pszName, const cocos2d::CCPoint& pos, int nTag);
-    void OnButton(cocos2d::CCObject* pSender);
+    void OnButton(cocos2d::CCObject* pSender) override;
     void ShowActionPanel(bool bShown);
     void HideOtherPopups();
-    // The hall's leave handler.
-    void OnLeaveGame(cocos2d::CCNode* pSender, void* pData);
 
     // ---- betting ----
     void UpdateActionButtons();
@@ -271,5 +235,8 @@ private:
     // cards in flight and not yet sent go straight into the hands.
     void FinishDealing();
     void OnCardDealt(int nSeat, cocos2d::CCNode* pSender);
-    void LeaveWithoutQuestion();
+
+protected:
+    void RefreshSeats() override { UpdateSeats(); }
+    void InitView() override;
 };
