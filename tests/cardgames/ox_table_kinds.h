@@ -15,6 +15,7 @@ namespace cardviewtest {
 
 // Four-player banker game (kind 0).
 struct Ox4Kind {
+    static constexpr const char* kName = "ox4";
     typedef Ox4GameViewLayer View;
     static const int kChairs = 4;
     static const WORD kKind = 0;
@@ -26,6 +27,11 @@ struct Ox4Kind {
     static bool Deal(RecordingView<View>* v, const BYTE (*hands)[5]) {
         return v->Feed(OX4_SUB_S_SEND_CARD, Rec(20).Raw(0, &hands[0][0], 20));
     }
+    // A chair put its stake (the compare-all games have their stakes out from the start).
+    static bool Stake(RecordingView<View>* v, WORD wChair, int64 lStake) {
+        return v->Feed(OX4_SUB_S_ADD_SCORE, Rec(16).U16(0, wChair).I64(8, lStake));
+    }
+    static bool Open(RecordingView<View>* v, WORD wChair) { return v->Feed(OX4_SUB_S_OPEN_CARD, Rec(4).U16(0, wChair)); }
     static bool End(RecordingView<View>* v, const int64* results) {
         Rec rec(72);
         for (int c = 0; c < kChairs; ++c) rec.I64(32 + 8 * c, results[c]);
@@ -41,6 +47,7 @@ struct Ox4Kind {
 
 // Two-player banker game (kind 159).
 struct Ox2Kind {
+    static constexpr const char* kName = "ox2";
     typedef Ox2GameViewLayer View;
     static const int kChairs = 2;
     static const WORD kKind = 159;
@@ -51,6 +58,10 @@ struct Ox2Kind {
     static bool Deal(RecordingView<View>* v, const BYTE (*hands)[5]) {
         return v->Feed(OX2_SUB_S_SEND_CARD, Rec(10).Raw(0, &hands[0][0], 10));
     }
+    static bool Stake(RecordingView<View>* v, WORD wChair, int64 lStake) {
+        return v->Feed(OX2_SUB_S_ADD_SCORE, Rec(10).U16(0, wChair).I64(2, lStake));
+    }
+    static bool Open(RecordingView<View>* v, WORD wChair) { return v->Feed(OX2_SUB_S_OPEN_CARD, Rec(3).U16(0, wChair)); }
     static bool End(RecordingView<View>* v, const int64* results) {
         return v->Feed(OX2_SUB_S_GAME_END, Rec(67).I64(16, results[0]).I64(24, results[1]));
     }
@@ -61,6 +72,7 @@ struct Ox2Kind {
 
 // Four-player compare-all game (kind 163).
 struct Ox4TbKind {
+    static constexpr const char* kName = "ox4tb";
     typedef Ox4TbGameViewLayer View;
     static const int kChairs = 4;
     static const WORD kKind = 163;
@@ -70,6 +82,8 @@ struct Ox4TbKind {
     static bool Deal(RecordingView<View>* v, const BYTE (*hands)[5]) {
         return v->Feed(OX4TB_SUB_S_SEND_CARD, Rec(24).Raw(0, &hands[0][0], 20));
     }
+    static bool Stake(RecordingView<View>*, WORD, int64) { return true; }
+    static bool Open(RecordingView<View>* v, WORD wChair) { return v->Feed(OX4TB_SUB_S_OPEN_CARD, Rec(3).U16(0, wChair)); }
     static bool End(RecordingView<View>* v, const int64* results) {
         Rec rec(134);
         for (int c = 0; c < kChairs; ++c) rec.I64(32 + 8 * c, results[c]);
@@ -82,6 +96,7 @@ struct Ox4TbKind {
 
 // Six-player compare-all game (kind 166).
 struct Ox6Kind {
+    static constexpr const char* kName = "ox6";
     typedef Ox6GameViewLayer View;
     static const int kChairs = 6;
     static const WORD kKind = 166;
@@ -91,6 +106,8 @@ struct Ox6Kind {
     static bool Deal(RecordingView<View>* v, const BYTE (*hands)[5]) {
         return v->Feed(OX6_SUB_S_SEND_CARD, Rec(36).Raw(0, &hands[0][0], 30));
     }
+    static bool Stake(RecordingView<View>*, WORD, int64) { return true; }
+    static bool Open(RecordingView<View>* v, WORD wChair) { return v->Feed(OX6_SUB_S_OPEN_CARD, Rec(3).U16(0, wChair)); }
     static bool End(RecordingView<View>* v, const int64* results) {
         Rec rec(200);
         for (int c = 0; c < kChairs; ++c) rec.I64(48 + 8 * c, results[c]);
@@ -129,12 +146,14 @@ protected:
         g_GlobalUnits.m_UserData.dwUserID = kSelf;
         g_GlobalUnits.m_wChairCount = Kind::kChairs;
         g_GlobalUnits.m_wMeChairID = kSelfChair;
-        const char* const names[6] = {"甲", "我自己", "丙", "丁", "戊", "己"};
+        // Names and scores as long as the room gives them.
+        const char* const names[6] = {"牛魔王10", "演示玩家一", "招财猫12", "好手气13", "金元宝14", "满堂红15"};
         for (WORD c = 0; c < Kind::kChairs; ++c) {
             bool bEmpty = false;
             for (WORD e : empty) bEmpty = bEmpty || e == c;
             if (bEmpty) continue;
-            tagRoomUserData* pUser = AddRoomUser(c == kSelfChair ? kSelf : 2000 + c, names[c], c, 10000 + 1000 * c);
+            const int64 lScore = c == kSelfChair ? 1234567 : 200000 + 3456 * c;
+            tagRoomUserData* pUser = AddRoomUser(c == kSelfChair ? kSelf : 2000 + c, names[c], c, lScore);
             pUser->wFaceID = c;
             if (c == kSelfChair) ClientSocketSink::GetInstance()->m_pSelfUserItem = pUser;
         }
@@ -142,7 +161,9 @@ protected:
     void MakeView() {
         m_pView = RecordingView<View>::create(m_pScene);
         ASSERT_NE(nullptr, m_pView);
-        testsupport::nullBackend()->clearRecords();
+        // (the pictures of the screenshot tests come from another backend, which records nothing)
+        if (auto* pBackend = dynamic_cast<cocos2d::backend::NullBackend*>(cocos2d::backend::activeBackend()))
+            pBackend->clearRecords();
     }
     void Press(int nTag) { m_pView->OnButton(m_pView->Button(nTag)->getChildByTag(nTag)); }
     size_t Count(int nTag) { return ChildrenWithTag(m_pView, nTag).size(); }

@@ -701,8 +701,17 @@ def chip_face(p, cx, cy, r, color, text):
 
 @painter("chip")
 def paint_chip(it):
+    """A round chip; a wide one is a dark pill with chip edges, for a light label over it."""
     w, h = it["size"]
     p = Pad(w, h)
+    if w > h * 1.5:
+        base = rgb(it.get("color", "red"))
+        p.rrect(3, 5, w - 3, h - 1, (h - 6) / 2, fill=rgba(darker(base, 0.5)))
+        p.rrect(3, 3, w - 3, h - 3, (h - 6) / 2, fill=rgba(base))
+        p.grad_rrect(9, 8, w - 9, h - 8, (h - 16) / 2, "navy", darker("navy", 0.35))
+        for x in (h / 2, w - h / 2):
+            p.circle(x, h / 2 - 1, h * 0.1, fill=rgba("white"))
+        return p.result()
     r = min(w, h) / 2 - 3
     chip_face(p, w / 2, h / 2 - 1, r, it.get("color", "red"), it.get("text", ""))
     return p.result()
@@ -751,18 +760,22 @@ def paint_digit(it):
 
 @painter("clock")
 def paint_clock(it):
-    """A table clock: a round cream face (the code puts the digits on it) with two bells."""
+    """A table clock: a cream plate with a gold rim round the places of its two digits (the code
+    puts them there, in points from the bottom left), with two bells above when there is room."""
     w, h = it["size"]
     p = Pad(w, h)
-    cx, cy = it["face"]
-    cy = h - cy
-    r = min(w, h) * 0.4
-    for sx in (-1, 1):
-        p.circle(cx + sx * r * 0.7, cy - r * 0.85, r * 0.28, fill=rgba("red"), outline=rgba(darker("red", 0.4)),
-                 width=2)
-    p.circle(cx, cy + 2, r + 4, fill=rgba(darker("gold", 0.4)))
-    p.circle(cx, cy, r + 4, fill=rgba("gold"))
-    p.circle(cx, cy, r - 2, fill=rgba("cream"))
+    (x0, y0), (x1, y1) = it["digits"]
+    dw, dh = it.get("digit", (16, 24))
+    pad = 7
+    left, right = min(x0, x1) - dw / 2 - pad, max(x0, x1) + dw / 2 + pad
+    top, bottom = h - (max(y0, y1) + dh / 2 + pad), h - (min(y0, y1) - dh / 2 - pad)
+    r = (bottom - top) * 0.35
+    if top >= 12:
+        for sx in (left + (right - left) * 0.22, left + (right - left) * 0.78):
+            p.circle(sx, top - 2, 7, fill=rgba("red"), outline=rgba(darker("red", 0.4)), width=2)
+    p.rrect(left - 3, top - 3 + 2, right + 3, bottom + 3 + 2, r + 3, fill=rgba(darker("gold", 0.4)))
+    p.rrect(left - 3, top - 3, right + 3, bottom + 3, r + 3, fill=rgba("gold"))
+    p.rrect(left, top, right, bottom, r, fill=rgba("cream"))
     return p.result()
 
 
@@ -882,9 +895,12 @@ def paint_glow(it):
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
     col = rgb(it.get("color", "gold"))
-    inset = 4 + (1 - t) * min(w, h) * 0.12
+    # "edge": the ring runs along the picture's edge (it frames what lies under it) and pulses by
+    # its brightness and width; otherwise it shrinks toward the middle.
+    inset = 3 if it.get("edge") else 4 + (1 - t) * min(w, h) * 0.12
+    width = max(3, int(min(w, h) * (0.05 + 0.03 * (1 - t) if it.get("edge") else 0.06)))
     d.rounded_rectangle([inset, inset, w - inset, h - inset], radius=int(min(w, h) * 0.3),
-                        outline=col + (int(120 + 135 * (1 - t)),), width=max(3, int(min(w, h) * 0.06)))
+                        outline=col + (int(120 + 135 * (1 - t)),), width=width)
     glow = img.filter(ImageFilter.GaussianBlur(max(2, min(w, h) * 0.05)))
     return Image.alpha_composite(glow, img)
 

@@ -462,8 +462,12 @@ BRNN = [
     item("jiesuan.png", "panel", (600, 320), style="light", title="本局结算",
          boxes=[{"rect": (x - 100, y - 28, 200, 56), "fill": (120, 90, 40, 30), "r": 10}
                 for x in (228, 441) for y in (127, 50)],
-         texts=[{"pos": (228, 190), "text": "本家", "size": 28, "color": "ink"},
-                {"pos": (441, 190), "text": "庄家", "size": 28, "color": "ink"}]),
+         # each value captioned above its box: the own result and the banker's on the upper row,
+         # the own stake and the own score after the round on the lower one
+         texts=[{"pos": (228, 172), "text": "本家输赢", "size": 20, "color": "ink"},
+                {"pos": (441, 172), "text": "庄家输赢", "size": 20, "color": "ink"},
+                {"pos": (228, 89), "text": "本家下注", "size": 20, "color": "ink"},
+                {"pos": (441, 89), "text": "本家乐豆", "size": 20, "color": "ink"}]),
 ] + [
     item(stem + "_normal.png", "chip", (104, 104), text=text, color=color) for stem, text, color in CHIPS
 ] + [
@@ -480,10 +484,15 @@ BRNN = [
 
 # ---- the table games' shared pieces (San Gong, Show Hand, six-player bull-bull) ----------------
 
-def table_game_common(ready_text="准备"):
+# The clock of a table: its size and the places where each game's code puts the two digits.
+CLOCK_FOUR_SEATS = ((80, 60), ((24, 30), (55, 30)))
+
+
+def table_game_common(ready_text="准备", clock=CLOCK_FOUR_SEATS):
     """Clock, clock digits, ready mark and the three buttons every table game has."""
+    size, digits = clock
     return [
-        item("timeback.png", "clock", (96, 100), face=(44, 52)),
+        item("timeback.png", "clock", size, digits=digits),
         item("game_ready.png", "badge", (80, 40), text=ready_text, tone="green"),
         btn("game_Start", "开始", (170, 66), "gold"),
         btn("Returnback", "返回", (104, 62), "blue"),
@@ -491,7 +500,15 @@ def table_game_common(ready_text="准备"):
     ] + [item("sj_%d.png" % i, "digit", (16, 24), text=str(i), color="ink") for i in range(10)]
 
 
-KUANG = [item("kuang%d.png" % i, "glow", (250, 170), phase=0.3 + 0.35 * i, color="gold") for i in range(3)]
+# The win frame: a ring round a seat's head (the tables' heads are 88 to 120 points, the frame
+# stretched up to 1.4 times).
+KUANG = [item("kuang%d.png" % i, "glow", (102, 93), phase=0.3 + 0.35 * i, color="gold", edge=True)
+         for i in range(3)]
+
+
+def logo(name, text, size=(260, 64)):
+    """A table's title, in gold."""
+    return item(name, "label", size, text=text, back="none", color="gold", font=size[1] * 0.78)
 
 
 # ---- the resource tree ---------------------------------------------------------------------------

@@ -1,6 +1,10 @@
 """The bull-bull table games with their own table screens: four players with a banker (kind 0),
 two players with a banker (kind 159) and four players comparing all hands (kind 163)."""
-from manifest import CARD_SIZE, BULL_NAMES, GAME_CHORDS, FULL, btn, item, snd, tag, table_game_common
+from manifest import (CARD_SIZE, BULL_NAMES, CLOCK_FOUR_SEATS, GAME_CHORDS, FULL, btn, item, logo, snd, tag,
+                      table_game_common)
+
+# The two-player table puts its clock's digits high in the clock.
+CLOCK_TWO_SEATS = ((94, 100), ((31, 76), (62, 76)))
 
 
 def type_pictures():
@@ -12,8 +16,8 @@ def type_pictures():
     return out
 
 
-def common(card_back, tone, plate):
-    return table_game_common() + type_pictures() + [
+def common(card_back, tone, plate, clock=CLOCK_FOUR_SEATS):
+    return table_game_common(clock=clock) + type_pictures() + [
         tag(plate, "", (170, 44), "navy"),
         item("opencardok.png", "badge", (96, 40), text="已摊牌", tone="teal"),
         item(card_back, "card", CARD_SIZE, back=True, tone=tone),
@@ -23,14 +27,15 @@ def common(card_back, tone, plate):
     ]
 
 
-def banker(card_back, tone):
+def banker(card_back, tone, clock=CLOCK_FOUR_SEATS):
     """What the two banker views add: calling, the banker mark, stake chips, the auto panel."""
-    return common(card_back, tone, "Goldback.png") + [
+    return common(card_back, tone, "Goldback.png", clock) + [
         item("bank.png", "badge", (56, 56), text="庄", tone="red"),
         tag("CallBankYes.png", "叫庄", (96, 42), "red"),
         tag("CallBankNo.png", "不叫", (96, 42), "grey"),
         # the status text stands at (290, 20) of the title plate
         tag("titleback.png", "", (580, 44), "steel"),
+        # a dark pill under its light stake label
         item("Goldback_normal.png", "chip", (180, 60), text="", color="gold"),
         # the auto panel: its six buttons stand at y 227 and 130 around its centre (650, 200)
         item("TG_Back.png", "panel", (820, 260), title="托管下注",
@@ -49,17 +54,18 @@ def banker(card_back, tone):
 def sheets():
     return {
         "Ox4/GameBack.plist": banker("Ox4backCard.png", "green") + [
-            item("game_back.png", "background", FULL, theme="felt", logo=[(640, 470, "四人牛牛", 56)]),
+            item("game_back.png", "background", FULL, theme="felt"),
+            logo("Ox4Logo.png", "四人牛牛"),
         ],
-        "Ox2/GameBack.plist": banker("Ox2backCard.png", "red"),
-        "Ox4Tb/GameBack.plist": common("Ox4TbbackCard.png", "blue", "goldback.png"),
+        "Ox2/GameBack.plist": banker("Ox2backCard.png", "red", CLOCK_TWO_SEATS) + [logo("Ox2Logo.png", "二人牛牛")],
+        "Ox4Tb/GameBack.plist": common("Ox4TbbackCard.png", "blue", "goldback.png") + [logo("Ox4TbLogo.png", "通比牛牛")],
     }
 
 
 def images():
     return [
-        item("Ox2/Ox2_game_back.jpg", "background", FULL, theme="felt", logo=[(640, 400, "二人牛牛", 56)]),
-        item("Ox4Tb/Ox4Tb_Back.jpg", "background", FULL, theme="felt", logo=[(640, 470, "通比牛牛", 56)]),
+        item("Ox2/Ox2_game_back.jpg", "background", FULL, theme="felt"),
+        item("Ox4Tb/Ox4Tb_Back.jpg", "background", FULL, theme="felt"),
     ]
 
 

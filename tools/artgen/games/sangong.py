@@ -1,9 +1,10 @@
 """San Gong (kind 9): its sheet, table and sounds."""
-from manifest import CARD_SIZE, START, FULL, btn, item, snd, tag, table_game_common
+from manifest import CARD_SIZE, START, FULL, btn, item, logo, snd, tag, table_game_common
 
 SG_POINTS = ["零点", "一点", "二点", "三点", "四点", "五点", "六点", "七点", "八点", "九点", "三公", "大三公"]
 
-SG = table_game_common() + [
+SG = table_game_common(clock=((84, 86), ((34, 57), (50, 57)))) + [
+    logo("SGLogo.png", "三 公"),
     item("SGBank.png", "badge", (56, 56), text="庄", tone="red"),
     tag("BankYes.png", "抢庄", (96, 42), "red"),
     tag("BankNo.png", "不抢", (96, 42), "grey"),
@@ -18,7 +19,8 @@ SG = table_game_common() + [
     btn("BankCancle", "不抢", (150, 62), "grey"),
     btn("SGOpenCard", "开牌", (170, 66), "gold"),
     btn("gameContinue", "继续", (170, 66), "green"),
-    item("GoldBtn_normal.png", "chip", (100, 100), text="", color="gold"),
+    # small enough to stay clear of the own score above the own head
+    item("GoldBtn_normal.png", "chip", (70, 70), text="", color="gold"),
 ] + [
     tag("A_L%d.png" % i, t, (120, 42), "gold") for i, t in enumerate(SG_POINTS)
 ] + [
@@ -42,7 +44,7 @@ def sheets():
 
 def images():
     return [
-        item("SG/game_back.jpg", "background", FULL, theme="felt", logo=[(640, 560, "三 公", 64)]),
+        item("SG/game_back.jpg", "background", FULL, theme="felt"),
     ]
 
 

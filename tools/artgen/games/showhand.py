@@ -1,7 +1,8 @@
 """Show Hand (kind 160): its sheet and table."""
-from manifest import CARD_SIZE, FULL, btn, item, tag, table_game_common
+from manifest import CARD_SIZE, FULL, btn, item, logo, tag, table_game_common
 
-SHOWHAND = table_game_common() + [
+SHOWHAND = table_game_common(clock=((74, 62), ((22, 31), (52, 31)))) + [
+    logo("ShowHandLogo.png", "欢乐五张"),
     item("Goldback1.png", "panel", (140, 42), radius=12),
     item("ShowhandCardBack.png", "card", CARD_SIZE, back=True, tone="blue", mark="梭"),
     tag("Tips_Pass.png", "过牌", (110, 46), "grey"),
@@ -23,5 +24,5 @@ def sheets():
 
 def images():
     return [
-        item("ShowHand/ShowHandback.jpg", "background", FULL, theme="felt", logo=[(640, 520, "欢乐五张", 56)]),
+        item("ShowHand/ShowHandback.jpg", "background", FULL, theme="felt"),
     ]

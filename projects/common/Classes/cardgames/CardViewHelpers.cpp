@@ -98,6 +98,12 @@ CCMenu* CardGameView::MakeButton(const char* pszName, const CCPoint& pt, int nTa
     return pMenu;
 }
 
+void CardGameView::ShowLogo(const char* pszFrame, const CCPoint& pt) {
+    CCSprite* pLogo = CCSprite::createWithSpriteFrameName(pszFrame);
+    pLogo->setPosition(pt);
+    addChild(pLogo, 0, TAG_LOGO);
+}
+
 void CardGameView::AskExit() {
     PlayEffect(kSoundButton);
     ConfirmExit();

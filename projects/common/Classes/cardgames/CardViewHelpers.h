@@ -19,6 +19,9 @@ struct tagRoomUserData;
 // through OnLeaveGame. Each game's view derives from it and builds its table in InitView.
 class CardGameView : public IGameView, public WebclientCallback {
 public:
+    // The tag of the table's title.
+    static const int TAG_LOGO = 88;
+
     // pszSheet is the game's sprite sheet (loaded with the card pictures); pszMusic its music
     // or null. bRefreshFirst: the leave handler restarts the table list's refresh before the
     // view leaves its owner, else after.
@@ -84,6 +87,8 @@ protected:
     // A one-item menu of the pictures named by the name with "_normal.png" and "_click.png", at
     // the point as given, calling OnButton; the menu and its item carry the tag.
     cocos2d::CCMenu* MakeButton(const char* pszName, const cocos2d::CCPoint& pt, int nTag);
+    // The table's title: a picture of the game's sheet at a point free of the rest of the table.
+    void ShowLogo(const char* pszFrame, const cocos2d::CCPoint& pt);
     // The exit question, with the button sound.
     void AskExit();
     // The settings dialog, with the button sound.

@@ -16,6 +16,7 @@ OxTableLayout MakeLayout() {
     l.nOwnSeat = 1;
     l.nTagBase = 1000;
     l.pszSheet = "Ox2/GameBack.plist";
+    l.pszLogo = "Ox2Logo.png";
     l.pszMusic = "Ox2/BACK_Ox2";
     l.pszBackFile = "Ox2/Ox2_game_back.jpg";
     l.pszCardBack = "Ox2backCard.png";

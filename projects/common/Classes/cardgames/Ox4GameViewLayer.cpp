@@ -15,6 +15,7 @@ OxTableLayout MakeLayout() {
     l.nChairs = 4;
     l.nOwnSeat = 2;
     l.pszSheet = "Ox4/GameBack.plist";
+    l.pszLogo = "Ox4Logo.png";
     l.pszMusic = "back";
     l.pszBackFrame = "game_back.png";
     l.pszCardBack = "Ox4backCard.png";

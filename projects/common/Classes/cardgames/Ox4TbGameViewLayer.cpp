@@ -16,6 +16,7 @@ OxTableLayout MakeLayout() {
     l.nJokers = 2;
     l.bPlainStake = true;
     l.pszSheet = "Ox4Tb/GameBack.plist";
+    l.pszLogo = "Ox4TbLogo.png";
     l.pszMusic = "Ox4Tb/back_ox4Tb";
     l.pszBackFrame = nullptr;
     l.pszBackFile = "Ox4Tb/Ox4Tb_Back.jpg";

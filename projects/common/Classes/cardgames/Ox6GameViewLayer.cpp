@@ -13,6 +13,7 @@ OxTableLayout MakeLayout() {
     l.nChairs = OX6_CHAIRS;
     l.nOwnSeat = 3;
     l.pszSheet = "Ox6/GameBack.plist";
+    l.pszLogo = "Ox6Logo.png";
     l.pszMusic = "Ox6/back_ox6";
     l.pszBackFile = "Ox6/Ox6Tb_Back.jpg";
     l.pszCardBack = "Ox6backCard.png";

@@ -51,6 +51,9 @@ const ButtonDef kButtons[] = {
     {"TG_Cancel", OxTableViewLayer::BTN_TG_CANCEL, 1001, false, true},
 };
 
+// The title stands at the top right, where no seat, card, plate or mark of any table comes.
+const CCPoint kLogoPoint(950, 700);
+
 CCPoint Add(const CCPoint& a, const CCPoint& b) { return CCPoint(a.x + b.x, a.y + b.y); }
 
 }  // namespace
@@ -98,6 +101,7 @@ void OxTableViewLayer::InitBackground() {
                                                      : CCSprite::create(m_Layout.pszBackFile);
     m_pBackSprite->setPosition(CCPoint(640 / f, 384 / f));
     addChild(m_pBackSprite);
+    ShowLogo(m_Layout.pszLogo, kLogoPoint);
     m_pClockSprite = CCSprite::createWithSpriteFrameName("timeback.png");
     m_pClockSprite->setPosition(CCPoint(640 / f + m_Layout.ptClockOffset.x, 384 / f + m_Layout.ptClockOffset.y));
     addChild(m_pClockSprite);

@@ -35,6 +35,7 @@ struct OxTableLayout {
     const char* pszBackFile;   // an image file, or null
     const char* pszCardBack;
     const char* pszPlate;
+    const char* pszLogo;       // the table's title
     cocos2d::CCPoint ptClockOffset;    // added to (640, 384)
     cocos2d::CCPoint ptClockDigits[2];
     int nFirstClock;           // 0: no clock at creation

@@ -119,6 +119,8 @@ void SGGameViewLayer::InitTable() {
     m_pBackground = CCSprite::create("SG/game_back.jpg");
     m_pBackground->setPosition(kTableCentre);
     addChild(m_pBackground, 0);
+    // The title at the top right, clear of the seats, their marks and the result digits.
+    ShowLogo("SGLogo.png", CCPoint(990, 700));
 
     m_ptClock = CCPoint(640, 430);
     m_pClock = CCSprite::createWithSpriteFrameName("timeback.png");

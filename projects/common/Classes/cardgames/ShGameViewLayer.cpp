@@ -266,6 +266,8 @@ void ShGameViewLayer::InitTable() {
     m_pBackground = CCSprite::create("ShowHand/ShowHandback.jpg");
     m_pBackground->setPosition(CCPoint(640, 384));
     addChild(m_pBackground);
+    // The title at the top right, clear of the seats, the chips' ways and the action panel.
+    ShowLogo("ShowHandLogo.png", CCPoint(990, 700));
 
     m_ptClock[0] = m_ptClock[1] = CCPoint(900, 490);
     m_pClock = CCSprite::createWithSpriteFrameName("timeback.png");

@@ -1,0 +1,103 @@
+// The four bull-bull tables as a player reads them, with our art: at the stakes, at their busiest
+// (every card out, stakes on the plates, players opening) and at the result, the title, the
+// clock, the status bar, the seat panels and the win frames keep apart and the frames stand on
+// their winners' heads. With HALL_SCREENSHOT_DIR set the stakes, the busiest table and the result
+// are also drawn off-screen into PNG files there.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CommonFunction.h"
+#include "ScreenshotSupport.h"
+#include "ox_table_kinds.h"
+#include "table_layout_check.h"
+
+using namespace cardviewtest;
+using namespace cocos2d;
+using testsupport::advance;
+
+namespace {
+
+template <class Kind>
+class OxTableReadableTest : public TableKindTest<Kind> {
+protected:
+    void SetUp() override {
+        m_dir = testsupport::screenshotDir();
+        testsupport::EngineTest::SetUp();
+        if (!m_dir.empty()) {
+            testsupport::installOffscreenBackend("bull-bull tables");
+            ASSERT_FALSE(this->HasFatalFailure());
+        }
+        this->m_pScene = this->runScene();
+        ClearRoom();
+        // The heads come from the hall's sheet, which the hall has loaded when a game opens.
+        LoadSpriteSheet("DaTing/datingui.plist", kCCTexture2DPixelFormat_RGBA8888);
+    }
+    void TearDown() override {
+        ClearRoom();
+        if (!m_dir.empty()) testsupport::restoreNullBackend();
+        testsupport::EngineTest::TearDown();
+    }
+    // The pieces of the table that must stay apart, and what lies over them.
+    void ExpectReadable(const char* pszWhen) {
+        OxTableViewLayer* v = this->m_pView;
+        tablecheck::TablePieces pieces;
+        pieces.title = tablecheck::TaggedBox(v, CardGameView::TAG_LOGO);
+        if (v->m_pClockSprite->isVisible()) pieces.clock = tablecheck::BoxOf(v->m_pClockSprite);
+        pieces.status = tablecheck::TaggedBox(v, v->TagStatus());
+        for (int s = 0; s < Kind::kChairs; ++s) {
+            const tablecheck::Box head = tablecheck::TaggedBox(v, v->TagHead(s));
+            if (head.Empty()) continue;
+            pieces.heads.push_back(head);
+            pieces.seats.push_back(head.Union(tablecheck::TaggedBox(v, {v->TagGold(s), v->TagNick(s)})));
+        }
+        for (CCNode* p : ChildrenWithTag(v, v->TagWinFrame())) pieces.frames.push_back(tablecheck::BoxOf(p));
+        std::set<CCNode*> under = {v->m_pBackSprite};
+        for (CCNode* p : ChildrenWithTag(v, CardGameView::TAG_LOGO)) under.insert(p);
+        const std::vector<std::string> faults = tablecheck::LayoutFaults(v, pieces, under);
+        EXPECT_TRUE(faults.empty()) << Kind::kName << " at " << pszWhen << ":\n" << ::testing::PrintToString(faults);
+    }
+    void Shot(const char* pszWhen) {
+        if (!m_dir.empty()) testsupport::saveScreenshot(m_dir + Kind::kName + "_" + pszWhen + ".png", 0);
+    }
+    // The own chair 1, the banker or first chair 0; the others stake while the own chips are out,
+    // all are dealt, the others open.
+    void ToBusiestTable() {
+        typedef TableKindTest<Kind> T;
+        this->SeatUsers();
+        this->MakeView();
+        ASSERT_TRUE(Kind::Start(this->m_pView, 0));
+        for (WORD c = 0; c < Kind::kChairs; ++c)
+            if (c != 0 && c != T::kSelfChair) ASSERT_TRUE(Kind::Stake(this->m_pView, c, 20000));
+        advance(0.5f);
+        ExpectReadable("the stakes");
+        Shot("stakes");
+        BYTE hands[6][5];
+        this->Hands(hands, true);
+        ASSERT_TRUE(Kind::Deal(this->m_pView, hands));
+        advance(Kind::kDealSeconds + 0.5f);
+        for (WORD c = 0; c < Kind::kChairs; ++c)
+            if (c != T::kSelfChair) ASSERT_TRUE(Kind::Open(this->m_pView, c));
+        advance(0.3f);
+    }
+
+    std::string m_dir;
+};
+
+TYPED_TEST_SUITE(OxTableReadableTest, AllTableKinds);
+
+TYPED_TEST(OxTableReadableTest, TheBusiestTableAndTheResultCanBeRead) {
+    this->ToBusiestTable();
+    if (this->HasFatalFailure()) return;
+    this->ExpectReadable("the busiest");
+    this->Shot("busiest");
+    this->m_pView->SendOpenCard();
+    // Every chair won: a win frame on every seat, those at the screen's edges too.
+    const int64 results[6] = {120000, 3456, 20000, 20000, 20000, 20000};
+    ASSERT_TRUE(TypeParam::End(this->m_pView, results));
+    advance(0.5f);
+    this->ExpectReadable("the result");
+    this->Shot("result");
+}
+
+}  // namespace
