@@ -1,13 +1,15 @@
 // The four bull-bull tables as a player reads them, with our art: at the stakes, at their busiest
 // (every card out, stakes on the plates, players opening) and at the result, the title, the
 // clock, the status bar, the seat panels and the win frames keep apart and the frames stand on
-// their winners' heads. With HALL_SCREENSHOT_DIR set the stakes, the busiest table and the result
-// are also drawn off-screen into PNG files there.
+// their winners' heads; and a finished hand's cards, hand names and results stay on the table
+// until the next hand starts, whoever gets ready in between. With HALL_SCREENSHOT_DIR set the
+// busiest table and the result are also drawn off-screen into PNG files there.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "CommonFunction.h"
+#include "NetCommands.h"
 #include "ScreenshotSupport.h"
 #include "ox_table_kinds.h"
 #include "table_layout_check.h"
@@ -98,6 +100,46 @@ TYPED_TEST(OxTableReadableTest, TheBusiestTableAndTheResultCanBeRead) {
     advance(0.5f);
     this->ExpectReadable("the result");
     this->Shot("result");
+}
+
+// The players get ready for the next hand within a second of the end: the hands, their names, the
+// results and the win frames of the hand stay until the next hand starts and clears them.
+TYPED_TEST(OxTableReadableTest, AFinishedHandStaysUntilTheNextStarts) {
+    typedef TypeParam K;
+    this->ToBusiestTable();
+    if (this->HasFatalFailure()) return;
+    auto* v = this->m_pView;
+    v->SendOpenCard();
+    const int64 results[6] = {300, -100, -100, -100, 300, -300};
+    ASSERT_TRUE(K::End(v, results));
+    const auto shown = [&] {
+        std::vector<size_t> counts;
+        for (int s = 0; s < K::kChairs; ++s)
+            for (int nTag : {v->TagShown(s), v->TagType(s), v->TagPlate(s)}) counts.push_back(this->Count(nTag));
+        counts.push_back(this->Count(v->TagOwnLaid()));
+        counts.push_back(this->Count(v->TagWinFrame()));
+        return counts;
+    };
+    const std::vector<size_t> atTheEnd = shown();
+    for (int s = 0; s < K::kChairs; ++s)
+        if (s != v->m_Layout.nOwnSeat) EXPECT_EQ(5u, this->Count(v->TagShown(s))) << "seat " << s;
+    // Everyone else gets ready at once; the own player reads for ten seconds, then presses start.
+    CUserManager& users = ClientSocketSink::GetInstance()->GetUserManager();
+    for (WORD c = 0; c < K::kChairs; ++c) {
+        tagRoomUserData* pUser = users.FindUserByTableChair(0, c);
+        if (pUser == nullptr || c == TableKindTest<K>::kSelfChair) continue;
+        pUser->cbUserStatus = US_READY;
+        v->OnUserStatus(pUser, c, false);
+    }
+    advance(10);
+    this->Press(OxTableViewLayer::BTN_START);
+    advance(3);
+    EXPECT_EQ(atTheEnd, shown());
+    // The next hand clears the table.
+    ASSERT_TRUE(K::Start(v, 0));
+    for (int s = 0; s < K::kChairs; ++s)
+        for (int nTag : {v->TagShown(s), v->TagType(s)}) EXPECT_EQ(0u, this->Count(nTag)) << s;
+    EXPECT_EQ(0u, this->Count(v->TagWinFrame()));
 }
 
 }  // namespace

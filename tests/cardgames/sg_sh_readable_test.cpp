@@ -1,6 +1,8 @@
 // San Gong and Show Hand as a player reads them, with our art: at their busiest and at the
-// result the title, the clock and the seat panels keep apart and nothing lies over the title.
-// With HALL_SCREENSHOT_DIR set both moments are also drawn off-screen into PNG files there.
+// result the title, the clock and the seat panels keep apart and nothing lies over the title; and
+// a finished hand's cards, hand names and results stay on the table until the next hand starts,
+// whoever gets ready in between. With HALL_SCREENSHOT_DIR set both moments are also drawn
+// off-screen into PNG files there.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,6 +68,14 @@ protected:
     }
     void Shot(const std::string& name) {
         if (!m_dir.empty()) testsupport::saveScreenshot(m_dir + name, 0);
+    }
+    void Ready(WORD wChair) {
+        tagRoomUserData* pUser = ClientSocketSink::GetInstance()->GetUserManager().FindUserByTableChair(0, wChair);
+        ASSERT_NE(nullptr, pUser);
+        pUser->cbUserStatus = US_READY;
+        FrameGameView* pView = ClientSocketSink::GetInstance()->GetFrameGameView();
+        if (pView == nullptr) pView = m_pView;
+        pView->OnUserStatus(pUser, wChair, false);
     }
 
     std::string m_dir;
@@ -134,6 +144,32 @@ TEST_F(SGReadableTest, TheBusiestTableAndTheResultCanBeRead) {
     Shot("sangong_result.png");
 }
 
+TEST_F(SGReadableTest, AFinishedHandStaysUntilTheNextStarts) {
+    ToTheOpenedHands();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(m_pSG->Feed(SG_SUB_S_GAME_END, End().Data()));
+    advance(2.0f);
+    const auto shown = [this] {
+        std::vector<size_t> counts;
+        for (int s = 0; s < 4; ++s)
+            for (int nTag : {V::TAG_CARD_FACE, V::TAG_HAND_MARK, V::TAG_SEAT_RESULT})
+                counts.push_back(viewtest::ChildrenWithTag(m_pSG, nTag + s).size());
+        counts.push_back(viewtest::ChildrenWithTag(m_pSG, V::TAG_RESULT_PANEL).size());
+        return counts;
+    };
+    const std::vector<size_t> atTheEnd = shown();
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(3u, viewtest::ChildrenWithTag(m_pSG, V::TAG_CARD_FACE + s).size()) << s;
+    for (WORD c : {0, 1, 3}) Ready(c);
+    advance(5);
+    m_pSG->Press(m_pSG->m_pBtnContinue);
+    advance(3);
+    EXPECT_EQ(atTheEnd, shown());
+    ASSERT_TRUE(m_pSG->Feed(SG_SUB_S_GAME_BANKER, sgtest::GameBanker(10, {1, 1, 1, 1}, 0)));
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_TRUE(viewtest::ChildrenWithTag(m_pSG, V::TAG_CARD_FACE + s).empty()) << s;
+        EXPECT_TRUE(viewtest::ChildrenWithTag(m_pSG, V::TAG_SEAT_RESULT + s).empty()) << s;
+    }
+}
 
 // ---- Show Hand ----------------------------------------------------------------------------------------
 
@@ -191,5 +227,24 @@ TEST_F(ShReadableTest, TheBusiestTableAndTheResultCanBeRead) {
     Shot("showhand_result.png");
 }
 
+TEST_F(ShReadableTest, AFinishedHandStaysUntilTheNextStarts) {
+    ToTheThirdRound();
+    if (HasFatalFailure()) return;
+    ToTheResult();
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> other = shtest::SeatCards(m_pSh, 0), own = shtest::SeatCards(m_pSh, 1);
+    ASSERT_EQ(5u, other.size());
+    EXPECT_EQ("fangkuai_07.png", other[0]);  // the face-down card turned up
+    const std::string strPot = viewtest::Text(m_pSh, V::TAG_POT);
+    Ready(1);
+    advance(5);
+    m_pSh->Press(m_pSh->m_pBtnStart);
+    advance(3);
+    EXPECT_EQ(other, shtest::SeatCards(m_pSh, 0));
+    EXPECT_EQ(own, shtest::SeatCards(m_pSh, 1));
+    EXPECT_EQ(strPot, viewtest::Text(m_pSh, V::TAG_POT));
+    ASSERT_TRUE(m_pSh->Feed(SH_SUB_S_GAME_START, shtest::GameStart(0x3D, 1, 50000, 2000, 0, 500, 0x21, 0x0A)));
+    EXPECT_TRUE(shtest::SeatCards(m_pSh, 0).size() <= 2u);
+}
 
 }  // namespace
