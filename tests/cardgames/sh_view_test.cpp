@@ -559,7 +559,9 @@ TEST_F(ShViewTest, ActionButtonsKeepWithinTheLimits) {
         {"250 left: raises 1 and 2", 1000, 200, 550, 100, 100000, 3, false, false,
          {kButtonOn, kButtonOff, kButtonOn, kButtonOn, kButtonOn, kButtonOff, kButtonOn}},
         {"follow reaching the limit exactly", 1000, 200, 550, 100, 750, 3, false, false,
-         {kButtonOff, kButtonOff, kButtonOn, kButtonOn, kButtonOn, kButtonOff, kButtonOn}},
+         {kButtonOff, kButtonOff, kButtonOn, kButtonOff, kButtonOff, kButtonOff, kButtonOn}},
+        {"raises within what the player has", 1000, 200, 550, 100, 900, 3, false, false,
+         {kButtonOn, kButtonOff, kButtonOn, kButtonOn, kButtonOff, kButtonOff, kButtonOn}},
         {"two cards: no show hand", 1000, 200, 550, 100, 100000, 2, false, false,
          {kButtonOn, kButtonOff, kButtonOff, kButtonOn, kButtonOn, kButtonOff, kButtonOn}},
         {"after a show hand", 1000, 200, 550, 100, 100000, 4, true, false,
@@ -571,7 +573,7 @@ TEST_F(ShViewTest, ActionButtonsKeepWithinTheLimits) {
         {"round limit reached, show hand made", 550, 0, 550, 100, 100000, 3, true, false,
          {kButtonOff, kButtonOff, kButtonOn, kButtonOff, kButtonOff, kButtonOff, kButtonOn}},
         {"hostile amounts do not overflow", INT64_MAX, INT64_MIN, -5, INT64_MAX, INT64_MAX, 3, false, false,
-         {kButtonOn, kButtonOff, kButtonOn, kButtonOn, kButtonOn, kButtonOff, kButtonOn}},
+         {kButtonOn, kButtonOff, kButtonOn, kButtonOn, kButtonOff, kButtonOff, kButtonOn}},
     };
     RecordingShView* v = m_pView;
     for (const Case& c : cases) {
@@ -588,6 +590,37 @@ TEST_F(ShViewTest, ActionButtonsKeepWithinTheLimits) {
         EXPECT_TRUE(PanelShown()) << c.what;
         EXPECT_EQ(c.expected, Buttons()) << c.what;
     }
+}
+
+// The follow button says what it does: following an amount, or a check when the own round stake
+// already matches the follow amount; whose each stack of stakes is stands above it while a game
+// runs.
+TEST_F(ShViewTest, TheFollowButtonAndTheStakesSayWhatTheyAre) {
+    RecordingShView* v = m_pView;
+    Start(kOwnChair);
+    struct Case {
+        int64 follow, ownRound;
+        bool first;
+        const char* label;
+        bool enabled;
+    } cases[] = {
+        {200, 0, false, "跟注", true},  {200, 100, false, "跟注", true}, {0, 0, false, "过牌", true},
+        {200, 200, false, "过牌", true}, {0, 0, true, "过牌", false},
+    };
+    CCNode* pPanel = v->getChildByTag(V::TAG_ACTION_PANEL);
+    for (const Case& c : cases) {
+        v->m_lFollowScore = c.follow;
+        v->m_pRoundChip[1]->SetAmount(c.ownRound);
+        v->m_bFirstAction = c.first;
+        v->UpdateActionButtons();
+        EXPECT_EQ(c.label, Text(pPanel, V::TAG_FOLLOW_LABEL)) << c.follow << "/" << c.ownRound;
+        EXPECT_EQ(c.enabled, v->m_pBtnFollow->isEnabled()) << c.follow << "/" << c.ownRound;
+    }
+    EXPECT_EQ("对方下注", Text(v, V::TAG_STAKE_CAPTION + 0));
+    EXPECT_EQ("我的下注", Text(v, V::TAG_STAKE_CAPTION + 1));
+    EXPECT_GT(v->getChildByTag(V::TAG_STAKE_CAPTION + 0)->getPositionX(), 640);  // over the other's chips
+    ASSERT_TRUE(v->Feed(SH_SUB_S_GAME_END, GameEnd(300, -300, 0x3D, 0x07)));
+    for (int s = 0; s < 2; ++s) EXPECT_TRUE(ChildrenWithTag(v, V::TAG_STAKE_CAPTION + s).empty());
 }
 
 // What each action sends: the own stake in the round after it.

@@ -57,6 +57,10 @@ const ccColor3B kDisabled = {20, 70, 70};
 const ccColor3B kBlack = {0, 0, 0};
 const ccColor3B kScoreColour = {252, 255, 0};
 const ccColor3B kAddColour = {255, 250, 120};
+const ccColor3B kCaptionColour = {220, 232, 255};
+const char* const kTextFollow = "跟注";
+const char* const kTextCheck = "过牌";
+const char* const kStakeCaptions[2] = {"对方下注", "我的下注"};
 const ccColor3B kPotColour = {255, 228, 51};
 
 // Stakes are worked out wide: a hostile server may send any 64-bit amount.
@@ -496,6 +500,7 @@ bool ShGameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
     m_bShowHand = false;
     m_nDealOffset[0] = m_nDealOffset[1] = 0;
     SetAddLabels(m_lBaseScore);
+    ShowStakeCaptions(true);
     SetGameStatus(SH_GS_PLAYING);
 
     ClientSocketSink* pSink = ClientSocketSink::GetInstance();
@@ -655,13 +660,37 @@ void ShGameViewLayer::UpdateActionButtons() {
         SetMenuState(m_pBtnPass, false);
         SetMenuState(m_pBtnFollow, !m_bShowHand && (m_lFollowScore == 0 || (D > 0 && Limit > m_lFollowScore + T)));
     }
-    const Wide Room = Wide(m_lRoundLimit) - m_lFollowScore - T;
+    // A raise stays within the round's limit and within what the player has: the dealer takes
+    // no stake beyond the own show-hand total.
+    const Wide Room = std::min(Wide(m_lRoundLimit), Limit) - m_lFollowScore - T;
     for (int k = 1; k <= 3; ++k) SetMenuState(m_pBtnAdd[k - 1], Room >= Wide(k) * m_lBaseScore);
     if (m_bShowHand) {
         SetMenuState(m_pBtnFollow, false);
         for (int k = 0; k < 3; ++k) SetMenuState(m_pBtnAdd[k], false);
     }
     SetMenuState(m_pBtnGiveUp, true);
+    SetFollowLabel(m_pBtnFollow->isEnabled());
+}
+
+void ShGameViewLayer::SetFollowLabel(bool bEnabled) {
+    CCNode* pPanel = getChildByTag(TAG_ACTION_PANEL);
+    if (pPanel == nullptr) return;
+    RemoveTagged(pPanel, TAG_FOLLOW_LABEL);
+    // Following stakes the follow amount; with nothing above the own round stake it is a check.
+    const bool bToFollow = m_lFollowScore > m_pRoundChip[1]->GetAmount();
+    if (CCLabelTTF* pLabel = MakeLabel(bToFollow ? kTextFollow : kTextCheck, 28, bEnabled ? kWhite : kDisabled,
+                                       CCPoint(285, 226)))
+        pPanel->addChild(pLabel, 1, TAG_FOLLOW_LABEL);
+}
+
+void ShGameViewLayer::ShowStakeCaptions(bool bShown) {
+    for (int s = 0; s < 2; ++s) {
+        RemoveChildrenByTag(TAG_STAKE_CAPTION + s);
+        if (!bShown) continue;
+        const CCPoint pos(m_ptTableChip[s].x, m_ptTableChip[s].y + 42);
+        if (CCLabelTTF* pLabel = MakeLabel(kStakeCaptions[s], 20, kCaptionColour, pos))
+            addChild(pLabel, 0, TAG_STAKE_CAPTION + s);
+    }
 }
 
 void ShGameViewLayer::SendStake() {
@@ -884,6 +913,7 @@ void ShGameViewLayer::ShowGameResult() {
         if (m_pRoundChip[s]->IsShown()) m_pRoundChip[s]->MoveBet(m_ptRoundChip[s], dest, s, true);
         m_pTableChip[s]->MoveBet(m_ptTableChip[s], dest, 2 + s, true);
     }
+    ShowStakeCaptions(false);  // the stakes are the winner's now
     PlayEffect(bWon ? kSoundWin : kSoundLost);
 
     for (WORD c = 0; c < SH_CHAIR_COUNT; ++c) {

@@ -122,6 +122,10 @@ public:
     void OnLookTimer(float dt);
     void SendReady();
     void SetAddLabels(int64 lBase);
+    // What the follow button does now: follow an amount, or check when nothing is to follow.
+    void SetFollowLabel(bool bEnabled);
+    // Above each seat's chips, whose stakes they are; shown while a game runs.
+    void ShowStakeCaptions(bool bShown);
     // A seat's stake: on its table chip (earlier rounds, with the pot label) or its round chip.
     void SetSeatBet(int nSeat, bool bToTable, int64 lAmount);
     void UpdatePotLabel();
@@ -163,6 +167,8 @@ public:
         TAG_TIP = 1033,
         TAG_POT = 1034,
         TAG_ADD_LABEL = 1035,    // + k - 1, on the action panel
+        TAG_FOLLOW_LABEL = 1038, // on the action panel, over the follow button
+        TAG_STAKE_CAPTION = 1070,  // + s: whose stakes a seat's chips are
         TAG_TABLE_CHIP = 1040,   // + s
         TAG_ROUND_CHIP = 1050,   // + s
         TAG_FLYING_CARD = 1060,  // + s
