@@ -13,109 +13,91 @@
 
 namespace cardviewtest {
 
+// Where a kind's records put what the shared steps write: each record's sub id and size, the
+// chair and the stake of an added stake (size 0: the kind has none), the results of the end.
+struct KindRecords {
+    WORD wSubCards, wSubOpen, wSubEnd, wSubStake;
+    WORD wCardsSize, wOpenSize, wEndSize, wStakeSize;
+    size_t nResultsAt, nStakeAt;
+};
+
+// The steps of a hand as each kind's records carry them, for a view V of nChairs chairs.
+template <class V, int nChairs, const KindRecords& R>
+struct KindSteps {
+    typedef V View;
+    static const int kChairs = nChairs;
+    static bool Deal(RecordingView<View>* v, const BYTE (*hands)[5]) {
+        return v->Feed(R.wSubCards, Rec(R.wCardsSize).Raw(0, &hands[0][0], 5 * nChairs));
+    }
+    // A chair put its stake (the compare-all games have their stakes out from the start).
+    static bool Stake(RecordingView<View>* v, WORD wChair, int64 lStake) {
+        return R.wStakeSize == 0 || v->Feed(R.wSubStake, Rec(R.wStakeSize).U16(0, wChair).I64(R.nStakeAt, lStake));
+    }
+    static bool Open(RecordingView<View>* v, WORD wChair) { return v->Feed(R.wSubOpen, Rec(R.wOpenSize).U16(0, wChair)); }
+    static bool End(RecordingView<View>* v, const int64* results) {
+        Rec rec(R.wEndSize);
+        for (int c = 0; c < nChairs; ++c) rec.I64(R.nResultsAt + 8 * c, results[c]);
+        return v->Feed(R.wSubEnd, rec);
+    }
+};
+
+constexpr KindRecords kOx4Records = {OX4_SUB_S_SEND_CARD, OX4_SUB_S_OPEN_CARD, OX4_SUB_S_GAME_END, OX4_SUB_S_ADD_SCORE,
+                                     20, 4, 72, 16, 32, 8};
+constexpr KindRecords kOx2Records = {OX2_SUB_S_SEND_CARD, OX2_SUB_S_OPEN_CARD, OX2_SUB_S_GAME_END, OX2_SUB_S_ADD_SCORE,
+                                     10, 3, 67, 10, 16, 2};
+constexpr KindRecords kOx4TbRecords = {OX4TB_SUB_S_SEND_CARD, OX4TB_SUB_S_OPEN_CARD, OX4TB_SUB_S_GAME_END, 0, 24, 3, 134, 0,
+                                       32, 0};
+constexpr KindRecords kOx6Records = {OX6_SUB_S_SEND_CARD, OX6_SUB_S_OPEN_CARD, OX6_SUB_S_GAME_END, 0, 36, 3, 200, 0, 48, 0};
+
 // Four-player banker game (kind 0).
-struct Ox4Kind {
+struct Ox4Kind : KindSteps<Ox4GameViewLayer, 4, kOx4Records> {
     static constexpr const char* kName = "ox4";
-    typedef Ox4GameViewLayer View;
-    static const int kChairs = 4;
     static const WORD kKind = 0;
+    // Seconds from the send-card message until the open button would show, and the clock then.
+    static constexpr float kDealSeconds = 0.6f;
+    static const int kOpenClock = 10;
     // A hand starts: the calling, then chair wBanker banks with the largest stake 10.
     static bool Start(RecordingView<View>* v, WORD wBanker) {
         return v->Feed(OX4_SUB_S_CALL_BANKER, Rec(2).U16(0, OX4_CALL_START)) &&
                v->Feed(OX4_SUB_S_GAME_START, Rec(16).I64(0, 10).U16(8, wBanker));
     }
-    static bool Deal(RecordingView<View>* v, const BYTE (*hands)[5]) {
-        return v->Feed(OX4_SUB_S_SEND_CARD, Rec(20).Raw(0, &hands[0][0], 20));
-    }
-    // A chair put its stake (the compare-all games have their stakes out from the start).
-    static bool Stake(RecordingView<View>* v, WORD wChair, int64 lStake) {
-        return v->Feed(OX4_SUB_S_ADD_SCORE, Rec(16).U16(0, wChair).I64(8, lStake));
-    }
-    static bool Open(RecordingView<View>* v, WORD wChair) { return v->Feed(OX4_SUB_S_OPEN_CARD, Rec(4).U16(0, wChair)); }
-    static bool End(RecordingView<View>* v, const int64* results) {
-        Rec rec(72);
-        for (int c = 0; c < kChairs; ++c) rec.I64(32 + 8 * c, results[c]);
-        return v->Feed(OX4_SUB_S_GAME_END, rec);
-    }
     // What a player who sits down while the cards are out is told: the hand is being played.
     static bool JoinScene(RecordingView<View>* v) { return v->Scene(OX_STATUS_PLAY, Bytes(80, 0)); }
-    // Seconds from the send-card message until the open button would show.
-    static constexpr float kDealSeconds = 0.6f;
-    // The clock after the deal.
-    static const int kOpenClock = 10;
 };
 
-// Two-player banker game (kind 159).
-struct Ox2Kind {
+// Two-player banker game (kind 159); the banker is asked to call.
+struct Ox2Kind : KindSteps<Ox2GameViewLayer, 2, kOx2Records> {
     static constexpr const char* kName = "ox2";
-    typedef Ox2GameViewLayer View;
-    static const int kChairs = 2;
     static const WORD kKind = 159;
+    static constexpr float kDealSeconds = 0.6f;
+    static const int kOpenClock = 10;
     static bool Start(RecordingView<View>* v, WORD wBanker) {
         return v->Feed(OX2_SUB_S_CALL_BANKER, Rec(2).U16(0, wBanker)) &&
                v->Feed(OX2_SUB_S_GAME_START, Rec(10).I64(0, 10).U16(8, wBanker));
     }
-    static bool Deal(RecordingView<View>* v, const BYTE (*hands)[5]) {
-        return v->Feed(OX2_SUB_S_SEND_CARD, Rec(10).Raw(0, &hands[0][0], 10));
-    }
-    static bool Stake(RecordingView<View>* v, WORD wChair, int64 lStake) {
-        return v->Feed(OX2_SUB_S_ADD_SCORE, Rec(10).U16(0, wChair).I64(2, lStake));
-    }
-    static bool Open(RecordingView<View>* v, WORD wChair) { return v->Feed(OX2_SUB_S_OPEN_CARD, Rec(3).U16(0, wChair)); }
-    static bool End(RecordingView<View>* v, const int64* results) {
-        return v->Feed(OX2_SUB_S_GAME_END, Rec(67).I64(16, results[0]).I64(24, results[1]));
-    }
     static bool JoinScene(RecordingView<View>* v) { return v->Scene(OX_STATUS_PLAY, Bytes(70, 0)); }
-    static constexpr float kDealSeconds = 0.6f;
-    static const int kOpenClock = 10;
+};
+
+// The compare-all games start with the stake 10 and the chair dealt first.
+template <class V, int nChairs, const KindRecords& R, WORD wSubStart, BYTE cbPlaying>
+struct CompareAllSteps : KindSteps<V, nChairs, R> {
+    typedef V View;
+    static constexpr float kDealSeconds = 1.2f;
+    static const int kOpenClock = 15;
+    static bool Start(RecordingView<View>* v, WORD wFirst) { return v->Feed(wSubStart, Rec(10).I64(0, 10).U16(8, wFirst)); }
+    static bool JoinScene(RecordingView<View>* v) { return v->Scene(cbPlaying, Bytes(8, 0)); }
 };
 
 // Four-player compare-all game (kind 163).
-struct Ox4TbKind {
+struct Ox4TbKind : CompareAllSteps<Ox4TbGameViewLayer, 4, kOx4TbRecords, OX4TB_SUB_S_GAME_START, OX_STATUS_CALL> {
     static constexpr const char* kName = "ox4tb";
-    typedef Ox4TbGameViewLayer View;
-    static const int kChairs = 4;
     static const WORD kKind = 163;
-    static bool Start(RecordingView<View>* v, WORD wFirst) {
-        return v->Feed(OX4TB_SUB_S_GAME_START, Rec(10).I64(0, 10).U16(8, wFirst));
-    }
-    static bool Deal(RecordingView<View>* v, const BYTE (*hands)[5]) {
-        return v->Feed(OX4TB_SUB_S_SEND_CARD, Rec(24).Raw(0, &hands[0][0], 20));
-    }
-    static bool Stake(RecordingView<View>*, WORD, int64) { return true; }
-    static bool Open(RecordingView<View>* v, WORD wChair) { return v->Feed(OX4TB_SUB_S_OPEN_CARD, Rec(3).U16(0, wChair)); }
-    static bool End(RecordingView<View>* v, const int64* results) {
-        Rec rec(134);
-        for (int c = 0; c < kChairs; ++c) rec.I64(32 + 8 * c, results[c]);
-        return v->Feed(OX4TB_SUB_S_GAME_END, rec);
-    }
-    static bool JoinScene(RecordingView<View>* v) { return v->Scene(OX_STATUS_CALL, Bytes(8, 0)); }
-    static constexpr float kDealSeconds = 1.2f;
-    static const int kOpenClock = 15;
 };
 
 // Six-player compare-all game (kind 166).
-struct Ox6Kind {
+struct Ox6Kind : CompareAllSteps<Ox6GameViewLayer, 6, kOx6Records, OX6_SUB_S_GAME_START, OX6_STATUS_PLAYING> {
     static constexpr const char* kName = "ox6";
-    typedef Ox6GameViewLayer View;
-    static const int kChairs = 6;
     static const WORD kKind = 166;
-    static bool Start(RecordingView<View>* v, WORD wFirst) {
-        return v->Feed(OX6_SUB_S_GAME_START, Rec(10).I64(0, 10).U16(8, wFirst));
-    }
-    static bool Deal(RecordingView<View>* v, const BYTE (*hands)[5]) {
-        return v->Feed(OX6_SUB_S_SEND_CARD, Rec(36).Raw(0, &hands[0][0], 30));
-    }
-    static bool Stake(RecordingView<View>*, WORD, int64) { return true; }
-    static bool Open(RecordingView<View>* v, WORD wChair) { return v->Feed(OX6_SUB_S_OPEN_CARD, Rec(3).U16(0, wChair)); }
-    static bool End(RecordingView<View>* v, const int64* results) {
-        Rec rec(200);
-        for (int c = 0; c < kChairs; ++c) rec.I64(48 + 8 * c, results[c]);
-        return v->Feed(OX6_SUB_S_GAME_END, rec);
-    }
-    static bool JoinScene(RecordingView<View>* v) { return v->Scene(OX6_STATUS_PLAYING, Bytes(4, 0)); }
-    static constexpr float kDealSeconds = 1.2f;
-    static const int kOpenClock = 15;
 };
 
 // Hands for up to six chairs: every one a bull, no two alike.

@@ -69,6 +69,20 @@ protected:
     void Shot(const std::string& name) {
         if (!m_dir.empty()) testsupport::saveScreenshot(m_dir + name, 0);
     }
+    // The game played to its busiest moment, then to its result; the table checked at each.
+    virtual void ToTheBusiest() = 0;
+    virtual void ToTheResult() = 0;
+    virtual void Expect(const char* pszWhen) = 0;
+    void CheckBusiestAndResult(const std::string& stem) {
+        ToTheBusiest();
+        if (HasFatalFailure()) return;
+        Expect((stem + " at its busiest").c_str());
+        Shot(stem + "_busiest.png");
+        ToTheResult();
+        if (HasFatalFailure()) return;
+        Expect((stem + " at the result").c_str());
+        Shot(stem + "_result.png");
+    }
     void Ready(WORD wChair) {
         tagRoomUserData* pUser = ClientSocketSink::GetInstance()->GetUserManager().FindUserByTableChair(0, wChair);
         ASSERT_NE(nullptr, pUser);
@@ -76,6 +90,14 @@ protected:
         FrameGameView* pView = ClientSocketSink::GetInstance()->GetFrameGameView();
         if (pView == nullptr) pView = m_pView;
         pView->OnUserStatus(pUser, wChair, false);
+    }
+    // The others get ready at once; the own player reads for five seconds, then presses start.
+    void OthersReadyThenStart(std::initializer_list<WORD> others, CCMenu* pStart) {
+        for (WORD c : others) Ready(c);
+        advance(5);
+        ASSERT_NE(nullptr, pStart);
+        static_cast<CardGameView*>(m_pView)->OnButton(pStart->getChildren()->objectAtIndex(0));
+        advance(3);
     }
 
     std::string m_dir;
@@ -91,7 +113,7 @@ protected:
     typedef SGGameViewLayer V;
     // Four players, the own one at chair 2 (the bottom seat); chair 0 banks, the others put chips
     // in, the cards are dealt and every hand is opened.
-    void ToTheOpenedHands() {
+    void ToTheBusiest() override {
         using namespace sgtest;
         g_GlobalUnits.m_wChairCount = 4;
         g_GlobalUnits.m_wMeChairID = 2;
@@ -120,35 +142,27 @@ protected:
         for (WORD c = 0; c < 4; ++c) ASSERT_TRUE(m_pSG->Feed(SG_SUB_S_OPEN_CARD, OpenCard(c, cbPoints[c], c == 0 ? 3 : 1)));
         advance(0.3f);
     }
-    void Expect(const char* pszWhen) {
+    void Expect(const char* pszWhen) override {
         ExpectReadable(m_pSG, m_pSG->m_pBackground,
                        Pieces(m_pSG, m_pSG->m_pClock, 4, V::TAG_HEAD, V::TAG_SCORE, V::TAG_NAME), pszWhen);
     }
-    sgtest::EndRecord End() {
+    void ToTheResult() override {
         sgtest::EndRecord end;
         end.lScore[0] = 100000, end.lScore[1] = -50000, end.lScore[2] = -75000, end.lScore[3] = 25000;
         end.cbType[0] = 3, end.cbPoint[1] = 7, end.cbPoint[2] = 9, end.cbPoint[3] = 6;
-        return end;
+        ASSERT_TRUE(m_pSG->Feed(SG_SUB_S_GAME_END, end.Data()));
+        advance(2.0f);
     }
     sgtest::RecordingSGView* m_pSG = nullptr;
 };
 
-TEST_F(SGReadableTest, TheBusiestTableAndTheResultCanBeRead) {
-    ToTheOpenedHands();
-    if (HasFatalFailure()) return;
-    Expect("San Gong with every hand open");
-    Shot("sangong_busiest.png");
-    ASSERT_TRUE(m_pSG->Feed(SG_SUB_S_GAME_END, End().Data()));
-    advance(2.0f);
-    Expect("San Gong at the result");
-    Shot("sangong_result.png");
-}
+TEST_F(SGReadableTest, TheBusiestTableAndTheResultCanBeRead) { CheckBusiestAndResult("sangong"); }
 
 TEST_F(SGReadableTest, AFinishedHandStaysUntilTheNextStarts) {
-    ToTheOpenedHands();
+    ToTheBusiest();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(m_pSG->Feed(SG_SUB_S_GAME_END, End().Data()));
-    advance(2.0f);
+    ToTheResult();
+    if (HasFatalFailure()) return;
     const auto shown = [this] {
         std::vector<size_t> counts;
         for (int s = 0; s < 4; ++s)
@@ -159,10 +173,7 @@ TEST_F(SGReadableTest, AFinishedHandStaysUntilTheNextStarts) {
     };
     const std::vector<size_t> atTheEnd = shown();
     for (int s = 0; s < 4; ++s) EXPECT_EQ(3u, viewtest::ChildrenWithTag(m_pSG, V::TAG_CARD_FACE + s).size()) << s;
-    for (WORD c : {0, 1, 3}) Ready(c);
-    advance(5);
-    m_pSG->Press(m_pSG->m_pBtnContinue);
-    advance(3);
+    OthersReadyThenStart({0, 1, 3}, m_pSG->m_pBtnContinue);
     EXPECT_EQ(atTheEnd, shown());
     ASSERT_TRUE(m_pSG->Feed(SG_SUB_S_GAME_BANKER, sgtest::GameBanker(10, {1, 1, 1, 1}, 0)));
     for (int s = 0; s < 4; ++s) {
@@ -177,58 +188,32 @@ class ShReadableTest : public CardTableReadableTest {
 protected:
     typedef ShGameViewLayer V;
     // The own player at chair 0 against chair 1, three rounds bet, the own player to act.
-    void ToTheThirdRound() {
-        using namespace shtest;
+    void ToTheBusiest() override {
         g_GlobalUnits.m_UserData.dwUserID = 1001;
-        tagRoomUserData* pSelf = AddRoomUser(1001, "演示玩家一", 0, 1234567);
+        tagRoomUserData* pSelf = viewtest::AddRoomUser(1001, "演示玩家一", 0, 1234567);
         pSelf->wFaceID = 2;
         ClientSocketSink::GetInstance()->m_pSelfUserItem = pSelf;
-        AddRoomUser(2002, "牛魔王10", 1, 880000)->wFaceID = 1;
-        m_pSh = RecordingShView::create(m_pScene);
+        viewtest::AddRoomUser(2002, "牛魔王10", 1, 880000)->wFaceID = 1;
+        m_pSh = shtest::RecordingShView::create(m_pScene);
         ASSERT_NE(nullptr, m_pSh);
         m_pView = m_pSh;
-        ASSERT_TRUE(m_pSh->Feed(SH_SUB_S_GAME_START, GameStart(0x3D, 1, 50000, 2000, 0, 500, 0x21, 0x0A)));
-        advance(1.0f);
-        ASSERT_TRUE(m_pSh->Feed(SH_SUB_S_ADD_SCORE, AddScore(1, 0, 500, 500)));
-        ASSERT_TRUE(m_pSh->Feed(SH_SUB_S_ADD_SCORE, AddScore(0, SH_NO_CHAIR, 500, 500)));
-        ASSERT_TRUE(m_pSh->Feed(SH_SUB_S_SEND_CARD, SendCard(6000, 1, 1, 1, 0x05, 0x3C)));
-        advance(1.0f);
-        ASSERT_TRUE(m_pSh->Feed(SH_SUB_S_ADD_SCORE, AddScore(1, 0, 1000, 1000)));
-        ASSERT_TRUE(m_pSh->Feed(SH_SUB_S_ADD_SCORE, AddScore(0, 1, 2000, 2000)));
-        ASSERT_TRUE(m_pSh->Feed(SH_SUB_S_ADD_SCORE, AddScore(1, SH_NO_CHAIR, 2000, 2000)));
-        ASSERT_TRUE(m_pSh->Feed(SH_SUB_S_SEND_CARD, SendCard(20000, 1, 1, 1, 0x19, 0x4F)));
-        advance(1.0f);
-        ASSERT_TRUE(m_pSh->Feed(SH_SUB_S_ADD_SCORE, AddScore(1, 0, 1500, 1500)));
-        advance(0.5f);
+        shtest::PlayToTheThirdRound(m_pSh);
     }
-    void Expect(const char* pszWhen) {
+    void Expect(const char* pszWhen) override {
         ExpectReadable(m_pSh, m_pSh->m_pBackground,
                        Pieces(m_pSh, m_pSh->m_pClock, 2, V::TAG_HEAD, V::TAG_SCORE, V::TAG_NICKNAME), pszWhen);
     }
-    void ToTheResult() {
-        using namespace shtest;
-        ASSERT_TRUE(m_pSh->Feed(SH_SUB_S_ADD_SCORE, AddScore(0, SH_NO_CHAIR, 1500, 1500)));
-        ASSERT_TRUE(m_pSh->Feed(SH_SUB_S_SEND_CARD, SendCard(20000, SH_NO_CHAIR, 1, 1, 0x2B, 0x33)));
-        advance(1.0f);
-        ASSERT_TRUE(m_pSh->Feed(SH_SUB_S_GAME_END, GameEnd(5500, -5500, 0x3D, 0x07)));
+    void ToTheResult() override {
+        shtest::PlayToTheResult(m_pSh);
         advance(1.0f);
     }
     shtest::RecordingShView* m_pSh = nullptr;
 };
 
-TEST_F(ShReadableTest, TheBusiestTableAndTheResultCanBeRead) {
-    ToTheThirdRound();
-    if (HasFatalFailure()) return;
-    Expect("Show Hand in its third round");
-    Shot("showhand_busiest.png");
-    ToTheResult();
-    if (HasFatalFailure()) return;
-    Expect("Show Hand at the result");
-    Shot("showhand_result.png");
-}
+TEST_F(ShReadableTest, TheBusiestTableAndTheResultCanBeRead) { CheckBusiestAndResult("showhand"); }
 
 TEST_F(ShReadableTest, AFinishedHandStaysUntilTheNextStarts) {
-    ToTheThirdRound();
+    ToTheBusiest();
     if (HasFatalFailure()) return;
     ToTheResult();
     if (HasFatalFailure()) return;
@@ -236,10 +221,7 @@ TEST_F(ShReadableTest, AFinishedHandStaysUntilTheNextStarts) {
     ASSERT_EQ(5u, other.size());
     EXPECT_EQ("fangkuai_07.png", other[0]);  // the face-down card turned up
     const std::string strPot = viewtest::Text(m_pSh, V::TAG_POT);
-    Ready(1);
-    advance(5);
-    m_pSh->Press(m_pSh->m_pBtnStart);
-    advance(3);
+    OthersReadyThenStart({1}, m_pSh->m_pBtnStart);
     EXPECT_EQ(other, shtest::SeatCards(m_pSh, 0));
     EXPECT_EQ(own, shtest::SeatCards(m_pSh, 1));
     EXPECT_EQ(strPot, viewtest::Text(m_pSh, V::TAG_POT));

@@ -53,25 +53,12 @@ TEST_F(ShScreenshotTest, MidHandAndResult) {
     RecordingShView* v = RecordingShView::create(m_pScene);
     ASSERT_NE(v, nullptr);
 
-    ASSERT_TRUE(v->Feed(SH_SUB_S_GAME_START, GameStart(0x3D, 1, 50000, 2000, 0, 500, 0x21, 0x0A)));
-    advance(1.0f);
-    ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(1, 0, 500, 500)));
-    ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(0, SH_NO_CHAIR, 500, 500)));
-    ASSERT_TRUE(v->Feed(SH_SUB_S_SEND_CARD, SendCard(6000, 1, 1, 1, 0x05, 0x3C)));
-    advance(1.0f);
-    ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(1, 0, 1000, 1000)));
-    ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(0, 1, 2000, 2000)));
-    ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(1, SH_NO_CHAIR, 2000, 2000)));
-    ASSERT_TRUE(v->Feed(SH_SUB_S_SEND_CARD, SendCard(20000, 1, 1, 1, 0x19, 0x4F)));
-    advance(1.0f);
-    ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(1, 0, 1500, 1500)));
-    advance(0.5f);
+    PlayToTheThirdRound(v);
+    if (HasFatalFailure()) return;
     testsupport::saveScreenshot(m_dir + "showhand_mid_hand.png");
 
-    ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(0, SH_NO_CHAIR, 1500, 1500)));
-    ASSERT_TRUE(v->Feed(SH_SUB_S_SEND_CARD, SendCard(20000, SH_NO_CHAIR, 1, 1, 0x2B, 0x33)));
-    advance(1.0f);
-    ASSERT_TRUE(v->Feed(SH_SUB_S_GAME_END, GameEnd(5500, -5500, 0x3D, 0x07)));
+    PlayToTheResult(v);
+    if (HasFatalFailure()) return;
     advance(0.2f);
     testsupport::saveScreenshot(m_dir + "showhand_result.png");
 }

@@ -65,6 +65,33 @@ public:
     }
 };
 
+// A game of the own chair 0 against chair 1 played to the third betting round with the own
+// player to act: chips on both sides, the pot, a tip, five cards of each hand out but one.
+inline void PlayToTheThirdRound(RecordingShView* v) {
+    ASSERT_TRUE(v->Feed(SH_SUB_S_GAME_START, GameStart(0x3D, 1, 50000, 2000, 0, 500, 0x21, 0x0A)));
+    testsupport::advance(1.0f);
+    ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(1, 0, 500, 500)));
+    ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(0, SH_NO_CHAIR, 500, 500)));
+    ASSERT_TRUE(v->Feed(SH_SUB_S_SEND_CARD, SendCard(6000, 1, 1, 1, 0x05, 0x3C)));
+    testsupport::advance(1.0f);
+    ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(1, 0, 1000, 1000)));
+    ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(0, 1, 2000, 2000)));
+    ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(1, SH_NO_CHAIR, 2000, 2000)));
+    ASSERT_TRUE(v->Feed(SH_SUB_S_SEND_CARD, SendCard(20000, 1, 1, 1, 0x19, 0x4F)));
+    testsupport::advance(1.0f);
+    ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(1, 0, 1500, 1500)));
+    testsupport::advance(0.5f);
+}
+
+// ... then the own follow, the last card and the result: the own chair wins 5500 and both
+// face-down cards are turned up.
+inline void PlayToTheResult(RecordingShView* v) {
+    ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(0, SH_NO_CHAIR, 1500, 1500)));
+    ASSERT_TRUE(v->Feed(SH_SUB_S_SEND_CARD, SendCard(20000, SH_NO_CHAIR, 1, 1, 0x2B, 0x33)));
+    testsupport::advance(1.0f);
+    ASSERT_TRUE(v->Feed(SH_SUB_S_GAME_END, GameEnd(5500, -5500, 0x3D, 0x07)));
+}
+
 // Every sprite frame name the view draws.
 inline const std::vector<std::string>& ShFrameNames() {
     static const std::vector<std::string> names = [] {
