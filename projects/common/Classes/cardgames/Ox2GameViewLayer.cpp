@@ -73,12 +73,6 @@ Ox2GameViewLayer* Ox2GameViewLayer::create(CCNode* pOwner) { return CreateView<O
 
 Ox2GameViewLayer::Ox2GameViewLayer(CCNode* pOwner) : OxTableViewLayer(pOwner, Layout()) {}
 
-void Ox2GameViewLayer::FinishInit() {
-    UpdateSeatPanels();
-    setTouchEnabled(true);
-    setKeypadEnabled(true);
-}
-
 // ---- messages ---------------------------------------------------------------------------------------
 
 bool Ox2GameViewLayer::OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) {

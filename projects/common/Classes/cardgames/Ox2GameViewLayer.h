@@ -27,9 +27,6 @@ public:
     void SendCallAnswer(bool bCall) override;
     void SendStakeRequest(int64 lStake) override;
 
-protected:
-    void FinishInit() override;
-
 private:
     Ox2GameLogic m_Logic;
 };

@@ -20,7 +20,6 @@ OxTableLayout MakeLayout() {
     l.pszBackFrame = "game_back.png";
     l.pszCardBack = "Ox4backCard.png";
     l.pszPlate = "Goldback.png";
-    l.nFirstClock = 30;
     l.fHeadScale = 0.75f;
     l.fOwnHeadScale = 1.0f;
     l.ptOwnGold = CCPoint(400, -56);
@@ -60,12 +59,6 @@ const OxTableLayout& Ox4GameViewLayer::Layout() {
 Ox4GameViewLayer* Ox4GameViewLayer::create(CCNode* pOwner) { return CreateView<Ox4GameViewLayer>(pOwner); }
 
 Ox4GameViewLayer::Ox4GameViewLayer(CCNode* pOwner) : OxTableViewLayer(pOwner, Layout()), m_bWatching(false) {}
-
-void Ox4GameViewLayer::FinishInit() {
-    UpdateSeatPanels();
-    setTouchEnabled(true);
-    setKeypadEnabled(true);
-}
 
 // ---- messages ---------------------------------------------------------------------------------------
 

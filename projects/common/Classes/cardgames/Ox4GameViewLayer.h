@@ -32,7 +32,6 @@ public:
 
 protected:
     bool Watching() const override { return m_bWatching; }
-    void FinishInit() override;
 
 private:
     Ox4GameLogic m_Logic;

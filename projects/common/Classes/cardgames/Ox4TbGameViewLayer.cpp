@@ -22,7 +22,6 @@ OxTableLayout MakeLayout() {
     l.pszBackFile = "Ox4Tb/Ox4Tb_Back.jpg";
     l.pszCardBack = "Ox4TbbackCard.png";
     l.pszPlate = "goldback.png";
-    l.nFirstClock = 0;  // started at the end of creation
     l.fHeadScale = 0.73f;
     l.fOwnHeadScale = 0.73f;
     l.ptOwnGold = CCPoint(400, -30);
@@ -46,13 +45,6 @@ Ox4TbGameViewLayer* Ox4TbGameViewLayer::create(CCNode* pOwner) { return CreateVi
 
 Ox4TbGameViewLayer::Ox4TbGameViewLayer(CCNode* pOwner)
     : OxTableViewLayer(pOwner, Layout()), m_lBaseScore(0), m_wDealFirstChair(0) {}
-
-void Ox4TbGameViewLayer::FinishInit() {
-    SetClock(30);
-    setTouchEnabled(true);
-    setKeypadEnabled(true);
-    UpdateSeatPanels();
-}
 
 bool Ox4TbGameViewLayer::OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) {
     switch (wSubCmdID) {

@@ -27,9 +27,6 @@ public:
     int64 m_lBaseScore;
     WORD m_wDealFirstChair;
 
-protected:
-    void FinishInit() override;
-
 private:
     Ox4TbGameLogic m_Logic;
 };

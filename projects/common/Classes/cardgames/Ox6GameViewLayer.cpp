@@ -54,13 +54,6 @@ Ox6GameViewLayer* Ox6GameViewLayer::create(CCNode* pOwner) { return CreateView<O
 Ox6GameViewLayer::Ox6GameViewLayer(CCNode* pOwner)
     : OxTableViewLayer(pOwner, Layout()), m_lStakeScore(0), m_wStartChair(0) {}
 
-void Ox6GameViewLayer::FinishInit() {
-    SetClock(30);
-    setTouchEnabled(true);
-    setKeypadEnabled(true);
-    UpdateSeatPanels();
-}
-
 bool Ox6GameViewLayer::OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) {
     switch (wSubCmdID) {
         case OX6_SUB_S_GAME_START: return OnSubGameStart(pData, wDataSize);

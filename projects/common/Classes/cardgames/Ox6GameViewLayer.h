@@ -32,9 +32,6 @@ public:
     int64 m_lStakeScore;
     WORD m_wStartChair;
 
-protected:
-    void FinishInit() override;
-
 private:
     Ox6GameLogic m_Logic;
 };

@@ -92,7 +92,9 @@ OxTableViewLayer::OxTableViewLayer(CCNode* pOwner, const OxTableLayout& layout)
 void OxTableViewLayer::InitView() {
     InitBackground();
     InitButtons();
-    FinishInit();
+    UpdateSeatPanels();
+    setTouchEnabled(true);
+    setKeypadEnabled(true);
 }
 
 void OxTableViewLayer::InitBackground() {
@@ -816,6 +818,7 @@ OxTableLayout OxTableLayoutDefaults() {
     l.ptClockOffset = CCPoint(0, 20);
     l.ptClockDigits[0] = CCPoint(24, 30);
     l.ptClockDigits[1] = CCPoint(55, 30);
+    l.nFirstClock = 30;
     l.fHeadScale = 0.73f;
     l.fOwnHeadScale = 0.73f;
     l.fOwnGoldSize = 25, l.fOwnGoldAnchor = 0;

@@ -38,7 +38,7 @@ struct OxTableLayout {
     const char* pszLogo;       // the table's title
     cocos2d::CCPoint ptClockOffset;    // added to (640, 384)
     cocos2d::CCPoint ptClockDigits[2];
-    int nFirstClock;           // 0: no clock at creation
+    int nFirstClock;           // the clock at creation
     float fHeadScale, fOwnHeadScale;
     // Gold and nickname labels: size, anchor x (0 left, 0.5 centred) and offset from the head.
     float fOwnGoldSize, fOwnGoldAnchor;
@@ -76,7 +76,7 @@ struct OxTableLayout {
 // The values the bull-bull tables mostly share (those of the four-player banker table where the
 // tables differ): plain stakes on "goldback.png", the clock face at (640, 404) with its digits,
 // the seat labels, the own hand, the start and open buttons, the win frame, the deal and the
-// compare-all clocks. Each view's layout starts from these.
+// clocks (30 s at creation). Each view's layout starts from these.
 OxTableLayout OxTableLayoutDefaults();
 
 // Copies the seat points of n seats into the layout (null tables are left as they are).
@@ -232,8 +232,6 @@ protected:
     void RefreshSeats() override { UpdateSeatPanels(); }
     // The own player only watches the hand (told by the scene).
     virtual bool Watching() const { return false; }
-    // The last step of creation (seat panels, clock, touches).
-    virtual void FinishInit() = 0;
     void InitView() override;
 
     void InitBackground();
