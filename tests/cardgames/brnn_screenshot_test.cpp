@@ -21,6 +21,11 @@ namespace {
 class BRNNScreenshotTest : public testsupport::SourceArtScreenshotTest {
 protected:
     BRNNScreenshotTest() : SourceArtScreenshotTest("brnn") {}
+    void SetUp() override {
+        SourceArtScreenshotTest::SetUp();
+        // The own head comes from the hall's sheet, which the hall has loaded when a game opens.
+        if (!m_dir.empty()) LoadSpriteSheet("DaTing/datingui.plist", kCCTexture2DPixelFormat_RGBA8888);
+    }
     void ClearTable() override { ClearRoom(); }
 };
 
