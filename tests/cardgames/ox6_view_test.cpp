@@ -290,8 +290,8 @@ TEST_F(Ox6ViewTest, SeatPanelsFollowTheUsers) {
     EXPECT_EQ("甲", Text(m_pView, 135));
     EXPECT_EQ(XY(1193, 544), XY(m_pView->getChildByTag(115)->getPosition()));
     EXPECT_EQ(nullptr, m_pView->getChildByTag(110));
-    // A user who becomes ready shows the mark; his last hand and the own stay on the table until
-    // the next start, also when the user ready is the one left of the own seat.
+    // A user who becomes ready shows the mark and loses his last hand from the table; the own
+    // hand stays, also when the user ready is the one left of the own seat.
     tagRoomUserData* pLeft = AddRoomUser(2003, "丁", 3, 100);
     m_pView->OnUserEnter(pLeft, 3, false);
     EXPECT_EQ("丁", Text(m_pView, 132));
@@ -309,11 +309,11 @@ TEST_F(Ox6ViewTest, SeatPanelsFollowTheUsers) {
     tagRoomUserData* pUser =
         ClientSocketSink::GetInstance()->GetUserManager().FindUserByTableChair(0, 2);
     ASSERT_NE(nullptr, pUser);
-    pUser->cbUserStatus = 3;  // ready: the mark shows, the last hand stays until the next start
+    pUser->cbUserStatus = 3;  // ready
     m_pView->OnUserStatus(pUser, 2, false);
     EXPECT_TRUE(m_pView->getChildByTag(101)->isVisible());
-    EXPECT_FALSE(ChildrenWithTag(m_pView, 171).empty());
-    EXPECT_FALSE(ChildrenWithTag(m_pView, 141).empty());
+    EXPECT_TRUE(ChildrenWithTag(m_pView, 171).empty());
+    EXPECT_TRUE(ChildrenWithTag(m_pView, 141).empty());
     // A user who leaves takes his head, labels and cards with him.
     ClientSocketSink::GetInstance()->GetUserManager().DeleteUserItemByUserID(2005);
     m_pView->OnUserLeave(nullptr, 5, false);

@@ -2,7 +2,7 @@
 // (every card out, stakes on the plates, players opening) and at the result, the title, the
 // clock, the status bar, the seat panels and the win frames keep apart and the frames stand on
 // their winners' heads; and a finished hand's cards, hand names and results stay on the table
-// until the next hand starts, whoever gets ready in between. With HALL_SCREENSHOT_DIR set the
+// until the next hand starts (but for the cards of a player who gets ready meanwhile). With HALL_SCREENSHOT_DIR set the
 // busiest table and the result are also drawn off-screen into PNG files there.
 #include <gtest/gtest.h>
 
@@ -102,8 +102,9 @@ TYPED_TEST(OxTableReadableTest, TheBusiestTableAndTheResultCanBeRead) {
     this->Shot("result");
 }
 
-// The players get ready for the next hand within a second of the end: the hands, their names, the
-// results and the win frames of the hand stay until the next hand starts and clears them.
+// A finished hand's hands, their names, the results and the win frames stay while the own player
+// reads, also through his own start; a player who gets ready takes only his own cards and hand
+// name from his seat (he starts over); the next hand clears the table.
 TYPED_TEST(OxTableReadableTest, AFinishedHandStaysUntilTheNextStarts) {
     typedef TypeParam K;
     this->ToBusiestTable();
@@ -123,18 +124,26 @@ TYPED_TEST(OxTableReadableTest, AFinishedHandStaysUntilTheNextStarts) {
     const std::vector<size_t> atTheEnd = shown();
     for (int s = 0; s < K::kChairs; ++s)
         if (s != v->m_Layout.nOwnSeat) EXPECT_EQ(5u, this->Count(v->TagShown(s))) << "seat " << s;
-    // Everyone else gets ready at once; the own player reads for ten seconds, then presses start.
-    CUserManager& users = ClientSocketSink::GetInstance()->GetUserManager();
-    for (WORD c = 0; c < K::kChairs; ++c) {
-        tagRoomUserData* pUser = users.FindUserByTableChair(0, c);
-        if (pUser == nullptr || c == TableKindTest<K>::kSelfChair) continue;
-        pUser->cbUserStatus = US_READY;
-        v->OnUserStatus(pUser, c, false);
-    }
+    // The own player reads for ten seconds, then presses start.
     advance(10);
     this->Press(OxTableViewLayer::BTN_START);
     advance(3);
     EXPECT_EQ(atTheEnd, shown());
+    // Another player gets ready: his cards and hand name go, his plate and the win frames stay.
+    CUserManager& users = ClientSocketSink::GetInstance()->GetUserManager();
+    WORD wOther = INVALID_CHAIR;
+    for (WORD c = 0; c < K::kChairs && wOther == INVALID_CHAIR; ++c)
+        if (c != TableKindTest<K>::kSelfChair && users.FindUserByTableChair(0, c) != nullptr) wOther = c;
+    ASSERT_NE(INVALID_CHAIR, wOther);
+    tagRoomUserData* pOther = users.FindUserByTableChair(0, wOther);
+    pOther->cbUserStatus = US_READY;
+    v->OnUserStatus(pOther, wOther, false);
+    const int nOtherSeat = v->m_wSeatOfChair[wOther];
+    EXPECT_EQ(0u, this->Count(v->TagShown(nOtherSeat)));
+    EXPECT_EQ(0u, this->Count(v->TagType(nOtherSeat)));
+    EXPECT_EQ(atTheEnd[3 * nOtherSeat + 2], this->Count(v->TagPlate(nOtherSeat)));
+    EXPECT_EQ(atTheEnd.back(), this->Count(v->TagWinFrame()));
+    EXPECT_EQ(atTheEnd[atTheEnd.size() - 2], this->Count(v->TagOwnLaid()));
     // The next hand clears the table.
     ASSERT_TRUE(K::Start(v, 0));
     for (int s = 0; s < K::kChairs; ++s)

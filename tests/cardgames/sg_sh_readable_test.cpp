@@ -1,8 +1,8 @@
 // San Gong and Show Hand as a player reads them, with our art: at their busiest and at the
 // result the title, the clock and the seat panels keep apart and nothing lies over the title; and
-// a finished hand's cards, hand names and results stay on the table until the next hand starts,
-// whoever gets ready in between. With HALL_SCREENSHOT_DIR set both moments are also drawn
-// off-screen into PNG files there.
+// a finished hand's cards, hand names and results stay on the table until the next hand starts
+// (Show Hand takes the other player's cards when he gets ready, as he starts over). With
+// HALL_SCREENSHOT_DIR set both moments are also drawn off-screen into PNG files there.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -221,8 +221,13 @@ TEST_F(ShReadableTest, AFinishedHandStaysUntilTheNextStarts) {
     ASSERT_EQ(5u, other.size());
     EXPECT_EQ("fangkuai_07.png", other[0]);  // the face-down card turned up
     const std::string strPot = viewtest::Text(m_pSh, V::TAG_POT);
-    OthersReadyThenStart({1}, m_pSh->m_pBtnStart);
+    OthersReadyThenStart({}, m_pSh->m_pBtnStart);
     EXPECT_EQ(other, shtest::SeatCards(m_pSh, 0));
+    EXPECT_EQ(own, shtest::SeatCards(m_pSh, 1));
+    EXPECT_EQ(strPot, viewtest::Text(m_pSh, V::TAG_POT));
+    // The other player gets ready: his last hand goes from his seat, the own hand and the pot stay.
+    Ready(1);
+    EXPECT_TRUE(shtest::SeatCards(m_pSh, 0).empty());
     EXPECT_EQ(own, shtest::SeatCards(m_pSh, 1));
     EXPECT_EQ(strPot, viewtest::Text(m_pSh, V::TAG_POT));
     ASSERT_TRUE(m_pSh->Feed(SH_SUB_S_GAME_START, shtest::GameStart(0x3D, 1, 50000, 2000, 0, 500, 0x21, 0x0A)));

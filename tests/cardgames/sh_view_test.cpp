@@ -198,12 +198,12 @@ TEST_F(ShViewTest, SeatsFollowEnterLeaveAndStatusButNotScore) {
     m_pOther->lScore = 777;
     v->OnUserScore(m_pOther, kOtherChair, true);
     EXPECT_EQ("50,000", Text(v, V::TAG_SCORE + 0));
-    // The other player ready again: his mark shows; both hands stay until the next game.
+    // The other player ready again: his mark shows, his last hand goes; the own cards stay.
     m_pOther->cbUserStatus = 3;
     v->OnUserStatus(m_pOther, kOtherChair, true);
     EXPECT_EQ("777", Text(v, V::TAG_SCORE + 0));
     EXPECT_TRUE(v->getChildByTag(V::TAG_READY + 0)->isVisible());
-    EXPECT_EQ(2u, SeatCards(v, 0).size());
+    EXPECT_TRUE(SeatCards(v, 0).empty());
     EXPECT_EQ(2u, SeatCards(v, 1).size());
     // He leaves: his seat is emptied.
     ClientSocketSink::GetInstance()->GetUserManager().DeleteUserItemByUserID(kOther);

@@ -255,12 +255,16 @@ void OxTableViewLayer::UpdateSeatPanels() {
                           Add(m_Layout.ptHead[s], bOwn ? m_Layout.ptOwnNick : m_Layout.ptNick)))
             addChild(pNick, 0, TagNick(s));
 
-        // A player getting ready leaves his last hand on the table: it goes when the next starts.
         RemoveChildrenByTag(TagReady(s));
         CCSprite* pReady = CCSprite::createWithSpriteFrameName("game_ready.png");
         pReady->setPosition(m_Layout.ptReady[s]);
-        pReady->setVisible(pUser->cbUserStatus == 3);
         addChild(pReady, 0, TagReady(s));
+        if (pUser->cbUserStatus == 3) {
+            if (!bOwn)
+                for (int nTag : {TagDealt(s), TagShown(s), TagType(s)}) RemoveChildrenByTag(nTag);
+        } else {
+            pReady->setVisible(false);
+        }
     }
 }
 

@@ -388,8 +388,9 @@ void ShGameViewLayer::UpdateSeats() {
         CCSprite* pReady = CCSprite::createWithSpriteFrameName("game_ready.png");
         pReady->setPosition(m_ptReady[s]);
         addChild(pReady, 0, TAG_READY + s);
-        // The other player getting ready leaves his last hand on the table until the next game.
-        pReady->setVisible(pUser->cbUserStatus == 3);
+        const bool bReady = pUser->cbUserStatus == 3;
+        pReady->setVisible(bReady);
+        if (bReady && s == 0) m_pCardView[0]->Clear();
     }
 }
 
