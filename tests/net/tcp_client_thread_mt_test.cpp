@@ -53,6 +53,13 @@ struct ThreadDeleter {
     void operator()(CTcpClientThread* p) const { delete p; }
 };
 
+// These tests count what one pump run delivers: only the queue or a handler may end a run, not
+// the time budget on a loaded machine (a minute here; the budget's own test sets a spent one).
+struct GenerousDispatchBudget {
+    int nOld = CTcpClientThread::SetDispatchBudgetUs(60 * 1000 * 1000);
+    ~GenerousDispatchBudget() { CTcpClientThread::SetDispatchBudgetUs(nOld); }
+};
+
 class ClientThreadTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
@@ -96,6 +103,7 @@ protected:
         return v;
     }
 
+    GenerousDispatchBudget budget;
     ScriptServer server;
     RecordingSink sink;
     std::unique_ptr<CTcpClientThread, ThreadDeleter> thread;
@@ -130,6 +138,21 @@ TEST_F(ClientThreadTest, ABurstOfFiveHundredIsHandledWithinAFewFramesInOrder) {
     EXPECT_LE(nFrames, 4);
     EXPECT_EQ(Range(0, 500), sink.subs);
     EXPECT_EQ(0, sink.nCloses);
+}
+
+// The pump's time budget ends a run: with none left after the first message, each frame hands
+// over one message and the rest wait, in order, for the frames after it.
+TEST_F(ClientThreadTest, ASpentBudgetLeavesTheRestForTheNextFrames) {
+    const hallserver::ConnId conn = Link();
+    SendMessages(conn, 0, 5);
+    ASSERT_TRUE(QueueReaches(5));
+    CTcpClientThread::SetDispatchBudgetUs(0);
+    thread->StartDispatch();
+    for (size_t n = 1; n <= 5; ++n) {
+        testsupport::tick(1.0f / 33);
+        EXPECT_EQ(Range(0, WORD(n)), sink.subs);
+        EXPECT_EQ(5 - n, thread->GetQueueSize());
+    }
 }
 
 // A handler whose message changes where the next ones go (the game view left) ends the pump
@@ -390,10 +413,7 @@ TEST_F(RoomBurstTest, AMessageThatRemovesTheViewEndsTheFramesMessages) {
     }
     ASSERT_TRUE(WaitFor([&] { return pThread->GetQueueSize() >= 500; }));
     // Only the view's leaving may end the pass here, not the time budget of a slow machine.
-    struct BudgetRestore {
-        int nOld = CTcpClientThread::SetDispatchBudgetUs(60 * 1000 * 1000);
-        ~BudgetRestore() { CTcpClientThread::SetDispatchBudgetUs(nOld); }
-    } budget;
+    GenerousDispatchBudget budget;
     testsupport::tick(0);
     std::vector<WORD> subs;
     for (const nettest::ViewEvent& e : pView->Of("game")) subs.push_back(e.wValue);
