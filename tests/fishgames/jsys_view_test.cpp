@@ -368,6 +368,60 @@ TEST_F(JSYSViewTest, PlayAndResultScenesRestoreTheRound) {
     }
 }
 
+// The clock says what it counts, its caption on its own plate; at the table's busiest it is
+// clear of the history and the lamps, and during the free time after a result (the plates still
+// up) clear of every plate, label and glow, whatever the result was.
+TEST_F(JSYSViewTest, ClockSaysWhatItCountsAndStaysClearOfTheResult) {
+    const std::vector<std::string> captions = {"time_title_free.png", "time_title_bet.png", "time_title_result.png"};
+    auto caption = [&] { return viewtest::FrameOf(m_pView->m_pClock->getChildByTag(V::TAG_CLOCK_CAPTION), captions); };
+    auto inside = [](const CCRect& in, const CCRect& out) {
+        return in.getMinX() >= out.getMinX() && in.getMaxX() <= out.getMaxX() && in.getMinY() >= out.getMinY() &&
+               in.getMaxY() <= out.getMaxY() && in.size.width > 0 && in.size.height > 0;
+    };
+
+    BusyBetting(m_pView, kSelfChair, kOtherChair);
+    EXPECT_EQ("time_title_bet.png", caption());
+    const TableBoxes busy = BoxesOf(m_pView);
+    EXPECT_TRUE(inside(busy.caption, busy.clock));
+    EXPECT_TRUE(busy.result.empty());
+    std::vector<CCNode*> others;
+    for (int k = 0; k < JSYS_HISTORY_COUNT; ++k) others.push_back(m_pView->m_pHistoryLayer->getChildByTag(k));
+    for (auto& lamp : m_pView->m_Lamps) others.push_back(lamp.second);
+    int nShown = 0;
+    for (CCNode* pNode : others) {
+        if (!viewtest::Shown(pNode)) continue;
+        ++nShown;
+        EXPECT_FALSE(viewtest::Overlap(busy.clock, viewtest::ScreenBox(pNode))) << pNode->getTag();
+    }
+    EXPECT_EQ(11 + 28, nShown);
+
+    const struct {
+        int first, second;
+        float seconds;  // to the last result shown
+        const char* shown;
+    } results[] = {{12, 0, 8.0f, "a monkey"}, {0, 4, 29.0f, "a silver shark, then a gold one"},
+                   {4, 19, 38.0f, "a gold shark, its prize, then a swallow"}};
+    for (const auto& r : results) {
+        SCOPED_TRACE(r.shown);
+        ASSERT_TRUE(m_pView->Feed(JSYS_SUB_S_GAME_END, GameEnd(r.first, r.second, 0, r.first == 0 || r.first == 4, 88)));
+        EXPECT_FALSE(viewtest::Shown(m_pView->m_pClock));
+        RunSeconds(r.seconds);
+        ASSERT_TRUE(m_pView->Feed(JSYS_SUB_S_GAME_FREE, GameFree(9)));
+        EXPECT_EQ("time_title_free.png", caption());
+        EXPECT_TRUE(viewtest::Shown(m_pView->m_pClock));
+        const TableBoxes after = BoxesOf(m_pView);
+        EXPECT_GE(after.result.size(), 8u);  // four pictures and four labels, glows after a shark
+        EXPECT_EQ(std::vector<std::string>{}, ClockAndResultOverlaps(m_pView));
+        ASSERT_TRUE(m_pView->Feed(JSYS_SUB_S_GAME_START, GameStart(1000000, 20)));
+    }
+
+    // Entering while a result is shown: the clock counts the result's time.
+    PlayScene scene;
+    ASSERT_TRUE(m_pView->Scene(JSYS_STATUS_END, scene.Data()));
+    EXPECT_EQ("time_title_result.png", caption());
+    EXPECT_TRUE(viewtest::Shown(m_pView->m_pClock));
+}
+
 TEST_F(JSYSViewTest, HistoryKeepsElevenKindsFromGameStartsAndScenes) {
     for (int k = 0; k < 13; ++k) m_pView->AddHistory(k % 10);
     ASSERT_EQ(11u, m_pView->m_History.size());

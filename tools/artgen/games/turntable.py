@@ -20,21 +20,27 @@ LAMP = (90, 78)
 
 
 def _jsys():
-    frames = [item("time_back.png", "jsys_clock", (80, 70))]
+    # the clock: two digits on the left, on the right what it counts (free time, betting, result)
+    frames = [item("time_back.png", "jsys_clock", (150, 70))]
+    frames += [item("time_title_%s.png" % phase, "jsys_caption", (84, 58), text=text, color=col)
+               for phase, text, col in (("free", "休息\n时间", "sky"), ("bet", "下注\n时间", "gold"),
+                                        ("result", "开奖\n时间", "orange"))]
     frames += [item("time_number_%d.png" % d, "digit", (17, 28), text=str(d), color="gold") for d in range(10)]
     for k, (stem, animal, col) in enumerate(ANIMALS):
         frames.append(item("MAIN_ANIMALS_%d.png" % (k + 1), "jsys_animal", (80, 70), animal=animal, color=col))
         frames.append(item("history_animal_%d.png" % (k + 1), "jsys_animal", (48, 48), animal=animal, color=col))
+        # the result plates: 120 high, so that the plates above and below the clock stay clear of it
         for f in range(1, 6):
-            frames.append(item("%s_%d.png" % (stem, f), "jsys_animal", (170, 150), animal=animal, color=col,
+            frames.append(item("%s_%d.png" % (stem, f), "jsys_animal", (130, 120), animal=animal, color=col,
                                frame=f, plate=True))
     for stem, col in (("flicker_red", "red"), ("flicker_green", "green"), ("flicker_yellow", "gold")):
         frames += [item("%s%d.png" % (stem, f), "jsys_lamp", LAMP, color=col, frame=f) for f in (1, 2)]
     frames += [item("bt_chip_effect_%d.png" % f, "glow", (124, 124), phase=f / 8.0, color="gold")
                for f in range(1, 8)]
     # five frames of each six-frame show: the view caches a show only when exactly five exist
-    frames += [item("WIN_BRIGHT_%d.png" % f, "glow", (190, 170), phase=f / 6.0, color="gold") for f in range(1, 6)]
-    frames += [item("WIN_PRIZES_%d.png" % f, "jsys_prize", (170, 150), frame=f) for f in range(1, 6)]
+    # the glow behind a plate (shown 1.2 times as big) stays clear of the clock between the plates
+    frames += [item("WIN_BRIGHT_%d.png" % f, "glow", (150, 120), phase=f / 6.0, color="gold") for f in range(1, 6)]
+    frames += [item("WIN_PRIZES_%d.png" % f, "jsys_prize", (130, 120), frame=f) for f in range(1, 6)]
     frames += [item("WIN_SHARK_GOLD.png", "jsys_shark", (200, 120), color="gold"),
                item("WIN_SHARK_SLIVER.png", "jsys_shark", (200, 120), color="silver")]
     frames += [btn(stem, text, (100, 74), "red" if k < 4 else "green" if k < 8 or k == 10 else
@@ -125,10 +131,21 @@ def painters(A):
 
     @A.painter("jsys_clock")
     def paint_clock(it):
+        """The clock's plate: the digits' window on the left, a divider, room for the caption."""
         w, h = it["size"]
         p = A.Pad(w, h)
         p.grad_rrect(2, 2, w - 2, h - 2, 14, (60, 80, 130), (20, 30, 60))
         p.rrect(2, 2, w - 2, h - 2, 14, outline=A.rgba("gold"), width=3)
+        p.line([(60, 10), (60, h - 10)], A.rgba("gold", 150), width=2)
+        return p.result()
+
+    @A.painter("jsys_caption")
+    def paint_caption(it):
+        w, h = it["size"]
+        p = A.Pad(w, h)
+        col = A.rgb(it.get("color", "gold"))
+        p.text(w / 2, h / 2, it["text"], 24, col, stroke=1.5, stroke_fill=A.darker(col, 0.6), max_w=w - 4,
+               max_h=h - 4)
         return p.result()
 
     @A.painter("jsys_prize")
