@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include "EngineBackend.h"
 #include "BlitBands.h"
+#include "PixelMemory.h"
 #include "TurnedBlit.h"
 
 NS_CC_BEGIN
@@ -1268,6 +1269,7 @@ double SdlBackend::now() const {
 }  // namespace
 
 std::unique_ptr<Backend> createSdlBackend(bool offscreen) {
+    usePagesOfTheirOwnForPixels();
     return std::unique_ptr<Backend>(new SdlBackend(offscreen));
 }
 
