@@ -150,9 +150,11 @@ def painters(A):
 
     @A.painter("jsys_prize")
     def paint_prize(it):
-        """The gold prize: a coin that turns (narrower on some frames) among sparks."""
+        """The gold prize: a coin that turns (narrower on some frames), on the dark card of a
+        result plate."""
         w, h = it["size"]
         p = A.Pad(w, h)
+        p.rrect(2, 2, w - 2, h - 2, min(w, h) * 0.16, fill=A.rgba("night"), outline=A.rgba("gold"), width=3)
         f = it.get("frame", 1)
         squeeze = [1.0, 0.7, 0.35, 0.7, 1.0][(f - 1) % 5]
         r = min(w, h) * 0.38
