@@ -1,19 +1,23 @@
 // From starting a process to its first login frame drawn off-screen by the SDL software
 // renderer: the benchmark starts itself again with --first-login-frame; that child starts the
-// program as the desktop shell does, draws one frame and says so on its standard output.
-// The time runs from the start of the child to that word (loading, initialisation, the
-// program's launch, the frame), not to the child's exit.
+// program as the desktop shell does, draws one frame and says so on its standard output, with
+// how often it opened the font file. The time runs from the start of the child to that word
+// (loading, initialisation, the program's launch, the frame), not to the child's exit. The
+// counters: "ms" the median of the runs, "font_opens" the most opens of the font in one run.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "../engine/src/TextRenderer.h"
 #include "AppDelegate.h"
 #include "cocos2d.h"
 
@@ -36,13 +40,14 @@ int FirstLoginFrame() {
     static AppDelegate app;
     if (!app.applicationDidFinishLaunching()) return 1;
     CCDirector::sharedDirector()->drawFrame(1.0f / 33);
-    std::fputs("frame\n", stdout);
+    std::printf("frame %d\n", text::fontOpenCount());
     std::fflush(stdout);
     _exit(0);  // what happens after the frame is not measured
 }
 
 void BM_StartToFirstLoginFrame(benchmark::State& state) {
-    double totalMs = 0;
+    std::vector<double> runs;
+    int nFontOpens = 0;
     for (auto _ : state) {
         int out[2];
         if (pipe(out) != 0) return state.SkipWithError("no pipe");
@@ -61,16 +66,20 @@ void BM_StartToFirstLoginFrame(benchmark::State& state) {
             close(out[0]);
             return state.SkipWithError("can't start the child");
         }
-        char word[16] = {0};
+        char word[32] = {0};
         ssize_t got = read(out[0], word, sizeof word - 1);
         const auto end = std::chrono::steady_clock::now();
         close(out[0]);
         int status = 0;
         waitpid(child, &status, 0);
-        if (got <= 0 || std::strncmp(word, "frame", 5) != 0) return state.SkipWithError("no first frame");
-        totalMs += std::chrono::duration<double, std::milli>(end - begin).count();
+        if (got <= 0 || std::strncmp(word, "frame ", 6) != 0) return state.SkipWithError("no first frame");
+        runs.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
+        nFontOpens = std::max(nFontOpens, std::atoi(word + 6));
     }
-    state.counters["ms"] = totalMs / (double)state.iterations();
+    std::sort(runs.begin(), runs.end());
+    const size_t n = runs.size();
+    state.counters["ms"] = n % 2 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
+    state.counters["font_opens"] = nFontOpens;
 }
 BENCHMARK(BM_StartToFirstLoginFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -1,5 +1,6 @@
 // Image files of any content through the engine's header reader: a size is read only when it is
-// positive and fits an int, and nothing past the file's end is read.
+// positive and fits an int, and nothing past the file's end is read, also while the chunks of a
+// PNG are walked to tell whether it is opaque; only a JPEG or a PNG can be.
 //
 // Input: the file's bytes.
 #include <cstdint>
@@ -30,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     const bool bWritten = std::fwrite(pData, 1, nSize, file) == nSize;
     if (std::fclose(file) != 0 || !bWritten) std::abort();
     int nWidth = -1, nHeight = -1;
-    if (cocos2d::backend::readImageSize(s_strPath, &nWidth, &nHeight) && (nWidth <= 0 || nHeight <= 0)) std::abort();
+    bool bOpaque = false;
+    if (cocos2d::backend::readImageSize(s_strPath, &nWidth, &nHeight, &bOpaque) && (nWidth <= 0 || nHeight <= 0))
+        std::abort();
+    if (bOpaque && (nSize < 2 || (pData[0] != 0xff && pData[0] != 0x89))) std::abort();
     return 0;
 }

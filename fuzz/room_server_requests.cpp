@@ -1,9 +1,10 @@
 // Requests of any content into our room server's handlers: logon, sitting down, the frame
 // messages and the game's own, in any order, from three players who logged on (and from a
-// connection that did not), with bots at the tables. Every input is played against four rooms:
-// the hundred-player game's, a San Gong and a Show Hand room whose tables our dealers run, and a
+// connection that did not), with bots at the tables. Every input is played against five rooms:
+// the hundred-player game's, a San Gong and a Show Hand room whose tables our dealers run, a
 // fish room (exchanges, fires, hit reports, sweeps and growing-fish hits, with the game's bots
-// firing and every reported hit caught, so that sweeps, freezes and ion cannons happen).
+// firing and every reported hit caught, so that sweeps, freezes and ion cannons happen), and a
+// turntable room (bets, clears and results, with its bots betting every round).
 // Nothing may crash or read past a request.
 //
 // Input: the message format of sink_fuzz_support.h; the selector's high bits pick which of the
@@ -25,6 +26,7 @@ const WORD kClock = 0xFFFF;
 const sinkfuzz::CommandPair kRoomRequests[] = {
     {1, 2},     {3, 14},    {100, 1},   {100, 2},   {100, 4},   {100, 6},   {200, 1},
     {200, 2},   {200, 3},   {200, 4},   {200, 5},   {200, 8},   {0, 1},     {kClock, 0},
+    {200, 102}, {200, 103},
 };
 const size_t kRoomRequestCount = sizeof(kRoomRequests) / sizeof(kRoomRequests[0]);
 
@@ -42,15 +44,19 @@ public:
 };
 
 // The hundred-player game (kind 165), which has a dealer of its own, a table game whose dealer
-// seats its own bots: San Gong (kind 9, four chairs) or Show Hand (kind 160, two), or a fish room
-// (kind 2011, eight chairs).
+// seats its own bots: San Gong (kind 9, four chairs) or Show Hand (kind 160, two), a fish room
+// (kind 2011, eight chairs), or the turntable game (kind 2003, one table of a hundred chairs,
+// area limits on).
 hallserver::RoomConfig Config(WORD wKindID) {
     hallserver::RoomConfig config;
     config.wKindID = wKindID;
     config.wTableCount = 2;
     config.wChairCount = 100;
     config.wBotCount = 4;
-    if (wKindID == 2011) {
+    if (wKindID == 2003) {
+        config.wTableCount = 1;
+        config.gameOptions.lAreaLimitScore = 50000000;
+    } else if (wKindID == 2011) {
         config.wChairCount = 8;
         config.wBotCount = 2;
         config.gameOptions.nFishBots = 2;
@@ -82,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         return pStore;
     }();
     const std::vector<sinkfuzz::Message> messages = sinkfuzz::ParseMessages(pData, nSize, kRoomRequests, kRoomRequestCount);
-    for (WORD wKindID : {165, 9, 160, 2011}) {
+    for (WORD wKindID : {165, 9, 160, 2011, 2003}) {
         FuzzRoom room(*s_pStore, Config(wKindID));
         hallserver::ConnId conns[4];
         for (int i = 0; i < 4; ++i) conns[i] = room.Add();

@@ -52,8 +52,10 @@ public:
     static void setDefaultAlphaPixelFormat(CCTexture2DPixelFormat format);
     static CCTexture2DPixelFormat defaultAlphaPixelFormat();
     // While on, image files are decoded after the next frame is shown rather than at once
-    // (big sheets not needed for the first frames); their size is known at once.
+    // (big sheets not needed for the first frames); their size is known at once, and a picture
+    // that a frame draws before then is decoded when it is drawn.
     static void setDecodeAfterFrame(bool later);
+    static bool decodeAfterFrame();
 
     // Blending and filtering are fixed in this engine; kept for callers.
     void setAntiAliasTexParameters() {}

@@ -72,6 +72,9 @@ public:
     }
     // Are the texture's pixels there (false while a later load is still on its way)?
     virtual bool pixelsReady(TextureId) const { return true; }
+    // The textures a frame is about to draw: those whose pixels are still to be decoded are
+    // decoded now, side by side, rather than one after another as the drawing reaches them.
+    virtual void prepareTextures(const std::vector<TextureId>& ids) {}
     virtual TextureId createTexture(const Image& image) = 0;
     virtual void destroyTexture(TextureId id) = 0;
     // Is every pixel of the texture fully opaque? False when not known.
@@ -195,8 +198,10 @@ void setActiveBackend(std::unique_ptr<Backend> backend);
 // The active backend as a NullBackend, or null when another backend is installed.
 NullBackend* nullBackend();
 
-// Reads the pixel size of a PNG, JPEG, GIF, BMP or WebP file from its header.
-bool readImageSize(const std::string& path, int* width, int* height);
+// Reads the pixel size of a PNG, JPEG, GIF, BMP or WebP file from its header; *opaque (when
+// given) tells whether the file says that no pixel is transparent: a JPEG, or a grey or RGB PNG
+// without a transparency chunk (false for any other, which may still have no clear pixel).
+bool readImageSize(const std::string& path, int* width, int* height, bool* opaque = nullptr);
 
 }  // namespace backend
 NS_CC_END

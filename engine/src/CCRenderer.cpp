@@ -61,6 +61,13 @@ void CCRenderer::release() {
         if (m_covered) b->beginCoveredFrame();
         else b->beginFrame();
     }
+    if (!m_held.empty()) {
+        std::vector<backend::TextureId> textures;
+        for (const Held& h : m_held)
+            if (h.draw && h.texture && std::find(textures.begin(), textures.end(), h.texture) == textures.end())
+                textures.push_back(h.texture);
+        b->prepareTextures(textures);
+    }
     for (const Held& h : m_held) {
         if (h.draw) {
             m_submitted += (unsigned int)(h.count / 6);

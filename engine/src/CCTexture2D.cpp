@@ -103,4 +103,6 @@ CCTexture2DPixelFormat CCTexture2D::defaultAlphaPixelFormat() { return s_default
 
 void CCTexture2D::setDecodeAfterFrame(bool later) { s_decodeAfterFrame = later; }
 
+bool CCTexture2D::decodeAfterFrame() { return s_decodeAfterFrame; }
+
 NS_CC_END

@@ -21,33 +21,48 @@ std::mutex& fontMutex() {
     return m;
 }
 
-// One open font per pixel size, kept until the process ends. Null: can't be loaded.
-struct FontCache {
-    std::map<int, TTF_Font*> fonts;
-    int state = 0;  // 0 untried, 1 ready, -1 failed
-    ~FontCache() {
-        for (auto& f : fonts)
-            if (f.second) TTF_CloseFont(f.second);
-        if (state > 0) TTF_Quit();
+// The one font face of the process, opened (the file read and parsed) once and set to the size
+// each call asks for. Null: can't be loaded.
+struct FontFace {
+    TTF_Font* font = nullptr;
+    int size = 0;    // the pixel size the face is set to
+    int state = 0;   // 0 untried, 1 ready, -1 failed
+    int opens = 0;
+    ~FontFace() {
+        if (font) TTF_CloseFont(font);
+        if (state != 0 && TTF_WasInit()) TTF_Quit();
     }
 };
 
+FontFace& theFace() {
+    static FontFace face;
+    return face;
+}
+
 TTF_Font* fontForSize(int size) {
-    static FontCache cache;
-    auto it = cache.fonts.find(size);
-    if (it != cache.fonts.end()) return it->second;
-    if (cache.state == 0) {
-        cache.state = TTF_Init() == 0 ? 1 : -1;
-        if (cache.state < 0) CCLog("text: TTF_Init failed: %s", TTF_GetError());
+    FontFace& face = theFace();
+    if (face.state == 0) {
+        face.state = -1;
+        if (TTF_Init() != 0) {
+            CCLog("text: TTF_Init failed: %s", TTF_GetError());
+        } else {
+            std::string path = fontPath();
+            ++face.opens;
+            face.font = TTF_OpenFont(path.c_str(), size);
+            if (face.font) {
+                face.size = size;
+                face.state = 1;
+            } else {
+                CCLogOnce(("font:" + path).c_str(), "text: can't open font %s: %s", path.c_str(), TTF_GetError());
+            }
+        }
     }
-    TTF_Font* font = nullptr;
-    if (cache.state > 0) {
-        std::string path = fontPath();
-        font = TTF_OpenFont(path.c_str(), size);
-        if (!font) CCLogOnce(("font:" + path).c_str(), "text: can't open font %s: %s", path.c_str(), TTF_GetError());
+    if (face.state < 0) return nullptr;
+    if (face.size != size) {
+        if (TTF_SetFontSize(face.font, size) != 0) return nullptr;
+        face.size = size;
     }
-    cache.fonts[size] = font;
-    return font;
+    return face.font;
 }
 
 // Length of the UTF-8 sequence at s[i] (1 for an invalid byte) and its code point.
@@ -190,6 +205,11 @@ void rasterise(TTF_Font* font, const std::vector<std::string>& lines, const std:
 }
 
 }  // namespace
+
+int fontOpenCount() {
+    std::lock_guard<std::mutex> lock(fontMutex());
+    return theFace().opens;
+}
 
 std::string fontPath() {
     const char* env = std::getenv("HALL_FONT");

@@ -20,8 +20,12 @@ bool renderText(const std::string& utf8, const std::string& fontName, float font
                 const CCSize& dimensions, CCTextAlignment h, CCVerticalTextAlignment v, bool wantPixels,
                 backend::Image* pixels, CCSize* size);
 
-// The font file in use: env HALL_FONT, else Debian's WenQuanYi Micro Hei.
+// The font file in use: env HALL_FONT, else Debian's WenQuanYi Micro Hei. It is opened once,
+// at the first text, and that one face serves every size and label after it.
 std::string fontPath();
+
+// How often the font file has been opened: 1 once any text was measured (0 before).
+int fontOpenCount();
 
 }  // namespace text
 NS_CC_END

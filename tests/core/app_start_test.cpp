@@ -109,10 +109,23 @@ TEST_F(AppStartTest, StartsTheHallAndShowsAndClosesDialogs) {
     EXPECT_EQ(CountChildren<LoadLayer>(scene), 0);
     EXPECT_EQ(CountChildren<AlertMessageLayer>(scene), 1);
 
-    // The platform hand-offs are accepted and do nothing.
+    // The platform hand-offs are accepted and do nothing; the desktop keeps what it was handed.
+    ClearPlatformCalls();
     SendPlatformMessage(302, "android");
     CPlatformCommand::getInstance()->Execute(202, "http://127.0.0.1/");
     CThirdLoginBridge::getInstance()->RequestLogin(5);
+    SendPlatformMessage(100, nullptr);
+    const std::vector<PlatformCall>& calls = GetPlatformCalls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_TRUE(!calls[0].bCommand && calls[0].nCode == 302 && calls[0].strText == "android");
+    EXPECT_TRUE(calls[1].bCommand && calls[1].nCode == 202 && calls[1].strText == "http://127.0.0.1/");
+    EXPECT_TRUE(!calls[2].bCommand && calls[2].nCode == 307 && calls[2].strText.empty());
+    EXPECT_TRUE(!calls[3].bCommand && calls[3].nCode == 100 && calls[3].strText.empty());
+    // A long run keeps only the newest.
+    for (int i = 0; i < 1000; ++i) SendPlatformMessage(i, "x");
+    EXPECT_LE(GetPlatformCalls().size(), 64u);
+    EXPECT_EQ(GetPlatformCalls().back().nCode, 999);
+    ClearPlatformCalls();
 }
 
 TEST_F(AppStartTest, BackgroundPausesAndForegroundStopsTheMusicOutsideAGame) {

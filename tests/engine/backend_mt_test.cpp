@@ -68,7 +68,10 @@ TEST_F(LaterTest, PixelsArriveWhenFirstDrawnWhateverTheMoment) {
     backend::TextureId dropped = sdl->loadTextureLater(blue, &w, &h);
     backend::TextureId droppedBefore = sdl->loadTextureLater(blue, &w, &h);
     backend::TextureId broken = sdl->loadTextureLater(cut, &w, &h);
-    for (backend::TextureId id : {early, late, dropped, droppedBefore, broken}) {
+    const std::string yellow = writePng("yellow.png", 255, 255, 0);
+    backend::TextureId earlyToo = sdl->loadTextureLater(yellow, &w, &h);
+    backend::TextureId brokenEarly = sdl->loadTextureLater(cut, &w, &h);
+    for (backend::TextureId id : {early, late, dropped, droppedBefore, broken, earlyToo, brokenEarly}) {
         ASSERT_NE(id, 0u);
         EXPECT_FALSE(sdl->pixelsReady(id));
     }
@@ -85,12 +88,20 @@ TEST_F(LaterTest, PixelsArriveWhenFirstDrawnWhateverTheMoment) {
         SDL_FreeSurface(s);
         return rgb;
     };
-    // Before any frame is shown: decoded on the spot.
+    // Before any frame is shown: what the frame draws is decoded on the spot, side by side.
     r->beginFrame();
     r->drawQuad(early, CCRect(0, 0, 16, 16), 0, 0, 1, 1, ccc4(255, 255, 255, 255));
+    r->drawQuad(brokenEarly, CCRect(16, 0, 16, 16), 0, 0, 1, 1, ccc4(255, 255, 255, 255));
+    r->drawQuad(earlyToo, CCRect(48, 0, 16, 16), 0, 0, 1, 1, ccc4(255, 255, 255, 255));
     r->endFrame();
     EXPECT_TRUE(sdl->pixelsReady(early));
+    EXPECT_TRUE(sdl->pixelsReady(earlyToo));
+    EXPECT_TRUE(sdl->pixelsReady(brokenEarly));
     EXPECT_EQ(pixel(8), 0xff0000u);
+    EXPECT_EQ(pixel(24), 0x000000u);
+    EXPECT_EQ(pixel(56), 0xffff00u);
+    sdl->destroyTexture(brokenEarly);
+    sdl->destroyTexture(earlyToo);
     EXPECT_FALSE(sdl->pixelsReady(late));  // only what is drawn is waited for
     sdl->destroyTexture(dropped);          // perhaps being decoded right now
     // After: whatever the worker has got to, the frame shows the pixels.
@@ -103,4 +114,35 @@ TEST_F(LaterTest, PixelsArriveWhenFirstDrawnWhateverTheMoment) {
     EXPECT_EQ(pixel(24), 0x00ff00u);
     EXPECT_EQ(pixel(40), 0x000000u);
     sdl->destroyTexture(broken);
+}
+
+// Before its pixels are there, a picture whose file says it has no transparency already counts
+// as opaque (so it can hide what lies under it in the first frame); any other does not yet.
+TEST_F(LaterTest, OpaqueFromTheFileBeforeThePixelsAre) {
+    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
+    backend::Backend* sdl = owned.get();
+    ASSERT_TRUE(sdl->openWindow("test", 64, 16));
+    backend::setActiveBackend(std::move(owned));
+    SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 24, SDL_PIXELFORMAT_RGB24);
+    SDL_FillRect(rgb, nullptr, SDL_MapRGB(rgb->format, 10, 20, 30));
+    const std::string jpg = tempPath("opaque.jpg"), rgbPng = tempPath("opaque.png");
+    ASSERT_EQ(IMG_SaveJPG(rgb, jpg.c_str(), 90), 0);
+    ASSERT_EQ(IMG_SavePNG(rgb, rgbPng.c_str()), 0);
+    SDL_FreeSurface(rgb);
+    const std::string rgbaPng = writePng("rgba.png", 10, 20, 30);  // opaque pixels, but it has alpha
+    const struct {
+        std::string path;
+        bool opaque;
+    } cases[] = {{jpg, true}, {rgbPng, true}, {rgbaPng, false}};
+    for (const auto& c : cases) {
+        int w = 0, h = 0;
+        bool opaque = !c.opaque;
+        EXPECT_TRUE(backend::readImageSize(c.path, &w, &h, &opaque)) << c.path;
+        EXPECT_EQ(opaque, c.opaque) << c.path;
+        backend::TextureId id = sdl->loadTextureLater(c.path, &w, &h);
+        ASSERT_NE(id, 0u);
+        EXPECT_FALSE(sdl->pixelsReady(id));
+        EXPECT_EQ(sdl->isOpaque(id), c.opaque) << c.path;
+        sdl->destroyTexture(id);
+    }
 }

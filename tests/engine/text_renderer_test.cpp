@@ -180,3 +180,19 @@ TEST(TextRenderer, OddInputDoesNoHarm) {
     EXPECT_LE(huge.width, 8192);
     EXPECT_LE(huge.height, 8192);
 }
+
+// One face serves every size: the file is opened once, and a size set again measures and draws
+// as it did the first time, whatever sizes came between.
+TEST(TextRenderer, OneFontFaceServesEverySizeAlike) {
+    const char* kText = "欢迎光临 Hall 123";
+    backend::Image first, again;
+    const CCSize s20 = measure(kText, 20, CCSize(), kCCTextAlignmentLeft, kCCVerticalTextAlignmentTop, &first);
+    for (float size : {40.f, 12.f, 33.f, 20.f, 1000.f, 7.f}) measure(kText, size);
+    const CCSize back = measure(kText, 20, CCSize(), kCCTextAlignmentLeft, kCCVerticalTextAlignmentTop, &again);
+    EXPECT_EQ(back.width, s20.width);
+    EXPECT_EQ(back.height, s20.height);
+    ASSERT_EQ(again.width, first.width);
+    ASSERT_EQ(again.height, first.height);
+    EXPECT_TRUE(again.rgba == first.rgba);
+    EXPECT_EQ(text::fontOpenCount(), 1);
+}

@@ -1,10 +1,12 @@
 // Pictures of the turntable game drawn off-screen by the window's renderer with our generated
-// art: the betting phase with the tank swimming, the light running, the result and a shark show.
+// art: the betting phase at its busiest with the tank swimming, the light running, the result
+// (also through the free time after it, beside the clock), a shark show and a gold prize.
 // Only when HALL_SCREENSHOT_DIR names a folder; the PNG files are written there.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ScreenshotSupport.h"
 #include "jsys_view_support.h"
@@ -32,14 +34,7 @@ TEST_F(JSYSScreenshotTest, BettingTheLightAndASharkShow) {
     std::srand(7);
     RecordingJSYSView* pView = RecordingJSYSView::create(m_pScene);
     ASSERT_NE(pView, nullptr);
-    ASSERT_TRUE(pView->Scene(0, FreeScene(4986000, {5, 12, 0, 19, 27, 4, 9, 16, 23}, 5)));
-    advance(5.0f);
-    ASSERT_TRUE(pView->Feed(JSYS_SUB_S_GAME_START, GameStart(4986000, 20)));
-    const int64 amounts[] = {1000, 10000, 100000, 1000};
-    for (int i = 0; i < 30; ++i) ASSERT_TRUE(pView->Feed(JSYS_SUB_S_PLAY_BET, PlayBet(99, i % 12, amounts[i % 4])));
-    ASSERT_TRUE(pView->Feed(JSYS_SUB_S_PLAY_BET, PlayBet(5, 3, 10000)));
-    ASSERT_TRUE(pView->Feed(JSYS_SUB_S_PLAY_BET, PlayBet(5, 11, 1000)));
-    pView->SelectChip(10000);
+    BusyBetting(pView, 5, 99);
     advance(12.0f);  // fish swim in
     Shot("jsys_betting.png");
 
@@ -48,9 +43,13 @@ TEST_F(JSYSScreenshotTest, BettingTheLightAndASharkShow) {
     Shot("jsys_light_running.png");
     advance(4.5f, 0.05f);
     Shot("jsys_result.png");
-
-    advance(10.0f, 0.05f);
+    // The result stays through the free time, beside the clock.
+    advance(6.0f, 0.05f);
     ASSERT_TRUE(pView->Feed(JSYS_SUB_S_GAME_FREE, GameFree(5)));
+    advance(1.0f, 0.05f);
+    Shot("jsys_result_free_time.png");
+    EXPECT_EQ(std::vector<std::string>{}, ClockAndResultOverlaps(pView));
+
     ASSERT_TRUE(pView->Feed(JSYS_SUB_S_GAME_START, GameStart(4998000, 20)));
     ASSERT_TRUE(pView->Feed(JSYS_SUB_S_GAME_END, GameEnd(4, 19, 60000, true, 77)));
     advance(5.0f, 0.05f);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "GameViewTestSupport.h"
@@ -81,5 +83,51 @@ struct PlayScene {
         return r;
     }
 };
+
+// The table at its busiest: betting open with bets from the own chair and another on every
+// area, a full history, chip 10000 chosen and the clock counting.
+inline void BusyBetting(RecordingJSYSView* pView, WORD wSelfChair, WORD wOtherChair) {
+    pView->Scene(0, FreeScene(4986000, {5, 12, 0, 19, 27, 4, 9, 16, 23, 1, 25}, 5));
+    pView->Feed(JSYS_SUB_S_GAME_START, GameStart(4986000, 20));
+    const int64 amounts[] = {1000, 10000, 100000, 1000000};
+    for (int i = 0; i < 36; ++i) pView->Feed(JSYS_SUB_S_PLAY_BET, PlayBet(wOtherChair, i % 12, amounts[i % 4]));
+    for (int a = 0; a < 12; a += 3) pView->Feed(JSYS_SUB_S_PLAY_BET, PlayBet(wSelfChair, a, 10000));
+    pView->SelectChip(10000);
+}
+
+// Where the clock, its caption and every part of the result plates that is shown lie.
+struct TableBoxes {
+    cocos2d::CCRect clock, caption;
+    std::vector<std::pair<std::string, cocos2d::CCRect>> result;
+};
+
+inline TableBoxes BoxesOf(JSYSGameViewLayer* pView) {
+    TableBoxes b;
+    b.clock = viewtest::ScreenBox(pView->m_pClock);
+    b.caption = viewtest::ScreenBox(pView->m_pClock->getChildByTag(JSYSGameViewLayer::TAG_CLOCK_CAPTION));
+    cocos2d::CCArray* pChildren = pView->m_pPlateLayer->getChildren();
+    for (unsigned int i = 0; pChildren != nullptr && i < pChildren->count(); ++i) {
+        auto* pPart = static_cast<cocos2d::CCNode*>(pChildren->objectAtIndex(i));
+        if (!viewtest::Shown(pPart)) continue;
+        const int nTag = pPart->getTag();
+        const char* pszPart = nTag == JSYSGameViewLayer::TAG_GLOW ? "glow" : nTag == JSYSGameViewLayer::TAG_PLATE_LABEL
+                                                                             ? "label"
+                                                                             : "picture";
+        b.result.push_back({std::string(pszPart) + " " + std::to_string(i / 3), viewtest::ScreenBox(pPart)});
+    }
+    return b;
+}
+
+// What overlaps what of the clock (with its caption) and the shown result.
+inline std::vector<std::string> ClockAndResultOverlaps(JSYSGameViewLayer* pView) {
+    const TableBoxes b = BoxesOf(pView);
+    std::vector<std::string> out;
+    if (!viewtest::Shown(pView->m_pClock)) return out;
+    for (const auto& part : b.result) {
+        if (viewtest::Overlap(b.clock, part.second)) out.push_back("clock / " + part.first);
+        if (viewtest::Overlap(b.caption, part.second)) out.push_back("caption / " + part.first);
+    }
+    return out;
+}
 
 }  // namespace jsystest

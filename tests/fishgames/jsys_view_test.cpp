@@ -279,6 +279,149 @@ TEST_F(JSYSViewTest, ClockCountsDownAndStops) {
     EXPECT_FALSE(m_pView->m_pClock->isVisible());
 }
 
+// Entering while bets are open (status 100) or while a result is shown (status 101): the round
+// as the record gives it, over what a finished round left on the table.
+TEST_F(JSYSViewTest, PlayAndResultScenesRestoreTheRound) {
+    for (BYTE cbStatus : {JSYS_STATUS_PLAY, JSYS_STATUS_END}) {
+        SCOPED_TRACE(int(cbStatus));
+        const bool bEnd = cbStatus == JSYS_STATUS_END;
+        // A finished round still on the table: its result lit, plates up, chip 100000 chosen.
+        Betting();
+        ASSERT_TRUE(m_pView->Feed(JSYS_SUB_S_GAME_END, GameEnd(12, 0, 0)));
+        RunSeconds(8.0f);
+        ASSERT_EQ(std::vector<int>{12}, LitSlots());
+        m_pView->SelectChip(100000);
+        testsupport::nullBackend()->clearRecords();
+
+        PlayScene scene;
+        scene.lScore = 900000;
+        scene.lGold = 870000;
+        scene.lAreaLimit = 5000000;
+        scene.lOwnLimit = 20000;
+        scene.lTotals[3] = 61000;
+        scene.lTotals[10] = 2000;
+        scene.lOwn[3] = 20000;
+        scene.lOwn[10] = 10000;
+        scene.nMultiple[9] = 99;
+        scene.history = {4, JSYS_NO_SLOT, 19, 27};
+        scene.cbTime = 17;
+        ASSERT_TRUE(m_pView->Scene(cbStatus, scene.Data()));
+
+        const tagJSYSTurnState& st = m_pView->m_State;
+        EXPECT_EQ(bEnd ? JSYS_PHASE_RESULT : JSYS_PHASE_BET, st.cbPhase);
+        EXPECT_EQ(900000, st.lSceneScore);
+        EXPECT_EQ(870000, st.lOwnGold);
+        EXPECT_EQ(5000000, st.lAreaLimit);
+        EXPECT_EQ(20000, st.lOwnAreaLimit);
+        EXPECT_EQ(30000, st.lOwnBetTotal);
+        EXPECT_EQ(1000, st.nSelectedChip);
+        EXPECT_TRUE(m_pView->m_pChipHighlight->getPosition().equals(m_pView->m_pChipButtons[0]->getPosition()));
+        EXPECT_EQ((std::deque<int>{9, 7, 5}), m_pView->m_History);
+        EXPECT_TRUE(m_pView->m_pClock->isVisible());
+        EXPECT_EQ(16, m_pView->m_nCountdown);  // 17 shown at once
+        EXPECT_EQ("870000", Label(V::TAG_OWN_GOLD));
+        EXPECT_EQ("20000", Label(V::TAG_OWN_BET + 3));
+        EXPECT_EQ("61000", Label(V::TAG_AREA_TOTAL + 3));
+        EXPECT_EQ("10000", Label(V::TAG_OWN_BET + 10));
+        EXPECT_EQ("99", Label(V::TAG_MULTIPLE + 9));
+        EXPECT_EQ("6", Label(V::TAG_MULTIPLE + 0));
+        for (int a = 0; a < JSYS_AREA_COUNT; ++a)
+            EXPECT_TRUE(StateOf(m_pView->m_pAreaButtons[a]) == (bEnd ? kOff : kOn)) << a;
+        EXPECT_TRUE(StateOf(m_pView->m_pRenewalButton) == (bEnd ? kOff : kOn));
+        EXPECT_TRUE(StateOf(m_pView->m_pCancelButton) == (bEnd ? kOff : kOn));
+        const bool bRolling = CCDirector::sharedDirector()->getScheduler()->isScheduledForTarget(
+            schedule_selector(V::OnRollingTick), m_pView);
+        EXPECT_EQ(!bEnd, bRolling);
+        // Betting resets the table and starts the round's music; the result scene leaves the
+        // finished round's display and starts neither a light nor music.
+        EXPECT_EQ(bEnd, m_pView->m_pPlateLayer->isVisible());
+        EXPECT_EQ(bEnd ? std::vector<int>{12} : std::vector<int>{}, LitSlots());
+        bool bRoundMusic = false;
+        for (const auto& r : testsupport::nullBackend()->sounds)
+            bRoundMusic = bRoundMusic || (r.kind == backend::SoundRecord::Music &&
+                                          r.path.find("JSYS/sound/BACK_GROUND_") != std::string::npos);
+        EXPECT_EQ(!bEnd, bRoundMusic);
+        const std::vector<int> lit = LitSlots();
+        RunSeconds(10.0f);
+        EXPECT_EQ(lit, LitSlots());
+
+        // Bets only while betting, within the restored bets: area 3 is at the own limit.
+        m_pView->sent.clear();
+        m_pView->PlaceBet(3);
+        m_pView->PlaceBet(4);
+        m_pView->OnButton(m_pView->m_pCancelButton->getChildren()->objectAtIndex(0));
+        std::vector<SentRequest> expected;
+        if (!bEnd) {
+            expected.push_back({JSYS_SUB_C_PLACE_BET, Rec(12).I32(0, 4).I64(4, 1000).Data()});
+            expected.push_back({JSYS_SUB_C_CLEAR_BET, Bytes()});
+        }
+        EXPECT_EQ(expected, m_pView->sent);
+
+        // The restored bets are the last round's at the next game start.
+        ASSERT_TRUE(m_pView->Feed(JSYS_SUB_S_GAME_FREE, GameFree(5)));
+        ASSERT_TRUE(m_pView->Feed(JSYS_SUB_S_GAME_START, GameStart(870000, 20)));
+        EXPECT_EQ(20000, st.lLastRoundBet[3]);
+        EXPECT_EQ(10000, st.lLastRoundBet[10]);
+        EXPECT_EQ(0, st.lOwnBetTotal);
+        ASSERT_TRUE(m_pView->Feed(JSYS_SUB_S_GAME_END, GameEnd(16, 0, 0)));
+        RunSeconds(8.0f);
+    }
+}
+
+// The clock says what it counts, its caption on its own plate; at the table's busiest it is
+// clear of the history and the lamps, and during the free time after a result (the plates still
+// up) clear of every plate, label and glow, whatever the result was.
+TEST_F(JSYSViewTest, ClockSaysWhatItCountsAndStaysClearOfTheResult) {
+    const std::vector<std::string> captions = {"time_title_free.png", "time_title_bet.png", "time_title_result.png"};
+    auto caption = [&] { return viewtest::FrameOf(m_pView->m_pClock->getChildByTag(V::TAG_CLOCK_CAPTION), captions); };
+    auto inside = [](const CCRect& in, const CCRect& out) {
+        return in.getMinX() >= out.getMinX() && in.getMaxX() <= out.getMaxX() && in.getMinY() >= out.getMinY() &&
+               in.getMaxY() <= out.getMaxY() && in.size.width > 0 && in.size.height > 0;
+    };
+
+    BusyBetting(m_pView, kSelfChair, kOtherChair);
+    EXPECT_EQ("time_title_bet.png", caption());
+    const TableBoxes busy = BoxesOf(m_pView);
+    EXPECT_TRUE(inside(busy.caption, busy.clock));
+    EXPECT_TRUE(busy.result.empty());
+    std::vector<CCNode*> others;
+    for (int k = 0; k < JSYS_HISTORY_COUNT; ++k) others.push_back(m_pView->m_pHistoryLayer->getChildByTag(k));
+    for (auto& lamp : m_pView->m_Lamps) others.push_back(lamp.second);
+    int nShown = 0;
+    for (CCNode* pNode : others) {
+        if (!viewtest::Shown(pNode)) continue;
+        ++nShown;
+        EXPECT_FALSE(viewtest::Overlap(busy.clock, viewtest::ScreenBox(pNode))) << pNode->getTag();
+    }
+    EXPECT_EQ(11 + 28, nShown);
+
+    const struct {
+        int first, second;
+        float seconds;  // to the last result shown
+        const char* shown;
+    } results[] = {{12, 0, 8.0f, "a monkey"}, {0, 4, 29.0f, "a silver shark, then a gold one"},
+                   {4, 19, 38.0f, "a gold shark, its prize, then a swallow"}};
+    for (const auto& r : results) {
+        SCOPED_TRACE(r.shown);
+        ASSERT_TRUE(m_pView->Feed(JSYS_SUB_S_GAME_END, GameEnd(r.first, r.second, 0, r.first == 0 || r.first == 4, 88)));
+        EXPECT_FALSE(viewtest::Shown(m_pView->m_pClock));
+        RunSeconds(r.seconds);
+        ASSERT_TRUE(m_pView->Feed(JSYS_SUB_S_GAME_FREE, GameFree(9)));
+        EXPECT_EQ("time_title_free.png", caption());
+        EXPECT_TRUE(viewtest::Shown(m_pView->m_pClock));
+        const TableBoxes after = BoxesOf(m_pView);
+        EXPECT_GE(after.result.size(), 8u);  // four pictures and four labels, glows after a shark
+        EXPECT_EQ(std::vector<std::string>{}, ClockAndResultOverlaps(m_pView));
+        ASSERT_TRUE(m_pView->Feed(JSYS_SUB_S_GAME_START, GameStart(1000000, 20)));
+    }
+
+    // Entering while a result is shown: the clock counts the result's time.
+    PlayScene scene;
+    ASSERT_TRUE(m_pView->Scene(JSYS_STATUS_END, scene.Data()));
+    EXPECT_EQ("time_title_result.png", caption());
+    EXPECT_TRUE(viewtest::Shown(m_pView->m_pClock));
+}
+
 TEST_F(JSYSViewTest, HistoryKeepsElevenKindsFromGameStartsAndScenes) {
     for (int k = 0; k < 13; ++k) m_pView->AddHistory(k % 10);
     ASSERT_EQ(11u, m_pView->m_History.size());

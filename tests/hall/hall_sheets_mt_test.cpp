@@ -1,6 +1,7 @@
-// The hall's three sprite sheets are big and unseen while the login screen covers the hall:
-// their pictures are decoded after the login screen's first frame (by a worker of the window's
-// renderer), and the hall shows them exactly as if they had been loaded at once.
+// The hall's pictures are unseen while the login screen covers the hall: only what the login
+// screen's first frame draws is decoded before it; the hall's three big sprite sheets and its
+// screens' backgrounds are decoded after that frame (by a worker of the window's renderer), and
+// the hall shows them exactly as if they had been loaded at once.
 #include <gtest/gtest.h>
 #include <SDL.h>
 #include <SDL_image.h>
@@ -82,6 +83,20 @@ TEST_F(HallSheetsTest, DecodedAfterTheFirstLoginFrameAndShownInTheHall) {
     EXPECT_TRUE(backend::activeBackend()->saveScreenshot(std::string(std::getenv("HALL_WRITABLE_PATH")) + "l.png"));
     EXPECT_FALSE(SheetsReady(&bAny));
     EXPECT_FALSE(bAny);
+    // Of the pictures loaded before it, the frame had only the login screen's decoded: the hall
+    // and its screens lie under its opaque background.
+    const struct {
+        const char* pszFile;
+        bool bDrawn;
+    } pictures[] = {{"DaTing/bg_login_view.jpg", true}, {"Login_View_Frame.png", true},
+                    {"DaTing/DaTingBack.jpg", false}, {"DaTing/DaTingTop.jpg", false}};
+    for (const auto& p : pictures) {
+        CCTexture2D* pTexture = CCTextureCache::sharedTextureCache()->textureForKey(p.pszFile);
+        ASSERT_NE(pTexture, nullptr) << p.pszFile;
+        EXPECT_EQ(backend::activeBackend()->pixelsReady(pTexture->getName()), p.bDrawn) << p.pszFile;
+    }
+    // Later files are decoded at once again.
+    EXPECT_FALSE(CCTexture2D::decodeAfterFrame());
 
     // Opened, the hall draws them as it would have with the sheets loaded before it.
     SDL_Surface* pLater = HallPicture(false, "later.png");

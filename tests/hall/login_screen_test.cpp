@@ -10,6 +10,7 @@
 #include "DropDownList.h"
 #include "LoadLayer.h"
 #include "LocalData.h"
+#include "PlatformBridge.h"
 #include "hall_test_support.h"
 
 using namespace cocos2d;
@@ -137,6 +138,22 @@ TEST_F(LoginScreenTest, FirstStartHasEmptyFieldsAndNoList) {
     EXPECT_TRUE(pLogin->m_bSavePassword);
     TapButton(LoginPanel(pLogin), kLoginDropButtonTag);
     EXPECT_EQ(m_pScene->getChildByTag(pLogin->m_nDropDownTag), nullptr);
+}
+
+// The platform gets its login notice once per screen built, not again on a panel switch.
+TEST_F(LoginScreenTest, BuildingTheScreenHandsThePlatformItsLoginNotice) {
+    ClearPlatformCalls();
+    LoginLayer* pLogin = ShowLogin();
+    ASSERT_EQ(GetPlatformCalls().size(), 1u);
+    EXPECT_FALSE(GetPlatformCalls()[0].bCommand);
+    EXPECT_EQ(GetPlatformCalls()[0].nCode, 302);
+    EXPECT_EQ(GetPlatformCalls()[0].strText, "android");
+    TapButton(LoginPanel(pLogin), kLoginRegisterButtonTag);
+    advance(0.6f);
+    TapButton(RegisterPanel(pLogin), kRegisterCancelButtonTag);
+    advance(0.6f);
+    EXPECT_EQ(GetPlatformCalls().size(), 1u);
+    ClearPlatformCalls();
 }
 
 TEST_F(LoginScreenTest, NewestRememberedAccountFillsThePanel) {

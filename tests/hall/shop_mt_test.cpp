@@ -23,6 +23,7 @@
 #include "LobbyServer.h"
 #include "OrderNum.h"
 #include "PayManager.h"
+#include "PlatformBridge.h"
 #include "WebHost.h"
 #include "hall_test_support.h"
 #include "screens_test_support.h"
@@ -50,6 +51,13 @@ std::vector<tagBuyRecord> RecordFile() {
     std::vector<tagBuyRecord> records;
     LoadBuyRecordFile(kDemo01, &records);
     return records;
+}
+
+// What the platform was handed: the code, a space and the text.
+std::vector<std::string> PlatformTexts() {
+    std::vector<std::string> texts;
+    for (const PlatformCall& c : GetPlatformCalls()) texts.push_back(std::to_string(c.nCode) + " " + c.strText);
+    return texts;
 }
 
 std::vector<std::string> Texts(CCNode* pScene) {
@@ -442,13 +450,16 @@ TEST_F(ShopRoadTest, OnePurchaseAtATimeAlsoWhenTheShopIsClosed) {
 }
 
 // The pay-order controller's order: the overlay, the signed request of the order-number
-// object, and the purchase recorded with the 5 % of recharge type 2.
+// object, the purchase recorded with the 5 % of recharge type 2, and the pay string and the
+// order string handed to the platform.
 TEST_F(ShopRoadTest, PayOrderControllerRecordsTheOrder) {
     m_pScene = runScene();
     screentest::LoadHallSheets();
     g_GlobalUnits.m_UserData.dwUserID = kDemo01;
+    ClearPlatformCalls();
     CPayManager::getInstance()->StartPay(kDemo01, 3, 6, 399, "ignored", 2, 3);
     EXPECT_TRUE(PayOverlay());
+    EXPECT_EQ(PlatformTexts(), std::vector<std::string>{"100 10001,6,418,0.1.0.4,2,3"});
     ASSERT_TRUE(TickUntil([] { return !RecordFile().empty(); }, kFrame));
     const std::vector<hallweb::OrderRecord> orders = web->GetOrders();
     ASSERT_EQ(orders.size(), 1u);
@@ -461,7 +472,38 @@ TEST_F(ShopRoadTest, PayOrderControllerRecordsTheOrder) {
     EXPECT_EQ(records[0].wPackIndex, 3);
     EXPECT_EQ(records[0].cbCurrency, 1);
     EXPECT_EQ(orders[0].strOrderNum, records[0].szOrderNum);
+    EXPECT_EQ(PlatformTexts(), (std::vector<std::string>{"100 10001,6,418,0.1.0.4,2,3",
+                                                         "100 " + orders[0].strOrderNum + ",10001,6,418,0.1.0.4,2,3"}));
     EXPECT_TRUE(PayOverlay()) << "the platform carries on from here";
+}
+
+// The single player's order (user id 0) pays in copper coins; recharge type 1 adds the reply's
+// extra text to the order string, and a single comma when the extra text is empty.
+TEST_F(ShopRoadTest, PayOrderOfTheSinglePlayerAndItsExtraText) {
+    m_pScene = runScene();
+    screentest::LoadHallSheets();
+    std::remove(Writable(BuyRecordFileName(0)).c_str());
+    ClearPlatformCalls();
+    CPayManager* pPay = CPayManager::getInstance();
+    pPay->StartPay(0, 1, 4, 40000, "", 1, 14);
+    EXPECT_EQ(PlatformTexts(), std::vector<std::string>{"100 0,4,40000,0.1.0.4,1,14"});
+    std::vector<tagBuyRecord> records;
+    ASSERT_TRUE(TickUntil([&] {
+        LoadBuyRecordFile(0, &records);
+        return !records.empty();
+    }, kFrame));
+    EXPECT_EQ(records[0].cbCurrency, 2);
+    EXPECT_EQ(records[0].lAmount, 40000);
+    const std::string strOrder = records[0].szOrderNum;
+    ASSERT_EQ(PlatformTexts().size(), 2u);
+    EXPECT_EQ(PlatformTexts()[1], "100 " + strOrder + ",0,4,40000,0.1.0.4,1,14,<order><ordernum>" + strOrder +
+                                      "</ordernum></order>");
+
+    pPay->SetOrderExtra("");
+    pPay->OnOrderNum("A1");
+    EXPECT_EQ(PlatformTexts().back(), "100 A1,0,4,40000,0.1.0.4,1,14,");
+    g_GlobalUnits.ClearBuyRecords();
+    std::remove(Writable(BuyRecordFileName(0)).c_str());
 }
 
 }  // namespace

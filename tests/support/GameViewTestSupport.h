@@ -156,6 +156,27 @@ inline std::string FrameOf(cocos2d::CCNode* pNode, const std::vector<std::string
     return "?";
 }
 
+// A node's box on the screen: its content rectangle carried through its own and its parents'
+// transforms (the box round it when it is turned).
+inline cocos2d::CCRect ScreenBox(cocos2d::CCNode* pNode) {
+    const cocos2d::CCSize size = pNode->getContentSize();
+    return cocos2d::CCRectApplyAffineTransform(cocos2d::CCRect(0, 0, size.width, size.height),
+                                               pNode->nodeToWorldTransform());
+}
+
+// Do two boxes share any area (touching edges do not)?
+inline bool Overlap(const cocos2d::CCRect& a, const cocos2d::CCRect& b) {
+    return a.getMinX() < b.getMaxX() && b.getMinX() < a.getMaxX() && a.getMinY() < b.getMaxY() &&
+           b.getMinY() < a.getMaxY();
+}
+
+// Is the node drawn: it and every parent up to the running scene visible?
+inline bool Shown(cocos2d::CCNode* pNode) {
+    for (; pNode != nullptr; pNode = pNode->getParent())
+        if (!pNode->isVisible()) return false;
+    return true;
+}
+
 // A chip menu's state: enabled and its tint.
 struct MenuState {
     bool bEnabled;

@@ -64,6 +64,22 @@ bool pngSize(File& f, int* w, int* h) {
     return accept(be32(b + 16), be32(b + 20), w, h);
 }
 
+// A grey or RGB picture (colour type 0 or 2) without a transparency chunk before its pixels.
+bool pngOpaque(File& f) {
+    unsigned char type = 0;
+    if (!f.read(25, &type, 1) || (type != 0 && type != 2)) return false;
+    unsigned long pos = 8;
+    unsigned char c[8];
+    while (f.read(pos, c, sizeof c)) {
+        if (std::memcmp(c + 4, "tRNS", 4) == 0) return false;
+        if (std::memcmp(c + 4, "IDAT", 4) == 0) return true;
+        const unsigned long length = be32(c);
+        if (length > f.size()) return false;
+        pos += 12 + length;
+    }
+    return false;
+}
+
 bool gifSize(File& f, int* w, int* h) {
     unsigned char b[10];
     if (!f.read(0, b, sizeof b)) return false;
@@ -140,7 +156,7 @@ bool jpegSize(File& f, int* w, int* h) {
 
 }  // namespace
 
-bool readImageSize(const std::string& path, int* width, int* height) {
+bool readImageSize(const std::string& path, int* width, int* height, bool* opaque) {
     File f(path);
     if (!f.ok()) return false;
     unsigned char magic[12];
@@ -157,6 +173,8 @@ bool readImageSize(const std::string& path, int* width, int* height) {
     if (!ok) return false;
     if (width) *width = w;
     if (height) *height = h;
+    // A JPEG has no transparency.
+    if (opaque) *opaque = magic[0] == 0xff ? true : magic[0] == 0x89 ? pngOpaque(f) : false;
     return true;
 }
 

@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include "EngineBackend.h"
 #include "BlitBands.h"
+#include "PixelMemory.h"
 #include "TurnedBlit.h"
 
 NS_CC_BEGIN
@@ -77,6 +78,7 @@ public:
     TextureId loadTexture(const std::string& path, int* width, int* height) override;
     TextureId loadTextureLater(const std::string& path, int* width, int* height) override;
     bool pixelsReady(TextureId id) const override { return m_decodes.count(id) == 0; }
+    void prepareTextures(const std::vector<TextureId>& ids) override;
     TextureId createTexture(const Image& image) override;
     void destroyTexture(TextureId id) override;
     bool isOpaque(TextureId id) const override {
@@ -608,9 +610,11 @@ TextureId SdlBackend::loadTexture(const std::string& path, int* width, int* heig
 
 TextureId SdlBackend::loadTextureLater(const std::string& path, int* width, int* height) {
     int w = 0, h = 0;
-    if (!m_renderer || !readImageSize(path, &w, &h)) return loadTexture(path, width, height);
+    bool opaque = false;
+    if (!m_renderer || !readImageSize(path, &w, &h, &opaque)) return loadTexture(path, width, height);
     if (++m_nextTexture == 0) ++m_nextTexture;
-    m_textures[m_nextTexture] = Texture{nullptr, w, h, false, false, SDL_BLENDMODE_BLEND};
+    // Known opaque from its header, a picture still to be decoded can hide what lies under it.
+    m_textures[m_nextTexture] = Texture{nullptr, w, h, false, opaque, SDL_BLENDMODE_BLEND};
     auto d = std::make_shared<Decode>();
     d->path = path;
     m_decodes[m_nextTexture] = d;
@@ -677,6 +681,32 @@ void SdlBackend::upload(TextureId id, Decode& d) {
     if (it != m_textures.end() && !it->second.texture)
         CCLogOnce(("img:" + d.path).c_str(), "sdl: can't load image %s", d.path.c_str());
     m_decodes.erase(id);
+}
+
+void SdlBackend::prepareTextures(const std::vector<TextureId>& ids) {
+    // Only files put off until a frame is shown wait here; those on the worker are on their way.
+    std::vector<std::shared_ptr<Decode>> wanted;
+    for (TextureId id : ids) {
+        auto it = m_decodes.find(id);
+        if (it == m_decodes.end()) continue;
+        auto unstarted = std::find(m_unstarted.begin(), m_unstarted.end(), it->second);
+        if (unstarted == m_unstarted.end()) continue;
+        wanted.push_back(it->second);
+        m_unstarted.erase(unstarted);
+    }
+    if (wanted.empty()) return;
+    // One thread a file beside this one, which decodes the first.
+    std::vector<std::thread> helpers;
+    const Uint32 format = m_textureFormat;
+    for (size_t i = 1; i < wanted.size(); ++i)
+        helpers.emplace_back([d = wanted[i], format] {
+            decode(*d, format);
+            SDL_TLSCleanup();
+        });
+    decode(*wanted[0], format);
+    for (std::thread& t : helpers) t.join();
+    std::lock_guard<std::mutex> lock(m_decodeMutex);
+    for (auto& d : wanted) d->done = true;
 }
 
 void SdlBackend::uploadDecoded(TextureId id) {
@@ -1239,6 +1269,7 @@ double SdlBackend::now() const {
 }  // namespace
 
 std::unique_ptr<Backend> createSdlBackend(bool offscreen) {
+    usePagesOfTheirOwnForPixels();
     return std::unique_ptr<Backend>(new SdlBackend(offscreen));
 }
 

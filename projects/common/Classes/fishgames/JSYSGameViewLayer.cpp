@@ -208,6 +208,12 @@ void JSYSGameViewLayer::InitBackground() {
         pDigit->setVisible(false);
         m_pClock->addChild(pDigit, 0, i);
     }
+    // Beside the digits, what they count: without it a player cannot tell the free time before
+    // betting from the betting time, and bets tapped after the betting time are lost unnoticed.
+    CCSprite* pCaption = CCSprite::create();
+    pCaption->setAnchorPoint(CCPoint(0, 0));
+    pCaption->setPosition(CCPoint(62, 6));
+    m_pClock->addChild(pCaption, 0, TAG_CLOCK_CAPTION);
 
     m_nDirty = 0;
     ClearPulse();
@@ -501,8 +507,8 @@ void JSYSGameViewLayer::OnCountdownTick(float dt) {
     }
     // Two digits: a longer time shows 99 until it comes down to two digits.
     const int nShown = std::min(m_nCountdown, static_cast<int>(kClockMax));
-    CCSprite* pUnits = static_cast<CCSprite*>(m_pClock->getChildByTag(0));
-    CCSprite* pTens = static_cast<CCSprite*>(m_pClock->getChildByTag(1));
+    CCSprite* pUnits = static_cast<CCSprite*>(m_pClock->getChildByTag(TAG_CLOCK_UNITS));
+    CCSprite* pTens = static_cast<CCSprite*>(m_pClock->getChildByTag(TAG_CLOCK_TENS));
     if (CCSpriteFrame* pFrame = Frame(Format("time_number_%d.png", nShown / 10))) pTens->setDisplayFrame(pFrame);
     if (CCSpriteFrame* pFrame = Frame(Format("time_number_%d.png", nShown % 10))) pUnits->setDisplayFrame(pFrame);
     --m_nCountdown;
@@ -513,6 +519,15 @@ void JSYSGameViewLayer::StopCountdown() {
     m_pClock->setVisible(false);
     for (int i = 0; i < 2; ++i)
         if (CCNode* pDigit = m_pClock->getChildByTag(i)) pDigit->setVisible(false);
+}
+
+void JSYSGameViewLayer::SetPhase(BYTE cbPhase) {
+    m_State.cbPhase = cbPhase;
+    const char* pszCaption = cbPhase == JSYS_PHASE_BET      ? "time_title_bet.png"
+                             : cbPhase == JSYS_PHASE_RESULT ? "time_title_result.png"
+                                                            : "time_title_free.png";
+    CCSprite* pCaption = static_cast<CCSprite*>(m_pClock->getChildByTag(TAG_CLOCK_CAPTION));
+    if (CCSpriteFrame* pFrame = Frame(pszCaption)) pCaption->setDisplayFrame(pFrame);
 }
 
 void JSYSGameViewLayer::AddHistory(int nKind) {
@@ -602,7 +617,7 @@ bool JSYSGameViewLayer::OnSubGameFree(const void* pData, WORD wDataSize) {
     JSYS_CMD_S_GameFree Free;
     if (!JSYSReadRecord(pData, wDataSize, Free)) return false;
     StartCountdown(Free.cbTimeLeft);
-    m_State.cbPhase = JSYS_PHASE_FREE;
+    SetPhase(JSYS_PHASE_FREE);
     schedule(schedule_selector(JSYSGameViewLayer::OnRollingTick), 0.15f);
     return true;
 }
@@ -614,7 +629,7 @@ bool JSYSGameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
     m_State.lOwnGold = Start.lUserGold;
     m_State.lShownWin = 0;
     m_State.lRoundWin = 0;
-    m_State.cbPhase = JSYS_PHASE_BET;
+    SetPhase(JSYS_PHASE_BET);
     bool bBet = false;
     for (int64 lBet : m_State.lOwnBet) bBet = bBet || lBet != 0;
     if (bBet) std::copy(m_State.lOwnBet, m_State.lOwnBet + JSYS_AREA_COUNT, m_State.lLastRoundBet);
@@ -647,7 +662,7 @@ bool JSYSGameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
     m_State.lRollingFigure = End.lRollingFigure;
     m_State.bSecondRun = End.nSecondRun != 0;
     m_State.nGoldPrizeMultiple = End.nGoldPrizeMultiple;
-    m_State.cbPhase = JSYS_PHASE_RESULT;
+    SetPhase(JSYS_PHASE_RESULT);
     m_State.cbResultSlot[0] = End.cbFirstSlot;
     m_State.cbResultSlot[1] = End.cbSecondSlot;
     StartResult();
@@ -712,7 +727,7 @@ bool JSYSGameViewLayer::OnSubGameSceneFree(const void* pData, WORD wDataSize) {
     m_State.lOwnAreaLimit = Scene.lUserAreaLimit;
     m_State.lOwnGold = Scene.lUserScore;
     SelectChip(1000);
-    m_State.cbPhase = JSYS_PHASE_FREE;
+    SetPhase(JSYS_PHASE_FREE);
     LoadSceneHistory(Scene.nHistorySlot);
     ShowHistory();
     SetDirty(DIRTY_RIGHT);
@@ -730,7 +745,7 @@ bool JSYSGameViewLayer::OnSubGameScenePlay(const void* pData, WORD wDataSize, bo
     m_State.lOwnAreaLimit = Scene.lUserAreaLimit;
     m_State.lOwnGold = Scene.lUserGold;
     SelectChip(1000);
-    m_State.cbPhase = bEnd ? JSYS_PHASE_RESULT : JSYS_PHASE_BET;
+    SetPhase(bEnd ? JSYS_PHASE_RESULT : JSYS_PHASE_BET);
     int64 lTotal = 0;
     for (int a = 0; a < JSYS_AREA_COUNT; ++a) {
         m_State.lAreaTotal[a] = Scene.lAreaTotal[a];

@@ -78,6 +78,9 @@ public:
     void StartCountdown(int nSeconds);
     void StopCountdown();
     void OnCountdownTick(float dt);
+    // The view's phase, and the clock's caption that says what the clock counts in it: the free
+    // time, the betting time or the result's.
+    void SetPhase(BYTE cbPhase);
     void AddHistory(int nKind);
     void ShowHistory();
     void SetDirty(int nBits) { m_nDirty |= nBits; }
@@ -112,6 +115,8 @@ public:
     // Label tags.
     enum { TAG_OWN_GOLD = 155, TAG_ROLLING = 156, TAG_OWN_WIN = 157, TAG_MULTIPLE = 100, TAG_OWN_BET = 120,
            TAG_AREA_TOTAL = 140 };
+    // Children of the clock: its two digits (units, tens) and its caption.
+    enum { TAG_CLOCK_UNITS = 0, TAG_CLOCK_TENS = 1, TAG_CLOCK_CAPTION = 2 };
     // Plate and shark-show sprite tags.
     enum { TAG_PLATE_PICTURE = 100, TAG_PLATE_LABEL = 101, TAG_SHARK_GOLD = 102, TAG_SHARK_SILVER = 103,
            TAG_GLOW = 104, TAG_PULSE_ACTION = 105 };

@@ -120,13 +120,15 @@ bool LobbyLayer::init() {
     if (!CCLayer::init()) return false;
     setZOrder(1);
     StopBackMusic();
-    // The hall's sheets are not needed while the login screen covers the hall: their pictures
-    // are decoded after the login screen is shown, not before its first frame.
+    // The hall, its list screens and the login screen are built in their order, but only what
+    // the login screen's first frame draws is decoded before that frame: the hall lies under the
+    // login screen's opaque background, the room and table lists off screen. The rest is decoded
+    // after the frame.
+    const bool bDecodeLater = CCTexture2D::decodeAfterFrame();
     CCTexture2D::setDecodeAfterFrame(true);
     LoadSpriteSheet("DaTing/datingui.plist", kCCTexture2DPixelFormat_RGBA8888);
     LoadSpriteSheet("DaTing/datingui2.plist", kCCTexture2DPixelFormat_RGBA8888);
     LoadSpriteSheet("ui_view.plist", kCCTexture2DPixelFormat_RGBA8888);
-    CCTexture2D::setDecodeAfterFrame(false);
 
     if (CCSprite* pInfoBar = CCSprite::create("DaTing/DaTingTop.jpg")) {
         pInfoBar->setAnchorPoint(CCPoint(0, 0));
@@ -150,6 +152,7 @@ bool LobbyLayer::init() {
 
     // Created last, so it lies above the hall and takes every touch until the logon.
     LoginLayer::create(m_pOwner);
+    CCTexture2D::setDecodeAfterFrame(bDecodeLater);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "LobbySocketSink.h"
 #include "LocalData.h"
 #include "NetCommands.h"
+#include "PayManager.h"
 #include "SoundManager.h"
 #include "WireReader.h"
 
@@ -153,6 +154,7 @@ bool LoginLayer::init() {
     BuildLoginPanel();
 
     LobbySocketSink::GetInstance()->SetLoginLayer(this);
+    CPayManager::getInstance()->SendLoginPlatform();
     return true;
 }
 

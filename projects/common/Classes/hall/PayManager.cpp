@@ -64,3 +64,5 @@ void CPayManager::SendInviteText(const std::string& strPhone, const std::string&
     const std::string strMessage = strPhone + "," + strText;
     CPlatformCommand::getInstance()->Execute(230, strMessage.c_str());
 }
+
+void CPayManager::SendLoginPlatform() { SendPlatformMessage(302, "android"); }

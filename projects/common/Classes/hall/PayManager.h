@@ -42,6 +42,8 @@ public:
     // The order number arrived: records the purchase and tells the platform.
     void OnOrderNum(const char* pszOrderNum);
     void SendInviteText(const std::string& strPhone, const std::string& strText);
+    // Tells the platform that the login screen is up (platform message 302, "android").
+    void SendLoginPlatform();
 
     cocos2d::CCLayer* m_pCurLayer = nullptr;
     JniCallback* m_pJniCallback = nullptr;

@@ -1,0 +1,31 @@
+// Where SDL keeps its big buffers: the pixels of pictures being decoded, of textures and of the
+// frame.
+#pragma once
+
+#include <cstddef>
+
+#include "CCPlatformMacros.h"
+
+NS_CC_BEGIN
+namespace backend {
+
+// Gives SDL an allocator that maps each buffer of a megabyte or more on its own, aligned to and
+// marked for the system's huge pages: the first touch of a 4 MB picture then costs a few page
+// faults instead of a thousand, which on some machines is most of what decoding it takes.
+// Smaller buffers go to the C library. Done only before SDL has allocated anything (otherwise
+// nothing changes) and not under the sanitizers, which are to see every buffer. True when SDL
+// allocates so from now on.
+bool usePagesOfTheirOwnForPixels();
+
+// That allocator, as malloc, calloc, realloc and free.
+namespace pixelmemory {
+void* Allocate(size_t size);
+void* AllocateZeroed(size_t count, size_t size);
+void* Reallocate(void* p, size_t size);
+void Free(void* p);
+// Does the block have pages of its own (rather than the C library's)?
+bool HasOwnPages(void* p);
+}  // namespace pixelmemory
+
+}  // namespace backend
+NS_CC_END

@@ -1,0 +1,75 @@
+// The allocator the SDL backend gives SDL for its pixel buffers: small blocks from the C
+// library, big ones on pages of their own starting on a huge-page boundary, and realloc keeping
+// the contents whichever way a block moves.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "../../engine/src/backend/PixelMemory.h"
+
+using namespace cocos2d::backend;
+
+namespace {
+
+const size_t kMB = 1u << 20;
+
+void Fill(void* p, size_t n, unsigned char seed) {
+    for (size_t i = 0; i < n; i += 4093) static_cast<unsigned char*>(p)[i] = (unsigned char)(seed + i);
+    static_cast<unsigned char*>(p)[n - 1] = seed;
+}
+
+bool Holds(const void* p, size_t n, unsigned char seed) {
+    for (size_t i = 0; i < n - 1; i += 4093)
+        if (static_cast<const unsigned char*>(p)[i] != (unsigned char)(seed + i)) return false;
+    return static_cast<const unsigned char*>(p)[n - 1] == seed;
+}
+
+}  // namespace
+
+TEST(PixelMemory, BlocksBySizeAlignedAndWhole) {
+    const struct {
+        size_t size;
+        bool own;
+    } cases[] = {{1, false}, {100, false}, {kMB - 1, false}, {kMB, true}, {3 * kMB + 5, true}, {17 * kMB, true}};
+    for (const auto& c : cases) {
+        void* p = pixelmemory::Allocate(c.size);
+        ASSERT_NE(p, nullptr) << c.size;
+        EXPECT_EQ(pixelmemory::HasOwnPages(p), c.own) << c.size;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << c.size;
+        if (c.own) EXPECT_LE(reinterpret_cast<uintptr_t>(p) % (2 * kMB), 64u) << "its header starts a huge page";
+        Fill(p, c.size, 7);
+        EXPECT_TRUE(Holds(p, c.size, 7));
+        pixelmemory::Free(p);
+    }
+    pixelmemory::Free(nullptr);
+    EXPECT_EQ(pixelmemory::Allocate(SIZE_MAX - 16), nullptr);
+}
+
+TEST(PixelMemory, ZeroedAndReallocatedBothWays) {
+    for (size_t n : {size_t(64), 2 * kMB}) {
+        unsigned char* p = static_cast<unsigned char*>(pixelmemory::AllocateZeroed(n, 3));
+        ASSERT_NE(p, nullptr);
+        for (size_t i = 0; i < 3 * n; i += 997) ASSERT_EQ(p[i], 0) << n;
+        EXPECT_EQ(p[3 * n - 1], 0);
+        pixelmemory::Free(p);
+    }
+    EXPECT_EQ(pixelmemory::AllocateZeroed(SIZE_MAX / 2, 3), nullptr);
+
+    // Small to big to bigger to small: what fits stays.
+    void* p = pixelmemory::Reallocate(nullptr, 1000);
+    Fill(p, 1000, 3);
+    const size_t sizes[] = {kMB + 10, 5 * kMB, 2000, 300};
+    size_t kept = 1000;
+    for (size_t n : sizes) {
+        p = pixelmemory::Reallocate(p, n);
+        ASSERT_NE(p, nullptr);
+        const size_t common = kept < n ? kept : n;
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i + 1 < common; i += 4093) ASSERT_EQ(b[i], (unsigned char)(3 + i)) << n;
+        EXPECT_EQ(pixelmemory::HasOwnPages(p), n >= kMB);
+        Fill(p, n, 3);
+        kept = n;
+    }
+    pixelmemory::Free(p);
+}
