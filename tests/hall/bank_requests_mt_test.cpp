@@ -14,7 +14,6 @@
 #include "LobbySocketSink.h"
 #include "MD5.h"
 #include "NetCommands.h"
-#include "RawTestClient.h"
 #include "bank_test_support.h"
 
 using namespace cocos2d;
@@ -52,11 +51,7 @@ protected:
         LogOnPlayer(kDemo01, demo01.dwGameID, demo01.lBankScore);
         // The player's client logged on from here, so its fresh links act for him.
         hallserver::RawTestClient logon;
-        ASSERT_TRUE(logon.Connect("127.0.0.1", lobby->GetPort()));
-        CMD_MB_LogonRequest request;
-        BuildLogonRequest(request, "demo01", "123456", nullptr);
-        ASSERT_TRUE(logon.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, &request, sizeof(request)));
-        ASSERT_TRUE(logon.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, 5000));
+        ASSERT_TRUE(nettest::LogOnAtLobby(logon, lobby->GetPort(), "demo01"));
         CopyFieldText(g_GlobalUnits.m_szInsurePass, Digest("123456").c_str());
         g_GlobalUnits.m_bFunctionVisible = true;
     }

@@ -72,6 +72,18 @@ protected:
         g_GlobalUnits.m_LoginAccount.cbSavePassword = 1;
     }
 
+    // As the login screen registers: connect, send, and note the account in progress.
+    void SendRegistration(const char* pszAccount, const char* pszPassword) {
+        ASSERT_TRUE(LobbySocketSink::GetInstance()->ConnectServer());
+        CMD_MB_RegisterRequest request;
+        BuildRegisterRequest(request, pszAccount, pszPassword, "", nullptr);
+        ASSERT_TRUE(LobbySocketSink::GetTcpSocket()->SendData(MAINID_MB_LOGON, SUBID_MB_REGISTER_ACCOUNTS, &request,
+                                                              sizeof(request)));
+        CopyFieldText(g_GlobalUnits.m_LoginAccount.szAccount, pszAccount);
+        CopyFieldText(g_GlobalUnits.m_LoginAccount.szPassword, pszPassword);
+        CopyFieldText(g_GlobalUnits.m_UserData.szAccount, pszAccount);
+    }
+
     // The user record and password a lobby logon would leave, without the lobby.
     void LoggedOnAs(const char* pszAccount) {
         g_GlobalUnits.m_UserData.dwUserID = UserID(pszAccount);
@@ -151,14 +163,7 @@ TEST_F(HallFlowTest, LogonFillsTheUserRecordAndTheServerListAndEntersTheHall) {
 }
 
 TEST_F(HallFlowTest, RegistrationLogsTheNewAccountOn) {
-    ASSERT_TRUE(LobbySocketSink::GetInstance()->ConnectServer());
-    CMD_MB_RegisterRequest request;
-    BuildRegisterRequest(request, "tester77", "pw7777", "", nullptr);
-    ASSERT_TRUE(LobbySocketSink::GetTcpSocket()->SendData(MAINID_MB_LOGON, SUBID_MB_REGISTER_ACCOUNTS, &request,
-                                                          sizeof(request)));
-    CopyFieldText(g_GlobalUnits.m_LoginAccount.szAccount, "tester77");
-    CopyFieldText(g_GlobalUnits.m_LoginAccount.szPassword, "pw7777");
-    CopyFieldText(g_GlobalUnits.m_UserData.szAccount, "tester77");
+    SendRegistration("tester77", "pw7777");
     ASSERT_TRUE(TickUntil([] { return g_GlobalUnits.m_bHallEntered; }, kFrame));
 
     hallserver::Account account;
@@ -173,14 +178,7 @@ TEST_F(HallFlowTest, RegistrationLogsTheNewAccountOn) {
 // After a registration the client has forgotten the password: its room logons carry the digest
 // of the empty password, and the room lets it in, on every entry and after a lost link.
 TEST_F(HallFlowTest, ARegisteredPlayerEntersTheRoomAgainAndAgain) {
-    ASSERT_TRUE(LobbySocketSink::GetInstance()->ConnectServer());
-    CMD_MB_RegisterRequest request;
-    BuildRegisterRequest(request, "tester78", "pw7878", "", nullptr);
-    ASSERT_TRUE(LobbySocketSink::GetTcpSocket()->SendData(MAINID_MB_LOGON, SUBID_MB_REGISTER_ACCOUNTS, &request,
-                                                          sizeof(request)));
-    CopyFieldText(g_GlobalUnits.m_LoginAccount.szAccount, "tester78");
-    CopyFieldText(g_GlobalUnits.m_LoginAccount.szPassword, "pw7878");
-    CopyFieldText(g_GlobalUnits.m_UserData.szAccount, "tester78");
+    SendRegistration("tester78", "pw7878");
     ASSERT_TRUE(TickUntil([] { return g_GlobalUnits.m_bHallEntered; }, kFrame));
     ASSERT_STREQ("", g_GlobalUnits.m_LoginAccount.szPassword);
     const DWORD dwUserID = g_GlobalUnits.m_UserData.dwUserID;

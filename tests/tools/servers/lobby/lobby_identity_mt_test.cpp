@@ -3,7 +3,6 @@
 // the player's own fresh links, which never log on, are served.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +24,9 @@ const std::string kStrangerAddress = "127.0.0.2";
 struct Request {
     const char* pszName;
     WORD wMain, wSub;
-    std::function<std::vector<BYTE>(DWORD dwUserID)> build;
+    std::vector<BYTE> body;  // every field but the user's
+    size_t nUserAt;          // where the user id goes
+    bool bByGameID;          // the user's game id goes there instead
     WORD wRefusalMain, wRefusalSub;  // 0: no answer at all
     size_t nTextAt;                  // where the refusal's text is
 };
@@ -33,12 +34,6 @@ struct Request {
 std::vector<BYTE> UserOnly(DWORD dwUserID, size_t nSize) {
     RecordWriter r(nSize);
     r.U32(0, dwUserID);
-    return r.Data();
-}
-
-std::vector<BYTE> FreeGold(DWORD dwUserID) {
-    RecordWriter r(FREEGOLD_REQUEST_SIZE);
-    r.Text(0, 33, Digest("device")).U32(33, dwUserID);
     return r.Data();
 }
 
@@ -65,11 +60,15 @@ protected:
         ASSERT_TRUE(client.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs));
     }
 
-    // The next answer to the request; for a request that is not answered, the rank list asked
-    // next comes first.
+    // The next answer to the request for that user; for a request that is not answered, the
+    // rank list asked next comes first.
     ClientPacket Answer(RawTestClient& client, const Request& request, DWORD dwUserID) {
+        Account account;
+        EXPECT_TRUE(store.FindUser(dwUserID, &account));
+        std::vector<BYTE> body = request.body;
+        WriteDwordLE(&body[request.nUserAt], request.bByGameID ? account.dwGameID : dwUserID);
         ClientPacket p;
-        EXPECT_TRUE(client.Send(request.wMain, request.wSub, request.build(dwUserID)));
+        EXPECT_TRUE(client.Send(request.wMain, request.wSub, body));
         if (request.wRefusalMain == 0) EXPECT_TRUE(client.Send(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_RANK));
         EXPECT_EQ(RecvResult::Packet, client.Receive(p, kWaitMs));
         return p;
@@ -102,73 +101,38 @@ protected:
 
     std::vector<Request> Requests() const {
         const std::string pass = Digest("123456");
-        const std::string receiver = m_strDemo03GameID;
-        Account demo01, demo02;
-        store.FindUser(kDemo01, &demo01);
-        store.FindUser(kDemo02, &demo02);
-        const DWORD dwGameID01 = demo01.dwGameID, dwGameID02 = demo02.dwGameID;
-        auto gameIDOf = [=](DWORD dwUserID) { return dwUserID == kDemo01 ? dwGameID01 : dwGameID02; };
+        RecordWriter freeGold(FREEGOLD_REQUEST_SIZE), gameScore(SCORE_QUERY_REQUEST_SIZE);
+        RecordWriter deposit(SAVE_SCORE_REQUEST_SIZE), withdrawal(TAKE_SCORE_REQUEST_SIZE), gift(GIFT_REQUEST_SIZE);
+        RecordWriter passCheck(BANK_PASS_REQUEST_SIZE), passChange(BANK_PASS_REQUEST_SIZE);
+        RecordWriter taskReward(TASK_REWARD_REQUEST_SIZE);
+        freeGold.Text(0, 33, Digest("device"));
+        gameScore.U16(4, 163);
+        deposit.U16(4, 163).I64(6, 1000);
+        withdrawal.U16(4, 163).I64(6, 1000).Text(14, 66, pass);
+        gift.I64(5, 100000).Text(13, 33, pass).Text(46, 65, m_strDemo03GameID);
+        passCheck.Text(4, 33, pass);
+        passChange.Text(4, 33, Digest("654321")).Text(37, 33, pass);
+        taskReward.U16(4, 1);
+        const std::vector<BYTE> userOnly(4), scoreQuery(SCORE_QUERY_REQUEST_SIZE), mobile(MOBILE_QUERY_REQUEST_SIZE);
         return {
-            {"bank refresh", 3, 304, [=](DWORD u) { return UserOnly(gameIDOf(u), 4); }, 0, 0, 0},
-            {"calendar", 3, 305, [](DWORD u) { return UserOnly(u, 4); }, 3, 206, 8},
-            {"sign-in state", 3, 307, FreeGold, 3, 206, 8},
-            {"sign-in", 3, 309, FreeGold, 3, 310, 0},
-            {"praise reward", 3, 311, FreeGold, 3, 312, 0},
-            {"bank balance", 3, 404, [](DWORD u) { return UserOnly(u, SCORE_QUERY_REQUEST_SIZE); }, 3, 206, 8},
-            {"game score", 3, 415,
-             [](DWORD u) {
-                 RecordWriter r(SCORE_QUERY_REQUEST_SIZE);
-                 r.U32(0, u).U16(4, 163);
-                 return r.Data();
-             },
-             3, 206, 8},
-            {"deposit", 3, 500,
-             [](DWORD u) {
-                 RecordWriter r(SAVE_SCORE_REQUEST_SIZE);
-                 r.U32(0, u).U16(4, 163).I64(6, 1000);
-                 return r.Data();
-             },
-             3, 406, 4},
-            {"withdrawal", 3, 501,
-             [=](DWORD u) {
-                 RecordWriter r(TAKE_SCORE_REQUEST_SIZE);
-                 r.U32(0, u).U16(4, 163).I64(6, 1000).Text(14, 66, pass);
-                 return r.Data();
-             },
-             3, 406, 4},
-            {"gift", 3, 502,
-             [=](DWORD u) {
-                 RecordWriter r(GIFT_REQUEST_SIZE);
-                 r.U32(0, u).I64(5, 100000).Text(13, 33, pass).Text(46, 65, receiver);
-                 return r.Data();
-             },
-             3, 206, 8},
-            {"gift records", 3, 509, [](DWORD u) { return UserOnly(u, 4); }, 3, 206, 8},
-            {"bank password check", 3, 512,
-             [=](DWORD u) {
-                 RecordWriter r(BANK_PASS_REQUEST_SIZE);
-                 r.U32(0, u).Text(4, 33, pass);
-                 return r.Data();
-             },
-             3, 414, 4},
-            {"bank password change", 3, 513,
-             [=](DWORD u) {
-                 RecordWriter r(BANK_PASS_REQUEST_SIZE);
-                 r.U32(0, u).Text(4, 33, Digest("654321")).Text(37, 33, pass);
-                 return r.Data();
-             },
-             3, 901, 4},
-            {"task list", 5, 100, [](DWORD u) { return UserOnly(u, 4); }, 3, 206, 8},
-            {"task reward", 5, 101,
-             [](DWORD u) {
-                 RecordWriter r(TASK_REWARD_REQUEST_SIZE);
-                 r.U32(0, u).U16(4, 1);
-                 return r.Data();
-             },
-             5, 103, 2},
-            {"scores", 5, 502, [](DWORD u) { return UserOnly(u, MOBILE_QUERY_REQUEST_SIZE); }, 3, 206, 8},
-            {"gift record list", 5, 503, [](DWORD u) { return UserOnly(u, MOBILE_QUERY_REQUEST_SIZE); }, 3, 206, 8},
-            {"security information", 5, 508, [](DWORD u) { return UserOnly(u, 4); }, 0, 0, 0},
+            {"bank refresh", 3, 304, userOnly, 0, true, 0, 0, 0},
+            {"calendar", 3, 305, userOnly, 0, false, 3, 206, 8},
+            {"sign-in state", 3, 307, freeGold.Data(), 33, false, 3, 206, 8},
+            {"sign-in", 3, 309, freeGold.Data(), 33, false, 3, 310, 0},
+            {"praise reward", 3, 311, freeGold.Data(), 33, false, 3, 312, 0},
+            {"bank balance", 3, 404, scoreQuery, 0, false, 3, 206, 8},
+            {"game score", 3, 415, gameScore.Data(), 0, false, 3, 206, 8},
+            {"deposit", 3, 500, deposit.Data(), 0, false, 3, 406, 4},
+            {"withdrawal", 3, 501, withdrawal.Data(), 0, false, 3, 406, 4},
+            {"gift", 3, 502, gift.Data(), 0, false, 3, 206, 8},
+            {"gift records", 3, 509, userOnly, 0, false, 3, 206, 8},
+            {"bank password check", 3, 512, passCheck.Data(), 0, false, 3, 414, 4},
+            {"bank password change", 3, 513, passChange.Data(), 0, false, 3, 901, 4},
+            {"task list", 5, 100, userOnly, 0, false, 3, 206, 8},
+            {"task reward", 5, 101, taskReward.Data(), 0, false, 5, 103, 2},
+            {"scores", 5, 502, mobile, 0, false, 3, 206, 8},
+            {"gift record list", 5, 503, mobile, 0, false, 3, 206, 8},
+            {"security information", 5, 508, userOnly, 0, false, 0, 0, 0},
         };
     }
 
