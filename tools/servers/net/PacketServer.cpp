@@ -17,6 +17,9 @@ namespace {
 const size_t kMaxLogEntries = 10000;
 const size_t kMaxQueuedOutput = 4 * 1024 * 1024;  // a client that stops reading is dropped
 const int kMissedKeepAlives = 3;
+// A connection's receive buffer: two of the largest packets, taken at its first bytes, so that
+// a flood of silent connections costs no memory and accepting one costs next to nothing.
+const size_t kReceiveBuffer = 2 * TCP_MAX_PACKET;
 
 bool IsLoopbackIPv4(const std::string& address, in_addr* pAddr) {
     in_addr addr;
@@ -445,7 +448,6 @@ void PacketServer::AcceptLocked() {
         Connection& c = m_Connections[id];
         c.id = id;
         c.fd = fd;
-        c.in.resize(TCP_RECV_BUFFER);
         c.stalled = m_bStallAll;
         c.opened = c.lastHeard = now;
         c.bCounted = true;
@@ -466,6 +468,7 @@ size_t PacketServer::GetConnectionCountLocked() const {
 }
 
 void PacketServer::ReadLocked(Connection& c) {
+    if (c.in.empty()) c.in.resize(kReceiveBuffer);
     const ssize_t r = recv(c.fd, c.in.data() + c.inLen, c.in.size() - c.inLen, 0);
     if (r < 0) {
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) c.dropping = true;

@@ -140,7 +140,7 @@ private:
         ConnId id = 0;
         int fd = -1;
         CServerPacketCodec codec;
-        std::vector<BYTE> in;  // received bytes not yet consumed
+        std::vector<BYTE> in;  // received bytes not yet consumed; empty until the first read
         size_t inLen = 0;
         std::vector<BYTE> out;  // bytes waiting to be written
         bool stalled = false;

@@ -339,12 +339,14 @@ TEST_F(ServerLimitsTest, AFloodAndOneUsersConnectionsAreBounded) {
         flood.emplace_back(new Client(Kind::Lobby));
         ASSERT_TRUE(flood.back()->Connect(port, "127.0.1." + std::to_string(1 + i % 10))) << i;
     }
+    // Once the server has taken the whole flood, the oldest it let go run up to this one.
+    EXPECT_TRUE(flood[flood.size() - limits.nMaxConnections]->ClosedWithin(kWaitMs));
+    EXPECT_TRUE(flood.front()->ClosedWithin(kWaitMs));
     Client newcomer(Kind::Lobby);
     ASSERT_TRUE(newcomer.Connect(port));
     EXPECT_TRUE(newcomer.LogOn());
     EXPECT_TRUE(early.Ask());
     EXPECT_LE(lobby->GetConnectionCount(), limits.nMaxConnections);
-    EXPECT_TRUE(flood.front()->ClosedWithin(kWaitMs));
     flood.clear();
 
     // demo01 is logged on twice already; more logons close his oldest connections.
