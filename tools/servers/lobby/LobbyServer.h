@@ -14,7 +14,9 @@
 // come on fresh connections that never log on, each naming its user. A request naming a user acts
 // for him when its connection has logged on as him, or has not logged on and comes from the
 // address of his live session (the client's own fresh links; the first such request binds the
-// connection to him). Any other request is refused, logged, and answered as below.
+// connection to him). A session lives until the user logs on or registers again, from any
+// address, or for Sessions::kIdleLifetime (12 hours) without a use. Any other request is refused,
+// logged, and answered as below.
 //   This protects every user from a program on any other address, and every user without a live
 // session (one who has not logged on, or whose session ended) from every program. It cannot tell
 // the user's own client from another program on the same address while his session lives: the
