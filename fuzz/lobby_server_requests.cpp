@@ -4,12 +4,15 @@
 // ledger stays within its rules.
 //
 // Input: the message format of sink_fuzz_support.h; the selector's high bits also pick which of
-// three connections sends the message.
+// three connections sends the message. The first has logged on as demo01 before the input, so the
+// services act for him there and on the others (which share its address), and for nobody else
+// until the input logs someone on.
 #include <cstdint>
 #include <cstdlib>
 
 #include "AccountStore.h"
 #include "LobbyServer.h"
+#include "ServerProtocol.h"
 #include "sink_fuzz_support.h"
 
 namespace {
@@ -44,6 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     store.SetClock([] { return std::time_t(1765000000); });
     FuzzLobby lobby(store);
     const hallserver::ConnId conns[3] = {lobby.Add(), lobby.Add(), lobby.Add()};
+    hallserver::RecordWriter request(hallserver::LOGON_REQUEST_SIZE);
+    request.Text(7, 33, hallserver::PasswordDigest(hallserver::kDemoAccounts[0].pszPassword))
+        .Text(40, 32, hallserver::kDemoAccounts[0].pszAccount);
+    lobby.Deliver(conns[0], {hallserver::MAINID_MB_LOGON, hallserver::SUBID_MB_LOGON_ACCOUNTS, request.Data(), 0});
     for (const sinkfuzz::Message& m : sinkfuzz::ParseMessages(pData, nSize, kLobbyRequests, kLobbyRequestCount)) {
         if (m.data.size() > TCP_MAX_PAYLOAD) continue;  // the packet layer never delivers more
         lobby.Deliver(conns[(m.cbSelector >> 6) % 3], m);

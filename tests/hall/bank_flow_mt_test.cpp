@@ -127,11 +127,7 @@ TEST_F(BankFlowTest, PasswordDepositWithdrawalCollectionAndAGiftSeenOnBothSides)
     ASSERT_TRUE(store.SetBankScore(kDemo01, 500000));
     // The receiver sits in the hall on a link of his own.
     hallserver::RawTestClient receiver;
-    ASSERT_TRUE(receiver.Connect("127.0.0.1", lobby->GetPort()));
-    CMD_MB_LogonRequest logon;
-    BuildLogonRequest(logon, "demo02", "123456", nullptr);
-    ASSERT_TRUE(receiver.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, &logon, sizeof(logon)));
-    ASSERT_TRUE(receiver.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, 5000));
+    ASSERT_TRUE(nettest::LogOnAtLobby(receiver, lobby->GetPort(), "demo02"));
 
     LobbyLayer* pHall = LogIn();
     ASSERT_EQ(g_GlobalUnits.GetUserID(), kDemo01);

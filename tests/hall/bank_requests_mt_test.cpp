@@ -49,6 +49,9 @@ protected:
         ASSERT_TRUE(store.FindUser(kDemo02, &demo02));
         m_strDemo02 = std::to_string(demo02.dwGameID);
         LogOnPlayer(kDemo01, demo01.dwGameID, demo01.lBankScore);
+        // The player's client logged on from here, so its fresh links act for him.
+        hallserver::RawTestClient logon;
+        ASSERT_TRUE(nettest::LogOnAtLobby(logon, lobby->GetPort(), "demo01"));
         CopyFieldText(g_GlobalUnits.m_szInsurePass, Digest("123456").c_str());
         g_GlobalUnits.m_bFunctionVisible = true;
     }

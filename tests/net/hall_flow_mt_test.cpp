@@ -34,8 +34,8 @@ protected:
         config.cbGameStatus = 6;
         config.sceneData = {5, 4, 3, 2, 1};
         config.strName = "test room";
-        lobby.reset(new hallserver::LobbyServer(store));
-        room.reset(new hallserver::RoomServer(store, config));
+        lobby.reset(new hallserver::LobbyServer(store, &sessions));
+        room.reset(new hallserver::RoomServer(store, config, &sessions));
         std::string error;
         ASSERT_TRUE(room->Start("127.0.0.1", 0, &error)) << error;
         ASSERT_TRUE(lobby->Start("127.0.0.1", 0, &error)) << error;
@@ -70,6 +70,18 @@ protected:
         CopyFieldText(g_GlobalUnits.m_LoginAccount.szAccount, pszAccount);
         CopyFieldText(g_GlobalUnits.m_LoginAccount.szPassword, pszPassword);
         g_GlobalUnits.m_LoginAccount.cbSavePassword = 1;
+    }
+
+    // As the login screen registers: connect, send, and note the account in progress.
+    void SendRegistration(const char* pszAccount, const char* pszPassword) {
+        ASSERT_TRUE(LobbySocketSink::GetInstance()->ConnectServer());
+        CMD_MB_RegisterRequest request;
+        BuildRegisterRequest(request, pszAccount, pszPassword, "", nullptr);
+        ASSERT_TRUE(LobbySocketSink::GetTcpSocket()->SendData(MAINID_MB_LOGON, SUBID_MB_REGISTER_ACCOUNTS, &request,
+                                                              sizeof(request)));
+        CopyFieldText(g_GlobalUnits.m_LoginAccount.szAccount, pszAccount);
+        CopyFieldText(g_GlobalUnits.m_LoginAccount.szPassword, pszPassword);
+        CopyFieldText(g_GlobalUnits.m_UserData.szAccount, pszAccount);
     }
 
     // The user record and password a lobby logon would leave, without the lobby.
@@ -110,6 +122,7 @@ protected:
     }
 
     hallserver::AccountStore store;
+    hallserver::Sessions sessions;  // shared by the lobby and the room, as in one server process
     hallserver::RoomConfig config;
     std::unique_ptr<hallserver::LobbyServer> lobby;
     std::unique_ptr<hallserver::RoomServer> room;
@@ -150,14 +163,7 @@ TEST_F(HallFlowTest, LogonFillsTheUserRecordAndTheServerListAndEntersTheHall) {
 }
 
 TEST_F(HallFlowTest, RegistrationLogsTheNewAccountOn) {
-    ASSERT_TRUE(LobbySocketSink::GetInstance()->ConnectServer());
-    CMD_MB_RegisterRequest request;
-    BuildRegisterRequest(request, "tester77", "pw7777", "", nullptr);
-    ASSERT_TRUE(LobbySocketSink::GetTcpSocket()->SendData(MAINID_MB_LOGON, SUBID_MB_REGISTER_ACCOUNTS, &request,
-                                                          sizeof(request)));
-    CopyFieldText(g_GlobalUnits.m_LoginAccount.szAccount, "tester77");
-    CopyFieldText(g_GlobalUnits.m_LoginAccount.szPassword, "pw7777");
-    CopyFieldText(g_GlobalUnits.m_UserData.szAccount, "tester77");
+    SendRegistration("tester77", "pw7777");
     ASSERT_TRUE(TickUntil([] { return g_GlobalUnits.m_bHallEntered; }, kFrame));
 
     hallserver::Account account;
@@ -167,6 +173,35 @@ TEST_F(HallFlowTest, RegistrationLogsTheNewAccountOn) {
     EXPECT_STREQ("tester77", g_GlobalUnits.m_LoginAccount.szAccount);
     EXPECT_STREQ("", g_GlobalUnits.m_LoginAccount.szPassword);
     EXPECT_EQ(1, g_GlobalUnits.m_LoginAccount.cbSavePassword);
+}
+
+// After a registration the client has forgotten the password: its room logons carry the digest
+// of the empty password, and the room lets it in, on every entry and after a lost link.
+TEST_F(HallFlowTest, ARegisteredPlayerEntersTheRoomAgainAndAgain) {
+    SendRegistration("tester78", "pw7878");
+    ASSERT_TRUE(TickUntil([] { return g_GlobalUnits.m_bHallEntered; }, kFrame));
+    ASSERT_STREQ("", g_GlobalUnits.m_LoginAccount.szPassword);
+    const DWORD dwUserID = g_GlobalUnits.m_UserData.dwUserID;
+
+    for (int nEntry = 0; nEntry < 2; ++nEntry) {
+        SCOPED_TRACE(nEntry);
+        EnterRoom();
+        EXPECT_EQ(dwUserID, Room()->GetSelfUserItem()->dwUserID);
+        Room()->ResetUserItems();
+        Room()->CloseRoom();
+        ASSERT_TRUE(room->WaitForConnectionCount(0, 5000));
+    }
+
+    EnterRoom();
+    TestGameView* pView = SitDownAndPlay(0, 0);
+    ASSERT_NE(nullptr, pView);
+    const hallserver::ConnId first = room->FindUserConnection(dwUserID);
+    ASSERT_TRUE(room->DropConnection(first));
+    ASSERT_TRUE(TickUntil([&] {
+        const hallserver::ConnId now = room->FindUserConnection(dwUserID);
+        return now != 0 && now != first;
+    }));
+    EXPECT_EQ(0u, sessions.GetRefusalCount());
 }
 
 TEST_F(HallFlowTest, LobbyFailuresShowTheLobbysTexts) {

@@ -227,11 +227,7 @@ TEST_F(LedgerFlowTest, GiftReachesTheOtherAccountWithItsRecordOnBothSides) {
     ASSERT_TRUE(store->SetBankScore(kDemo01, 500000));
     // The receiver is in the hall on a link of his own: he hears of the gift at once.
     hallserver::RawTestClient receiver;
-    ASSERT_TRUE(receiver.Connect("127.0.0.1", lobby->GetPort()));
-    CMD_MB_LogonRequest logon;
-    BuildLogonRequest(logon, "demo02", "123456", nullptr);
-    ASSERT_TRUE(receiver.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, &logon, sizeof(logon)));
-    ASSERT_TRUE(receiver.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, 5000));
+    ASSERT_TRUE(LogOnAtLobby(receiver, lobby->GetPort(), "demo02"));
 
     LogOn("demo01");
     UnlockBank("123456");

@@ -22,7 +22,9 @@
 #include "GlobalUnits.h"
 #include "LoadLayer.h"
 #include "LobbySocketSink.h"
+#include "NetCommands.h"
 #include "PacketCodec.h"
+#include "RawTestClient.h"
 #include "TcpClientThread.h"
 #include "UserManager.h"
 
@@ -172,6 +174,17 @@ private:
         m_Events.push_back({pszKind, wValue, 0, false, std::vector<BYTE>(b, b + (b != nullptr ? wSize : 0))});
     }
 };
+
+// Logs on to our lobby on a bare client of its own, with the request the client builds, and reads
+// the whole answer: a player's client that logged on from here.
+inline bool LogOnAtLobby(hallserver::RawTestClient& client, WORD wPort, const char* pszAccount,
+                         const char* pszPassword = "123456") {
+    CMD_MB_LogonRequest request;
+    BuildLogonRequest(request, pszAccount, pszPassword, nullptr);
+    return client.Connect("127.0.0.1", wPort) &&
+           client.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, &request, sizeof(request)) &&
+           client.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, 5000);
+}
 
 // Puts the sinks, the room connection and the global state back to a state without any
 // connection, room, view or user. Messages still queued from an earlier test are drained into

@@ -195,6 +195,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    Sessions sessions;  // the lobby opens them, the rooms read the registrations' tickets
     std::vector<std::unique_ptr<RoomServer>> rooms;
     std::vector<int> kindCounts(0x10000, 0);
     for (const RoomOption& option : roomOptions) {
@@ -210,7 +211,7 @@ int main(int argc, char** argv) {
         config.gameOptions.eFishCatch = eFishCatch;
         const int n = ++kindCounts[option.wKindID];
         config.strName = KindName(option.wKindID) + (n > 1 ? " " + std::to_string(n) + "号房" : "");
-        std::unique_ptr<RoomServer> room(new RoomServer(store, config));
+        std::unique_ptr<RoomServer> room(new RoomServer(store, config, &sessions));
         if (!room->Start(host, option.wPort, &error)) {
             std::fprintf(stderr, "hallserverd: room %u: %s\n", option.wKindID, error.c_str());
             return 1;
@@ -219,7 +220,7 @@ int main(int argc, char** argv) {
         rooms.push_back(std::move(room));
     }
 
-    LobbyServer lobby(store);
+    LobbyServer lobby(store, &sessions);
     for (size_t i = 0; i < rooms.size(); ++i) lobby.AddRoom(*rooms[i], static_cast<WORD>(i + 1));
     if (!lobby.Start(host, static_cast<WORD>(lobbyPort), &error)) {
         std::fprintf(stderr, "hallserverd: lobby: %s\n", error.c_str());

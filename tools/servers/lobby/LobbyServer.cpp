@@ -31,6 +31,7 @@ const char* const kTextTaskNotFinished = "任务还没有完成，继续加油�
 const char* const kTextTaskTaken = "任务奖励已经领取过了！";
 const char* const kTextUnknownTask = "任务不存在！";
 const char* const kTextStoreFailed = "系统繁忙，操作失败，请稍后再试！";
+const char* const kTextNotLoggedOn = "登录已失效，请重新登录！";
 const char* const kDefaultNotices[] = {
     "欢迎来到游戏大厅，祝您游戏愉快！",
     "每日签到可领取免费金豆，别忘了哦！",
@@ -106,7 +107,10 @@ WORD KindType(WORD wKindID) {
     return 1;
 }
 
-LobbyServer::LobbyServer(AccountStore& store) : m_Store(store) {
+LobbyServer::LobbyServer(AccountStore& store, Sessions* pSessions)
+    : m_Store(store),
+      m_pOwnSessions(pSessions ? nullptr : new Sessions()),
+      m_Sessions(pSessions ? *pSessions : *m_pOwnSessions) {
     m_Types.push_back({1, 1, "棋牌游戏"});
     m_Types.push_back({2, 2, "捕鱼游戏"});
     m_Types.push_back({3, 3, "休闲游戏"});
@@ -206,7 +210,7 @@ bool LobbyServer::OnMessage(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const 
     }
     if (wMainCmdID == MAINID_GP_MOBILE && wSubCmdID == SUBID_GP_SECURITY_INFO) {
         if (wDataSize != 4) return false;
-        NoteUserLocked(conn, ReadDwordLE(pData));
+        if (!ActingUserLocked(conn, wMainCmdID, wSubCmdID, ReadDwordLE(pData), pData)) return true;
         RecordWriter record(SECURITY_INFO_SIZE);  // no security information stored
         SendLocked(conn, MAINID_GP_MOBILE, SUBID_GP_SECURITY_INFO, record.Bytes(), record.Size());
         const BYTE cbShow = 1;
@@ -228,11 +232,51 @@ void LobbyServer::OnConnectionClosed(ConnId conn) {
     }
 }
 
-void LobbyServer::NoteUserLocked(ConnId conn, DWORD dwUserID) {
-    if (dwUserID == 0 || !m_Store.FindUser(dwUserID, nullptr)) return;
+DWORD LobbyServer::ActingUserLocked(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, DWORD dwRequestedUserID,
+                                    const BYTE* pData) {
     const DWORD dwBound = GetBoundUserLocked(conn);
-    if (dwBound == 0) BindUserLocked(conn, dwUserID);
-    if (dwBound == 0 || dwBound == dwUserID) m_UserConns[dwUserID] = conn;
+    const uint32_t dwPeer = GetPeerAddressLocked(conn);
+    if (dwRequestedUserID != 0 && (dwBound == 0 || dwBound == dwRequestedUserID) &&
+        m_Sessions.Use(dwRequestedUserID, dwPeer)) {
+        if (dwBound == 0) BindUserLocked(conn, dwRequestedUserID);
+        m_UserConns[dwRequestedUserID] = conn;
+        return dwRequestedUserID;
+    }
+    char szWhat[160];
+    std::snprintf(szWhat, sizeof(szWhat), "lobby request (%u,%u) for user %u from %s on a connection of user %u",
+                  wMainCmdID, wSubCmdID, dwRequestedUserID, Sessions::AddressText(dwPeer).c_str(), dwBound);
+    m_Sessions.LogRefusal(szWhat);
+    SendRefusal(conn, wMainCmdID, wSubCmdID, pData);
+    return 0;
+}
+
+// The failure answer of each request (the header's table).
+void LobbyServer::SendRefusal(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData) {
+    if (wMainCmdID == MAINID_GP_USER_SERVICE) {
+        switch (wSubCmdID) {
+        case SUBID_GP_REFRESH_SCORE: return;
+        case SUBID_GP_SIGNIN:
+        case SUBID_GP_FREEGOLD_TASK: SendFreeGoldResult(conn, wSubCmdID, kTextNotLoggedOn, false, 0); return;
+        case SUBID_GP_SCORE_TO_BANK:
+        case SUBID_GP_SCORE_TO_GAME:
+            SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_TRANSFER_FAILURE, 4, kTextNotLoggedOn);
+            return;
+        case SUBID_GP_CHECK_BANK_PASS:
+            SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_BANK_PASS_ERROR, 4, kTextNotLoggedOn);
+            return;
+        case SUBID_GP_CHANGE_BANK_PASS:
+            SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_CHANGE_PASS_ERROR, 4, kTextNotLoggedOn);
+            return;
+        default: break;
+        }
+    } else if (wMainCmdID == MAINID_GP_MOBILE) {
+        switch (wSubCmdID) {
+        case SUBID_GP_SECURITY_INFO: return;
+        case SUBID_GP_TASK_PROGRESS: SendTaskError(conn, ReadWordLE(pData + 4), kTextNotLoggedOn); return;
+        default: break;
+        }
+    }
+    SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SERVICE_MESSAGE, 8, kTextNotLoggedOn);
 }
 
 void LobbyServer::SetNotices(const std::vector<std::string>& notices) {
@@ -279,12 +323,15 @@ void LobbyServer::SendTransferFailure(ConnId conn, LedgerResult eResult) {
 }
 
 bool LobbyServer::OnUserService(ConnId conn, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
+    const auto actingUser = [&](DWORD dwRequestedUserID) {
+        return ActingUserLocked(conn, MAINID_GP_USER_SERVICE, wSubCmdID, dwRequestedUserID, pData);
+    };
     switch (wSubCmdID) {
     case SUBID_GP_REFRESH_SCORE: {
         if (wDataSize != USER_ID_REQUEST_SIZE) return false;
         Account account;
         if (!m_Store.FindGameID(ReadDwordLE(pData), &account)) return true;
-        NoteUserLocked(conn, account.dwUserID);
+        if (!actingUser(account.dwUserID)) return true;
         RecordWriter record(8);
         record.I64(0, account.lBankScore);
         SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_CHANGED, record.Bytes(), record.Size());
@@ -292,24 +339,26 @@ bool LobbyServer::OnUserService(ConnId conn, WORD wSubCmdID, const BYTE* pData, 
     }
     case SUBID_GP_FREEGOLD_QUERY:
         if (wDataSize != USER_ID_REQUEST_SIZE) return false;
-        OnFreeGold(conn, wSubCmdID, ReadDwordLE(pData));
+        if (const DWORD dwUserID = actingUser(ReadDwordLE(pData)))
+            OnFreeGold(conn, wSubCmdID, dwUserID);
         return true;
     case SUBID_GP_FREEGOLD_INFO_QUERY:
     case SUBID_GP_SIGNIN:
     case SUBID_GP_FREEGOLD_TASK:
         if (wDataSize != FREEGOLD_REQUEST_SIZE) return false;
-        OnFreeGold(conn, wSubCmdID, ReadDwordLE(pData + 33));
+        if (const DWORD dwUserID = actingUser(ReadDwordLE(pData + 33)))
+            OnFreeGold(conn, wSubCmdID, dwUserID);
         return true;
     case SUBID_GP_QUERY_BANK:
     case SUBID_GP_GAME_SCORE_QUERY: {
         if (wDataSize != SCORE_QUERY_REQUEST_SIZE) return false;
-        const DWORD dwUserID = ReadDwordLE(pData);
+        const DWORD dwUserID = actingUser(ReadDwordLE(pData));
+        if (dwUserID == 0) return true;
         Account account;
         if (!m_Store.FindUser(dwUserID, &account)) {
             SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SERVICE_MESSAGE, 8, kTextUnknownUser);
             return true;
         }
-        NoteUserLocked(conn, dwUserID);
         int64 lGameScore = 0;  // the bank alone: no game is concerned
         if (wSubCmdID == SUBID_GP_GAME_SCORE_QUERY) m_Store.GetGameScore(dwUserID, ReadWordLE(pData + 4), &lGameScore);
         m_Store.FindUser(dwUserID, &account);
@@ -320,15 +369,18 @@ bool LobbyServer::OnUserService(ConnId conn, WORD wSubCmdID, const BYTE* pData, 
     }
     case SUBID_GP_SCORE_TO_BANK:
         if (wDataSize != SAVE_SCORE_REQUEST_SIZE) return false;
-        OnSaveScore(conn, pData);
+        if (const DWORD dwUserID = actingUser(ReadDwordLE(pData)))
+            OnSaveScore(conn, dwUserID, pData);
         return true;
     case SUBID_GP_SCORE_TO_GAME:
         if (wDataSize != TAKE_SCORE_REQUEST_SIZE) return false;
-        OnTakeScore(conn, pData);
+        if (const DWORD dwUserID = actingUser(ReadDwordLE(pData)))
+            OnTakeScore(conn, dwUserID, pData);
         return true;
     case SUBID_GP_GIFT_SCORE:
         if (wDataSize != GIFT_REQUEST_SIZE) return false;
-        OnGift(conn, pData);
+        if (const DWORD dwUserID = actingUser(ReadDwordLE(pData)))
+            OnGift(conn, dwUserID, pData);
         return true;
     case SUBID_GP_LOOKUP_USER:
         if (wDataSize != USER_ID_REQUEST_SIZE) return false;
@@ -336,12 +388,13 @@ bool LobbyServer::OnUserService(ConnId conn, WORD wSubCmdID, const BYTE* pData, 
         return true;
     case SUBID_GP_QUERY_GIFT_RECORDS:
         if (wDataSize != USER_ID_REQUEST_SIZE) return false;
-        OnGiftRecordQuery(conn, ReadDwordLE(pData));
+        if (const DWORD dwUserID = actingUser(ReadDwordLE(pData)))
+            OnGiftRecordQuery(conn, dwUserID);
         return true;
     case SUBID_GP_CHECK_BANK_PASS: {
         if (wDataSize != BANK_PASS_REQUEST_SIZE) return false;
-        const DWORD dwUserID = ReadDwordLE(pData);
-        NoteUserLocked(conn, dwUserID);
+        const DWORD dwUserID = actingUser(ReadDwordLE(pData));
+        if (dwUserID == 0) return true;
         if (m_Store.CheckBankPassword(dwUserID, ReadFixedText(pData + 4, 33)))
             SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_BANK_PASS_OK, nullptr, 0);
         else
@@ -350,7 +403,8 @@ bool LobbyServer::OnUserService(ConnId conn, WORD wSubCmdID, const BYTE* pData, 
     }
     case SUBID_GP_CHANGE_BANK_PASS:
         if (wDataSize != BANK_PASS_REQUEST_SIZE) return false;
-        OnChangeBankPass(conn, pData);
+        if (const DWORD dwUserID = actingUser(ReadDwordLE(pData)))
+            OnChangeBankPass(conn, dwUserID, pData);
         return true;
     case SUBID_GP_QUERY_RANK: {
         const std::vector<BYTE> payload = BuildRankPayload();
@@ -361,9 +415,7 @@ bool LobbyServer::OnUserService(ConnId conn, WORD wSubCmdID, const BYTE* pData, 
     }
 }
 
-void LobbyServer::OnSaveScore(ConnId conn, const BYTE* pData) {
-    const DWORD dwUserID = ReadDwordLE(pData);
-    NoteUserLocked(conn, dwUserID);
+void LobbyServer::OnSaveScore(ConnId conn, DWORD dwUserID, const BYTE* pData) {
     Balance balance;
     const LedgerResult eResult = m_Store.SaveToBank(dwUserID, ReadWordLE(pData + 4), ReadInt64LE(pData + 6), &balance);
     if (eResult != LedgerResult::Ok) {
@@ -375,9 +427,7 @@ void LobbyServer::OnSaveScore(ConnId conn, const BYTE* pData) {
     SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_TRANSFER_SUCCESS, record.Bytes(), record.Size());
 }
 
-void LobbyServer::OnTakeScore(ConnId conn, const BYTE* pData) {
-    const DWORD dwUserID = ReadDwordLE(pData);
-    NoteUserLocked(conn, dwUserID);
+void LobbyServer::OnTakeScore(ConnId conn, DWORD dwUserID, const BYTE* pData) {
     Balance balance;
     const LedgerResult eResult = m_Store.TakeFromBank(dwUserID, ReadWordLE(pData + 4), ReadInt64LE(pData + 6),
                                                       ReadFixedText(pData + 14, 66), &balance);
@@ -390,9 +440,7 @@ void LobbyServer::OnTakeScore(ConnId conn, const BYTE* pData) {
     SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_TRANSFER_SUCCESS, record.Bytes(), record.Size());
 }
 
-void LobbyServer::OnGift(ConnId conn, const BYTE* pData) {
-    const DWORD dwUserID = ReadDwordLE(pData);
-    NoteUserLocked(conn, dwUserID);
+void LobbyServer::OnGift(ConnId conn, DWORD dwUserID, const BYTE* pData) {
     const DWORD dwReceiverGameID = ParseGameID(ReadFixedText(pData + 46, 65));
     int64 lGiverBank = 0;
     Account receiver;
@@ -435,7 +483,6 @@ void LobbyServer::OnLookupUser(ConnId conn, const BYTE* pData) {
 
 // One wire record per gift (newest first), then the end.
 void LobbyServer::OnGiftRecordQuery(ConnId conn, DWORD dwUserID) {
-    NoteUserLocked(conn, dwUserID);
     for (const GiftRecord& gift : m_Store.GetGiftRecords(dwUserID, kMaxListedGifts)) {
         RecordWriter record(GIFT_RECORD_WIRE_SIZE);
         record.U32(4, gift.dwGiverGameID)
@@ -473,9 +520,7 @@ void LobbyServer::SendGiftRecords(ConnId conn, DWORD dwUserID) {
     SendLocked(conn, MAINID_GP_MOBILE, SUBID_GP_GIFT_RECORDS, record.Bytes(), record.Size());
 }
 
-void LobbyServer::OnChangeBankPass(ConnId conn, const BYTE* pData) {
-    const DWORD dwUserID = ReadDwordLE(pData);
-    NoteUserLocked(conn, dwUserID);
+void LobbyServer::OnChangeBankPass(ConnId conn, DWORD dwUserID, const BYTE* pData) {
     const LedgerResult eResult =
         m_Store.ChangeBankPassword(dwUserID, ReadFixedText(pData + 37, 33), ReadFixedText(pData + 4, 33));
     if (eResult == LedgerResult::Ok) {
@@ -491,7 +536,6 @@ void LobbyServer::OnChangeBankPass(ConnId conn, const BYTE* pData) {
 
 // The free-coins conversation: calendar, its state, the sign-in and the praise reward.
 void LobbyServer::OnFreeGold(ConnId conn, WORD wSubCmdID, DWORD dwUserID) {
-    NoteUserLocked(conn, dwUserID);
     SignInState state;
     if (!m_Store.GetSignIn(dwUserID, &state)) {
         SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SERVICE_MESSAGE, 8, kTextUnknownUser);
@@ -514,37 +558,47 @@ void LobbyServer::OnFreeGold(ConnId conn, WORD wSubCmdID, DWORD dwUserID) {
     case SUBID_GP_SIGNIN: {
         int64 lBank = 0;
         const LedgerResult eResult = m_Store.SignIn(dwUserID, &lBank);
-        RecordWriter record(SIGNIN_RESULT_SIZE);
         const std::string text = eResult == LedgerResult::Ok ? FormatAmount(kTextSignInDone, AccountStore::kSignInReward)
                                  : eResult == LedgerResult::AlreadyDone ? kTextSignedAlready
                                                                         : LedgerText(eResult, false);
-        record.Text(0, 256, text).U32(256, eResult == LedgerResult::Ok ? 0 : 1).I64(260, lBank);
-        SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SIGNIN_RESULT, record.Bytes(), record.Size());
+        SendFreeGoldResult(conn, wSubCmdID, text, eResult == LedgerResult::Ok, lBank);
         return;
     }
     default: {
         int64 lBank = 0;
         const LedgerResult eResult = m_Store.TakePraiseReward(dwUserID, &lBank);
-        RecordWriter record(FREEGOLD_TASK_RESULT_SIZE);
         const std::string text = eResult == LedgerResult::Ok ? FormatAmount(kTextPraiseDone, AccountStore::kPraiseReward)
                                  : eResult == LedgerResult::AlreadyDone ? kTextPraiseTaken
                                                                         : LedgerText(eResult, false);
-        record.Text(0, 128, text).U32(128, eResult == LedgerResult::Ok ? 0 : 1).I64(132, lBank);
-        SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_FREEGOLD_TASK_RESULT, record.Bytes(), record.Size());
+        SendFreeGoldResult(conn, wSubCmdID, text, eResult == LedgerResult::Ok, lBank);
         return;
     }
     }
 }
 
+void LobbyServer::SendFreeGoldResult(ConnId conn, WORD wSubCmdID, const std::string& text, bool bDone, int64 lBank) {
+    const bool bSignIn = wSubCmdID == SUBID_GP_SIGNIN;
+    const size_t nText = bSignIn ? 256 : 128;
+    RecordWriter record(bSignIn ? SIGNIN_RESULT_SIZE : FREEGOLD_TASK_RESULT_SIZE);
+    record.Text(0, nText, text).U32(nText, bDone ? 0 : 1).I64(nText + 4, lBank);
+    SendLocked(conn, MAINID_GP_USER_SERVICE, bSignIn ? SUBID_GP_SIGNIN_RESULT : SUBID_GP_FREEGOLD_TASK_RESULT,
+               record.Bytes(), record.Size());
+}
+
 bool LobbyServer::OnMobile(ConnId conn, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
+    const auto actingUser = [&](DWORD dwRequestedUserID) {
+        return ActingUserLocked(conn, MAINID_GP_MOBILE, wSubCmdID, dwRequestedUserID, pData);
+    };
     switch (wSubCmdID) {
     case SUBID_GP_TASK_LIST:
         if (wDataSize != USER_ID_REQUEST_SIZE) return false;
-        OnTaskQuery(conn, ReadDwordLE(pData));
+        if (const DWORD dwUserID = actingUser(ReadDwordLE(pData)))
+            OnTaskQuery(conn, dwUserID);
         return true;
     case SUBID_GP_TASK_PROGRESS:
         if (wDataSize != TASK_REWARD_REQUEST_SIZE) return false;
-        OnTaskReward(conn, ReadDwordLE(pData), ReadWordLE(pData + 4));
+        if (const DWORD dwUserID = actingUser(ReadDwordLE(pData)))
+            OnTaskReward(conn, dwUserID, ReadWordLE(pData + 4));
         return true;
     case SUBID_GP_RANK_LIST: {
         const std::vector<BYTE> payload = BuildRankPayload();
@@ -553,14 +607,14 @@ bool LobbyServer::OnMobile(ConnId conn, WORD wSubCmdID, const BYTE* pData, WORD 
     }
     case SUBID_GP_QUERY_SCORE: {
         if (wDataSize != MOBILE_QUERY_REQUEST_SIZE) return false;
-        const DWORD dwUserID = ReadDwordLE(pData);
+        const DWORD dwUserID = actingUser(ReadDwordLE(pData));
+        if (dwUserID == 0) return true;
         Account account;
         int64 lGameTotal = 0;
         if (!m_Store.FindUser(dwUserID, &account) || !m_Store.GetTotalGameScore(dwUserID, &lGameTotal)) {
             SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SERVICE_MESSAGE, 8, kTextUnknownUser);
             return true;
         }
-        NoteUserLocked(conn, dwUserID);
         RecordWriter record(20);
         record.I64(4, lGameTotal).I64(12, account.lBankScore);
         SendLocked(conn, MAINID_GP_MOBILE, SUBID_GP_QUERY_SCORE, record.Bytes(), record.Size());
@@ -568,9 +622,8 @@ bool LobbyServer::OnMobile(ConnId conn, WORD wSubCmdID, const BYTE* pData, WORD 
     }
     case SUBID_GP_GIFT_RECORDS: {
         if (wDataSize != MOBILE_QUERY_REQUEST_SIZE) return false;
-        const DWORD dwUserID = ReadDwordLE(pData);
-        NoteUserLocked(conn, dwUserID);
-        SendGiftRecords(conn, dwUserID);
+        if (const DWORD dwUserID = actingUser(ReadDwordLE(pData)))
+            SendGiftRecords(conn, dwUserID);
         return true;
     }
     default: return true;  // logged, not served
@@ -584,7 +637,6 @@ void LobbyServer::OnTaskQuery(ConnId conn, DWORD dwUserID) {
         SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SERVICE_MESSAGE, 8, kTextUnknownUser);
         return;
     }
-    NoteUserLocked(conn, dwUserID);
     RecordWriter list(2 + tasks.size() * TASK_ITEM_SIZE);
     RecordWriter progress(2 + tasks.size() * TASK_PROGRESS_ITEM_SIZE);
     list.U16(0, static_cast<WORD>(tasks.size()));
@@ -602,7 +654,6 @@ void LobbyServer::OnTaskQuery(ConnId conn, DWORD dwUserID) {
 }
 
 void LobbyServer::OnTaskReward(ConnId conn, DWORD dwUserID, WORD wTaskID) {
-    NoteUserLocked(conn, dwUserID);
     int64 lBank = 0;
     const LedgerResult eResult = m_Store.TakeTaskReward(dwUserID, wTaskID, &lBank);
     if (eResult != LedgerResult::Ok) {
@@ -610,9 +661,7 @@ void LobbyServer::OnTaskReward(ConnId conn, DWORD dwUserID, WORD wTaskID) {
                               : eResult == LedgerResult::AlreadyDone ? kTextTaskTaken
                               : eResult == LedgerResult::UnknownTask ? kTextUnknownTask
                                                                      : LedgerText(eResult, false);
-        RecordWriter error(TASK_ERROR_SIZE);
-        error.U16(0, wTaskID).Text(2, 128, pszText);
-        SendLocked(conn, MAINID_GP_MOBILE, SUBID_GP_TASK_ERROR, error.Bytes(), error.Size());
+        SendTaskError(conn, wTaskID, pszText);
         return;
     }
     RecordWriter done(2);
@@ -621,6 +670,12 @@ void LobbyServer::OnTaskReward(ConnId conn, DWORD dwUserID, WORD wTaskID) {
     RecordWriter changed(8);
     changed.I64(0, lBank);
     SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_CHANGED, changed.Bytes(), changed.Size());
+}
+
+void LobbyServer::SendTaskError(ConnId conn, WORD wTaskID, const char* pszText) {
+    RecordWriter error(TASK_ERROR_SIZE);
+    error.U16(0, wTaskID).Text(2, 128, pszText);
+    SendLocked(conn, MAINID_GP_MOBILE, SUBID_GP_TASK_ERROR, error.Bytes(), error.Size());
 }
 
 bool LobbyServer::OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize) {
@@ -638,7 +693,7 @@ bool LobbyServer::OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize) {
     case LogonCheck::Ok:
         break;
     }
-    SendLogonSequence(conn, found);
+    SendLogonSequence(conn, found, Sessions::Origin::Logon);
     return true;
 }
 
@@ -671,7 +726,7 @@ bool LobbyServer::OnRegister(ConnId conn, const BYTE* pData, WORD wDataSize) {
     RecordWriter success(REGISTER_SUCCESS_SIZE);
     success.U32(0, created.dwUserID).Text(4, 33, created.strPasswordMD5).U8(37, 1);  // 1: a normal account
     SendLocked(conn, MAINID_MB_LOGON, SUBID_GP_REGISTER_SUCCESS, success.Bytes(), success.Size());
-    SendLogonSequence(conn, created);
+    SendLogonSequence(conn, created, Sessions::Origin::Registration);
     return true;
 }
 
@@ -682,10 +737,10 @@ void LobbyServer::SendLogonError(ConnId conn, DWORD dwCode, const char* pszText)
     SendLocked(conn, MAINID_MB_LOGON, SUBID_GP_LOGON_ERROR, record.Bytes(), record.Size());
 }
 
-void LobbyServer::SendLogonSequence(ConnId conn, const Account& account) {
+void LobbyServer::SendLogonSequence(ConnId conn, const Account& account, Sessions::Origin eOrigin) {
+    m_Sessions.Open(account.dwUserID, GetPeerAddressLocked(conn), eOrigin);
     BindUserLocked(conn, account.dwUserID);
     m_UserConns[account.dwUserID] = conn;
-    m_Store.MarkLobbyLogon(account.dwUserID);
 
     RecordWriter success(LOGON_SUCCESS_SIZE);
     success.U16(0, account.wFaceID)

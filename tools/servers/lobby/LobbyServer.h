@@ -9,8 +9,38 @@
 //                             (3,510) announcements
 // A refused logon or registration is answered with (100,101): code and text.
 //
-// User services (main 3). The client's link is short: requests come on fresh connections, so
-// each carries its user id; bank moves out of the bank need the bank password's digest.
+// Who a request acts for. A logon or a registration opens a session for the user (Sessions),
+// bound to the connection and to its peer address. The client's link is short: later requests
+// come on fresh connections that never log on, each naming its user. A request naming a user acts
+// for him when its connection has logged on as him, or has not logged on and comes from the
+// address of his live session (the client's own fresh links; the first such request binds the
+// connection to him). A session lives until the user logs on or registers again, from any
+// address, or for Sessions::kIdleLifetime (12 hours) without a use. Any other request is refused,
+// logged, and answered as below.
+//   This protects every user from a program on any other address, and every user without a live
+// session (one who has not logged on, or whose session ended) from every program. It cannot tell
+// the user's own client from another program on the same address while his session lives: the
+// client's fresh links carry nothing but the user id, and every local client comes from
+// 127.0.0.1.
+//   request                              refused with
+//   (3,304) bank refresh {game id}       nothing: the request is ignored (no failure answer)
+//   (3,305), (3,307) free coins          (3,206) {0, text}
+//   (3,309) sign-in                      (3,310) {text, result 1, 0}
+//   (3,311) praise reward                (3,312) {text, result 1, 0}
+//   (3,404), (3,415) balances            (3,206) {0, text}
+//   (3,500), (3,501) bank moves          (3,406) {0, text}
+//   (3,502) gift                         (3,206) {0, text}
+//   (3,509) gift records                 (3,206) {0, text}
+//   (3,512) bank password check          (3,414) {0, text}
+//   (3,513) bank password change         (3,901) {0, text}
+//   (5,100) task list                    (3,206) {0, text}
+//   (5,101) task reward                  (5,103) {task, text}
+//   (5,502) scores, (5,503) gift records (3,206) {0, text}
+//   (5,508) security information         nothing: the request is ignored (no failure answer)
+// The receiver lookup (3,507) and the rank lists (3,514), (5,200) act for nobody: what they show
+// is public in the hall.
+//
+// User services (main 3); bank moves out of the bank need the bank password's digest.
 //   (3,304) {u32 game id}                -> (3,902) bank balance
 //   (3,305) {u32 user}                   -> (3,306) sign-in calendar of this month, today's day
 //   (3,307) {char[33], u32 user}         -> (3,308) {signed today, praise state 1 = reward taken}
@@ -39,12 +69,14 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AccountStore.h"
 #include "PacketServer.h"
 #include "ServerListManager.h"
+#include "Sessions.h"
 
 namespace hallserver {
 
@@ -139,6 +171,7 @@ extern const char* const kTextTaskNotFinished;
 extern const char* const kTextTaskTaken;
 extern const char* const kTextUnknownTask;
 extern const char* const kTextStoreFailed;     // the ledger could not store the change
+extern const char* const kTextNotLoggedOn;     // a request for a user it may not act for
 extern const char* const kDefaultNotices[];
 extern const size_t kDefaultNoticeCount;
 
@@ -178,9 +211,13 @@ public:
     static constexpr size_t kMaxRooms = TCP_MAX_PAYLOAD / sizeof(tagGameServer);
     static constexpr size_t kMaxKinds = TCP_MAX_PAYLOAD / sizeof(tagGameKind);
 
-    // The store must outlive the server. The three server types of KindType are listed.
-    explicit LobbyServer(AccountStore& store);
+    // The store must outlive the server, and so must the sessions, which the rooms of the
+    // process share; without them the lobby keeps its own. The three server types of KindType
+    // are listed.
+    explicit LobbyServer(AccountStore& store, Sessions* pSessions = nullptr);
     ~LobbyServer() override;
+
+    Sessions& GetSessions() { return m_Sessions; }
 
     // A kind with the id of a listed one replaces it. False when the list is full.
     bool AddKind(const KindListing& kind);
@@ -213,12 +250,13 @@ protected:
 private:
     bool OnUserService(ConnId conn, WORD wSubCmdID, const BYTE* pData, WORD wDataSize);
     bool OnMobile(ConnId conn, WORD wSubCmdID, const BYTE* pData, WORD wDataSize);
-    void OnSaveScore(ConnId conn, const BYTE* pData);
-    void OnTakeScore(ConnId conn, const BYTE* pData);
-    void OnGift(ConnId conn, const BYTE* pData);
+    // The handlers of requests that act for a user get the acting user.
+    void OnSaveScore(ConnId conn, DWORD dwUserID, const BYTE* pData);
+    void OnTakeScore(ConnId conn, DWORD dwUserID, const BYTE* pData);
+    void OnGift(ConnId conn, DWORD dwUserID, const BYTE* pData);
     void OnLookupUser(ConnId conn, const BYTE* pData);
     void OnGiftRecordQuery(ConnId conn, DWORD dwUserID);
-    void OnChangeBankPass(ConnId conn, const BYTE* pData);
+    void OnChangeBankPass(ConnId conn, DWORD dwUserID, const BYTE* pData);
     void OnFreeGold(ConnId conn, WORD wSubCmdID, DWORD dwUserID);
     void OnTaskQuery(ConnId conn, DWORD dwUserID);
     void OnTaskReward(ConnId conn, DWORD dwUserID, WORD wTaskID);
@@ -226,19 +264,29 @@ private:
     void SendTransferFailure(ConnId conn, LedgerResult eResult);
     // A reply of a 4- or 8-byte head and a text.
     void SendText(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, size_t nHead, const std::string& text);
+    // The answers of the sign-in (310) and of the praise reward (312).
+    void SendFreeGoldResult(ConnId conn, WORD wSubCmdID, const std::string& text, bool bDone, int64 lBank);
+    void SendTaskError(ConnId conn, WORD wTaskID, const char* pszText);
     void SendNotices(ConnId conn);
-    // Notes the user of a request on its connection, for the answers pushed to him later.
-    void NoteUserLocked(ConnId conn, DWORD dwUserID);
+    // The user the request (main, sub) naming dwRequestedUserID acts for (see the header), noted
+    // for the answers pushed to him later; 0 when refused, once the refusal is answered and
+    // logged.
+    DWORD ActingUserLocked(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, DWORD dwRequestedUserID,
+                           const BYTE* pData);
+    void SendRefusal(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData);
 
     bool OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize);
     bool OnRegister(ConnId conn, const BYTE* pData, WORD wDataSize);
     void SendLogonError(ConnId conn, DWORD dwCode, const char* pszText);
-    void SendLogonSequence(ConnId conn, const Account& account);
+    // Opens the user's session, binds the connection to him and sends what a logon answers.
+    void SendLogonSequence(ConnId conn, const Account& account, Sessions::Origin eOrigin);
     std::vector<tagGameServerType> TypeRecordsLocked() const;
     std::vector<tagGameKind> KindRecordsLocked() const;
     std::vector<tagGameServer> ServerRecordsLocked() const;
 
     AccountStore& m_Store;
+    std::unique_ptr<Sessions> m_pOwnSessions;  // when none were given
+    Sessions& m_Sessions;
     std::vector<TypeListing> m_Types;
     std::vector<KindListing> m_Kinds;
     std::vector<RoomListing> m_Rooms;

@@ -26,7 +26,8 @@ bool Acceptor::IsListening(LimitClock::time_point now, int* pWaitMs) const {
     return false;
 }
 
-std::vector<Acceptor::Accepted> Acceptor::AcceptAll(int nListenFd, LimitClock::time_point now) {
+std::vector<Acceptor::Accepted> Acceptor::AcceptAll(int nListenFd, LimitClock::time_point now,
+                                                    const MakeRoom& makeRoom) {
     std::vector<Accepted> accepted;
     for (int nTaken = 0; nTaken < kMaxAcceptsPerCall; ++nTaken) {
         sockaddr_in peer{};
@@ -41,12 +42,12 @@ std::vector<Acceptor::Accepted> Acceptor::AcceptAll(int nListenFd, LimitClock::t
             return accepted;  // nothing more waiting, or resting
         }
         const uint32_t dwAddress = len >= sizeof(peer) && peer.sin_family == AF_INET ? ntohl(peer.sin_addr.s_addr) : 0;
-        size_t& nOpen = m_OpenPerAddress[dwAddress];
-        if (m_Limits.nMaxPerAddress > 0 && nOpen >= m_Limits.nMaxPerAddress) {
+        if (m_Limits.nMaxPerAddress > 0 && m_OpenPerAddress[dwAddress] >= m_Limits.nMaxPerAddress &&
+            !(makeRoom && makeRoom(dwAddress))) {
             close(fd);
             continue;
         }
-        ++nOpen;
+        ++m_OpenPerAddress[dwAddress];
         accepted.push_back({fd, dwAddress});
     }
     return accepted;  // the rest wait for the next pass

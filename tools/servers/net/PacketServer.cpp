@@ -17,6 +17,9 @@ namespace {
 const size_t kMaxLogEntries = 10000;
 const size_t kMaxQueuedOutput = 4 * 1024 * 1024;  // a client that stops reading is dropped
 const int kMissedKeepAlives = 3;
+// A connection's receive buffer: two of the largest packets, taken at its first bytes, so that
+// a flood of silent connections costs no memory and accepting one costs next to nothing.
+const size_t kReceiveBuffer = 2 * TCP_MAX_PACKET;
 
 bool IsLoopbackIPv4(const std::string& address, in_addr* pAddr) {
     in_addr addr;
@@ -60,7 +63,7 @@ bool PacketServer::Start(const std::string& address, WORD wPort, std::string* pE
     sa.sin_addr = addr;
     sa.sin_port = htons(wPort);
     socklen_t len = sizeof(sa);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 || listen(fd, 64) != 0 ||
+    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 || listen(fd, SOMAXCONN) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
         SetError(pError, address + ":" + std::to_string(wPort) + ": " + std::strerror(errno));
         close(fd);
@@ -148,12 +151,8 @@ ConnId PacketServer::FindUserConnection(DWORD dwUserID) const {
 
 bool PacketServer::WaitForConnectionCount(size_t nCount, int nTimeoutMs) const {
     std::unique_lock<std::mutex> lock(m_Mutex);
-    return m_Changed.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), [&] {
-        size_t n = 0;
-        for (const auto& entry : m_Connections)
-            if (!entry.second.dropping) ++n;
-        return n == nCount;
-    });
+    return m_Changed.wait_for(lock, std::chrono::milliseconds(nTimeoutMs),
+                              [&] { return GetConnectionCountLocked() == nCount; });
 }
 
 bool PacketServer::SendTo(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize) {
@@ -306,7 +305,42 @@ void PacketServer::DropLocked(ConnId conn) {
 }
 
 void PacketServer::BindUserLocked(ConnId conn, DWORD dwUserID) {
-    if (Connection* c = FindLocked(conn)) c->dwUserID = dwUserID;
+    Connection* c = FindLocked(conn);
+    if (!c) return;
+    c->dwUserID = dwUserID;
+    if (dwUserID == 0) return;
+    // Logged on: no longer counted under its address, but among the user's connections, of
+    // which the oldest go when there are too many.
+    if (c->bCounted) {
+        m_Acceptor.Release(c->dwPeer);
+        c->bCounted = false;
+    }
+    const size_t nMax = m_Acceptor.GetLimits().nMaxPerUser;
+    if (nMax == 0) return;
+    std::vector<ConnId> others;
+    for (const auto& entry : m_Connections) {
+        const Connection& other = entry.second;
+        if (other.id != conn && other.dwUserID == dwUserID && !other.dropping && !other.closeAfterFlush)
+            others.push_back(other.id);
+    }
+    for (size_t i = 0; i + nMax <= others.size(); ++i) DropLocked(others[i]);  // ids grow with age
+}
+
+uint32_t PacketServer::GetPeerAddressLocked(ConnId conn) const {
+    const Connection* c = FindLocked(conn);
+    return c ? c->dwPeer : 0;
+}
+
+bool PacketServer::CloseOldestNotLoggedOnLocked(const uint32_t* pAddress) {
+    for (auto& entry : m_Connections) {
+        Connection& c = entry.second;
+        if (!c.bCounted || c.dropping || (pAddress && c.dwPeer != *pAddress)) continue;
+        m_Acceptor.Release(c.dwPeer);
+        c.bCounted = false;
+        DropLocked(c.id);
+        return true;
+    }
+    return false;
 }
 
 DWORD PacketServer::GetBoundUserLocked(ConnId conn) const {
@@ -404,7 +438,9 @@ void PacketServer::Run() {
 
 void PacketServer::AcceptLocked() {
     const Clock::time_point now = Clock::now();
-    for (const Acceptor::Accepted& accepted : m_Acceptor.AcceptAll(m_nListenFd, now)) {
+    const auto makeRoom = [this](uint32_t dwAddress) { return CloseOldestNotLoggedOnLocked(&dwAddress); };
+    const size_t nMaxConnections = m_Acceptor.GetLimits().nMaxConnections;
+    for (const Acceptor::Accepted& accepted : m_Acceptor.AcceptAll(m_nListenFd, now, makeRoom)) {
         const int fd = accepted.fd;
         const int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
@@ -412,17 +448,27 @@ void PacketServer::AcceptLocked() {
         Connection& c = m_Connections[id];
         c.id = id;
         c.fd = fd;
-        c.in.resize(TCP_RECV_BUFFER);
         c.stalled = m_bStallAll;
         c.opened = c.lastHeard = now;
         c.bCounted = true;
         c.dwPeer = accepted.dwAddress;
+        // Over the bound of all, the oldest that has not logged on goes: this one when the rest
+        // have logged on.
+        if (nMaxConnections > 0 && GetConnectionCountLocked() > nMaxConnections) CloseOldestNotLoggedOnLocked(nullptr);
         OnConnectionOpened(id);
         m_Changed.notify_all();
     }
 }
 
+size_t PacketServer::GetConnectionCountLocked() const {
+    size_t n = 0;
+    for (const auto& entry : m_Connections)
+        if (!entry.second.dropping) ++n;
+    return n;
+}
+
 void PacketServer::ReadLocked(Connection& c) {
+    if (c.in.empty()) c.in.resize(kReceiveBuffer);
     const ssize_t r = recv(c.fd, c.in.data() + c.inLen, c.in.size() - c.inLen, 0);
     if (r < 0) {
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) c.dropping = true;

@@ -120,8 +120,12 @@ protected:
     // Closes the connection once its queued output has been written.
     void CloseAfterFlushLocked(ConnId conn);
     void DropLocked(ConnId conn);
+    // Binds the connection to the user it logged on as (0: to nobody). A logged-on connection no
+    // longer counts under its peer's address; past the cap per user, the user's oldest go.
     void BindUserLocked(ConnId conn, DWORD dwUserID);
     DWORD GetBoundUserLocked(ConnId conn) const;
+    // The peer's IPv4 address in host order; 0 for a connection without a socket.
+    uint32_t GetPeerAddressLocked(ConnId conn) const;
     bool IsOpenLocked(ConnId conn) const;
     // A connection without a socket: the hooks can be driven without a network (the fuzz
     // targets); what is sent to it is refused as to a connection not keyed yet.
@@ -136,7 +140,7 @@ private:
         ConnId id = 0;
         int fd = -1;
         CServerPacketCodec codec;
-        std::vector<BYTE> in;  // received bytes not yet consumed
+        std::vector<BYTE> in;  // received bytes not yet consumed; empty until the first read
         size_t inLen = 0;
         std::vector<BYTE> out;  // bytes waiting to be written
         bool stalled = false;
@@ -146,7 +150,7 @@ private:
         Clock::time_point opened;
         Clock::time_point lastHeard;
         DWORD dwKeepAliveSerial = 0;
-        bool bCounted = false;  // counted by the acceptor under its peer's address
+        bool bCounted = false;  // counted by the acceptor under its peer's address: not logged on
         uint32_t dwPeer = 0;
     };
 
@@ -159,6 +163,10 @@ private:
     // Drops the connections silent past their time-out; lowers *pWaitMs to the next one.
     void ExpireLocked(Clock::time_point now, int* pWaitMs);
     void CloseLocked(Connection& c);
+    // Drops the oldest connection that has not logged on, from that address (null: from any);
+    // false when there is none.
+    bool CloseOldestNotLoggedOnLocked(const uint32_t* pAddress);
+    size_t GetConnectionCountLocked() const;
     bool QueueLocked(Connection& c, const BYTE* pData, size_t n);
     bool EncodeLocked(Connection& c, WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize,
                       std::vector<BYTE>& wire);

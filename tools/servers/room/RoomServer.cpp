@@ -1,5 +1,6 @@
 #include "RoomServer.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "ServerProtocol.h"
@@ -15,8 +16,8 @@ bool IsSeated(const RoomUser& user) { return user.wTableID != INVALID_TABLE && u
 
 }  // namespace
 
-RoomServer::RoomServer(AccountStore& store, const RoomConfig& config)
-    : m_Store(store), m_Config(config), m_BotRandom(config.dwBotSeed) {
+RoomServer::RoomServer(AccountStore& store, const RoomConfig& config, Sessions* pSessions)
+    : m_Store(store), m_pSessions(pSessions), m_Config(config), m_BotRandom(config.dwBotSeed) {
     m_Tables.resize(m_Config.wTableCount);
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -178,7 +179,7 @@ bool RoomServer::OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize) {
     const DWORD dwUserID = ReadDwordLE(pData + 11);
     const std::string passwordMD5 = ReadFixedText(pData + 15, 33);
     Account account;
-    if (m_Store.CheckRoomLogon(dwUserID, passwordMD5, &account) != LogonCheck::Ok) {
+    if (!m_Store.FindUser(dwUserID, &account) || !IsLogonAllowedLocked(conn, account, passwordMD5)) {
         SendLogonError(conn, ROOM_ERROR_BAD_LOGON, kTextRoomBadLogon);
         return true;
     }
@@ -326,6 +327,27 @@ void RoomServer::OnConnectionClosed(ConnId conn) {
     const DWORD dwUserID = GetBoundUserLocked(conn);
     const RoomUser* pUser = FindUserLocked(dwUserID);
     if (pUser && pUser->conn == conn) RemoveUserLocked(dwUserID);
+}
+
+// The password's digest opens the room. The digest of the empty password opens it only to the
+// client whose registration opened the user's live session (it forgets the password), from that
+// session's address.
+bool RoomServer::IsLogonAllowedLocked(ConnId conn, const Account& account, const std::string& passwordMD5) {
+    const uint32_t dwPeer = GetPeerAddressLocked(conn);
+    if (passwordMD5 == account.strPasswordMD5) {
+        if (m_pSessions) m_pSessions->Use(account.dwUserID, dwPeer);  // keeps a session of this address alive
+        return true;
+    }
+    const bool bTicket = Sessions::IsEmptyPasswordDigest(passwordMD5);
+    if (bTicket && m_pSessions && m_pSessions->UseRegistrationTicket(account.dwUserID, dwPeer)) return true;
+    if (m_pSessions) {
+        char szWhat[160];
+        std::snprintf(szWhat, sizeof(szWhat), "room %u logon of user %u from %s with %s", m_Config.wKindID,
+                      account.dwUserID, Sessions::AddressText(dwPeer).c_str(),
+                      bTicket ? "the empty password, no registration's session of his there" : "a wrong password");
+        m_pSessions->LogRefusal(szWhat);
+    }
+    return false;
 }
 
 void RoomServer::SendLogonError(ConnId conn, WORD wCode, const char* pszText) {

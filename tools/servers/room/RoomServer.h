@@ -3,13 +3,14 @@
 //
 // Room logon (1,2) is answered with (1,100) success, (2,101) configuration, (3,100) the own user,
 // (3,100) each other user, (4,100) the tables and (1,102) finish; the other users get the
-// newcomer's (3,100). A refused logon gets (1,101) and the connection is closed. A sit-down
-// (3,14) is answered with the user's (3,102) status to the whole room, or (3,103) with a text.
-// The client information (100,1) and the scene request (100,6) are answered with the option
-// (100,100) and the scene (100,101). Ready (100,2) and leave (100,4) change the status. Game
-// messages (main 200) are only logged: a test reads them and scripts the answers; in a room whose
-// kind has a game of its own (RoomGame), the game answers them, sends the scene and runs its
-// rounds on its clock.
+// newcomer's (3,100). A logon needs the digest of the user's password, or, from the client whose
+// registration opened the user's session (Sessions), the digest of the empty password. A refused
+// logon gets (1,101) and the connection is closed. A sit-down (3,14) is answered with the user's
+// (3,102) status to the whole room, or (3,103) with a text. The client information (100,1) and
+// the scene request (100,6) are answered with the option (100,100) and the scene (100,101). Ready
+// (100,2) and leave (100,4) change the status. Game messages (main 200) are only logged: a test
+// reads them and scripts the answers; in a room whose kind has a game of its own (RoomGame), the
+// game answers them, sends the scene and runs its rounds on its clock.
 //
 // Bots (RoomBots.cpp) are room users without a connection: they come and go, sit down at tables
 // without real players, get ready, play and stand up again, one move at a time. The moves follow
@@ -27,6 +28,7 @@
 #include "AccountStore.h"
 #include "PacketServer.h"
 #include "RoomGame.h"
+#include "Sessions.h"
 
 namespace hallserver {
 
@@ -77,8 +79,9 @@ struct TableState {
 
 class RoomServer : public PacketServer, private RoomGameHost {
 public:
-    // The store must outlive the server.
-    RoomServer(AccountStore& store, const RoomConfig& config);
+    // The store must outlive the server, and so must the sessions, which the lobby of the process
+    // opens; without them only the password's digest opens the room.
+    RoomServer(AccountStore& store, const RoomConfig& config, Sessions* pSessions = nullptr);
     ~RoomServer() override;
 
     // False, with a reason, for a configuration the client cannot show: tables 1-50, chairs
@@ -133,6 +136,7 @@ protected:
 
 private:
     bool OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize);
+    bool IsLogonAllowedLocked(ConnId conn, const Account& account, const std::string& passwordMD5);
     bool OnSitDown(RoomUser& user, const BYTE* pData, WORD wDataSize);
     bool OnFrame(RoomUser& user, WORD wSubCmdID, const BYTE* pData, WORD wDataSize);
     void SendLogonError(ConnId conn, WORD wCode, const char* pszText);
@@ -175,6 +179,7 @@ private:
     size_t BotRandom(size_t n);
 
     AccountStore& m_Store;
+    Sessions* m_pSessions;
     RoomConfig m_Config;
     std::vector<RoomUser> m_Users;  // in the order they came
     std::vector<TableState> m_Tables;

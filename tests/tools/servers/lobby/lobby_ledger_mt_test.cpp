@@ -53,7 +53,13 @@ protected:
         store->SetClock([this] { return now; });
         lobby.reset(new LobbyServer(*store));
         ASSERT_TRUE(lobby->Start("127.0.0.1", 0));
-        ASSERT_TRUE(client.Connect("127.0.0.1", lobby->GetPort()));
+        LogOn(client, "demo01");  // the requests below act for the player who logged on
+    }
+
+    void LogOn(RawTestClient& player, const std::string& account) {
+        ASSERT_TRUE(player.Connect("127.0.0.1", lobby->GetPort()));
+        ASSERT_TRUE(player.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest(account, "123456")));
+        ASSERT_TRUE(player.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs));
     }
 
     // Sends a request and expects the answer (main, sub); its payload comes back.
@@ -119,7 +125,7 @@ TEST_F(LedgerServerTest, BankMovesAnswerWithBothBalancesOrTheReason) {
         {"zero deposit", 500, Save(kDemo01, 163, 0), kTextAmountNotPositive, 7500, 102500},
         {"negative deposit", 500, Save(kDemo01, 163, -1), kTextAmountNotPositive, 7500, 102500},
         {"deposit beyond the game", 500, Save(kDemo01, 163, 7501), kTextGameScoreShort, 7500, 102500},
-        {"unknown user", 500, Save(4242, 163, 1), kTextUnknownUser, 7500, 102500},
+        {"another user", 500, Save(4242, 163, 1), kTextNotLoggedOn, 7500, 102500},
         {"withdraw", 501, Take(kDemo01, 163, 2500, pass), nullptr, 10000, 100000},
         {"wrong password", 501, Take(kDemo01, 163, 1, Digest("x")), kTextBankPassWrong, 10000, 100000},
         {"empty password", 501, Take(kDemo01, 163, 1, ""), kTextBankPassWrong, 10000, 100000},
@@ -204,8 +210,14 @@ TEST_F(LedgerServerTest, GiftsAndPasswordsFollowTheBankPasswordAndTheRules) {
     EXPECT_EQ(2026, U16(record.data, 84));
     EXPECT_EQ(9, U16(record.data, 90));
     ASSERT_TRUE(Next(client, 3, 411));
+    RawTestClient receiver;
+    LogOn(receiver, "demo02");
     for (const DWORD dwSide : {kDemo01, kDemo02}) {
-        const std::vector<BYTE> list = Ask(5, 503, UserRequest(dwSide, 37), 5, 503);
+        RawTestClient& asker = dwSide == kDemo01 ? client : receiver;
+        ClientPacket answer;
+        ASSERT_TRUE(asker.Send(5, 503, UserRequest(dwSide, 37)));
+        ASSERT_TRUE(asker.WaitFor(5, 503, &answer, kWaitMs));
+        const std::vector<BYTE>& list = answer.data;
         ASSERT_EQ(2u + SEND_RECORD_SIZE, list.size());
         EXPECT_EQ(1, U16(list, 0));
         EXPECT_EQ(dwSide == kDemo01 ? "演示玩家二" : "演示玩家一", Text(list, 2 + 4, 48));

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "AccountStore.h"
 #include "ConnectionLimits.h"
 #include "LobbyServer.h"
+#include "RoomServer.h"
 #include "WebHost.h"
 #include "../server_test_util.h"
 
@@ -59,11 +61,11 @@ public:
         inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
         return connect(m_nFd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0;
     }
-    // Asks something and reads the whole answer; the connection stays open.
+    // Asks something that names nobody and reads the whole answer; the connection stays open.
     bool Ask() {
         if (m_Kind == Kind::Lobby) {
-            return m_Lobby.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest("demo01", "123456")) &&
-                   m_Lobby.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs);
+            return m_Lobby.Send(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_RANK) &&
+                   m_Lobby.WaitFor(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_RANK, nullptr, kWaitMs);
         }
         const std::string request = "GET /download HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n";
         if (send(m_nFd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) return false;
@@ -81,6 +83,11 @@ public:
             if (n <= 0) return false;
             in.append(buf, size_t(n));
         }
+    }
+    // The lobby's logon of demo01.
+    bool LogOn() {
+        return m_Lobby.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest("demo01", "123456")) &&
+               m_Lobby.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs);
     }
     // The start of a request that never ends.
     bool SendPart() {
@@ -264,8 +271,10 @@ TEST_F(ServerLimitsTest, SilentAndHalfOpenConnectionsAreDropped) {
     }
 }
 
-// One address holds at most its cap of connections: one more is closed at once, another
-// address is still served, and a place given back is taken again.
+// One address holds at most its cap of connections that have not logged on. At the web host,
+// whose connections never log on, one more is closed at once and a place given back is taken
+// again; at the lobby one more takes the place of the oldest, and logging on gives the place
+// back. Another address is served meanwhile.
 TEST_F(ServerLimitsTest, ConnectionsPerAddressAreCapped) {
     ConnectionLimits limits;
     limits.nMaxPerAddress = 3;
@@ -278,23 +287,169 @@ TEST_F(ServerLimitsTest, ConnectionsPerAddressAreCapped) {
             ASSERT_TRUE(clients.back()->Connect(port));
             ASSERT_TRUE(clients.back()->Ask()) << i;
         }
-        Client extra(kind);
-        ASSERT_TRUE(extra.Connect(port));
-        EXPECT_TRUE(extra.ClosedWithin(kWaitMs));
+        std::unique_ptr<Client> extra(new Client(kind));
+        ASSERT_TRUE(extra->Connect(port));
+        if (kind == Kind::Web) {
+            EXPECT_TRUE(extra->ClosedWithin(kWaitMs));
+        } else {
+            EXPECT_TRUE(extra->Ask());
+            EXPECT_TRUE(clients[0]->ClosedWithin(kWaitMs));
+            clients[0] = std::move(extra);
+        }
         Client other(kind);
         ASSERT_TRUE(other.Connect(port, "127.0.0.2"));
         EXPECT_TRUE(other.Ask());
 
-        clients[0]->Close();
-        // The place comes back when the server has seen the close: a later client gets it.
-        bool bServed = false;
-        for (int attempt = 0; attempt < 100 && !bServed; ++attempt) {
+        if (kind == Kind::Web) {
+            clients[0]->Close();
+            // The place comes back when the server has seen the close: a later client gets it.
+            bool bServed = false;
+            for (int attempt = 0; attempt < 100 && !bServed; ++attempt) {
+                Client again(kind);
+                ASSERT_TRUE(again.Connect(port));
+                bServed = again.Ask();
+            }
+            EXPECT_TRUE(bServed);
+        } else {
+            // Logged on, a connection counts no more: a newcomer takes its place and nobody goes.
+            ASSERT_TRUE(clients[0]->LogOn());
             Client again(kind);
             ASSERT_TRUE(again.Connect(port));
-            bServed = again.Ask();
+            EXPECT_TRUE(again.Ask());
+            EXPECT_TRUE(clients[0]->Ask());
         }
-        EXPECT_TRUE(bServed);
         for (size_t i = 1; i < clients.size(); ++i) EXPECT_TRUE(clients[i]->Ask()) << i;
+    }
+}
+
+// Five hundred connections at once, from ten addresses under their cap, meet the bound of all:
+// the oldest that have not logged on make room, so the server holds no more than its bound, a
+// player logged on before is still served and a new player logs on. One user's logged-on
+// connections are bounded too: his oldest go.
+TEST_F(ServerLimitsTest, AFloodAndOneUsersConnectionsAreBounded) {
+    ConnectionLimits limits;
+    limits.nMaxConnections = 200;
+    Start(Kind::Lobby, limits);
+    Client early(Kind::Lobby);
+    ASSERT_TRUE(early.Connect(port));
+    ASSERT_TRUE(early.LogOn());
+
+    std::vector<std::unique_ptr<Client>> flood;
+    for (int i = 0; i < 500; ++i) {
+        flood.emplace_back(new Client(Kind::Lobby));
+        ASSERT_TRUE(flood.back()->Connect(port, "127.0.1." + std::to_string(1 + i % 10))) << i;
+    }
+    // Once the server has taken the whole flood, the oldest it let go run up to this one.
+    EXPECT_TRUE(flood[flood.size() - limits.nMaxConnections]->ClosedWithin(kWaitMs));
+    EXPECT_TRUE(flood.front()->ClosedWithin(kWaitMs));
+    Client newcomer(Kind::Lobby);
+    ASSERT_TRUE(newcomer.Connect(port));
+    EXPECT_TRUE(newcomer.LogOn());
+    EXPECT_TRUE(early.Ask());
+    EXPECT_LE(lobby->GetConnectionCount(), limits.nMaxConnections);
+    flood.clear();
+
+    // demo01 is logged on twice already; more logons close his oldest connections.
+    std::vector<std::unique_ptr<Client>> more;
+    for (size_t i = 0; i < limits.nMaxPerUser; ++i) {
+        more.emplace_back(new Client(Kind::Lobby));
+        ASSERT_TRUE(more.back()->Connect(port));
+        ASSERT_TRUE(more.back()->LogOn()) << i;
+    }
+    EXPECT_TRUE(early.ClosedWithin(kWaitMs));
+    EXPECT_TRUE(newcomer.ClosedWithin(kWaitMs));
+    for (size_t i = 0; i < more.size(); ++i) EXPECT_TRUE(more[i]->Ask()) << i;
+    EXPECT_TRUE(lobby->WaitForConnectionCount(limits.nMaxPerUser, kWaitMs));
+}
+
+// Connections held open from the players' own address lock no player out, whatever they do:
+// silent, speaking without logging on, or logged on as other users. A player logged on before
+// keeps being served, and a new player from that address logs on, at the lobby and in a room.
+TEST(PacketServerLimitsTest, HeldLocalConnectionsLockNoPlayerOut) {
+    AccountStore store;
+    store.AddDemoAccounts();
+    RoomConfig config;
+    config.wKindID = 163;
+    config.wTableCount = 3;
+    config.wChairCount = 4;
+    LobbyServer lobby(store);
+    RoomServer room(store, config);
+    ASSERT_TRUE(lobby.Start("127.0.0.1", 0));
+    ASSERT_TRUE(room.Start("127.0.0.1", 0));
+    const size_t kHeld = ConnectionLimits().nMaxPerAddress;
+    const DWORD kDemo01 = AccountStore::kFirstUserID;
+
+    const auto askRank = [](RawTestClient& c) {
+        return c.Send(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_RANK) &&
+               c.WaitFor(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_RANK, nullptr, kWaitMs);
+    };
+    // Each server: how a client logs on, and a request that names nobody with its answer.
+    struct Server {
+        const char* pszName;
+        PacketServer* pServer;
+        WORD wPort;
+        std::function<bool(RawTestClient&, DWORD)> logOn;
+        std::function<bool(RawTestClient&)> speak;  // true once the server has read it
+        std::function<bool(RawTestClient&)> serve;  // a request a logged-on player gets answered
+    };
+    const Server servers[] = {
+        {"lobby", &lobby, lobby.GetPort(),
+         [](RawTestClient& c, DWORD dwUserID) {
+             const std::string account = "demo0" + std::to_string(dwUserID - kDemo01 + 1);
+             return c.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest(account, "123456")) &&
+                    c.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs);
+         },
+         askRank, askRank},
+        {"room", &room, room.GetPort(),
+         [](RawTestClient& c, DWORD dwUserID) {
+             return c.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(dwUserID, "123456")) &&
+                    c.WaitFor(MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, nullptr, kWaitMs);
+         },
+         [&room](RawTestClient& c) {
+             // A control packet: a sign of life that logs nobody on.
+             room.ClearReceived();
+             return c.Send(MAINID_TCP_CONTROL, SUBID_TCP_KEEPALIVE) &&
+                    room.WaitForReceived(0, MAINID_TCP_CONTROL, SUBID_TCP_KEEPALIVE, kWaitMs);
+         },
+         [](RawTestClient& c) {
+             return c.Send(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ, SitDownRequest(0xFFFF, 0xFFFF)) &&
+                    c.WaitFor(MAINID_GR_USER, SUBID_GR_USER_STATUS, nullptr, kWaitMs);
+         }},
+    };
+    enum class Hold { Silent, Speaking, LoggedOn };
+    const struct {
+        const char* pszName;
+        Hold eHold;
+    } holds[] = {{"silent", Hold::Silent}, {"speaking", Hold::Speaking}, {"logged on", Hold::LoggedOn}};
+
+    for (const Server& server : servers) {
+        for (const auto& hold : holds) {
+            SCOPED_TRACE(std::string(server.pszName) + ", held connections " + hold.pszName);
+            RawTestClient early;
+            ASSERT_TRUE(early.Connect("127.0.0.1", server.wPort));
+            ASSERT_TRUE(server.logOn(early, kDemo01));
+
+            std::vector<std::unique_ptr<RawTestClient>> held;
+            for (size_t i = 0; i < kHeld + 1; ++i) {
+                held.emplace_back(new RawTestClient());
+                ASSERT_TRUE(held.back()->Connect("127.0.0.1", server.wPort)) << i;
+                if (hold.eHold == Hold::Speaking) ASSERT_TRUE(server.speak(*held.back())) << i;
+                if (hold.eHold == Hold::LoggedOn) ASSERT_TRUE(server.logOn(*held.back(), kDemo01 + 1 + i % 2)) << i;
+            }
+
+            EXPECT_TRUE(server.serve(early));
+            RawTestClient newcomer;
+            ASSERT_TRUE(newcomer.Connect("127.0.0.1", server.wPort));
+            EXPECT_TRUE(server.logOn(newcomer, kDemo01 + 2));
+            EXPECT_TRUE(server.serve(newcomer));
+            // What the held connections took is bounded: they hold no more than the cap.
+            EXPECT_LE(server.pServer->GetConnectionCount(), kHeld + 2);
+
+            held.clear();
+            early.Close();
+            newcomer.Close();
+            ASSERT_TRUE(server.pServer->WaitForConnectionCount(0, kWaitMs));
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "LobbyServer.h"
 #include "RoomServer.h"
 #include "UserManager.h"
 #include "../server_test_util.h"
@@ -34,7 +35,7 @@ protected:
     }
 
     void StartRoom() {
-        room.reset(new RoomServer(store, config));
+        room.reset(new RoomServer(store, config, &sessions));
         std::string error;
         ASSERT_TRUE(room->Start("127.0.0.1", 0, &error)) << error;
     }
@@ -61,6 +62,7 @@ protected:
     }
 
     AccountStore store;
+    Sessions sessions;  // what a lobby of the process would open
     RoomConfig config;
     std::unique_ptr<RoomServer> room;
 };
@@ -182,18 +184,77 @@ TEST_F(RoomServerTest, ScoreBelowTheMinimumAsksForScoreCollection) {
     EXPECT_EQ(1u, room->GetUserCount());
 }
 
-TEST_F(RoomServerTest, EmptyPasswordOnlyAfterLobbyLogon) {
-    // After a registration the client logs on to the room with the digest of "".
-    RawTestClient before;
-    ASSERT_TRUE(before.Connect("127.0.0.1", room->GetPort()));
-    ASSERT_TRUE(before.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(kUserA, "")));
-    ASSERT_TRUE(Next(before, 1, 101));
+// The digest of the empty password, which the client sends after a registration (it forgets the
+// password), opens the room only to the client of that registration: for that user, from that
+// address, for every entry and reconnect, until he logs on with his password. A user who merely
+// logged on to the lobby is not opened to anyone, and a refused attempt leaves him in his seat.
+TEST_F(RoomServerTest, EmptyPasswordOnlyForTheRegistrationsOwnClient) {
+    LobbyServer lobby(store, &sessions);
+    ASSERT_TRUE(lobby.Start("127.0.0.1", 0));
+    auto lobbyLogOn = [&](RawTestClient& link, const std::vector<BYTE>& request, WORD wSub) {
+        ASSERT_TRUE(link.Connect("127.0.0.1", lobby.GetPort()));
+        ASSERT_TRUE(link.Send(MAINID_MB_LOGON, wSub, request));
+        ASSERT_TRUE(link.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs));
+    };
+    RawTestClient demoLink, newcomerLink;
+    lobbyLogOn(demoLink, LogonRequest("demo02", "123456"), SUBID_MB_LOGON_ACCOUNTS);
+    lobbyLogOn(newcomerLink, RegisterRequest("newbie01", Digest("pw1234"), Digest("pw1234")),
+               SUBID_MB_REGISTER_ACCOUNTS);
+    Account newcomer;
+    ASSERT_TRUE(store.FindAccount("newbie01", &newcomer));
+    const DWORD kNewcomer = newcomer.dwUserID;
+    RawTestClient seated;
+    LogOn(seated, kUserB);  // demo02 plays with his password
 
-    store.MarkLobbyLogon(kUserA);
-    RawTestClient after;
-    ASSERT_TRUE(after.Connect("127.0.0.1", room->GetPort()));
-    ASSERT_TRUE(after.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(kUserA, "")));
-    EXPECT_TRUE(Next(after, 1, 100));
+    const struct {
+        const char* pszCase;
+        DWORD dwUserID;
+        const char* pszFrom;
+        bool bOpens;
+    } cases[] = {
+        {"a user logged on to the lobby", kUserB, "127.0.0.1", false},
+        {"a user without a session", kUserA, "127.0.0.1", false},
+        {"the registered user from another address", kNewcomer, "127.0.0.2", false},
+        {"the registered user's own client", kNewcomer, "127.0.0.1", true},
+        {"the same client reconnecting", kNewcomer, "127.0.0.1", true},
+        {"and entering again", kNewcomer, "127.0.0.1", true},
+    };
+    size_t nRefused = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        RawTestClient client;
+        ASSERT_TRUE(client.Connect("127.0.0.1", room->GetPort(), kWaitMs, c.pszFrom));
+        ASSERT_TRUE(client.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(c.dwUserID, "")));
+        ClientPacket p;
+        const WORD wAnswer = c.bOpens ? SUBID_GR_LOGON_FINISH : SUBID_GR_LOGON_ERROR;
+        ASSERT_TRUE(client.WaitFor(MAINID_GR_LOGON, wAnswer, &p, kWaitMs));
+        if (!c.bOpens) {
+            ++nRefused;
+            EXPECT_EQ(ROOM_ERROR_BAD_LOGON, U16(p.data, 0));
+            EXPECT_EQ(RecvResult::Closed, client.WaitForClose(kWaitMs));
+        }
+        RoomUser user;
+        EXPECT_EQ(c.bOpens, room->GetUser(c.dwUserID, &user) && user.dwUserID == kNewcomer);
+    }
+    EXPECT_EQ(nRefused, sessions.GetRefusalCount());
+    // demo02 was never thrown out.
+    ASSERT_TRUE(seated.Send(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ, SitDownRequest(0, 1)));
+    ClientPacket status;
+    do ASSERT_TRUE(seated.WaitFor(MAINID_GR_USER, SUBID_GR_USER_STATUS, &status, kWaitMs));
+    while (U32(status.data, 0) != kUserB);  // the newcomer's comings and goings come first
+    EXPECT_EQ(StatusRecord(kUserB, 0, 1, US_SIT), status.data);
+
+    // Once the newcomer logs on with his password, only that password opens the room.
+    RawTestClient relogon;
+    lobbyLogOn(relogon, LogonRequest("newbie01", "pw1234"), SUBID_MB_LOGON_ACCOUNTS);
+    RawTestClient client;
+    ASSERT_TRUE(client.Connect("127.0.0.1", room->GetPort()));
+    ASSERT_TRUE(client.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(kNewcomer, "")));
+    EXPECT_TRUE(client.WaitFor(MAINID_GR_LOGON, SUBID_GR_LOGON_ERROR, nullptr, kWaitMs));
+    RawTestClient withPassword;
+    ASSERT_TRUE(withPassword.Connect("127.0.0.1", room->GetPort()));
+    ASSERT_TRUE(withPassword.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(kNewcomer, "pw1234")));
+    EXPECT_TRUE(withPassword.WaitFor(MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, nullptr, kWaitMs));
 }
 
 TEST_F(RoomServerTest, SittingStandingAndReady) {
