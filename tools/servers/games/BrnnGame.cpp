@@ -228,7 +228,7 @@ void BrnnGame::BotsApply(size_t nQueueWanted) {
     for (DWORD dwBot : m_Bots)
         if (dwBot != m_dwBanker && QueueIndex(dwBot) < 0 && ScoreOf(dwBot) >= m_Options.lApplyBankerCondition)
             candidates.push_back(dwBot);
-    std::shuffle(candidates.begin(), candidates.end(), m_Random);
+    std::shuffle(candidates.begin(), candidates.end(), m_BotRandom);
     for (size_t i = 0; i < candidates.size() && m_Queue.size() < nQueueWanted; ++i) Apply(candidates[i]);
 }
 
@@ -311,13 +311,13 @@ void BrnnGame::PlanBotBets() {
     const int nWindow = std::max(1, m_Options.nBetMs * 4 / 5);
     for (DWORD dwBot : m_Bots) {
         if (dwBot == m_dwBanker) continue;
-        const int nBets = static_cast<int>(m_Random() % 4);
+        const int nBets = m_BotRandom.Below(4);
         for (int i = 0; i < nBets; ++i) {
             BotBet bet;
-            bet.nAtMs = static_cast<int>(m_Random() % static_cast<unsigned>(nWindow));
+            bet.nAtMs = m_BotRandom.Below(nWindow);
             bet.dwUserID = dwBot;
-            bet.cbArea = static_cast<BYTE>(1 + m_Random() % BRNN_AREA_COUNT);
-            bet.lAmount = kBotChips[m_Random() % (sizeof(kBotChips) / sizeof(kBotChips[0]))];
+            bet.cbArea = static_cast<BYTE>(1 + m_BotRandom.Below(BRNN_AREA_COUNT));
+            bet.lAmount = kBotChips[m_BotRandom.Below(static_cast<int>(sizeof(kBotChips) / sizeof(kBotChips[0])))];
             m_BotBets.push_back(bet);
         }
     }

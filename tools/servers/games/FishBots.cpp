@@ -28,7 +28,7 @@ bool OnScreen(float x, float y) { return x > 0 && x < LKPY_SCREEN_WIDTH && y > 0
 }  // namespace
 
 int FishGame::RandomBetween(int nLow, int nHigh) {
-    return std::uniform_int_distribution<int>(nLow, std::max(nLow, nHigh))(m_Random);
+    return nLow + m_BotRandom.Below(std::max(nLow, nHigh) - nLow + 1);
 }
 
 void FishGame::FillWithBots(WORD wTableID, Table& table) {
@@ -43,7 +43,7 @@ void FishGame::FillWithBots(WORD wTableID, Table& table) {
     std::vector<WORD> free;
     for (WORD c = 0; c < wChairs; ++c)
         if (!taken[c]) free.push_back(c);
-    std::shuffle(free.begin(), free.end(), m_Random);
+    std::shuffle(free.begin(), free.end(), m_BotRandom);
     for (size_t i = 0; i < free.size() && nBots < m_Options.nFishBots; ++i) {
         const std::string strName =
             std::string(kFishBotNames[RandomBetween(0, static_cast<int>(kFishBotNameCount) - 1)]) + std::to_string(free[i]);

@@ -61,11 +61,15 @@ int FishGame::FormationFishCount(int nSceneKind) {
 }
 
 FishGame::FishGame(WORD wKindID, WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host)
-    : m_wKindID(wKindID), m_wChairCount(wChairCount), m_Options(options), m_Host(host) {
+    : m_wKindID(wKindID),
+      m_wChairCount(wChairCount),
+      m_Options(options),
+      m_Host(host),
+      m_Random(options.nSeed != 0 ? OutcomeRandom(options.nSeed) : OutcomeRandom()),
+      m_BotRandom(options.nSeed) {
     m_Options.nFishSceneMs = std::max(1000, m_Options.nFishSceneMs);
     m_Options.nFishSpawnMs = std::max(50, m_Options.nFishSpawnMs);
     m_nFishKinds = LkpyFishKindCount(wKindID);
-    m_Random.seed(m_Options.nSeed != 0 ? m_Options.nSeed : std::random_device()());
 }
 
 const FishGame::Table* FishGame::FindTable(WORD wTableID) const {

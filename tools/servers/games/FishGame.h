@@ -18,10 +18,10 @@
 #pragma once
 
 #include <map>
-#include <random>
 #include <set>
 #include <vector>
 
+#include "GameRandom.h"
 #include "LkpyMessages.h"
 #include "RoomGame.h"
 
@@ -170,7 +170,7 @@ private:
     WORD ReportChairFor(const Table& table) const;
     // Where a fish of ours is now on the client's screen; false for a fish without a trace.
     bool FishScreenPosition(const LiveFish& fish, float* pX, float* pY) const;
-    int RandomBetween(int nLow, int nHigh);
+    int RandomBetween(int nLow, int nHigh);  // the bots' choices
 
     WORD m_wKindID;
     WORD m_wChairCount;
@@ -181,7 +181,8 @@ private:
     std::map<DWORD, int64> m_Owed;
     int m_nNextFishId = 1;
     int m_nNextBulletId = 1;
-    std::mt19937 m_Random;
+    OutcomeRandom m_Random;   // the sea and the catches
+    BotRandom m_BotRandom;    // the bots' choices
 };
 
 }  // namespace hallserver

@@ -241,13 +241,13 @@ void TurntableGame::PlanBotBets() {
     static const int64 kBotChips[] = {1000, 1000, 10000, 10000, 100000};
     const int nWindow = std::max(1, m_Options.nBetMs * 4 / 5);
     for (DWORD dwBot : m_Bots) {
-        const int nBets = 1 + static_cast<int>(m_Random() % 3);
+        const int nBets = 1 + m_BotRandom.Below(3);
         for (int i = 0; i < nBets; ++i) {
             BotBet bet;
-            bet.nAtMs = static_cast<int>(m_Random() % static_cast<unsigned>(nWindow));
+            bet.nAtMs = m_BotRandom.Below(nWindow);
             bet.dwUserID = dwBot;
-            bet.nArea = static_cast<int>(m_Random() % JSYS_AREA_COUNT);
-            bet.lAmount = kBotChips[m_Random() % (sizeof(kBotChips) / sizeof(kBotChips[0]))];
+            bet.nArea = m_BotRandom.Below(JSYS_AREA_COUNT);
+            bet.lAmount = kBotChips[m_BotRandom.Below(static_cast<int>(sizeof(kBotChips) / sizeof(kBotChips[0])))];
             m_BotBets.push_back(bet);
         }
     }

@@ -5,10 +5,10 @@
 // and says what follows each phase.
 #pragma once
 
-#include <random>
 #include <set>
 #include <vector>
 
+#include "GameRandom.h"
 #include "RoomGame.h"
 
 namespace hallserver {
@@ -58,7 +58,8 @@ protected:
     WORD m_wChairCount;
     RoomGameOptions m_Options;
     RoomGameHost& m_Host;
-    std::mt19937 m_Random;
+    OutcomeRandom m_Random;   // outcomes
+    BotRandom m_BotRandom;    // the bots' choices
     std::vector<DWORD> m_Bots;
 
 private:
