@@ -398,7 +398,7 @@ TEST_F(ShTableGameTest, TheClockGivesUpForASilentPersonFifteenSecondsAfterTheLas
 }
 
 TEST_F(ShTableGameTest, TheBotPlaysWholeHandsWithinTheLimitsAndWellInsideTheClock) {
-    room.AddPlayer(kAlice, 0, 100000);
+    room.AddPlayer(kAlice, 0, 1000000);  // enough for 40 hands lost at the limit
     game->SendScene(kAlice);
     const std::vector<DWORD> bots = game->GetTableBots(0);
     ASSERT_EQ(1u, bots.size());
