@@ -228,12 +228,36 @@ TEST_F(TurntableGameTest, SettlementPaysTheWonAreasByTheirMultiples) {
          -2000 + 24000 + 8000},
         {"gold shark pays its prize", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1000, 0, 0}, 18, 1, true, 77, -1000 + 77000},
         {"a shark wins no group", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1000, 1000}, 0, 1, true, 0, -2000 + 2000},
+        {"nor do two sharks", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1000, 1000}, 0, 4, true, 0, -2000},
+        {"silver twice pays twice", {0, 0, 0, 0, 0, 0, 0, 0, 1000, 0, 0, 0}, 0, 8, true, 0, -1000 + 48000},
+        {"gold twice: the prize, then the area's multiple", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1000, 0, 0}, 4, 11, true,
+         77, -1000 + 77000 + 48000},
+        {"gold on the second run only: the area's multiple", {0, 0, 0, 0, 0, 0, 0, 0, 1000, 1000, 0, 0}, 14, 25, true,
+         0, -2000 + 24000 + 48000},
         {"the second slot only with a second run", {0, 0, 0, 0, 1000, 0, 0, 0, 0, 0, 0, 0}, 5, 1, false, 0, -1000},
         {"no bets", {}, 4, 1, true, 99, 0},
         {"huge bets do not wrap", {INT64_MAX / 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 5, 0, false, 0, INT64_MAX},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.delta, TurntableGame::Settle(c.bets, m, c.first, c.second, c.secondRun, c.prize)) << c.what;
+}
+
+// The jackpot label shows the most one bet can win in a round, the same every round whatever is
+// bet: the top prize multiple times the per-player limit of an area.
+TEST_F(TurntableGameTest, TheJackpotFigureIsTheTopPrizeOnTheAreaLimit) {
+    for (int64 lLimit : {int64(0), int64(20000), int64(10000000)}) {
+        options.lUserLimitScore = lLimit;
+        room = FakeRoom();
+        Make();
+        Join(kAlice, 5, 1000000);
+        for (int round = 0; round < 3; ++round) {
+            ToBetting();
+            if (round == 1) ASSERT_TRUE(Request(kAlice, JSYS_SUB_C_PLACE_BET, Bet(3, 10000)));
+            ToResult();
+            EXPECT_EQ(99 * lLimit, Read<int64>(room.To(kAlice, JSYS_SUB_S_GAME_END).back(), 8)) << lLimit;
+            ToFree();
+        }
+    }
 }
 
 TEST_F(TurntableGameTest, LedgerGetsEachResultOnceAlsoForALeaver) {
