@@ -16,6 +16,8 @@ const BYTE GS_FREE = 0;
 const BYTE GS_PLAYING = 100;
 const BYTE GS_PLAYING_2 = 101;
 
+enum { REQUEST_BET, REQUEST_BANKER };  // the kinds of requests counted in a round
+
 int64 Clamp64(Wide v) {
     if (v > INT64_MAX) return INT64_MAX;
     if (v < INT64_MIN) return INT64_MIN;
@@ -73,6 +75,7 @@ void BrnnGame::EnterFree() {
     std::fill(m_lAreaTotal, m_lAreaTotal + BRNN_AREA_COUNT + 1, 0);
     m_BotBets.clear();
     m_nNextBotBet = 0;
+    ClearRequestCounts();
 
     if (bAfterRound) RefillBots();
     BotsApply(1);
@@ -235,6 +238,7 @@ void BrnnGame::BotsApply(size_t nQueueWanted) {
 void BrnnGame::Apply(DWORD dwUserID) {
     if (dwUserID == m_dwBanker || QueueIndex(dwUserID) >= 0) return;
     if (ScoreOf(dwUserID) < m_Options.lApplyBankerCondition) return;
+    if (!TakeRequest(dwUserID, REQUEST_BANKER, kMaxBankerRequestsPerRound)) return;
     m_Queue.push_back({dwUserID, false});
     BroadcastChair(BRNN_SUB_S_APPLY_BANKER, dwUserID);
 }
@@ -255,6 +259,7 @@ void BrnnGame::Cancel(DWORD dwUserID) {
 void BrnnGame::Grab(DWORD dwUserID) {
     if (dwUserID == m_dwBanker) return;
     if (Wide(ScoreOf(dwUserID)) < Wide(m_Options.lApplyBankerCondition) + m_Options.lGrabExtraScore) return;
+    if (!TakeRequest(dwUserID, REQUEST_BANKER, kMaxBankerRequestsPerRound)) return;
     const int nIndex = QueueIndex(dwUserID);
     if (nIndex >= 0) m_Queue.erase(m_Queue.begin() + nIndex);
     // Behind entry 0 and behind those who grabbed before.
@@ -292,6 +297,7 @@ bool BrnnGame::PlaceBet(DWORD dwUserID, BYTE cbArea, int64 lAmount) {
     if (cbArea < 1 || cbArea > BRNN_AREA_COUNT) return false;
     if (std::find(std::begin(kChipValues), std::end(kChipValues), lAmount) == std::end(kChipValues)) return false;
     if (lAmount > GetMaxBet(dwUserID)) return false;
+    if (!TakeRequest(dwUserID, REQUEST_BET, kMaxBetsPerRound)) return false;
     m_Bets[dwUserID][cbArea] += lAmount;
     m_lAreaTotal[cbArea] += lAmount;
 

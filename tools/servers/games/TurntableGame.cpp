@@ -19,6 +19,8 @@ int64 Clamp64(Wide v) {
 
 bool IsShark(int nKind) { return nKind == JSYS_AREA_SILVER_SHARK || nKind == JSYS_AREA_GOLD_SHARK; }
 
+enum { REQUEST_BET, REQUEST_CLEAR };  // the kinds of requests counted in a round
+
 }  // namespace
 
 TurntableGame::TurntableGame(WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host)
@@ -74,6 +76,7 @@ void TurntableGame::EnterFree() {
     std::fill(m_lAreaTotal, m_lAreaTotal + JSYS_AREA_COUNT, 0);
     m_BotBets.clear();
     m_nNextBotBet = 0;
+    ClearRequestCounts();
     if (bAfterRound) RefillBots();
 
     JSYS_CMD_S_GameFree Free;
@@ -193,10 +196,11 @@ int64 TurntableGame::UsableOf(DWORD dwUserID) const {
 }
 
 bool TurntableGame::PlaceBet(DWORD dwUserID, int nArea, int64 lAmount) {
-    if (nArea < 0 || nArea >= JSYS_AREA_COUNT) return false;
+    if (nArea < 0 || nArea >= JSYS_AREA_COUNT || lAmount < kMinBet) return false;
     if (!JSYSGameLogic::BetWithinLimits(lAmount, UsableOf(dwUserID), OwnTotal(dwUserID), GetUserBet(dwUserID, nArea),
                                         m_lAreaTotal[nArea], m_Options.lAreaLimitScore, m_Options.lUserLimitScore))
         return false;
+    if (!TakeRequest(dwUserID, REQUEST_BET, kMaxBetsPerRound)) return false;
     m_Bets[dwUserID][nArea] += lAmount;
     m_lAreaTotal[nArea] += lAmount;
 
@@ -210,7 +214,7 @@ bool TurntableGame::PlaceBet(DWORD dwUserID, int nArea, int64 lAmount) {
 
 void TurntableGame::ClearBets(DWORD dwUserID) {
     auto it = m_Bets.find(dwUserID);
-    if (it == m_Bets.end()) return;
+    if (it == m_Bets.end() || !TakeRequest(dwUserID, REQUEST_CLEAR, kMaxClearsPerRound)) return;
     JSYS_CMD_S_BetClear Clear;
     std::memset(&Clear, 0, sizeof(Clear));
     Clear.wChairID = ChairOf(dwUserID);
@@ -259,8 +263,8 @@ bool TurntableGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pD
         case JSYS_SUB_C_PLACE_BET: {
             JSYS_CMD_C_PlaceBet Request;
             if (!JSYSReadRecord(pData, wDataSize, Request)) return false;
-            // A zero amount (the renewal sends one for every area) or a bet out of the rules is
-            // dropped; the client simply never sees it.
+            // A zero amount (the renewal sends one for every area), a bet out of the rules or
+            // beyond the round's cap is dropped; the client simply never sees it.
             if (m_ePhase == PHASE_BET) PlaceBet(dwUserID, Request.nArea, Request.lAmount);
             return true;
         }

@@ -42,6 +42,10 @@ public:
     static const int kAnimalShowMs = 7500;
     static const int kSilverSharkShowMs = 28000;
     static const int kGoldSharkShowMs = 37000;
+    // The smallest bet (the client's smallest chip) and a player's bets and clears in a round.
+    static const int64 kMinBet = 1000;
+    static const int kMaxBetsPerRound = 100;
+    static const int kMaxClearsPerRound = 10;
 
     // The outcome of the last result phase.
     struct RoundResult {

@@ -70,6 +70,13 @@ void RoundGame::RefillBots() {
     }
 }
 
+bool RoundGame::TakeRequest(DWORD dwUserID, int nKind, int nCap) {
+    int& nCount = m_RequestCounts[std::make_pair(dwUserID, nKind)];
+    if (nCount >= nCap) return false;
+    ++nCount;
+    return true;
+}
+
 void RoundGame::Broadcast(WORD wSubCmdID, const void* pData, size_t nSize) {
     for (DWORD dwUserID : m_Watchers) SendGame(dwUserID, wSubCmdID, pData, nSize);
 }

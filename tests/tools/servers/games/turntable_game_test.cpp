@@ -147,7 +147,8 @@ TEST_F(TurntableGameTest, BetsAreTakenWithinTheClientsLimits) {
         {kBob, 5, -1000, false},
         {kBob, 12, 1000, false},
         {kBob, -1, 1000, false},
-        {kBob, 11, 3000, true},        // any positive amount, not only chips
+        {kBob, 11, 999, false},        // below the smallest chip
+        {kBob, 11, 3000, true},        // any amount from the smallest chip, not only chips
     };
     for (const auto& c : cases) {
         const int64 lBefore = game->GetUserBet(c.user, c.area);
@@ -164,6 +165,37 @@ TEST_F(TurntableGameTest, BetsAreTakenWithinTheClientsLimits) {
     EXPECT_EQ(11, Read<int32_t>(bets.back(), 2));
     EXPECT_EQ(3000, Read<int64>(bets.back(), 6));
     EXPECT_EQ(bets.size(), room.To(kAlice, JSYS_SUB_S_PLAY_BET).size());
+}
+
+// A player's bets and clears of a round are capped; what goes beyond is dropped and nobody else
+// hears of it, and the next round starts afresh.
+TEST_F(TurntableGameTest, APlayersBetsAndClearsOfARoundAreCapped) {
+    Make();
+    Join(kAlice, 5, 1000000000);
+    Join(kBob, 6, 1000000);
+    for (int round = 0; round < 2; ++round) {
+        ToBetting();
+        const size_t nHeard = room.To(kBob, JSYS_SUB_S_PLAY_BET).size();
+        for (int i = 0; i < TurntableGame::kMaxBetsPerRound + 50; ++i)
+            ASSERT_TRUE(Request(kAlice, JSYS_SUB_C_PLACE_BET, Bet(i % 10, 1000)));
+        EXPECT_EQ(TurntableGame::kMaxBetsPerRound * 1000, game->GetAreaTotal(0) * 10);
+        EXPECT_EQ(nHeard + TurntableGame::kMaxBetsPerRound, room.To(kBob, JSYS_SUB_S_PLAY_BET).size());
+        // Bob's bets are his own to count.
+        ASSERT_TRUE(Request(kBob, JSYS_SUB_C_PLACE_BET, Bet(0, 1000)));
+        EXPECT_EQ(nHeard + TurntableGame::kMaxBetsPerRound + 1, room.To(kBob, JSYS_SUB_S_PLAY_BET).size());
+        ASSERT_TRUE(Request(kBob, JSYS_SUB_C_CLEAR_BET));
+        ToResult();
+        ToFree();
+    }
+    // Clears: each takes bets back until the cap; then the bets stay.
+    ToBetting();
+    const size_t nCleared = room.To(kBob, JSYS_SUB_S_BET_CLEAR).size();
+    for (int i = 0; i < TurntableGame::kMaxClearsPerRound + 5; ++i) {
+        ASSERT_TRUE(Request(kAlice, JSYS_SUB_C_PLACE_BET, Bet(3, 1000)));
+        ASSERT_TRUE(Request(kAlice, JSYS_SUB_C_CLEAR_BET));
+    }
+    EXPECT_EQ(nCleared + TurntableGame::kMaxClearsPerRound, room.To(kBob, JSYS_SUB_S_BET_CLEAR).size());
+    EXPECT_EQ(5000, game->GetUserBet(kAlice, 3));
 }
 
 TEST_F(TurntableGameTest, MalformedRequestsDropTheConnection) {
