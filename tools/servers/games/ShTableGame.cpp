@@ -352,6 +352,10 @@ void ShTableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, c
         }
         case SH_SUB_C_GIVE_UP: GiveUp(table, wChairID); break;
         case SH_SUB_C_OPEN_CARD: {
+            // Each look is told to the table: a player's looks of a hand are capped, the rest dropped.
+            int& nLooks = m_Hands[table.wTableID].nLooks[wChairID < SH_CHAIR_COUNT ? wChairID : 0];
+            if (wChairID >= SH_CHAIR_COUNT || nLooks >= kMaxLooksPerHand) break;
+            ++nLooks;
             SH_CMD_S_ShowCard Look;
             Look.wLookUser = wChairID;
             const std::vector<BYTE> bytes = ShEncode(Look);
