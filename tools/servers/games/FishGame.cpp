@@ -307,6 +307,7 @@ void FishGame::SendScene(DWORD dwUserID) {
         own = Seat();
         own.dwUserID = dwUserID;
         own.bBot = user.bBot;
+        own.nFireCreditMs = kFireBurst * m_Options.nFishFireGapMs;
     }
     for (const auto& kv : table.seats) {
         if (kv.first >= LKPY_CHAIR_COUNT) continue;
@@ -346,9 +347,8 @@ bool FishGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, 
     Seat& seat = seatIt->second;
     // The client counts its own exchange at once and follows the totals it is sent: a refusal
     // is answered to the asker with the unchanged totals, or it would keep what it counted.
-    const CMD_S_ExchangeFishScore unchanged = {wChair, 0, seat.lExchanged};
     const auto refuse = [&]() {
-        m_Host.SendToGameUser(dwUserID, MAINID_GF_GAME, LKPY_SUB_S_EXCHANGE_FISHSCORE, &unchanged, sizeof(unchanged));
+        AnswerRefusal(wChair, seat);
         return true;
     };
     if (request.increase != 0) {
@@ -369,6 +369,21 @@ bool FishGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, 
     CMD_S_ExchangeFishScore record = {wChair, -lAmount, seat.lExchanged};
     Broadcast(table, LKPY_SUB_S_EXCHANGE_FISHSCORE, &record, sizeof(record));
     return true;
+}
+
+void FishGame::AnswerRefusal(WORD wChair, Seat& seat) {
+    if (seat.nSinceAnswerMs < kRefusalAnswerMs) {
+        seat.bAnswerOwed = true;
+        return;
+    }
+    SendTotals(wChair, seat);
+}
+
+void FishGame::SendTotals(WORD wChair, Seat& seat) {
+    const CMD_S_ExchangeFishScore totals = {wChair, 0, seat.lExchanged};
+    m_Host.SendToGameUser(seat.dwUserID, MAINID_GF_GAME, LKPY_SUB_S_EXCHANGE_FISHSCORE, &totals, sizeof(totals));
+    seat.nSinceAnswerMs = 0;
+    seat.bAnswerOwed = false;
 }
 
 // The seat's fish score goes to the ledger in one step. A ledger that cannot be written keeps

@@ -10,7 +10,8 @@
 // dropped connection puts what is left of the seat's fish score back, in one ledger step.
 //
 // Shots are judged here and no client is trusted (FishShots.cpp): a fire pays the bullet's
-// multiple out of the seat's fish score and gets a bullet id of ours; a hit report counts only
+// multiple out of the seat's fish score and gets a bullet id of ours, no faster than the
+// client's cool-down allows; a hit report counts only
 // for a bullet of that seat (or of a bot whose hits that seat was named to report) that is still
 // in flight, on a fish that lives, at most two fish per net; the catch is our roll. Bots
 // (FishBots.cpp) sit at the other chairs of a table where a person plays, exchange, aim at the
@@ -45,6 +46,8 @@ public:
     static constexpr int kFreezeMs = 10000;         // the freeze fish stops the sea this long
     static constexpr int kSweepReplyMs = 3000;      // a sweep waits this long for the catcher's list
     static constexpr int kMaxGrowingMultiple = 300; // fish kind 20 grows by one a hit up to this
+    static constexpr int kFireBurst = 3;            // shots a seat may fire at once (nFishFireGapMs apart on average)
+    static constexpr int kRefusalAnswerMs = 30;     // a seat's refusals are answered at most this often (a client frame)
 
     struct FishKindValues {
         int nMultiple;
@@ -93,6 +96,9 @@ public:
         std::vector<Bullet> bullets;  // in flight, oldest first
         int nIonMs = 0;               // > 0: the ion cannon
         std::vector<PendingSweep> sweeps;
+        int nFireCreditMs = 0;        // a shot costs nFishFireGapMs of it; it grows with the clock
+        int nSinceAnswerMs = kRefusalAnswerMs;  // since the last refusal was answered
+        bool bAnswerOwed = false;     // a refusal came too soon after the last answer
         // A bot's aim.
         int nMultiple = 0;
         int nNextShotMs = 0;
@@ -138,6 +144,11 @@ private:
     int RandomKind();
     std::vector<BYTE> ConfigRecord() const;
     void ReturnFishScore(DWORD dwUserID, Seat& seat);
+    // A refused fire or exchange: the asker alone gets the seat's totals (the exchange record
+    // with no change), at most once a client frame; a refusal within it is answered at the end
+    // of it, with the totals of then.
+    void AnswerRefusal(WORD wChair, Seat& seat);
+    void SendTotals(WORD wChair, Seat& seat);
     void PayOwed();
     LiveFish* FindFish(Table& table, int nFishId);
     void RemoveFish(Table& table, int nFishId);

@@ -5,6 +5,7 @@
 // goes back on exchanging out, standing up or leaving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -22,7 +23,10 @@ const DWORD kAlice = 10001, kBob = 10002, kCarol = 10003;
 
 class FishGameTest : public ::testing::Test {
 protected:
-    FishGameTest() { options.nFishBots = 0; }  // the people of each case sit where it says
+    FishGameTest() {
+        options.nFishBots = 0;       // the people of each case sit where it says
+        options.nFishFireGapMs = 0;  // the cases fire as fast as they like; the rate has a case of its own
+    }
 
     void Make(WORD wKind) {
         options.nSeed = 9;
@@ -230,6 +234,7 @@ TEST_F(FishGameTest, ARefusedExchangeIsAnsweredWithTheUnchangedTotals) {
     EXPECT_EQ(1u, room.To(kCarol, LKPY_SUB_S_EXCHANGE_FISHSCORE).size());
 
     // Out with an unwritable ledger: refused, the fish score stays and the asker is told so.
+    game->Advance(FishGame::kRefusalAnswerMs);
     room.ledger.erase(kAlice);
     ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_EXCHANGE_FISHSCORE, out));
     EXPECT_EQ(1000, game->GetFishScore(kAlice));
@@ -262,11 +267,19 @@ TEST_F(FishGameTest, RefusedFiresChangeNothingAndAFireCostsItsMultiple) {
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.what);
+        game->Advance(FishGame::kRefusalAnswerMs);
         room.sent.clear();
         EXPECT_TRUE(Request(kAlice, LKPY_SUB_C_USER_FIRE, c.request));
         EXPECT_TRUE(room.To(kAlice, LKPY_SUB_S_USER_FIRE).empty());
         EXPECT_TRUE(room.To(kBob, LKPY_SUB_S_USER_FIRE).empty());
         EXPECT_EQ(1000, game->GetFishScore(kAlice));
+        // Her client paid for the shot when it sent it: she alone is told the seat's totals.
+        const std::vector<CMD_S_ExchangeFishScore> told = Records<CMD_S_ExchangeFishScore>(kAlice, LKPY_SUB_S_EXCHANGE_FISHSCORE);
+        ASSERT_EQ(1u, told.size());
+        EXPECT_EQ(1, int(told[0].chair_id));
+        EXPECT_EQ(0, int64(told[0].swap_fish_score));
+        EXPECT_EQ(1000, int64(told[0].exchange_fish_score));
+        EXPECT_TRUE(room.To(kBob, LKPY_SUB_S_EXCHANGE_FISHSCORE).empty());
     }
     // Bob has no fish score at all.
     EXPECT_EQ(0, int(Fire(kBob, 10).bullet_id));
@@ -288,6 +301,54 @@ TEST_F(FishGameTest, RefusedFiresChangeNothingAndAFireCostsItsMultiple) {
     EXPECT_GT(int(first.bullet_id), 0);
     EXPECT_NE(int(first.bullet_id), int(second.bullet_id));
     EXPECT_EQ(0, int(Fire(kAlice, 10).bullet_id));  // nothing left
+}
+
+// A person fires no faster than his client's cool-down lets him (ten or eleven frames between
+// shots, auto fire every half second), with a little room for a burst; a flood gets the burst
+// and nothing more, and its refusals are answered at most once a client frame, with the latest
+// totals, to the flooder alone.
+TEST_F(FishGameTest, FiresComeNoFasterThanTheClientsCoolDown) {
+    options.nFishFireGapMs = RoomGameOptions().nFishFireGapMs;
+    options.nFishBulletLifeMs = 1000000;  // the shots stay in flight: the score only goes down
+    const struct {
+        const char* what;
+        int nStepMs;    // between two shots
+        int nShots;
+        int nLeast, nMost;  // shots taken
+    } paces[] = {
+        {"ten frames", 303, 100, 100, 100},
+        {"eleven frames", 333, 100, 100, 100},
+        {"auto fire", 500, 40, 40, 40},
+        {"three times the client's pace", 100, 100, FishGame::kFireBurst + 9900 / 270, FishGame::kFireBurst + 9900 / 270},
+        {"all at once", 0, 1000, FishGame::kFireBurst, FishGame::kFireBurst},
+    };
+    for (const auto& pace : paces) {
+        SCOPED_TRACE(pace.what);
+        room = FakeRoom();
+        Make(2011);
+        Join(kAlice, 1, 10000000);
+        Join(kBob, 5, 10000);
+        Exchange(kAlice, 100);
+        room.sent.clear();
+        int nTaken = 0;
+        for (int i = 0; i < pace.nShots; ++i) {
+            if (i > 0) game->Advance(pace.nStepMs);
+            if (Fire(kAlice, 10).bullet_id != 0) ++nTaken;
+        }
+        EXPECT_GE(nTaken, pace.nLeast);
+        EXPECT_LE(nTaken, pace.nMost);
+        EXPECT_EQ(size_t(nTaken), room.To(kBob, LKPY_SUB_S_USER_FIRE).size());
+        EXPECT_EQ(100000 - 10 * std::min(nTaken, FishGame::kMaxBulletsInFlight), game->GetFishScore(kAlice));
+        EXPECT_TRUE(room.To(kBob, LKPY_SUB_S_EXCHANGE_FISHSCORE).empty());
+    }
+    // The flood's refusals: one answer at once, one more when the frame is over, none after.
+    EXPECT_EQ(1u, room.To(kAlice, LKPY_SUB_S_EXCHANGE_FISHSCORE).size());
+    game->Advance(FishGame::kRefusalAnswerMs - 1);
+    EXPECT_EQ(1u, room.To(kAlice, LKPY_SUB_S_EXCHANGE_FISHSCORE).size());
+    game->Advance(1);
+    ASSERT_EQ(2u, room.To(kAlice, LKPY_SUB_S_EXCHANGE_FISHSCORE).size());
+    game->Advance(1000);
+    EXPECT_EQ(2u, room.To(kAlice, LKPY_SUB_S_EXCHANGE_FISHSCORE).size());
 }
 
 TEST_F(FishGameTest, HitReportsForShotsTheSeatDidNotFireGainNothing) {

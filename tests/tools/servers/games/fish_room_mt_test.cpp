@@ -52,6 +52,7 @@ protected:
         config.gameOptions.nFishBots = 0;
         config.gameOptions.nFishIonPercent = 0;
         config.gameOptions.eFishCatch = RoomGameOptions::FISH_CATCH_ALWAYS;
+        config.gameOptions.nFishFireGapMs = 0;  // shots are the cases' round trips, on a clock that stands
         room.reset(new RoomServer(store, config));
         std::string error;
         ASSERT_TRUE(room->Start("127.0.0.1", 0, &error)) << error;
