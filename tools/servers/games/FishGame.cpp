@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "FishFormations.h"
 #include "ServerProtocol.h"
 
 namespace hallserver {
@@ -11,9 +12,6 @@ namespace hallserver {
 namespace {
 
 const BYTE GS_PLAYING = LKPY_STATUS_PLAY;
-const int kFrameMs = 1000 / 33;
-const int kFormationLifeMs = 45000;
-const int kFormationCounts[5] = {210, 214, 242, 64, 236};
 
 }  // namespace
 
@@ -57,7 +55,7 @@ FishGame::FishKindValues FishGame::KindValues(int nKind) {
 }
 
 int FishGame::FormationFishCount(int nSceneKind) {
-    return nSceneKind >= 0 && nSceneKind < 5 ? kFormationCounts[nSceneKind] : 0;
+    return FishFormations::FishCount(nSceneKind);
 }
 
 FishGame::FishGame(WORD wKindID, WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host)
@@ -150,7 +148,7 @@ CMD_S_FishTrace FishGame::RandomTrace(int nKind, int nId, int* pLifeMs) {
     trace.fish_id = nId;
     trace.trace_type = bCurve ? 1 : 0;
     const int nFrames = static_cast<int>(fLength * (LKPY_SCREEN_WIDTH / LKPY_SERVER_WIDTH) / KindValues(nKind).nSpeed);
-    *pLifeMs = nFrames * kFrameMs + 1000;
+    *pLifeMs = static_cast<int>(nFrames * FishFormations::kFrameMs) + 1000;
     return trace;
 }
 
@@ -189,7 +187,7 @@ void FishGame::SwitchScene(WORD wTableID) {
     CMD_S_SwitchScene record;
     std::memset(&record, 0, sizeof(record));
     const int nScene = table.nNextSceneKind;
-    const int nCount = kFormationCounts[nScene];
+    const int nCount = FishFormations::FishCount(nScene);
     record.scene_kind = nScene;
     record.fish_count = nCount;
     // The client keeps the old fish swimming (and our shots hitting them) until the next
@@ -202,7 +200,14 @@ void FishGame::SwitchScene(WORD wTableID) {
         if (i == nCount - 1) nKind = std::min(m_nFishKinds - 1, 16 + nScene);
         record.fish_kind[i] = nKind;
         record.fish_id[i] = m_nNextFishId++;
-        table.fish.push_back(LiveFish{record.fish_id[i], nKind, kFormationLifeMs, KindValues(nKind).nMultiple});
+        // It lives as long as the slowest client shows it: the slide, then its path.
+        const FishFormations::Fish* pPath = FishFormations::Get(nScene, i);
+        const int nLifeMs = static_cast<int>((FishFormations::kSlideFrames + pPath->nFrames) * FishFormations::kFrameMs) +
+                            kFormationSlackMs;
+        LiveFish fish{record.fish_id[i], nKind, nLifeMs, KindValues(nKind).nMultiple};
+        fish.nSceneKind = nScene;
+        fish.nFormationIndex = i;
+        table.fish.push_back(fish);
     }
     table.nNextSceneKind = (nScene + 1) % 5;
     table.nSinceSwitchMs = 0;

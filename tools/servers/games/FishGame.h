@@ -39,6 +39,8 @@ public:
     static constexpr int kSeaFish = 24;           // the sea is topped up to this many fish
     static constexpr int kSwitchQuietMs = 20000;  // no new fish while a formation comes in and swims
     static constexpr int kSlideMs = 5000;         // the old fish swim on while the background slides
+    static constexpr int kFormationSlackMs = 1000;  // a formation fish lives this much past its client path
+    static constexpr int kSweepSlackMs = 500;     // a swept fish is on screen this long before and after
     // Shots.
     static constexpr int kMaxBulletsInFlight = 64;  // per seat; the oldest goes back beyond it
     static constexpr int kMaxNetCatches = 2;        // fish one net may catch, as the client reports
@@ -67,11 +69,14 @@ public:
     struct LiveFish {
         int nId;
         int nKind;
-        int nLeftMs;          // until it has swum off the screen (or the formation is over)
+        int nLeftMs;          // until the last client has it swim off its path
         int nMultiple;        // kind 20's grows with hits
-        int nAgeMs = 0;       // time it has swum (not while the sea is frozen)
+        int nAgeMs = 0;       // time it has swum (not while the sea is frozen); a formation fish's
+                              // counts from the scene switch
         int nPathMs = 0;      // time its trace takes; 0 for a formation fish (no trace of ours)
         CMD_S_FishTrace trace = CMD_S_FishTrace();
+        int nSceneKind = -1;  // a formation fish: the formation (0..4) and its place in it
+        int nFormationIndex = 0;
     };
     struct Bullet {
         int nId;
@@ -134,6 +139,13 @@ public:
     int PutFish(WORD wTableID, int nKind);
     // Fish score owed to people whose ledger could not be written yet (paid at the next tick).
     int64 GetOwedScore(DWORD dwUserID) const;
+    // The sea's geometry (FishSea.cpp). Where a fish is on the client's screen after nAgeMs of
+    // swimming (by default now); false while a formation fish waits for the slide, or past its path.
+    bool FishScreenPosition(const LiveFish& fish, float* pX, float* pY) const;
+    bool FishScreenPositionAt(const LiveFish& fish, int nAgeMs, float* pX, float* pY) const;
+    // Whether every client has the fish on its screen now and a little before and after: only
+    // such fish may a sweep take (a client cannot kill a fish it does not show).
+    bool IsSweepable(const LiveFish& fish) const;
 
 private:
     bool SeatOf(DWORD dwUserID, GameUserInfo* pUser) const;
@@ -179,8 +191,7 @@ private:
     void BotShoot(Table& table, WORD wChair, Seat& seat);
     bool BotExchange(Table& table, WORD wChair, Seat& seat);
     WORD ReportChairFor(const Table& table) const;
-    // Where a fish of ours is now on the client's screen; false for a fish without a trace.
-    bool FishScreenPosition(const LiveFish& fish, float* pX, float* pY) const;
+
     int RandomBetween(int nLow, int nHigh);  // the bots' choices
 
     WORD m_wKindID;

@@ -197,9 +197,10 @@ void FishGame::SendSweepResult(Table& table, WORD wChair, int nSweepFishId, int6
     Broadcast(table, LKPY_SUB_S_CATCH_SWEEP_FISH_RESULT, &record, sizeof(record));
 }
 
-// The catcher's list: fish that live, each once, not the sweep fish itself, and of the sweep's
-// kind for kinds 30..39. The swept fish die with no score of their own (the sweep fish's score
-// was paid at its catch), so a list can kill fish but never win anything.
+// The catcher's list: fish that live, each once, not the sweep fish itself, of the sweep's kind
+// for kinds 30..39, and on every client's screen (a formation fish still waiting for the slide is
+// not, and no client could kill it). The swept fish die with no score of their own (the sweep
+// fish's score was paid at its catch), so a list can kill fish but never win anything.
 bool FishGame::OnCatchSweepFish(Table& table, WORD wChair, const BYTE* pData, WORD wDataSize) {
     CMD_C_CatchSweepFish request;
     if (!LkpyReadRecord(pData, wDataSize, request)) return false;
@@ -217,6 +218,7 @@ bool FishGame::OnCatchSweepFish(Table& table, WORD wChair, const BYTE* pData, WO
         const int nId = request.catch_fish_id[i];
         const LiveFish* pFish = FindFish(table, nId);
         if (pFish == nullptr || nId == sweep.nFishId) continue;  // gone, listed twice, or the sweep fish
+        if (!IsSweepable(*pFish)) continue;
         if (sweep.nKind >= 30 && pFish->nKind != sweep.nKind - 30) continue;
         ids.push_back(nId);
         RemoveFish(table, nId);

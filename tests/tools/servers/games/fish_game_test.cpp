@@ -12,6 +12,7 @@
 
 #include "FishGame.h"
 #include "ServerProtocol.h"
+#include "lkpy_scene_fish_trace.h"
 #include "../fake_room_support.h"
 
 using namespace hallserver;
@@ -26,15 +27,13 @@ protected:
     FishGameTest() {
         options.nFishBots = 0;       // the people of each case sit where it says
         options.nFishFireGapMs = 0;  // the cases fire as fast as they like; the rate has a case of its own
-    }
-
-    void Make(WORD wKind) {
         options.nSeed = 9;
         options.bManualClock = true;
         options.nFishSceneMs = 60000;
         options.nFishSpawnMs = 500;
-        game.reset(new FishGame(wKind, 8, options, room));
     }
+
+    void Make(WORD wKind) { game.reset(new FishGame(wKind, 8, options, room)); }
     void Join(DWORD dwUserID, WORD wChair, int64 lScore, WORD wTable = 0) {
         room.AddPlayer(dwUserID, wChair, lScore, wTable);
         game->SendScene(dwUserID);
@@ -94,6 +93,21 @@ protected:
         return -1;
     }
     bool Alive(int nFishId) { return Multiple(nFishId) >= 0; }
+    const FishGame::LiveFish* Find(int nFishId) {
+        for (const FishGame::LiveFish& f : game->FindTable(0)->fish)
+            if (f.nId == nFishId) return &f;
+        return nullptr;
+    }
+    // Moves the clock on until every client shows the fish (new fish start beyond the edge).
+    void SwimIntoView(const std::vector<int>& ids) {
+        for (int i = 0; i < 100; ++i) {
+            bool bAll = true;
+            for (int nId : ids) bAll = bAll && Find(nId) != nullptr && game->IsSweepable(*Find(nId));
+            if (bAll) return;
+            game->Advance(100);
+        }
+        ADD_FAILURE() << "the fish never came into view";
+    }
 
     RoomGameOptions options;
     FakeRoom room;
@@ -178,6 +192,163 @@ TEST_F(FishGameTest, SceneSwitchesCarryTheFormationsAndQuietTheSea) {
         game->Advance(FishGame::kSwitchQuietMs - 1);
         EXPECT_TRUE(room.To(kAlice, LKPY_SUB_S_FISH_TRACE).empty());
     }
+}
+
+// The last frame after the slide at which a client shows the fish of a path on the screen,
+// stepping it as the client does: a point a frame, the waiting point shown the stay's frames
+// more; and the frame at which the fish has left its path.
+struct Shown {
+    int nLast = -1;
+    int nGone = 0;
+};
+Shown ClientShows(const TraceList& path, std::uint64_t nStayIndex, std::uint64_t nStayLength) {
+    Shown shown;
+    size_t nIndex = 0;
+    std::uint64_t nWaited = 0;
+    for (int f = 1;; ++f) {
+        if (nStayLength > 0 && nIndex == nStayIndex && nWaited < nStayLength) {
+            ++nWaited;
+        } else {
+            if (nIndex + 1 >= path.size()) {
+                shown.nGone = f;
+                return shown;
+            }
+            ++nIndex;
+        }
+        const TracePoint& p = path[nIndex];
+        if (p.x > 0 && p.x < 1280 && p.y > 0 && p.y < 768) shown.nLast = f;
+    }
+}
+
+// What the clients of a table show of each fish of a formation (formation 2 at both ends of the
+// columns' random offsets: the room must serve the client that shows a fish longest).
+std::vector<Shown> FormationShows(int nSceneKind) {
+    const int nCount = FishGame::FormationFishCount(nSceneKind);
+    std::vector<Shown> shows(nCount);
+    for (int nOffset : {0, 1000}) {
+        std::vector<TraceList> paths(nCount);
+        SceneKind2Stays stays;
+        switch (nSceneKind) {
+            case 0: BuildSceneKind1Trace(paths.data(), 1280, 768); break;
+            case 1:
+                BuildSceneKind2Trace(paths.data(), &stays, 1280, 768,
+                                     nOffset == 0 ? [](int) { return 0; } : [](int spread) { return spread - 1; });
+                break;
+            case 2: BuildSceneKind3Trace(paths.data(), 1280, 768); break;
+            case 3: BuildSceneKind4Trace(paths.data(), 1280, 768); break;
+            default: BuildSceneKind5Trace(paths.data(), 1280, 768); break;
+        }
+        for (int i = 0; i < nCount; ++i) {
+            const bool bColumn = nSceneKind == 1 && i < SCENE_KIND_2_COLUMN_FISH, bRow = nSceneKind == 1 && !bColumn;
+            const Shown one = ClientShows(paths[i], bColumn ? stays.stayIndex[i] : 0,
+                                          bColumn ? stays.firstStayLength : bRow ? stays.secondStayLength : 0);
+            shows[i].nLast = std::max(shows[i].nLast, one.nLast);
+            shows[i].nGone = std::max(shows[i].nGone, one.nGone);
+        }
+    }
+    return shows;
+}
+
+// A formation fish can be caught for as long as any client shows it: the room keeps it until
+// the background has slid in and its path, as the clients build it, has taken it off the screen,
+// and forgets it soon after its path ends.
+TEST_F(FishGameTest, FormationFishLiveAsLongAsTheClientsShowThem) {
+    options.nFishSceneMs = 600000;  // the cases switch by hand
+    Make(2010);
+    Join(kAlice, 3, 5000);
+    const double kFrameMs = 1000.0 / 33;
+    for (int nSceneKind = 0; nSceneKind < 5; ++nSceneKind) {
+        SCOPED_TRACE(nSceneKind);
+        game->SwitchScene(0);
+        const std::vector<FishGame::LiveFish> sea = game->FindTable(0)->fish;
+        std::vector<int> ids;
+        for (const FishGame::LiveFish& f : sea)
+            if (f.nSceneKind == nSceneKind) ids.push_back(f.nId);
+        ASSERT_EQ(size_t(FishGame::FormationFishCount(nSceneKind)), ids.size());
+        const std::vector<Shown> shows = FormationShows(nSceneKind);
+        int nLongestMs = 0;
+        for (const Shown& shown : shows) nLongestMs = std::max(nLongestMs, int((160 + shown.nGone) * kFrameMs));
+        EXPECT_GT(nLongestMs, 45000 + 10000 * (nSceneKind == 1 || nSceneKind == 3));
+        int nNowMs = 0;
+        for (int nStepMs = 250; nNowMs <= nLongestMs + 3000; nNowMs += nStepMs) {
+            game->Advance(nStepMs);
+            for (size_t i = 0; i < ids.size(); ++i) {
+                const double fLastShownMs = (160 + shows[i].nLast) * kFrameMs, fGoneMs = (160 + shows[i].nGone) * kFrameMs;
+                if (nNowMs + nStepMs <= fLastShownMs) ASSERT_TRUE(Alive(ids[i])) << "fish " << i << " at " << nNowMs;
+                if (nNowMs >= fGoneMs + 2000) ASSERT_FALSE(Alive(ids[i])) << "fish " << i << " at " << nNowMs;
+            }
+        }
+    }
+}
+
+// A sweep takes only fish that every client shows: while the background slides in, the
+// formation's fish wait off the screen (formation 5's rings would be on it) and no client could
+// kill them; once they swim, those on the screen go and those still outside stay.
+TEST_F(FishGameTest, ASweepTakesOnlyTheFishEveryClientShows) {
+    options.nFishSceneMs = 600000;   // the case switches by hand
+    options.nFishSpawnMs = 60000000; // and puts the fish of ours it wants
+    options.eFishCatch = RoomGameOptions::FISH_CATCH_ALWAYS;
+    options.nFishIonPercent = 0;
+    Make(2012);
+    Join(kAlice, 2, 1000000);
+    Join(kBob, 7, 1000);
+    Exchange(kAlice, 100);
+    // A sweep of kind 23 whose catcher lists every fish of the table, as a hostile client might.
+    const auto sweepAll = [&]() {
+        const int nSweep = game->PutFish(0, 23);
+        const CMD_S_UserFire bullet = Fire(kAlice, 100);
+        EXPECT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(2, nSweep, bullet)));
+        game->Advance(0);
+        CMD_C_CatchSweepFish list;
+        std::memset(&list, 0, sizeof(list));
+        list.chair_id = 2;
+        list.fish_id = nSweep;
+        for (const FishGame::LiveFish& f : game->FindTable(0)->fish)
+            if (list.catch_fish_count < LKPY_MAX_SWEEP_FISH) list.catch_fish_id[list.catch_fish_count++] = f.nId;
+        const BYTE* p = reinterpret_cast<const BYTE*>(&list);
+        room.sent.clear();
+        EXPECT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_SWEEP_FISH, Bytes(p, p + sizeof(list))));
+        std::set<int> taken;
+        for (const CMD_S_CatchSweepFishResult& r : Records<CMD_S_CatchSweepFishResult>(kBob, LKPY_SUB_S_CATCH_SWEEP_FISH_RESULT))
+            for (int k = 0; k < r.catch_fish_count; ++k) taken.insert(int(r.catch_fish_id[k]));
+        return taken;
+    };
+    const auto formationFish = [&]() {
+        size_t n = 0;
+        for (const FishGame::LiveFish& f : game->FindTable(0)->fish) n += f.nSceneKind >= 0;
+        return n;
+    };
+    for (int s = 0; s < 3; ++s) game->SwitchScene(0);
+    game->Advance(100000);  // every fish has swum its path: an empty sea
+    ASSERT_TRUE(game->FindTable(0)->fish.empty());
+
+    // Formation 4, twenty seconds on: some of its diagonal files cross the screen, some are still
+    // to come. Those on the screen go, those outside stay.
+    game->SwitchScene(0);
+    game->Advance(20000);
+    std::set<int> onScreen, offScreen;
+    for (const FishGame::LiveFish& f : game->FindTable(0)->fish) {
+        float x = 0, y = 0;
+        ASSERT_TRUE(game->FishScreenPosition(f, &x, &y));
+        (x > 0 && x < 1280 && y > 0 && y < 768 ? onScreen : offScreen).insert(f.nId);
+    }
+    ASSERT_FALSE(onScreen.empty());
+    ASSERT_FALSE(offScreen.empty());
+    std::set<int> taken = sweepAll();
+    EXPECT_FALSE(taken.empty());
+    for (int nId : taken) EXPECT_EQ(1u, onScreen.count(nId)) << nId;
+    for (int nId : offScreen) EXPECT_TRUE(Alive(nId)) << nId;
+    game->Advance(100000);
+    ASSERT_TRUE(game->FindTable(0)->fish.empty());
+
+    // Formation 5 while the background slides in: its rings wait, a fish of ours swims into view.
+    game->SwitchScene(0);
+    const int nSeen = game->PutFish(0, 5);
+    SwimIntoView({nSeen});
+    ASSERT_LT(game->FindTable(0)->nSinceSwitchMs, 4848);  // 160 client frames
+    taken = sweepAll();
+    EXPECT_EQ(std::set<int>{nSeen}, taken);
+    EXPECT_EQ(size_t(FishGame::FormationFishCount(4)), formationFish());
 }
 
 TEST_F(FishGameTest, FishScoreComesFromTheLedgerAndGoesBack) {
@@ -538,6 +709,7 @@ TEST_F(FishGameTest, ASweepPaysOnceAndTakesOnlyLivingFishOfItsRule) {
         SCOPED_TRACE(c.sweepKind);
         const int nSweep = game->PutFish(0, c.sweepKind);
         const int nSame = game->PutFish(0, 3), nOther = game->PutFish(0, 4);
+        SwimIntoView({nSame, nOther});
         const int64 lBefore = game->GetFishScore(kAlice);
         const CMD_S_UserFire bullet = Fire(kAlice, 100);
         ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(2, nSweep, bullet)));
