@@ -68,6 +68,7 @@ FishGame::FishGame(WORD wKindID, WORD wChairCount, const RoomGameOptions& option
     m_Options.nFishSceneMs = std::max(1000, m_Options.nFishSceneMs);
     m_Options.nFishSpawnMs = std::max(50, m_Options.nFishSpawnMs);
     m_nFishKinds = LkpyFishKindCount(wKindID);
+    FishFormations::Get(0, 0);  // built now, not at the first switch while the room waits
 }
 
 const FishGame::Table* FishGame::FindTable(WORD wTableID) const {
@@ -323,9 +324,12 @@ void FishGame::SendScene(DWORD dwUserID) {
     m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_SCENE, &scene, sizeof(scene));
     const std::vector<BYTE> config = ConfigRecord();
     m_Host.SendToGameUser(dwUserID, MAINID_GF_GAME, LKPY_SUB_S_GAME_CONFIG, config.data(), config.size());
-    table.watchers.insert(dwUserID);
-    // A fresh sea starts with a shoal at once.
-    if (bNewTable || table.fish.empty()) SpawnFish(user.wTableID, table, 8);
+    const bool bNewWatcher = table.watchers.insert(dwUserID).second;
+    // A fresh sea starts with a shoal at once; a newcomer to a running one gets the fish in flight.
+    if (bNewTable || table.fish.empty())
+        SpawnFish(user.wTableID, table, 8);
+    else if (bNewWatcher)
+        SendSea(table, dwUserID);
     if (!user.bBot) FillWithBots(user.wTableID, table);
 }
 

@@ -3,7 +3,8 @@
 // across the 1366 x 768 server space (y down) whenever the sea thins, and a scene switch every
 // nFishSceneMs with one of the five formations (the old fish stay catchable while the client
 // slides the next background in). A player who sits gets the configuration record (fish
-// multiples, speeds, boxes and hit radii of our choosing) and the scene record.
+// multiples, speeds, boxes and hit radii of our choosing), the scene record and, at a table whose
+// sea is running, every fish in flight from where it is now (FishSea.cpp).
 //
 // Score: the ledger holds the player's gold. An exchange in takes exchange_count fish score at
 // the exchange ratio out of the ledger; an exchange out, standing up, leaving the room or a
@@ -151,6 +152,11 @@ private:
     bool SeatOf(DWORD dwUserID, GameUserInfo* pUser) const;
     void Broadcast(Table& table, WORD wSubCmdID, const void* pData, size_t nSize);
     void SpawnFish(WORD wTableID, Table& table, int nCount);
+    // The fish in flight, for a person who sits down at a running table (FishSea.cpp): the new-fish
+    // message with each fish's trace from where it is now. A fish whose new trace takes longer
+    // than its old path lives that much longer.
+    void SendSea(Table& table, DWORD dwUserID);
+    bool JoinerTrace(LiveFish& fish, CMD_S_FishTrace* pTrace) const;
     CMD_S_FishTrace RandomTrace(int nKind, int nId, int* pLifeMs);
     LiveFish NewTracedFish(int nKind);
     int RandomKind();

@@ -12,6 +12,7 @@
 
 #include "FishFormations.h"
 #include "FishGame.h"
+#include "ServerProtocol.h"
 
 namespace hallserver {
 
@@ -46,6 +47,8 @@ Point ToScreen(Point server) {
     return screen;
 }
 
+Point ToServer(Point screen) { return {screen.x * LKPY_SERVER_WIDTH / LKPY_SCREEN_WIDTH, LKPY_SCREEN_HEIGHT - screen.y}; }
+
 float ScreenDistance(Point a, Point b) {
     const Point sa = ToScreen(a), sb = ToScreen(b);
     return std::sqrt((sa.x - sb.x) * (sa.x - sb.x) + (sa.y - sb.y) * (sa.y - sb.y));
@@ -73,7 +76,85 @@ float TraceParameterAt(const CMD_S_FishTrace& trace, float fDistance) {
     return 1.0f + 1e-3f;
 }
 
+// The part of a trace from parameter t on, with as many control points (de Casteljau).
+void SplitTrace(CMD_S_FishTrace& trace, float t) {
+    const int n = PointCount(trace);
+    if (IsStraight(trace)) {
+        const Point start = TracePoint(trace, t);
+        trace.init_pos[0].x = start.x;
+        trace.init_pos[0].y = start.y;
+        trace.init_pos[1].x = trace.init_pos[n - 1].x;
+        trace.init_pos[1].y = trace.init_pos[n - 1].y;
+        trace.init_count = 2;
+        trace.trace_type = 0;
+        return;
+    }
+    Point p[LKPY_MAX_TRACE_POINTS];
+    for (int i = 0; i < n; ++i) p[i] = {trace.init_pos[i].x, trace.init_pos[i].y};
+    // After step k, p[n - 1 - k] is the k-th control point from the end of the remaining part.
+    Point right[LKPY_MAX_TRACE_POINTS];
+    right[n - 1] = p[n - 1];
+    for (int level = n - 1; level > 0; --level) {
+        for (int i = 0; i < level; ++i) p[i] = {p[i].x + (p[i + 1].x - p[i].x) * t, p[i].y + (p[i + 1].y - p[i].y) * t};
+        right[level - 1] = p[level - 1];
+    }
+    for (int i = 0; i < n; ++i) {
+        trace.init_pos[i].x = right[i].x;
+        trace.init_pos[i].y = right[i].y;
+    }
+}
+
 }  // namespace
+
+bool FishGame::JoinerTrace(LiveFish& fish, CMD_S_FishTrace* pTrace) const {
+    if (fish.nSceneKind < 0) {
+        if (fish.nPathMs <= 0) return false;
+        const float fDistance = static_cast<float>(fish.nAgeMs / FishFormations::kFrameMs) * KindValues(fish.nKind).nSpeed;
+        const float t = TraceParameterAt(fish.trace, fDistance);
+        if (t >= 1.0f) return false;
+        *pTrace = fish.trace;
+        SplitTrace(*pTrace, t);
+        return true;
+    }
+    // A formation fish goes straight from where it is (where it waits, during the slide) to the
+    // end of its path, at its kind's speed: it lives as long as that takes.
+    const FishFormations::Fish* pPath = FishFormations::Get(fish.nSceneKind, fish.nFormationIndex);
+    Point now;
+    if (pPath == nullptr || (!FishScreenPosition(fish, &now.x, &now.y) && !pPath->Position(0, &now.x, &now.y)))
+        return false;
+    const Point end = {pPath->fEndX, pPath->fEndY};
+    const float fLength = std::sqrt((end.x - now.x) * (end.x - now.x) + (end.y - now.y) * (end.y - now.y));
+    if (fLength < 1.0f) return false;
+    std::memset(pTrace, 0, sizeof(*pTrace));
+    const Point from = ToServer(now), to = ToServer(end);
+    pTrace->init_pos[0].x = from.x;
+    pTrace->init_pos[0].y = from.y;
+    pTrace->init_pos[1].x = to.x;
+    pTrace->init_pos[1].y = to.y;
+    pTrace->init_count = 2;
+    pTrace->fish_kind = fish.nKind;
+    pTrace->fish_id = fish.nId;
+    pTrace->trace_type = 0;
+    const int nTraceMs = static_cast<int>(fLength / KindValues(fish.nKind).nSpeed * FishFormations::kFrameMs);
+    fish.nLeftMs = std::max(fish.nLeftMs, nTraceMs + kFormationSlackMs);
+    return true;
+}
+
+void FishGame::SendSea(Table& table, DWORD dwUserID) {
+    std::vector<BYTE> message;
+    for (LiveFish& fish : table.fish) {
+        CMD_S_FishTrace trace;
+        if (!JoinerTrace(fish, &trace)) continue;
+        if (message.size() + sizeof(trace) > TCP_MAX_PAYLOAD) {
+            m_Host.SendToGameUser(dwUserID, MAINID_GF_GAME, LKPY_SUB_S_FISH_TRACE, message.data(), message.size());
+            message.clear();
+        }
+        const BYTE* p = reinterpret_cast<const BYTE*>(&trace);
+        message.insert(message.end(), p, p + sizeof(trace));
+    }
+    if (!message.empty())
+        m_Host.SendToGameUser(dwUserID, MAINID_GF_GAME, LKPY_SUB_S_FISH_TRACE, message.data(), message.size());
+}
 
 bool FishGame::FishScreenPosition(const LiveFish& fish, float* pX, float* pY) const {
     return FishScreenPositionAt(fish, fish.nAgeMs, pX, pY);

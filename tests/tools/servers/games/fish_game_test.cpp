@@ -351,6 +351,86 @@ TEST_F(FishGameTest, ASweepTakesOnlyTheFishEveryClientShows) {
     EXPECT_EQ(size_t(FishGame::FormationFishCount(4)), formationFish());
 }
 
+struct Point {
+    float x, y;
+};
+// A trace's Bezier curve at parameter u (de Casteljau).
+Point Bezier(const CMD_S_FishTrace& trace, float u) {
+    Point p[5];
+    const int n = trace.init_count;
+    for (int i = 0; i < n; ++i) p[i] = {trace.init_pos[i].x, trace.init_pos[i].y};
+    for (int level = n - 1; level > 0; --level)
+        for (int i = 0; i < level; ++i) p[i] = {p[i].x + (p[i + 1].x - p[i].x) * u, p[i].y + (p[i + 1].y - p[i].y) * u};
+    return p[0];
+}
+
+// A person who sits down at a running table gets every fish in flight at once, each from where
+// the others see it now: a fish of ours on the rest of its trace (to the same end), a formation
+// fish straight from its place to the end of its path; the table's others hear nothing of it,
+// and a second scene for him sends nothing twice.
+TEST_F(FishGameTest, ALatecomerGetsTheFishInFlightFromWhereTheySwim) {
+    Make(2011);
+    Join(kAlice, 0, 5000);
+    game->Advance(7000);
+    game->SwitchScene(0);
+    game->Advance(3000);  // old fish still swim, formation 1 waits for the slide
+    game->PutFish(0, 30);
+    game->Advance(9000);  // formation 1 swims, a few fish of ours too
+    const std::vector<FishGame::LiveFish> sea = game->FindTable(0)->fish;
+    room.sent.clear();
+    Join(kBob, 6, 5000);
+    std::vector<CMD_S_FishTrace> traces;
+    for (const Bytes& b : room.To(kBob, LKPY_SUB_S_FISH_TRACE)) {
+        EXPECT_LE(b.size(), 16384u);
+        ASSERT_TRUE(LkpyReadFishTraces(b.data(), WORD(b.size()), traces));
+    }
+    EXPECT_TRUE(room.To(kAlice, LKPY_SUB_S_FISH_TRACE).empty());
+    ASSERT_EQ(sea.size(), traces.size());
+    size_t nFormation = 0, nOurs = 0;
+    for (const CMD_S_FishTrace& t : traces) {
+        const FishGame::LiveFish* pFish = Find(t.fish_id);
+        ASSERT_NE(nullptr, pFish);
+        EXPECT_EQ(pFish->nKind, int(t.fish_kind));
+        // It starts where the others see it now.
+        float x = 0, y = 0, sx = 0, sy = 0;
+        const bool bSwims = game->FishScreenPosition(*pFish, &x, &y);
+        LkpyServerToScreen(t.init_pos[0].x, t.init_pos[0].y, sx, sy);
+        if (bSwims) {
+            EXPECT_NEAR(x, sx, 2.0f) << t.fish_id;
+            EXPECT_NEAR(y, sy, 2.0f) << t.fish_id;
+        }
+        if (pFish->nSceneKind >= 0) {
+            ++nFormation;
+            EXPECT_EQ(2, int(t.init_count));
+            EXPECT_EQ(0, int(t.trace_type));
+            continue;
+        }
+        ++nOurs;
+        EXPECT_TRUE(bSwims);
+        // The rest of its own trace: the same end, as many points, the same kind of line.
+        const int n = pFish->trace.init_count;
+        EXPECT_EQ(n, int(t.init_count));
+        EXPECT_EQ(pFish->trace.trace_type, t.trace_type);
+        EXPECT_NEAR(pFish->trace.init_pos[n - 1].x, t.init_pos[n - 1].x, 0.01f);
+        EXPECT_NEAR(pFish->trace.init_pos[n - 1].y, t.init_pos[n - 1].y, 0.01f);
+        if (t.trace_type == 0) continue;
+        // A curve's rest is the same curve: its middle lies on the old one, as far along.
+        const Point mid = Bezier(t, 0.5f);
+        float fBest = 1e9f;
+        for (int k = 0; k <= 1000; ++k) {
+            const Point on = Bezier(pFish->trace, k / 1000.0f);
+            fBest = std::min(fBest, std::hypot(on.x - mid.x, on.y - mid.y));
+        }
+        EXPECT_LT(fBest, 2.0f) << t.fish_id;
+    }
+    EXPECT_EQ(size_t(FishGame::FormationFishCount(0)), nFormation);
+    EXPECT_GT(nOurs, 0u);
+    // His client asks for the scene again: no fish twice.
+    const size_t nSent = room.To(kBob, LKPY_SUB_S_FISH_TRACE).size();
+    game->SendScene(kBob);
+    EXPECT_EQ(nSent, room.To(kBob, LKPY_SUB_S_FISH_TRACE).size());
+}
+
 TEST_F(FishGameTest, FishScoreComesFromTheLedgerAndGoesBack) {
     Make(2012);
     Join(kAlice, 1, 2500);

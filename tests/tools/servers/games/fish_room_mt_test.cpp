@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "FishGame.h"
 #include "LkpyMessages.h"
@@ -184,6 +185,31 @@ TEST_F(FishRoomTest, HitReportsForShotsNotOwnedOrFishNotAliveWinNothing) {
     RoomUser self;
     ASSERT_TRUE(room->GetUser(kDemo01, &self));
     EXPECT_EQ(Ledger(kDemo01), self.lScore);
+}
+
+// A second person who sits down while a formation swims sees the table's sea with his scene,
+// before the room's clock has moved on at all: every fish in flight, from where it swims.
+TEST_F(FishRoomTest, ASecondPersonSeesTheSeaWithHisScene) {
+    RawTestClient alice, bob;
+    std::vector<CMD_S_FishTrace> shoal;
+    Enter(alice, kDemo01, 1, &shoal);
+    room->AdvanceGameClock(4000);
+    room->WithGame([](RoomGame* g) { static_cast<FishGame*>(g)->SwitchScene(0); });
+    room->AdvanceGameClock(10000);
+    std::set<int> inFlight;
+    room->WithGame([&](RoomGame* g) {
+        for (const FishGame::LiveFish& f : static_cast<FishGame*>(g)->FindTable(0)->fish) inFlight.insert(f.nId);
+    });
+    ASSERT_GT(inFlight.size(), 200u);
+    Enter(bob, kDemo02, 6);
+    std::set<int> seen;
+    ClientPacket packet;
+    while (seen.size() < inFlight.size() && bob.WaitFor(MAINID_GF_GAME, LKPY_SUB_S_FISH_TRACE, &packet, kWaitMs)) {
+        std::vector<CMD_S_FishTrace> traces;
+        ASSERT_TRUE(LkpyReadFishTraces(packet.data.data(), WORD(packet.data.size()), traces));
+        for (const CMD_S_FishTrace& t : traces) seen.insert(t.fish_id);
+    }
+    EXPECT_EQ(inFlight, seen);
 }
 
 TEST_F(FishRoomTest, ADropWithShotsInFlightAndAReconnectNeitherLoseNorPayTwice) {
