@@ -276,6 +276,18 @@ TEST_F(FishRoomTest, BotsOnTheRoomsOwnClockFireAndTheirReportedHitsAreJudged) {
     ASSERT_NE(0, int(shot.bullet_id));
     EXPECT_NE(2, int(shot.chair_id));
     EXPECT_EQ(2, int(shot.android_chairid));
+    // Whoever enters the room finds the shooting bot a room user at its chair of the table: the
+    // table list draws it there.
+    RawTestClient bob;
+    ASSERT_TRUE(bob.Connect("127.0.0.1", room->GetPort()));
+    ASSERT_TRUE(bob.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(kDemo02, "123456")));
+    ASSERT_TRUE(bob.WaitFor(MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, nullptr, kWaitMs));
+    size_t nListed = 0;
+    for (const ClientPacket& p : bob.GetHistory())
+        if (p.wMainCmdID == MAINID_GR_USER && p.wSubCmdID == SUBID_GR_USER_COME && U16(p.data, 16) == 0 &&
+            U16(p.data, 18) == shot.chair_id)
+            ++nListed;
+    EXPECT_EQ(1u, nListed);
     // Alice reports its hit as her client does: the bot catches, and only the bot.
     ASSERT_TRUE(alice.Send(MAINID_GF_GAME, LKPY_SUB_C_CATCH_FISH, Catch(shot.chair_id, sea[0].fish_id, shot)));
     CMD_S_CatchFish caught;
