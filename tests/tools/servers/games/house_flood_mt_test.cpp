@@ -1,7 +1,7 @@
 // Floods over 127.0.0.1: one bare client sends its game requests as fast as its socket takes them
-// (twenty thousand in one betting phase, far more than 10,000 a second of the room's clock) while
-// a second player at the same table keeps its link: it hears at most the capped part of the flood,
-// and the round's messages keep coming on the room's own clock.
+// (twenty thousand, far more than 10,000 a second) while a second player at the same table keeps
+// its link: it hears at most the capped part of the flood, and the round's messages (or its own
+// shots) keep coming on the room's own clock.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "BRNNMessages.h"
+#include "FishGame.h"
 #include "JSYSMessages.h"
+#include "LkpyMessages.h"
 #include "RoomServer.h"
 #include "TurntableGame.h"
 #include "BrnnGame.h"
@@ -145,6 +147,85 @@ TEST(HouseFloodTest, AFloodOfBetsLeavesTheOtherPlayersLinkAndRoundAlone) {
         std::printf("%s: %d requests sent in %.2f s; the watcher heard %zu of them\n", c.what, kFloodRequests, fSeconds,
                     nHeard);
     }
+}
+
+// A flood of shots at a fish table: the flooder's seat fires no faster than a client's cool-down
+// allows, its refusals reach only the flooder (and at most once a client frame), and the other
+// person at the table exchanges and fires as usual meanwhile.
+TEST(HouseFloodTest, AFloodOfShotsLeavesTheOtherPlayersLinkAndShotsAlone) {
+    const WORD wKind = 2011;
+    AccountStore store;
+    store.AddDemoAccounts();
+    for (DWORD dwUser : {kFlooder, kWatcher}) store.SetGameScore(dwUser, wKind, 100000000);
+    RoomConfig config;
+    config.wKindID = wKind;
+    config.wTableCount = 1;
+    config.wChairCount = 8;
+    config.gameOptions.nSeed = 17;
+    config.gameOptions.nFishBots = 0;
+    RoomServer room(store, config);
+    ASSERT_TRUE(room.Start("127.0.0.1", 0));
+    const auto enter = [&](RawTestClient& client, DWORD dwUserID, WORD wChair) {
+        ASSERT_TRUE(client.Connect("127.0.0.1", room.GetPort()));
+        ASSERT_TRUE(client.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(dwUserID, "123456")));
+        ASSERT_TRUE(client.WaitFor(MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, nullptr, kWaitMs));
+        ASSERT_TRUE(client.Send(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ, SitDownRequest(0, wChair)));
+        ASSERT_TRUE(client.Send(MAINID_GF_FRAME, SUBID_GF_CLIENT_INFO, ClientInfo()));
+        ASSERT_TRUE(client.WaitFor(MAINID_GF_FRAME, SUBID_GF_SCENE, nullptr, kWaitMs));
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_TRUE(client.Send(MAINID_GF_GAME, LKPY_SUB_C_EXCHANGE_FISHSCORE, std::vector<BYTE>{1}));
+            ASSERT_TRUE(client.WaitFor(MAINID_GF_GAME, LKPY_SUB_S_EXCHANGE_FISHSCORE, nullptr, kWaitMs));
+        }
+    };
+    RawTestClient flooder, watcher;
+    enter(flooder, kFlooder, 1);
+    enter(watcher, kWatcher, 5);
+    const size_t nBefore = watcher.GetHistory().size();
+    CMD_C_UserFire fire = {LkpyBulletClass(10), 3.0f, 10, 0};
+    const BYTE* pFire = reinterpret_cast<const BYTE*>(&fire);
+    const std::vector<BYTE> request(pFire, pFire + sizeof(fire));
+
+    bool bSent = true;
+    double fSeconds = 0;
+    const auto started = std::chrono::steady_clock::now();
+    std::thread flood([&] {
+        for (int i = 0; i < kFloodRequests && bSent; ++i) bSent = flooder.Send(MAINID_GF_GAME, LKPY_SUB_C_USER_FIRE, request);
+        fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    });
+    // Meanwhile the watcher fires a burst of its own; each shot comes back.
+    for (int i = 0; i < FishGame::kFireBurst; ++i) {
+        ASSERT_TRUE(watcher.Send(MAINID_GF_GAME, LKPY_SUB_C_USER_FIRE, request));
+        ClientPacket packet;
+        bool bOwn = false;
+        while (!bOwn && watcher.WaitFor(MAINID_GF_GAME, LKPY_SUB_S_USER_FIRE, &packet, kWaitMs)) bOwn = U16(packet.data, 8) == 5;
+        ASSERT_TRUE(bOwn) << i;
+    }
+    flood.join();
+    ASSERT_TRUE(bSent);
+    // Everything the flood sent has been handled: an exchange after it comes back.
+    ASSERT_TRUE(flooder.Send(MAINID_GF_GAME, LKPY_SUB_C_EXCHANGE_FISHSCORE, std::vector<BYTE>{1}));
+    ClientPacket exchanged;
+    bool bExchanged = false;
+    while (!bExchanged && watcher.WaitFor(MAINID_GF_GAME, LKPY_SUB_S_EXCHANGE_FISHSCORE, &exchanged, kWaitMs))
+        bExchanged = U16(exchanged.data, 0) == 1;
+    ASSERT_TRUE(bExchanged);
+    const double fElapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    size_t nShotsHeard = 0, nOtherHeard = 0;
+    const std::vector<ClientPacket>& history = watcher.GetHistory();
+    for (size_t i = nBefore; i < history.size(); ++i) {
+        if (history[i].wMainCmdID != MAINID_GF_GAME) continue;
+        if (history[i].wSubCmdID == LKPY_SUB_S_USER_FIRE && U16(history[i].data, 8) == 1) ++nShotsHeard;
+        else if (history[i].wSubCmdID == LKPY_SUB_S_EXCHANGE_FISHSCORE && U16(history[i].data, 0) == 1 && I64(history[i].data, 2) == 0)
+            ++nOtherHeard;  // a refusal's answer would be the flooder's alone
+    }
+    // The room's clock ran no longer than the wall clock: its rule allows the burst and a shot per
+    // gap since.
+    EXPECT_GE(nShotsHeard, size_t(FishGame::kFireBurst));
+    EXPECT_LE(nShotsHeard, size_t(FishGame::kFireBurst + fElapsedMs / RoomGameOptions().nFishFireGapMs + 1));
+    EXPECT_EQ(0u, nOtherHeard);
+    EXPECT_EQ(2u, room.GetConnectionCount());
+    EXPECT_TRUE(watcher.IsConnected());
+    std::printf("fish: %d shots sent in %.2f s; the watcher heard %zu of them\n", kFloodRequests, fSeconds, nShotsHeard);
 }
 
 }  // namespace
