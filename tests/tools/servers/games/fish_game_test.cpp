@@ -98,6 +98,15 @@ protected:
             if (f.nId == nFishId) return &f;
         return nullptr;
     }
+    // Alice at chair 2 with fish score to catch sweep fish (every judged hit catches), Bob at 7.
+    void SweeperAndWatcher(WORD wKind) {
+        options.eFishCatch = RoomGameOptions::FISH_CATCH_ALWAYS;
+        options.nFishIonPercent = 0;
+        Make(wKind);
+        Join(kAlice, 2, 1000000);
+        Join(kBob, 7, 1000);
+        Exchange(kAlice, 100);
+    }
     // Moves the clock on until every client shows the fish (new fish start beyond the edge).
     void SwimIntoView(const std::vector<int>& ids) {
         for (int i = 0; i < 100; ++i) {
@@ -287,12 +296,7 @@ TEST_F(FishGameTest, FormationFishLiveAsLongAsTheClientsShowThem) {
 TEST_F(FishGameTest, ASweepTakesOnlyTheFishEveryClientShows) {
     options.nFishSceneMs = 600000;   // the case switches by hand
     options.nFishSpawnMs = 60000000; // and puts the fish of ours it wants
-    options.eFishCatch = RoomGameOptions::FISH_CATCH_ALWAYS;
-    options.nFishIonPercent = 0;
-    Make(2012);
-    Join(kAlice, 2, 1000000);
-    Join(kBob, 7, 1000);
-    Exchange(kAlice, 100);
+    SweeperAndWatcher(2012);
     // A sweep of kind 23 whose catcher lists every fish of the table, as a hostile client might.
     const auto sweepAll = [&]() {
         const int nSweep = game->PutFish(0, 23);
@@ -775,12 +779,7 @@ TEST_F(FishGameTest, ShotsNoReportSpentGoBackAndNeverCatchKeepsTheCost) {
 }
 
 TEST_F(FishGameTest, ASweepPaysOnceAndTakesOnlyLivingFishOfItsRule) {
-    options.eFishCatch = RoomGameOptions::FISH_CATCH_ALWAYS;
-    options.nFishIonPercent = 0;
-    Make(2011);
-    Join(kAlice, 2, 1000000);
-    Join(kBob, 7, 1000);
-    Exchange(kAlice, 100);
+    SweeperAndWatcher(2011);
     struct Case {
         int sweepKind;
         bool answered;   // the catcher's client sends its list
