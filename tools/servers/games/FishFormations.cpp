@@ -21,16 +21,14 @@ bool OnScreen(const TracePoint& p) { return FishFormations::OnScreen(p.x, p.y); 
 int FirstFrameOf(int i, int nStayIndex, int nStayFrames) { return i <= nStayIndex ? i : i + nStayFrames; }
 int LastFrameOf(int i, int nStayIndex, int nStayFrames) { return i < nStayIndex ? i : i + nStayFrames; }
 
-// What one client's path tells: how long it lasts and when it is on the screen.
+// When one client's path has the fish on the screen.
 struct Span {
-    int nFrames;
-    int nFirst, nLast;  // nFirst > nLast: never on the screen
+    int nFirst, nLast;  // nFirst > nLast: never
 };
 
 Span SpanOf(const TraceList& path, int nStayIndex, int nStayFrames) {
-    Span span = {0, 0, -1};
+    Span span = {0, -1};
     const int n = static_cast<int>(path.size());
-    span.nFrames = n + nStayFrames;  // the last point shows once more, then the fish is gone
     int i1 = -1, i2 = -1;
     for (int i = 0; i < n; ++i) {
         if (!OnScreen(path[static_cast<size_t>(i)])) continue;
@@ -77,7 +75,7 @@ struct AllFormations {
             for (int i = 0; i < kCounts[k]; ++i) {
                 FishFormations::Fish& f = fish[k][static_cast<size_t>(i)];
                 const Span span = SpanOf(paths[i], 0, 0);
-                f.nFrames = span.nFrames;
+                f.nShownUntil = span.nLast;
                 f.nSureFirst = span.nFirst;
                 f.nSureLast = span.nLast;
                 Keep(f, paths[i], 0, 0);
@@ -85,8 +83,8 @@ struct AllFormations {
         }
     }
 
-    // Formation 2 with every column at the smallest and at the largest offset: a fish lasts as
-    // long as its longest, and is surely on the screen where both show it.
+    // Formation 2 with every column at the smallest and at the largest offset: a client shows a
+    // fish until the later of the two, and surely where both show it.
     void AddFormationTwo(TraceList* paths, float W, float H) {
         std::unique_ptr<TraceList[]> far(new TraceList[SCENE_KIND_2_FISH_COUNT]);
         SceneKind2Stays nearStays, farStays;
@@ -103,7 +101,7 @@ struct AllFormations {
             stayOf(farStays, &nFarIndex, &nFarFrames);
             const Span a = SpanOf(paths[i], nNearIndex, nNearFrames), b = SpanOf(far[i], nFarIndex, nFarFrames);
             FishFormations::Fish& f = fish[1][static_cast<size_t>(i)];
-            f.nFrames = std::max(a.nFrames, b.nFrames);
+            f.nShownUntil = std::max(a.nLast, b.nLast);
             f.nSureFirst = std::max(a.nFirst, b.nFirst);
             f.nSureLast = std::min(a.nLast, b.nLast);
             Keep(f, paths[i], nNearIndex, nNearFrames);

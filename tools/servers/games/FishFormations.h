@@ -2,8 +2,10 @@
 // scene switch names only the formation and its fish; each client builds the formation's paths
 // itself (lkpy_scene_fish_trace), holds the fish off screen while the next background slides in
 // and then moves every fish one point of its path a frame, waiting where formation 2 waits. The
-// room builds the same paths with the same builders, once, and keeps of each fish how long it
-// swims, when every client has it on the screen, and roughly where it is.
+// room builds the same paths with the same builders, once, and keeps of each fish until when a
+// client shows it on the screen, when every client does, and roughly where it is. (A fish of
+// formation 5 that leaves steeply has a path that runs on far beyond the screen's top or bottom:
+// what counts is the screen, not the path's end.)
 //
 // Formation 2 draws a random offset per column on each client (up to 3 x 65 points): the room
 // takes the columns' extremes, the latest a client may still show the fish and the span in which
@@ -21,7 +23,7 @@ public:
     static constexpr double kFrameMs = 1000.0 / 33;  // a client frame
 
     struct Fish {
-        int nFrames = 0;      // frames from the end of the slide until the fish has left its path
+        int nShownUntil = -1; // the last frame after the slide at which a client shows it on the screen
         int nSureFirst = 0;   // every client shows it on the screen from this frame after the slide
         int nSureLast = -1;   // to this one (before nSureFirst: never)
         // The fish's place on the screen (1280 x 768, y up) nFrame frames after the slide; false

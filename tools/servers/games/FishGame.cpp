@@ -201,10 +201,11 @@ void FishGame::SwitchScene(WORD wTableID) {
         if (i == nCount - 1) nKind = std::min(m_nFishKinds - 1, 16 + nScene);
         record.fish_kind[i] = nKind;
         record.fish_id[i] = m_nNextFishId++;
-        // It lives as long as the slowest client shows it: the slide, then its path.
+        // It lives as long as a client shows it: the slide, then its path until it leaves the screen.
         const FishFormations::Fish* pPath = FishFormations::Get(nScene, i);
-        const int nLifeMs = static_cast<int>((FishFormations::kSlideFrames + pPath->nFrames) * FishFormations::kFrameMs) +
-                            kFormationSlackMs;
+        const int nLifeMs =
+            static_cast<int>((FishFormations::kSlideFrames + pPath->nShownUntil + 1) * FishFormations::kFrameMs) +
+            kFormationSlackMs;
         LiveFish fish{record.fish_id[i], nKind, nLifeMs, KindValues(nKind).nMultiple};
         fish.nSceneKind = nScene;
         fish.nFormationIndex = i;

@@ -40,7 +40,7 @@ public:
     static constexpr int kSeaFish = 24;           // the sea is topped up to this many fish
     static constexpr int kSwitchQuietMs = 20000;  // no new fish while a formation comes in and swims
     static constexpr int kSlideMs = 5000;         // the old fish swim on while the background slides
-    static constexpr int kFormationSlackMs = 1000;  // a formation fish lives this much past its client path
+    static constexpr int kFormationSlackMs = 1000;  // a formation fish lives this much past the clients' screens
     static constexpr int kSweepSlackMs = 500;     // a swept fish is on screen this long before and after
     // Shots.
     static constexpr int kMaxBulletsInFlight = 64;  // per seat; the oldest goes back beyond it
@@ -70,7 +70,7 @@ public:
     struct LiveFish {
         int nId;
         int nKind;
-        int nLeftMs;          // until the last client has it swim off its path
+        int nLeftMs;          // until the last client has it swim off its path or its screen
         int nMultiple;        // kind 20's grows with hits
         int nAgeMs = 0;       // time it has swum (not while the sea is frozen); a formation fish's
                               // counts from the scene switch

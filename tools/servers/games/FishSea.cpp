@@ -19,6 +19,7 @@ namespace hallserver {
 namespace {
 
 const int kCurveSamples = 256;  // a Bezier trace is measured along this many chords
+const int kLeaveFrames = 60;    // a latecomer's formation fish swims on this far past the screen
 
 struct Point {
     float x, y;
@@ -116,13 +117,15 @@ bool FishGame::JoinerTrace(LiveFish& fish, CMD_S_FishTrace* pTrace) const {
         SplitTrace(*pTrace, t);
         return true;
     }
-    // A formation fish goes straight from where it is (where it waits, during the slide) to the
-    // end of its path, at its kind's speed: it lives as long as that takes.
+    // A formation fish goes straight from where it is (where it waits, during the slide) to where
+    // its path has taken it off the screen, at its kind's speed: it lives as long as that takes.
     const FishFormations::Fish* pPath = FishFormations::Get(fish.nSceneKind, fish.nFormationIndex);
     Point now;
-    if (pPath == nullptr || (!FishScreenPosition(fish, &now.x, &now.y) && !pPath->Position(0, &now.x, &now.y)))
+    if (pPath == nullptr || pPath->nShownUntil < 0 ||
+        (!FishScreenPosition(fish, &now.x, &now.y) && !pPath->Position(0, &now.x, &now.y)))
         return false;
-    const Point end = {pPath->fEndX, pPath->fEndY};
+    Point end = {pPath->fEndX, pPath->fEndY};
+    pPath->Position(pPath->nShownUntil + kLeaveFrames, &end.x, &end.y);
     const float fLength = std::sqrt((end.x - now.x) * (end.x - now.x) + (end.y - now.y) * (end.y - now.y));
     if (fLength < 1.0f) return false;
     std::memset(pTrace, 0, sizeof(*pTrace));

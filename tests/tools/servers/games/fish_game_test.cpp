@@ -205,10 +205,9 @@ TEST_F(FishGameTest, SceneSwitchesCarryTheFormationsAndQuietTheSea) {
 
 // The last frame after the slide at which a client shows the fish of a path on the screen,
 // stepping it as the client does: a point a frame, the waiting point shown the stay's frames
-// more; and the frame at which the fish has left its path.
+// more.
 struct Shown {
     int nLast = -1;
-    int nGone = 0;
 };
 Shown ClientShows(const TraceList& path, std::uint64_t nStayIndex, std::uint64_t nStayLength) {
     Shown shown;
@@ -218,10 +217,7 @@ Shown ClientShows(const TraceList& path, std::uint64_t nStayIndex, std::uint64_t
         if (nStayLength > 0 && nIndex == nStayIndex && nWaited < nStayLength) {
             ++nWaited;
         } else {
-            if (nIndex + 1 >= path.size()) {
-                shown.nGone = f;
-                return shown;
-            }
+            if (nIndex + 1 >= path.size()) return shown;
             ++nIndex;
         }
         const TracePoint& p = path[nIndex];
@@ -252,7 +248,6 @@ std::vector<Shown> FormationShows(int nSceneKind) {
             const Shown one = ClientShows(paths[i], bColumn ? stays.stayIndex[i] : 0,
                                           bColumn ? stays.firstStayLength : bRow ? stays.secondStayLength : 0);
             shows[i].nLast = std::max(shows[i].nLast, one.nLast);
-            shows[i].nGone = std::max(shows[i].nGone, one.nGone);
         }
     }
     return shows;
@@ -260,7 +255,7 @@ std::vector<Shown> FormationShows(int nSceneKind) {
 
 // A formation fish can be caught for as long as any client shows it: the room keeps it until
 // the background has slid in and its path, as the clients build it, has taken it off the screen,
-// and forgets it soon after its path ends.
+// and forgets it soon after (a path may run on far beyond the screen).
 TEST_F(FishGameTest, FormationFishLiveAsLongAsTheClientsShowThem) {
     options.nFishSceneMs = 600000;  // the cases switch by hand
     Make(2010);
@@ -276,15 +271,15 @@ TEST_F(FishGameTest, FormationFishLiveAsLongAsTheClientsShowThem) {
         ASSERT_EQ(size_t(FishGame::FormationFishCount(nSceneKind)), ids.size());
         const std::vector<Shown> shows = FormationShows(nSceneKind);
         int nLongestMs = 0;
-        for (const Shown& shown : shows) nLongestMs = std::max(nLongestMs, int((160 + shown.nGone) * kFrameMs));
-        EXPECT_GT(nLongestMs, 45000 + 10000 * (nSceneKind == 1 || nSceneKind == 3));
+        for (const Shown& shown : shows) nLongestMs = std::max(nLongestMs, int((160 + shown.nLast) * kFrameMs));
+        if (nSceneKind == 1 || nSceneKind == 3) EXPECT_GT(nLongestMs, 55000);  // formations 2 and 4 stay long
         int nNowMs = 0;
         for (int nStepMs = 250; nNowMs <= nLongestMs + 3000; nNowMs += nStepMs) {
             game->Advance(nStepMs);
             for (size_t i = 0; i < ids.size(); ++i) {
-                const double fLastShownMs = (160 + shows[i].nLast) * kFrameMs, fGoneMs = (160 + shows[i].nGone) * kFrameMs;
+                const double fLastShownMs = (160 + shows[i].nLast) * kFrameMs;
                 if (nNowMs + nStepMs <= fLastShownMs) ASSERT_TRUE(Alive(ids[i])) << "fish " << i << " at " << nNowMs;
-                if (nNowMs >= fGoneMs + 2000) ASSERT_FALSE(Alive(ids[i])) << "fish " << i << " at " << nNowMs;
+                if (nNowMs >= fLastShownMs + 2000) ASSERT_FALSE(Alive(ids[i])) << "fish " << i << " at " << nNowMs;
             }
         }
     }
