@@ -3,7 +3,7 @@
 //
 //   hallserverd [--host 127.0.0.1] [--lobby-port 8300] [--web-port PORT] [--state FILE]
 //               [--keepalive SECONDS] [--bots SECONDS] [--room KIND[:PORT[:MINSCORE]]]...
-//               [--fish-return PERCENT] [--fish-catch chance|always|never]
+//               [--fish-return PERCENT] [--fish-catch chance|always|never] [--help]
 //
 // Without --room a room of every game kind is started (two of kind 165), on the ports that follow
 // the lobby's (lobby port + 1, + 2, ...), so each room keeps its port across restarts and a client
@@ -14,7 +14,8 @@
 // rooms of tables with 2 to 8 chairs have bots that make a move every --bots seconds (default 3,
 // 0 = no bots); a fish table where a person plays gets bots of its own. The fish rooms pay back about
 // --fish-return percent of the shots (default 97); --fish-catch always or never makes every judged
-// hit catch, or none (for trying the catches out). Without --state the accounts (the demo accounts and new registrations) live in
+// hit catch, or none (for trying the catches out). The turntable room pays back 98 percent of
+// what is bet on each of its areas (TurntableOdds). Without --state the accounts (the demo accounts and new registrations) live in
 // memory only. With --web-port the web host for pay orders and store receipts runs too, with the
 // accounts as its ledger: a confirmed purchase credits the player's bank. Prints "lobby
 // ADDRESS:PORT", one "room KIND ADDRESS:PORT NAME" per room, "web ADDRESS:PORT" with the web
@@ -31,6 +32,7 @@
 #include "AccountStore.h"
 #include "LobbyServer.h"
 #include "RoomServer.h"
+#include "TurntableOdds.h"
 #include "WebHost.h"
 
 using namespace hallserver;
@@ -43,12 +45,20 @@ struct RoomOption {
     std::int32_t lMinEnterScore;
 };
 
-void Usage() {
-    std::fprintf(stderr,
+void Usage(FILE* pOut = stderr) {
+    std::fprintf(pOut,
                  "usage: hallserverd [--host 127.0.0.1] [--lobby-port 8300] [--web-port PORT] [--state FILE]\n"
                  "                   [--keepalive SECONDS] [--bots SECONDS]\n"
                  "                   [--room KIND[:PORT[:MINSCORE]]]...\n"
-                 "                   [--fish-return PERCENT] [--fish-catch chance|always|never]\n");
+                 "                   [--fish-return PERCENT] [--fish-catch chance|always|never] [--help]\n");
+}
+
+// --help: the usage and what the house games pay back.
+void Help() {
+    Usage(stdout);
+    std::printf("\nThe fish rooms pay back about --fish-return percent of the shots (default %d).\n"
+                "The turntable room pays back %d percent of what is bet on each of its areas.\n",
+                RoomGameOptions().nFishReturnPercent, TurntableOdds::kReturnPercent);
 }
 
 bool ParseNumber(const std::string& text, long lMin, long lMax, long* pValue) {
@@ -126,7 +136,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool bHasValue = i + 1 < argc;
-        if (arg == "--host" && bHasValue) {
+        if (arg == "--help") {
+            Help();
+            return 0;
+        } else if (arg == "--host" && bHasValue) {
             host = argv[++i];
         } else if (arg == "--lobby-port" && bHasValue) {
             if (!ParseNumber(argv[++i], 0, 0xFFFF, &lobbyPort)) return Usage(), 2;

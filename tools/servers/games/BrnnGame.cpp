@@ -16,6 +16,8 @@ const BYTE GS_FREE = 0;
 const BYTE GS_PLAYING = 100;
 const BYTE GS_PLAYING_2 = 101;
 
+enum { REQUEST_BET, REQUEST_BANKER };  // the kinds of requests counted in a round
+
 int64 Clamp64(Wide v) {
     if (v > INT64_MAX) return INT64_MAX;
     if (v < INT64_MIN) return INT64_MIN;
@@ -73,6 +75,7 @@ void BrnnGame::EnterFree() {
     std::fill(m_lAreaTotal, m_lAreaTotal + BRNN_AREA_COUNT + 1, 0);
     m_BotBets.clear();
     m_nNextBotBet = 0;
+    ClearRequestCounts();
 
     if (bAfterRound) RefillBots();
     BotsApply(1);
@@ -228,13 +231,14 @@ void BrnnGame::BotsApply(size_t nQueueWanted) {
     for (DWORD dwBot : m_Bots)
         if (dwBot != m_dwBanker && QueueIndex(dwBot) < 0 && ScoreOf(dwBot) >= m_Options.lApplyBankerCondition)
             candidates.push_back(dwBot);
-    std::shuffle(candidates.begin(), candidates.end(), m_Random);
+    std::shuffle(candidates.begin(), candidates.end(), m_BotRandom);
     for (size_t i = 0; i < candidates.size() && m_Queue.size() < nQueueWanted; ++i) Apply(candidates[i]);
 }
 
 void BrnnGame::Apply(DWORD dwUserID) {
     if (dwUserID == m_dwBanker || QueueIndex(dwUserID) >= 0) return;
     if (ScoreOf(dwUserID) < m_Options.lApplyBankerCondition) return;
+    if (!TakeRequest(dwUserID, REQUEST_BANKER, kMaxBankerRequestsPerRound)) return;
     m_Queue.push_back({dwUserID, false});
     BroadcastChair(BRNN_SUB_S_APPLY_BANKER, dwUserID);
 }
@@ -255,6 +259,7 @@ void BrnnGame::Cancel(DWORD dwUserID) {
 void BrnnGame::Grab(DWORD dwUserID) {
     if (dwUserID == m_dwBanker) return;
     if (Wide(ScoreOf(dwUserID)) < Wide(m_Options.lApplyBankerCondition) + m_Options.lGrabExtraScore) return;
+    if (!TakeRequest(dwUserID, REQUEST_BANKER, kMaxBankerRequestsPerRound)) return;
     const int nIndex = QueueIndex(dwUserID);
     if (nIndex >= 0) m_Queue.erase(m_Queue.begin() + nIndex);
     // Behind entry 0 and behind those who grabbed before.
@@ -292,6 +297,7 @@ bool BrnnGame::PlaceBet(DWORD dwUserID, BYTE cbArea, int64 lAmount) {
     if (cbArea < 1 || cbArea > BRNN_AREA_COUNT) return false;
     if (std::find(std::begin(kChipValues), std::end(kChipValues), lAmount) == std::end(kChipValues)) return false;
     if (lAmount > GetMaxBet(dwUserID)) return false;
+    if (!TakeRequest(dwUserID, REQUEST_BET, kMaxBetsPerRound)) return false;
     m_Bets[dwUserID][cbArea] += lAmount;
     m_lAreaTotal[cbArea] += lAmount;
 
@@ -311,13 +317,13 @@ void BrnnGame::PlanBotBets() {
     const int nWindow = std::max(1, m_Options.nBetMs * 4 / 5);
     for (DWORD dwBot : m_Bots) {
         if (dwBot == m_dwBanker) continue;
-        const int nBets = static_cast<int>(m_Random() % 4);
+        const int nBets = m_BotRandom.Below(4);
         for (int i = 0; i < nBets; ++i) {
             BotBet bet;
-            bet.nAtMs = static_cast<int>(m_Random() % static_cast<unsigned>(nWindow));
+            bet.nAtMs = m_BotRandom.Below(nWindow);
             bet.dwUserID = dwBot;
-            bet.cbArea = static_cast<BYTE>(1 + m_Random() % BRNN_AREA_COUNT);
-            bet.lAmount = kBotChips[m_Random() % (sizeof(kBotChips) / sizeof(kBotChips[0]))];
+            bet.cbArea = static_cast<BYTE>(1 + m_BotRandom.Below(BRNN_AREA_COUNT));
+            bet.lAmount = kBotChips[m_BotRandom.Below(static_cast<int>(sizeof(kBotChips) / sizeof(kBotChips[0])))];
             m_BotBets.push_back(bet);
         }
     }

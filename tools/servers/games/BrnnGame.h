@@ -7,7 +7,9 @@
 // highest chairs; they keep the queue filled and bet during the betting phase. A bet must be a
 // chip value on an area 1..4, by a player other than the banker while there is a banker, and
 // within the same limit the client works out (the player's cover of ten times his bets, the
-// banker's cover of ten times the table, the per-player limit). At the opening each area's hand
+// banker's cover of ten times the table, the per-player limit), and within the caps of a
+// player's requests in a round (kMaxBetsPerRound, kMaxBankerRequestsPerRound). A refused
+// request is dropped unanswered (the client has no refusal message), so nobody else hears of it. At the opening each area's hand
 // is compared with the banker's (BRNNGameLogic); every bettor wins or loses his bet times the
 // winning hand's multiple, the banker the opposite, and the scores go to the ledger at once.
 //
@@ -34,6 +36,10 @@ public:
     enum Phase { PHASE_NONE, PHASE_FREE, PHASE_BET, PHASE_OPEN };
     static const size_t kMaxRecords = 100;
     static const int64 kChipValues[7];
+    // A player's bets, and his applications and grabs of the banker seat, in a round (a cancel
+    // always goes: it follows an application, a grab or the seat).
+    static const int kMaxBetsPerRound = 100;
+    static const int kMaxBankerRequestsPerRound = 10;
 
     struct QueueEntry {
         DWORD dwUserID;

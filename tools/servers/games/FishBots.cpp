@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "FishFormations.h"
 #include "FishGame.h"
 #include "PathMath.h"
 
@@ -23,12 +24,12 @@ const int kBotLockPercent = 35;     // a shot without a lock locks a big fish th
 const int kBigFishKind = 15;        // kinds from here up are worth a lock
 const int kBotScoreShots = 20;      // a bot exchanges until it can fire this many shots
 
-bool OnScreen(float x, float y) { return x > 0 && x < LKPY_SCREEN_WIDTH && y > 0 && y < LKPY_SCREEN_HEIGHT; }
+bool OnScreen(float x, float y) { return FishFormations::OnScreen(x, y); }
 
 }  // namespace
 
 int FishGame::RandomBetween(int nLow, int nHigh) {
-    return std::uniform_int_distribution<int>(nLow, std::max(nLow, nHigh))(m_Random);
+    return nLow + m_BotRandom.Below(std::max(nLow, nHigh) - nLow + 1);
 }
 
 void FishGame::FillWithBots(WORD wTableID, Table& table) {
@@ -43,7 +44,7 @@ void FishGame::FillWithBots(WORD wTableID, Table& table) {
     std::vector<WORD> free;
     for (WORD c = 0; c < wChairs; ++c)
         if (!taken[c]) free.push_back(c);
-    std::shuffle(free.begin(), free.end(), m_Random);
+    std::shuffle(free.begin(), free.end(), m_BotRandom);
     for (size_t i = 0; i < free.size() && nBots < m_Options.nFishBots; ++i) {
         const std::string strName =
             std::string(kFishBotNames[RandomBetween(0, static_cast<int>(kFishBotNameCount) - 1)]) + std::to_string(free[i]);
@@ -142,50 +143,19 @@ void FishGame::BotShoot(Table& table, WORD wChair, Seat& seat) {
                                   kBotMultiples[RandomBetween(0, static_cast<int>(kBotMultipleCount) - 1)]));
 }
 
-// The trace we sent, walked by the time the fish has swum: a straight line, or the Bezier curve
-// of its control points (the client spaces its steps evenly along the curve; evenly in the
-// curve's parameter is near enough to aim by).
-bool FishGame::FishScreenPosition(const LiveFish& fish, float* pX, float* pY) const {
-    if (fish.nPathMs <= 0) return false;
-    const CMD_S_FishTrace& trace = fish.trace;
-    const int n = std::max(2, std::min(static_cast<int>(trace.init_count), LKPY_MAX_TRACE_POINTS));
-    const float t = std::max(0.0f, std::min(1.0f, static_cast<float>(fish.nAgeMs) / static_cast<float>(fish.nPathMs)));
-    float x[LKPY_MAX_TRACE_POINTS], y[LKPY_MAX_TRACE_POINTS];
-    for (int i = 0; i < n; ++i) {
-        x[i] = trace.init_pos[i].x;
-        y[i] = trace.init_pos[i].y;
-    }
-    float sx, sy;
-    if (trace.trace_type == 0 || n == 2) {
-        sx = x[0] + (x[n - 1] - x[0]) * t;
-        sy = y[0] + (y[n - 1] - y[0]) * t;
-    } else {
-        for (int level = n - 1; level > 0; --level)
-            for (int i = 0; i < level; ++i) {
-                x[i] += (x[i + 1] - x[i]) * t;
-                y[i] += (y[i + 1] - y[i]) * t;
-            }
-        sx = x[0];
-        sy = y[0];
-    }
-    LkpyServerToScreen(sx, sy, *pX, *pY);
-    return true;
-}
-
-// A bot's sweep: the fish of ours on the screen that the sweep takes by the client's rule (every
-// one for kind 23, those of its kind for 30..39, those near it for 22); formation fish, whose
-// places only the client knows, for 23 and 30..39 only.
+// A bot's sweep: the fish every client shows that the sweep takes by the client's rule (every one
+// for kind 23, those of its kind for 30..39, those near it for 22).
 void FishGame::SweepForBot(Table& table, WORD wChair, const LiveFish& sweep, int64 lScore) {
     float fSweepX = 0, fSweepY = 0;
     const bool bSweepSeen = FishScreenPosition(sweep, &fSweepX, &fSweepY);
     std::vector<int> ids;
     for (const LiveFish& fish : table.fish) {
         if (ids.size() >= static_cast<size_t>(LKPY_MAX_SWEEP_FISH)) break;
-        float x = 0, y = 0;
-        const bool bSeen = FishScreenPosition(fish, &x, &y);
-        if (bSeen && !OnScreen(x, y)) continue;
+        if (fish.nId == sweep.nId || !IsSweepable(fish)) continue;
         if (sweep.nKind >= 30 && fish.nKind != sweep.nKind - 30) continue;
-        if (sweep.nKind == 22 && (!bSeen || !bSweepSeen || std::abs(x - fSweepX) > 250 || std::abs(y - fSweepY) > 180))
+        float x = 0, y = 0;
+        if (sweep.nKind == 22 && (!bSweepSeen || !FishScreenPosition(fish, &x, &y) || std::abs(x - fSweepX) > 250 ||
+                                  std::abs(y - fSweepY) > 180))
             continue;
         ids.push_back(fish.nId);
     }

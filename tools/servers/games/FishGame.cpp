@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "FishFormations.h"
 #include "ServerProtocol.h"
 
 namespace hallserver {
@@ -11,9 +12,6 @@ namespace hallserver {
 namespace {
 
 const BYTE GS_PLAYING = LKPY_STATUS_PLAY;
-const int kFrameMs = 1000 / 33;
-const int kFormationLifeMs = 45000;
-const int kFormationCounts[5] = {210, 214, 242, 64, 236};
 
 }  // namespace
 
@@ -57,15 +55,20 @@ FishGame::FishKindValues FishGame::KindValues(int nKind) {
 }
 
 int FishGame::FormationFishCount(int nSceneKind) {
-    return nSceneKind >= 0 && nSceneKind < 5 ? kFormationCounts[nSceneKind] : 0;
+    return FishFormations::FishCount(nSceneKind);
 }
 
 FishGame::FishGame(WORD wKindID, WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host)
-    : m_wKindID(wKindID), m_wChairCount(wChairCount), m_Options(options), m_Host(host) {
+    : m_wKindID(wKindID),
+      m_wChairCount(wChairCount),
+      m_Options(options),
+      m_Host(host),
+      m_Random(options.nSeed != 0 ? OutcomeRandom(options.nSeed) : OutcomeRandom()),
+      m_BotRandom(options.nSeed) {
     m_Options.nFishSceneMs = std::max(1000, m_Options.nFishSceneMs);
     m_Options.nFishSpawnMs = std::max(50, m_Options.nFishSpawnMs);
     m_nFishKinds = LkpyFishKindCount(wKindID);
-    m_Random.seed(m_Options.nSeed != 0 ? m_Options.nSeed : std::random_device()());
+    FishFormations::Get(0, 0);  // built now, not at the first switch while the room waits
 }
 
 const FishGame::Table* FishGame::FindTable(WORD wTableID) const {
@@ -146,7 +149,7 @@ CMD_S_FishTrace FishGame::RandomTrace(int nKind, int nId, int* pLifeMs) {
     trace.fish_id = nId;
     trace.trace_type = bCurve ? 1 : 0;
     const int nFrames = static_cast<int>(fLength * (LKPY_SCREEN_WIDTH / LKPY_SERVER_WIDTH) / KindValues(nKind).nSpeed);
-    *pLifeMs = nFrames * kFrameMs + 1000;
+    *pLifeMs = static_cast<int>(nFrames * FishFormations::kFrameMs) + 1000;
     return trace;
 }
 
@@ -185,7 +188,7 @@ void FishGame::SwitchScene(WORD wTableID) {
     CMD_S_SwitchScene record;
     std::memset(&record, 0, sizeof(record));
     const int nScene = table.nNextSceneKind;
-    const int nCount = kFormationCounts[nScene];
+    const int nCount = FishFormations::FishCount(nScene);
     record.scene_kind = nScene;
     record.fish_count = nCount;
     // The client keeps the old fish swimming (and our shots hitting them) until the next
@@ -198,7 +201,15 @@ void FishGame::SwitchScene(WORD wTableID) {
         if (i == nCount - 1) nKind = std::min(m_nFishKinds - 1, 16 + nScene);
         record.fish_kind[i] = nKind;
         record.fish_id[i] = m_nNextFishId++;
-        table.fish.push_back(LiveFish{record.fish_id[i], nKind, kFormationLifeMs, KindValues(nKind).nMultiple});
+        // It lives as long as a client shows it: the slide, then its path until it leaves the screen.
+        const FishFormations::Fish* pPath = FishFormations::Get(nScene, i);
+        const int nLifeMs =
+            static_cast<int>((FishFormations::kSlideFrames + pPath->nShownUntil + 1) * FishFormations::kFrameMs) +
+            kFormationSlackMs;
+        LiveFish fish{record.fish_id[i], nKind, nLifeMs, KindValues(nKind).nMultiple};
+        fish.nSceneKind = nScene;
+        fish.nFormationIndex = i;
+        table.fish.push_back(fish);
     }
     table.nNextSceneKind = (nScene + 1) % 5;
     table.nSinceSwitchMs = 0;
@@ -303,6 +314,7 @@ void FishGame::SendScene(DWORD dwUserID) {
         own = Seat();
         own.dwUserID = dwUserID;
         own.bBot = user.bBot;
+        own.nFireCreditMs = kFireBurst * m_Options.nFishFireGapMs;
     }
     for (const auto& kv : table.seats) {
         if (kv.first >= LKPY_CHAIR_COUNT) continue;
@@ -313,9 +325,12 @@ void FishGame::SendScene(DWORD dwUserID) {
     m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_SCENE, &scene, sizeof(scene));
     const std::vector<BYTE> config = ConfigRecord();
     m_Host.SendToGameUser(dwUserID, MAINID_GF_GAME, LKPY_SUB_S_GAME_CONFIG, config.data(), config.size());
-    table.watchers.insert(dwUserID);
-    // A fresh sea starts with a shoal at once.
-    if (bNewTable || table.fish.empty()) SpawnFish(user.wTableID, table, 8);
+    const bool bNewWatcher = table.watchers.insert(dwUserID).second;
+    // A fresh sea starts with a shoal at once; a newcomer to a running one gets the fish in flight.
+    if (bNewTable || table.fish.empty())
+        SpawnFish(user.wTableID, table, 8);
+    else if (bNewWatcher)
+        SendSea(table, dwUserID);
     if (!user.bBot) FillWithBots(user.wTableID, table);
 }
 
@@ -342,9 +357,8 @@ bool FishGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, 
     Seat& seat = seatIt->second;
     // The client counts its own exchange at once and follows the totals it is sent: a refusal
     // is answered to the asker with the unchanged totals, or it would keep what it counted.
-    const CMD_S_ExchangeFishScore unchanged = {wChair, 0, seat.lExchanged};
     const auto refuse = [&]() {
-        m_Host.SendToGameUser(dwUserID, MAINID_GF_GAME, LKPY_SUB_S_EXCHANGE_FISHSCORE, &unchanged, sizeof(unchanged));
+        AnswerRefusal(wChair, seat);
         return true;
     };
     if (request.increase != 0) {
@@ -365,6 +379,21 @@ bool FishGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, 
     CMD_S_ExchangeFishScore record = {wChair, -lAmount, seat.lExchanged};
     Broadcast(table, LKPY_SUB_S_EXCHANGE_FISHSCORE, &record, sizeof(record));
     return true;
+}
+
+void FishGame::AnswerRefusal(WORD wChair, Seat& seat) {
+    if (seat.nSinceAnswerMs < kRefusalAnswerMs) {
+        seat.bAnswerOwed = true;
+        return;
+    }
+    SendTotals(wChair, seat);
+}
+
+void FishGame::SendTotals(WORD wChair, Seat& seat) {
+    const CMD_S_ExchangeFishScore totals = {wChair, 0, seat.lExchanged};
+    m_Host.SendToGameUser(seat.dwUserID, MAINID_GF_GAME, LKPY_SUB_S_EXCHANGE_FISHSCORE, &totals, sizeof(totals));
+    seat.nSinceAnswerMs = 0;
+    seat.bAnswerOwed = false;
 }
 
 // The seat's fish score goes to the ledger in one step. A ledger that cannot be written keeps

@@ -3,14 +3,16 @@
 // across the 1366 x 768 server space (y down) whenever the sea thins, and a scene switch every
 // nFishSceneMs with one of the five formations (the old fish stay catchable while the client
 // slides the next background in). A player who sits gets the configuration record (fish
-// multiples, speeds, boxes and hit radii of our choosing) and the scene record.
+// multiples, speeds, boxes and hit radii of our choosing), the scene record and, at a table whose
+// sea is running, every fish in flight from where it is now (FishSea.cpp).
 //
 // Score: the ledger holds the player's gold. An exchange in takes exchange_count fish score at
 // the exchange ratio out of the ledger; an exchange out, standing up, leaving the room or a
 // dropped connection puts what is left of the seat's fish score back, in one ledger step.
 //
 // Shots are judged here and no client is trusted (FishShots.cpp): a fire pays the bullet's
-// multiple out of the seat's fish score and gets a bullet id of ours; a hit report counts only
+// multiple out of the seat's fish score and gets a bullet id of ours, no faster than the
+// client's cool-down allows; a hit report counts only
 // for a bullet of that seat (or of a bot whose hits that seat was named to report) that is still
 // in flight, on a fish that lives, at most two fish per net; the catch is our roll. Bots
 // (FishBots.cpp) sit at the other chairs of a table where a person plays, exchange, aim at the
@@ -18,10 +20,10 @@
 #pragma once
 
 #include <map>
-#include <random>
 #include <set>
 #include <vector>
 
+#include "GameRandom.h"
 #include "LkpyMessages.h"
 #include "RoomGame.h"
 
@@ -38,6 +40,8 @@ public:
     static constexpr int kSeaFish = 24;           // the sea is topped up to this many fish
     static constexpr int kSwitchQuietMs = 20000;  // no new fish while a formation comes in and swims
     static constexpr int kSlideMs = 5000;         // the old fish swim on while the background slides
+    static constexpr int kFormationSlackMs = 1000;  // a formation fish lives this much past the clients' screens
+    static constexpr int kSweepSlackMs = 500;     // a swept fish is on screen this long before and after
     // Shots.
     static constexpr int kMaxBulletsInFlight = 64;  // per seat; the oldest goes back beyond it
     static constexpr int kMaxNetCatches = 2;        // fish one net may catch, as the client reports
@@ -45,6 +49,8 @@ public:
     static constexpr int kFreezeMs = 10000;         // the freeze fish stops the sea this long
     static constexpr int kSweepReplyMs = 3000;      // a sweep waits this long for the catcher's list
     static constexpr int kMaxGrowingMultiple = 300; // fish kind 20 grows by one a hit up to this
+    static constexpr int kFireBurst = 3;            // shots a seat may fire at once (nFishFireGapMs apart on average)
+    static constexpr int kRefusalAnswerMs = 30;     // a seat's refusals are answered at most this often (a client frame)
 
     struct FishKindValues {
         int nMultiple;
@@ -64,11 +70,14 @@ public:
     struct LiveFish {
         int nId;
         int nKind;
-        int nLeftMs;          // until it has swum off the screen (or the formation is over)
+        int nLeftMs;          // until the last client has it swim off its path or its screen
         int nMultiple;        // kind 20's grows with hits
-        int nAgeMs = 0;       // time it has swum (not while the sea is frozen)
+        int nAgeMs = 0;       // time it has swum (not while the sea is frozen); a formation fish's
+                              // counts from the scene switch
         int nPathMs = 0;      // time its trace takes; 0 for a formation fish (no trace of ours)
         CMD_S_FishTrace trace = CMD_S_FishTrace();
+        int nSceneKind = -1;  // a formation fish: the formation (0..4) and its place in it
+        int nFormationIndex = 0;
     };
     struct Bullet {
         int nId;
@@ -93,6 +102,9 @@ public:
         std::vector<Bullet> bullets;  // in flight, oldest first
         int nIonMs = 0;               // > 0: the ion cannon
         std::vector<PendingSweep> sweeps;
+        int nFireCreditMs = 0;        // a shot costs nFishFireGapMs of it; it grows with the clock
+        int nSinceAnswerMs = kRefusalAnswerMs;  // since the last refusal was answered
+        bool bAnswerOwed = false;     // a refusal came too soon after the last answer
         // A bot's aim.
         int nMultiple = 0;
         int nNextShotMs = 0;
@@ -128,16 +140,33 @@ public:
     int PutFish(WORD wTableID, int nKind);
     // Fish score owed to people whose ledger could not be written yet (paid at the next tick).
     int64 GetOwedScore(DWORD dwUserID) const;
+    // The sea's geometry (FishSea.cpp). Where a fish is on the client's screen after nAgeMs of
+    // swimming (by default now); false while a formation fish waits for the slide, or past its path.
+    bool FishScreenPosition(const LiveFish& fish, float* pX, float* pY) const;
+    bool FishScreenPositionAt(const LiveFish& fish, int nAgeMs, float* pX, float* pY) const;
+    // Whether every client has the fish on its screen now and a little before and after: only
+    // such fish may a sweep take (a client cannot kill a fish it does not show).
+    bool IsSweepable(const LiveFish& fish) const;
 
 private:
     bool SeatOf(DWORD dwUserID, GameUserInfo* pUser) const;
     void Broadcast(Table& table, WORD wSubCmdID, const void* pData, size_t nSize);
     void SpawnFish(WORD wTableID, Table& table, int nCount);
+    // The fish in flight, for a person who sits down at a running table (FishSea.cpp): the new-fish
+    // message with each fish's trace from where it is now. A fish whose new trace takes longer
+    // than its old path lives that much longer.
+    void SendSea(Table& table, DWORD dwUserID);
+    bool JoinerTrace(LiveFish& fish, CMD_S_FishTrace* pTrace) const;
     CMD_S_FishTrace RandomTrace(int nKind, int nId, int* pLifeMs);
     LiveFish NewTracedFish(int nKind);
     int RandomKind();
     std::vector<BYTE> ConfigRecord() const;
     void ReturnFishScore(DWORD dwUserID, Seat& seat);
+    // A refused fire or exchange: the asker alone gets the seat's totals (the exchange record
+    // with no change), at most once a client frame; a refusal within it is answered at the end
+    // of it, with the totals of then.
+    void AnswerRefusal(WORD wChair, Seat& seat);
+    void SendTotals(WORD wChair, Seat& seat);
     void PayOwed();
     LiveFish* FindFish(Table& table, int nFishId);
     void RemoveFish(Table& table, int nFishId);
@@ -168,9 +197,8 @@ private:
     void BotShoot(Table& table, WORD wChair, Seat& seat);
     bool BotExchange(Table& table, WORD wChair, Seat& seat);
     WORD ReportChairFor(const Table& table) const;
-    // Where a fish of ours is now on the client's screen; false for a fish without a trace.
-    bool FishScreenPosition(const LiveFish& fish, float* pX, float* pY) const;
-    int RandomBetween(int nLow, int nHigh);
+
+    int RandomBetween(int nLow, int nHigh);  // the bots' choices
 
     WORD m_wKindID;
     WORD m_wChairCount;
@@ -181,7 +209,8 @@ private:
     std::map<DWORD, int64> m_Owed;
     int m_nNextFishId = 1;
     int m_nNextBulletId = 1;
-    std::mt19937 m_Random;
+    OutcomeRandom m_Random;   // the sea and the catches
+    BotRandom m_BotRandom;    // the bots' choices
 };
 
 }  // namespace hallserver

@@ -2,9 +2,12 @@
 // the ion cannon. Nothing a client says is taken on trust:
 //
 // - A fire names a multiple inside the configured range and a bullet kind of that multiple's
-//   class (whether it is an ion bullet is ours to say); the seat must cover the multiple. A
-//   refused fire changes nothing and is told to nobody. An accepted one costs the multiple at
-//   once and gets a bullet id of ours, in flight for that seat.
+//   class (whether it is an ion bullet is ours to say); the seat must cover the multiple, and a
+//   person's seat fires no faster than his client's cool-down allows (a shot per nFishFireGapMs
+//   on average, kFireBurst at once). A refused fire changes nothing; the asker alone is answered
+//   with his seat's totals (AnswerRefusal), since his client paid for the shot when it sent it.
+//   An accepted one costs the multiple at once and gets a bullet id of ours, in flight for that
+//   seat.
 // - A hit report (catch) names a bullet in flight that the reporting seat fired, or a bot's
 //   bullet whose hits that seat was named to report, with the bullet's own kind and multiple,
 //   and a fish that lives; one net takes at most two fish, each once. The net is judged when
@@ -35,11 +38,18 @@ bool FishGame::OnUserFire(Table& table, WORD wChair, const BYTE* pData, WORD wDa
     const int nMultiple = request.bullet_mulriple;
     const int nKind = request.bullet_kind;
     const float fAngle = request.angle;
-    if (nMultiple < kMinBulletMultiple || nMultiple > kMaxBulletMultiple) return true;
-    if (nKind < 0 || nKind >= LKPY_BULLET_KIND_COUNT || nKind % 4 != LkpyBulletClass(nMultiple)) return true;
-    if (!std::isfinite(fAngle)) return true;
+    Seat& seat = table.seats[wChair];
+    const int nGapMs = m_Options.nFishFireGapMs;
+    const bool bInRange = nMultiple >= kMinBulletMultiple && nMultiple <= kMaxBulletMultiple && nKind >= 0 &&
+                          nKind < LKPY_BULLET_KIND_COUNT && nKind % 4 == LkpyBulletClass(nMultiple) &&
+                          std::isfinite(fAngle);
     const int nLock = request.lock_fishid;
-    Fire(table, wChair, table.seats[wChair], nMultiple, fAngle, nLock > 0 && FindFish(table, nLock) ? nLock : 0, 0xFFFF);
+    if (!bInRange || (nGapMs > 0 && seat.nFireCreditMs < nGapMs) ||
+        !Fire(table, wChair, seat, nMultiple, fAngle, nLock > 0 && FindFish(table, nLock) ? nLock : 0, 0xFFFF)) {
+        AnswerRefusal(wChair, seat);
+        return true;
+    }
+    if (nGapMs > 0) seat.nFireCreditMs -= nGapMs;
     return true;
 }
 
@@ -187,9 +197,10 @@ void FishGame::SendSweepResult(Table& table, WORD wChair, int nSweepFishId, int6
     Broadcast(table, LKPY_SUB_S_CATCH_SWEEP_FISH_RESULT, &record, sizeof(record));
 }
 
-// The catcher's list: fish that live, each once, not the sweep fish itself, and of the sweep's
-// kind for kinds 30..39. The swept fish die with no score of their own (the sweep fish's score
-// was paid at its catch), so a list can kill fish but never win anything.
+// The catcher's list: fish that live, each once, not the sweep fish itself, of the sweep's kind
+// for kinds 30..39, and on every client's screen (a formation fish still waiting for the slide is
+// not, and no client could kill it). The swept fish die with no score of their own (the sweep
+// fish's score was paid at its catch), so a list can kill fish but never win anything.
 bool FishGame::OnCatchSweepFish(Table& table, WORD wChair, const BYTE* pData, WORD wDataSize) {
     CMD_C_CatchSweepFish request;
     if (!LkpyReadRecord(pData, wDataSize, request)) return false;
@@ -207,6 +218,7 @@ bool FishGame::OnCatchSweepFish(Table& table, WORD wChair, const BYTE* pData, WO
         const int nId = request.catch_fish_id[i];
         const LiveFish* pFish = FindFish(table, nId);
         if (pFish == nullptr || nId == sweep.nFishId) continue;  // gone, listed twice, or the sweep fish
+        if (!IsSweepable(*pFish)) continue;
         if (sweep.nKind >= 30 && pFish->nKind != sweep.nKind - 30) continue;
         ids.push_back(nId);
         RemoveFish(table, nId);
@@ -264,9 +276,13 @@ void FishGame::AdvanceShots(Table& table, int nMs) {
         }
     }
     const int nLifeMs = std::max(1, m_Options.nFishBulletLifeMs);
+    const int nFireCreditCapMs = kFireBurst * m_Options.nFishFireGapMs;
     for (auto& kv : table.seats) {
         const WORD wChair = kv.first;
         Seat& seat = kv.second;
+        seat.nFireCreditMs = std::min(nFireCreditCapMs, seat.nFireCreditMs + nMs);
+        seat.nSinceAnswerMs = std::min(kRefusalAnswerMs, seat.nSinceAnswerMs + nMs);
+        if (seat.bAnswerOwed && seat.nSinceAnswerMs >= kRefusalAnswerMs) SendTotals(wChair, seat);
         int64 lBack = 0;
         for (Bullet& b : seat.bullets) {
             b.nAgeMs += nMs;

@@ -30,8 +30,8 @@ void OxBankerGame::ActForPlayer(Table& table, WORD wChairID) {
 
 void OxBankerGame::OnBotTurn(Table& table, WORD wChairID) {
     switch (table.nPhase) {
-        case PHASE_CALL: Answer(table, wChairID, RandomBelow(2) == 0); break;
-        case PHASE_STAKE: PlaceStake(table, wChairID, OxBankerStake(MaxStake(table.wTableID), RandomBelow(4))); break;
+        case PHASE_CALL: Answer(table, wChairID, BotRandomBelow(2) == 0); break;
+        case PHASE_STAKE: PlaceStake(table, wChairID, OxBankerStake(MaxStake(table.wTableID), BotRandomBelow(4))); break;
         case PHASE_OPEN: Open(table, wChairID); break;
         default: break;
     }

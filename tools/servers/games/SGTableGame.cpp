@@ -287,9 +287,9 @@ void SGTableGame::ActForPlayer(Table& table, WORD wChairID) {
 
 void SGTableGame::OnBotTurn(Table& table, WORD wChairID) {
     switch (table.nPhase) {
-        case PHASE_GRAB: Grab(table, wChairID, RandomBelow(2) == 0); break;
+        case PHASE_GRAB: Grab(table, wChairID, BotRandomBelow(2) == 0); break;
         case PHASE_CHIP:
-            if (PutsChips(table, wChairID)) PutChip(table, wChairID, OfferedChip(table, wChairID, RandomBelow(3)));
+            if (PutsChips(table, wChairID)) PutChip(table, wChairID, OfferedChip(table, wChairID, BotRandomBelow(3)));
             break;
         case PHASE_OPEN: Open(table, wChairID); break;
         default: break;

@@ -318,13 +318,13 @@ int64 ShTableGame::BotChoice(Table& table, WORD wChairID) {
     const int64 lAllIn = hand.lLimit[wChairID] - hand.lTable[wChairID];
     std::vector<int64> choices;
     if (hand.bShowHand) {
-        if (!bBeaten && (nStrength >= SH_ONE_PAIR || RandomBelow(3) == 0)) choices.push_back(lAllIn);
+        if (!bBeaten && (nStrength >= SH_ONE_PAIR || BotRandomBelow(3) == 0)) choices.push_back(lAllIn);
     } else {
         const bool bToPay = hand.lFollow > hand.lRound[wChairID];
-        if (bBeaten && bToPay && RandomBelow(2) == 0) return -1;
-        if (nStrength >= SH_TWO_PAIRS && hand.nDealt >= 3 && RandomBelow(3) == 0) choices.push_back(lAllIn);
+        if (bBeaten && bToPay && BotRandomBelow(2) == 0) return -1;
+        if (nStrength >= SH_TWO_PAIRS && hand.nDealt >= 3 && BotRandomBelow(3) == 0) choices.push_back(lAllIn);
         int nRaise = std::min(3, nStrength);
-        if (nRaise == 0 && !bBeaten && RandomBelow(4) == 0) nRaise = 1;
+        if (nRaise == 0 && !bBeaten && BotRandomBelow(4) == 0) nRaise = 1;
         for (int k = nRaise; k >= 1; --k) choices.push_back(hand.lFollow + k * hand.lBase);
         choices.push_back(hand.lFollow);
         choices.push_back(lAllIn);  // all he has when he cannot follow
@@ -352,6 +352,10 @@ void ShTableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, c
         }
         case SH_SUB_C_GIVE_UP: GiveUp(table, wChairID); break;
         case SH_SUB_C_OPEN_CARD: {
+            // Each look is told to the table: a player's looks of a hand are capped, the rest dropped.
+            int& nLooks = m_Hands[table.wTableID].nLooks[wChairID < SH_CHAIR_COUNT ? wChairID : 0];
+            if (wChairID >= SH_CHAIR_COUNT || nLooks >= kMaxLooksPerHand) break;
+            ++nLooks;
             SH_CMD_S_ShowCard Look;
             Look.wLookUser = wChairID;
             const std::vector<BYTE> bytes = ShEncode(Look);

@@ -81,6 +81,7 @@ public:
     static constexpr int kActMs = 15000;             // the clients' clock for the player to act
     static constexpr int kStakeLimitBases = 100;
     static constexpr int kRoundLimitBases[4] = {10, 20, 50, 100};
+    static constexpr int kMaxLooksPerHand = 10;      // a player's looks at his card told to the table
 
     ShTableGame(WORD wTableCount, const RoomGameOptions& options, RoomGameHost& host);
 
@@ -113,6 +114,7 @@ private:
         int64 lRoundLimit = 0;
         int64 lFollow = 0;                     // the highest round stake
         WORD wActing = SH_NO_CHAIR;
+        int nLooks[SH_CHAIR_COUNT] = {};       // looks at the own face-down card told to the table
     };
 
     // Whether a round stake is a valid action of the chair to act; pShowHand tells whether it

@@ -19,25 +19,31 @@ int64 Clamp64(Wide v) {
 
 bool IsShark(int nKind) { return nKind == JSYS_AREA_SILVER_SHARK || nKind == JSYS_AREA_GOLD_SHARK; }
 
+enum { REQUEST_BET, REQUEST_CLEAR };  // the kinds of requests counted in a round
+
 }  // namespace
 
 TurntableGame::TurntableGame(WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host)
     : RoundGame(wChairCount, options, host) {}
 
+int TurntableGame::AreaPayout(int nArea, const std::array<int, JSYS_AREA_COUNT>& nMultiple, int nFirstSlot,
+                              int nSecondSlot, bool bSecondRun, int nGoldPrizeMultiple) {
+    if (nArea < 0 || nArea >= JSYS_AREA_COUNT) return 0;
+    JSYSGameLogic logic;
+    int nPays = 0;
+    if (logic.AreaWins(logic.TurnTableAnimal(nFirstSlot), nArea))
+        nPays += nArea == JSYS_AREA_GOLD_SHARK && nGoldPrizeMultiple > 0 ? nGoldPrizeMultiple : nMultiple[nArea];
+    if (bSecondRun && logic.AreaWins(logic.TurnTableAnimal(nSecondSlot), nArea)) nPays += nMultiple[nArea];
+    return nPays;
+}
+
 int64 TurntableGame::Settle(const Bets& bets, const std::array<int, JSYS_AREA_COUNT>& nMultiple, int nFirstSlot,
                             int nSecondSlot, bool bSecondRun, int nGoldPrizeMultiple) {
-    JSYSGameLogic logic;
-    const int nFirst = logic.TurnTableAnimal(nFirstSlot);
-    const int nSecond = bSecondRun ? logic.TurnTableAnimal(nSecondSlot) : -1;
     Wide delta = 0;
     for (int a = 0; a < JSYS_AREA_COUNT; ++a) {
         if (bets[a] <= 0) continue;
-        delta -= bets[a];
-        for (int nKind : {nFirst, nSecond}) {
-            if (!logic.AreaWins(nKind, a)) continue;
-            const int nPays = a == JSYS_AREA_GOLD_SHARK && nGoldPrizeMultiple > 0 ? nGoldPrizeMultiple : nMultiple[a];
-            delta += Wide(bets[a]) * nPays;
-        }
+        const int nPays = AreaPayout(a, nMultiple, nFirstSlot, nSecondSlot, bSecondRun, nGoldPrizeMultiple);
+        delta += Wide(bets[a]) * (nPays - 1);
     }
     return Clamp64(delta);
 }
@@ -70,6 +76,7 @@ void TurntableGame::EnterFree() {
     std::fill(m_lAreaTotal, m_lAreaTotal + JSYS_AREA_COUNT, 0);
     m_BotBets.clear();
     m_nNextBotBet = 0;
+    ClearRequestCounts();
     if (bAfterRound) RefillBots();
 
     JSYS_CMD_S_GameFree Free;
@@ -77,24 +84,10 @@ void TurntableGame::EnterFree() {
     Broadcast(JSYS_SUB_S_GAME_FREE, &Free, sizeof(Free));
 }
 
-void TurntableGame::DrawMultiples() {
-    static const int kThreeSlots[] = {6, 8};
-    static const int kTwoSlots[] = {8, 12};
-    int nSlots[JSYS_KIND_COUNT] = {};
-    for (int s = 0; s < JSYS_SLOT_COUNT; ++s) ++nSlots[m_Logic.TurnTableAnimal(s)];
-    for (int k = 0; k < JSYS_KIND_COUNT; ++k) {
-        if (k == JSYS_AREA_SILVER_SHARK) m_nMultiple[k] = 24;
-        else if (k == JSYS_AREA_GOLD_SHARK) m_nMultiple[k] = 48;
-        else m_nMultiple[k] = (nSlots[k] >= 3 ? kThreeSlots : kTwoSlots)[m_Random() % 2];
-    }
-    m_nMultiple[JSYS_AREA_BIRD] = 2;
-    m_nMultiple[JSYS_AREA_BEAST] = 2;
-}
-
 void TurntableGame::EnterBet() {
     m_ePhase = PHASE_BET;
     BeginPhase(m_Options.nBetMs);
-    DrawMultiples();
+    m_nMultiple = TurntableOdds::DrawMultiples(m_Random);
     for (DWORD dwBot : m_Bots) m_Usable[dwBot] = ScoreOf(dwBot);
 
     JSYS_CMD_S_GameStart Start;
@@ -113,17 +106,16 @@ void TurntableGame::EnterBet() {
 }
 
 void TurntableGame::DrawResult(RoundResult& result) {
-    std::vector<int> animals;
-    for (int s = 0; s < JSYS_SLOT_COUNT; ++s)
-        if (!IsShark(m_Logic.TurnTableAnimal(s))) animals.push_back(s);
-    result.nFirstSlot = static_cast<int>(m_Random() % JSYS_SLOT_COUNT);
-    result.nSecondSlot = animals[m_Random() % animals.size()];
-    result.nGoldPrizeMultiple = 48 + static_cast<int>(m_Random() % 52);
+    const TurntableOdds::Result drawn = TurntableOdds::DrawResult(m_Random, m_nMultiple);
+    result.nFirstSlot = drawn.nFirstSlot;
+    result.nSecondSlot = drawn.nSecondSlot;
+    result.nGoldPrizeMultiple = drawn.nGoldPrizeMultiple;
     if (m_bPresetResult) {
         m_bPresetResult = false;
         if (JSYSGameLogic::IsSlot(m_nPresetFirst)) result.nFirstSlot = m_nPresetFirst;
         if (JSYSGameLogic::IsSlot(m_nPresetSecond)) result.nSecondSlot = m_nPresetSecond;
         if (m_nPresetPrize > 0) result.nGoldPrizeMultiple = m_nPresetPrize;
+        if (result.nGoldPrizeMultiple == 0) result.nGoldPrizeMultiple = TurntableOdds::kMinPrizeMultiple;
     }
     const int nFirst = m_Logic.TurnTableAnimal(result.nFirstSlot);
     result.bSecondRun = IsShark(nFirst);
@@ -144,9 +136,7 @@ void TurntableGame::EnterResult() {
     BeginPhase(m_Options.nOpenMs + nShowMs - kAnimalShowMs);
 
     // Every bettor's result to the ledger in one step, whether or not he is still here.
-    Wide tableTotal = 0;
     for (const auto& entry : m_Bets) {
-        for (int64 lBet : entry.second) tableTotal += lBet;
         const int64 lDelta = Settle(entry.second, result.nMultiple, result.nFirstSlot, result.nSecondSlot,
                                     result.bSecondRun, result.nGoldPrizeMultiple);
         result.deltas[entry.first] = lDelta;
@@ -158,7 +148,7 @@ void TurntableGame::EnterResult() {
 
     JSYS_CMD_S_GameEnd End;
     std::memset(&End, 0, sizeof(End));
-    End.lRollingFigure = Clamp64(tableTotal);
+    End.lRollingFigure = Clamp64(Wide(TurntableOdds::kMaxPrizeMultiple) * std::max<int64>(0, m_Options.lUserLimitScore));
     End.nSecondRun = result.bSecondRun ? 1 : 0;
     End.cbFirstSlot = static_cast<BYTE>(result.nFirstSlot);
     End.cbSecondSlot = static_cast<BYTE>(result.nSecondSlot);
@@ -206,10 +196,11 @@ int64 TurntableGame::UsableOf(DWORD dwUserID) const {
 }
 
 bool TurntableGame::PlaceBet(DWORD dwUserID, int nArea, int64 lAmount) {
-    if (nArea < 0 || nArea >= JSYS_AREA_COUNT) return false;
+    if (nArea < 0 || nArea >= JSYS_AREA_COUNT || lAmount < kMinBet) return false;
     if (!JSYSGameLogic::BetWithinLimits(lAmount, UsableOf(dwUserID), OwnTotal(dwUserID), GetUserBet(dwUserID, nArea),
                                         m_lAreaTotal[nArea], m_Options.lAreaLimitScore, m_Options.lUserLimitScore))
         return false;
+    if (!TakeRequest(dwUserID, REQUEST_BET, kMaxBetsPerRound)) return false;
     m_Bets[dwUserID][nArea] += lAmount;
     m_lAreaTotal[nArea] += lAmount;
 
@@ -223,7 +214,7 @@ bool TurntableGame::PlaceBet(DWORD dwUserID, int nArea, int64 lAmount) {
 
 void TurntableGame::ClearBets(DWORD dwUserID) {
     auto it = m_Bets.find(dwUserID);
-    if (it == m_Bets.end()) return;
+    if (it == m_Bets.end() || !TakeRequest(dwUserID, REQUEST_CLEAR, kMaxClearsPerRound)) return;
     JSYS_CMD_S_BetClear Clear;
     std::memset(&Clear, 0, sizeof(Clear));
     Clear.wChairID = ChairOf(dwUserID);
@@ -241,13 +232,13 @@ void TurntableGame::PlanBotBets() {
     static const int64 kBotChips[] = {1000, 1000, 10000, 10000, 100000};
     const int nWindow = std::max(1, m_Options.nBetMs * 4 / 5);
     for (DWORD dwBot : m_Bots) {
-        const int nBets = 1 + static_cast<int>(m_Random() % 3);
+        const int nBets = 1 + m_BotRandom.Below(3);
         for (int i = 0; i < nBets; ++i) {
             BotBet bet;
-            bet.nAtMs = static_cast<int>(m_Random() % static_cast<unsigned>(nWindow));
+            bet.nAtMs = m_BotRandom.Below(nWindow);
             bet.dwUserID = dwBot;
-            bet.nArea = static_cast<int>(m_Random() % JSYS_AREA_COUNT);
-            bet.lAmount = kBotChips[m_Random() % (sizeof(kBotChips) / sizeof(kBotChips[0]))];
+            bet.nArea = m_BotRandom.Below(JSYS_AREA_COUNT);
+            bet.lAmount = kBotChips[m_BotRandom.Below(static_cast<int>(sizeof(kBotChips) / sizeof(kBotChips[0])))];
             m_BotBets.push_back(bet);
         }
     }
@@ -272,8 +263,8 @@ bool TurntableGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pD
         case JSYS_SUB_C_PLACE_BET: {
             JSYS_CMD_C_PlaceBet Request;
             if (!JSYSReadRecord(pData, wDataSize, Request)) return false;
-            // A zero amount (the renewal sends one for every area) or a bet out of the rules is
-            // dropped; the client simply never sees it.
+            // A zero amount (the renewal sends one for every area), a bet out of the rules or
+            // beyond the round's cap is dropped; the client simply never sees it.
             if (m_ePhase == PHASE_BET) PlaceBet(dwUserID, Request.nArea, Request.lAmount);
             return true;
         }

@@ -1,22 +1,24 @@
 // The turntable betting game of our room server (kind 2003), on table 0.
 //
 // Rounds run through a free phase, a betting phase and a result phase. At the start of betting
-// each area gets its payout multiple for the round (a kind on three slots of the ring pays 6 or
-// 8, one on two slots 8 or 12, the silver shark 24, the gold shark 48, all birds and all beasts
-// 2). A bet is a positive amount on an area 0..11 within the limit rule the client checks too
-// (JSYSGameLogic::BetWithinLimits: the player's bets of the round within his score, the area's
-// total and the player's bet on the area within the room's limits); a player may take his bets
-// of the round back while betting lasts. When betting closes the landing slot is drawn, every
-// slot alike. A shark is followed by a second run of the light to a slot drawn among the
-// animals; a gold shark also draws a prize multiple (48 to 99), by which bets on the gold shark
-// are paid instead of the area's multiple. Every bet on an area that the first or the second
-// slot wins is paid back times its multiple; each player's result (what is paid back less what
-// he bet) goes to the ledger in one step, also for a player who left during the round. The
-// result phase lasts as long as the client's light and shows need, plus the room's opening time.
-// Bots sit at the highest chairs and bet every round.
+// each area gets its payout multiple for the round, and when betting closes the result is drawn
+// (TurntableOdds: the multiples, the weights of the draw, the second run after a shark and the
+// gold shark's prize multiple), so that every area returns TurntableOdds::kReturnPercent (98)
+// percent of what is bet on it. A bet is an amount of at least the smallest chip (1000) on an
+// area 0..11 within the limit rule the client checks too (JSYSGameLogic::BetWithinLimits: the
+// player's bets of the round within his score, the area's total and the player's bet on the
+// area within the room's limits); a player may take his bets of the round back while betting
+// lasts. A player's bets and clears of a round are capped (kMaxBetsPerRound, kMaxClearsPerRound);
+// a refused request is dropped unanswered (the client has no refusal message), so nobody else
+// hears of it. Every bet on an area that the first or the second slot wins is paid back times
+// its multiple (bets on the gold shark of the first run times the prize multiple); each player's
+// result (what is paid back less what he bet) goes to the ledger in one step, also for a player
+// who left during the round. The result phase lasts as long as the client's light and shows need,
+// plus the room's opening time. Bots sit at the highest chairs and bet every round.
 //
-// Records the client does not read are filled as follows: the rolling figure of the game end is
-// the table's total bet of the round.
+// The figure the game end gives the client's jackpot label (the rolling figure) is a stable one:
+// the most a single bet can win in a round, the top prize multiple times the per-player limit of
+// an area (0 without that limit). The room keeps no pool.
 #pragma once
 
 #include <array>
@@ -27,6 +29,7 @@
 #include "JSYSGameLogic.h"
 #include "JSYSMessages.h"
 #include "RoundGame.h"
+#include "TurntableOdds.h"
 
 namespace hallserver {
 
@@ -39,6 +42,10 @@ public:
     static const int kAnimalShowMs = 7500;
     static const int kSilverSharkShowMs = 28000;
     static const int kGoldSharkShowMs = 37000;
+    // The smallest bet (the client's smallest chip) and a player's bets and clears in a round.
+    static const int64 kMinBet = 1000;
+    static const int kMaxBetsPerRound = 100;
+    static const int kMaxClearsPerRound = 10;
 
     // The outcome of the last result phase.
     struct RoundResult {
@@ -68,8 +75,11 @@ public:
     // draw; slots outside the ring are drawn as usual.
     void SetNextResult(int nFirstSlot, int nSecondSlot, int nGoldPrizeMultiple = 0);
 
-    // Each player's result of a round: the bets on the areas that the slot(s) win, paid back
-    // times the area's multiple (bets on the gold shark times the prize multiple), less his bets.
+    // What a unit bet on the area is paid back for a result: the area's multiple for each run
+    // whose slot wins the area (a gold shark of the first run pays the prize multiple), else 0.
+    static int AreaPayout(int nArea, const std::array<int, JSYS_AREA_COUNT>& nMultiple, int nFirstSlot, int nSecondSlot,
+                          bool bSecondRun, int nGoldPrizeMultiple);
+    // Each player's result of a round: his bets paid back by AreaPayout, less his bets.
     static int64 Settle(const Bets& bets, const std::array<int, JSYS_AREA_COUNT>& nMultiple, int nFirstSlot,
                         int nSecondSlot, bool bSecondRun, int nGoldPrizeMultiple);
 
@@ -87,7 +97,6 @@ private:
     void EnterFree();
     void EnterBet();
     void EnterResult();
-    void DrawMultiples();
     void DrawResult(RoundResult& result);
     bool PlaceBet(DWORD dwUserID, int nArea, int64 lAmount);
     void ClearBets(DWORD dwUserID);

@@ -77,9 +77,9 @@ void RawTestClient::Close() {
 
 bool RawTestClient::Send(WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize) {
     if (m_nSocket < 0) return false;
-    std::vector<BYTE> wire(TCP_WORK_BUFFER);
-    const size_t n = m_Codec.EncodePacket(wMainCmdID, wSubCmdID, pData, nDataSize, wire.data(), wire.size());
-    return n > 0 && SendRaw(wire.data(), n);
+    m_Wire.resize(TCP_WORK_BUFFER);  // kept: a flood of small packets allocates nothing
+    const size_t n = m_Codec.EncodePacket(wMainCmdID, wSubCmdID, pData, nDataSize, m_Wire.data(), m_Wire.size());
+    return n > 0 && SendRaw(m_Wire.data(), n);
 }
 
 bool RawTestClient::SendRaw(const void* pData, size_t nSize) {

@@ -68,6 +68,7 @@ private:
     int m_nSocket;
     CClientPacketCodec m_Codec;
     std::vector<BYTE> m_Buffer;
+    std::vector<BYTE> m_Wire;  // the packet being sent
     bool m_bAutoKeepAlive;
     size_t m_nKeepAlivesAnswered;
     std::vector<ClientPacket> m_History;

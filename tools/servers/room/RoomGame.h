@@ -58,6 +58,10 @@ struct RoomGameOptions {
     int nFishBots = 3;
     int nFishIonPercent = 4;
     int nFishBulletLifeMs = 30000;
+    // Fish rooms: a person's shots are taken no faster than one this often on average (the
+    // client's own cool-down is ten or eleven frames, 303 to 333 ms; the room allows a little
+    // more and a burst of three); 0 takes every shot (tests of other rules).
+    int nFishFireGapMs = 270;
 };
 
 // A room user as the game sees him.

@@ -15,12 +15,15 @@ const size_t kBotNameCount = sizeof(kBotNames) / sizeof(kBotNames[0]);
 }  // namespace
 
 RoundGame::RoundGame(WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host)
-    : m_wChairCount(wChairCount), m_Options(options), m_Host(host) {
+    : m_wChairCount(wChairCount),
+      m_Options(options),
+      m_Host(host),
+      m_Random(options.nSeed != 0 ? OutcomeRandom(options.nSeed) : OutcomeRandom()),
+      m_BotRandom(options.nSeed) {
     m_Options.nFreeMs = std::max(1, m_Options.nFreeMs);
     m_Options.nBetMs = std::max(1, m_Options.nBetMs);
     m_Options.nOpenMs = std::max(1, m_Options.nOpenMs);
     m_Options.nBotCount = std::max(0, std::min<int>(m_Options.nBotCount, wChairCount / 2));
-    m_Random.seed(m_Options.nSeed != 0 ? m_Options.nSeed : std::random_device()());
 }
 
 void RoundGame::Advance(int nMs) {
@@ -65,6 +68,13 @@ void RoundGame::RefillBots() {
         const int64 lScore = ScoreOf(dwBot);
         if (lScore < m_Options.lBotScore / 5) m_Host.ApplyGameScore(dwBot, m_Options.lBotScore - lScore, nullptr);
     }
+}
+
+bool RoundGame::TakeRequest(DWORD dwUserID, int nKind, int nCap) {
+    int& nCount = m_RequestCounts[std::make_pair(dwUserID, nKind)];
+    if (nCount >= nCap) return false;
+    ++nCount;
+    return true;
 }
 
 void RoundGame::Broadcast(WORD wSubCmdID, const void* pData, size_t nSize) {

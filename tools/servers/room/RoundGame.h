@@ -5,10 +5,12 @@
 // and says what follows each phase.
 #pragma once
 
-#include <random>
+#include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
+#include "GameRandom.h"
 #include "RoomGame.h"
 
 namespace hallserver {
@@ -41,6 +43,11 @@ protected:
     // Bots whose score fell below a fifth of their stake get it back.
     void RefillBots();
 
+    // Caps a player's requests of one kind (the game's numbering) in a round: true while he has
+    // made fewer than nCap, and the request is counted. ClearRequestCounts starts a new round.
+    bool TakeRequest(DWORD dwUserID, int nKind, int nCap);
+    void ClearRequestCounts() { m_RequestCounts.clear(); }
+
     void Watch(DWORD dwUserID) { m_Watchers.insert(dwUserID); }
     void Unwatch(DWORD dwUserID) { m_Watchers.erase(dwUserID); }
     bool IsWatching(DWORD dwUserID) const { return m_Watchers.count(dwUserID) != 0; }
@@ -58,7 +65,8 @@ protected:
     WORD m_wChairCount;
     RoomGameOptions m_Options;
     RoomGameHost& m_Host;
-    std::mt19937 m_Random;
+    OutcomeRandom m_Random;   // outcomes
+    BotRandom m_BotRandom;    // the bots' choices
     std::vector<DWORD> m_Bots;
 
 private:
@@ -67,6 +75,7 @@ private:
     int m_nPhaseElapsed = 0;
     int m_nRounds = 0;
     std::set<DWORD> m_Watchers;          // seated at the table with the scene sent
+    std::map<std::pair<DWORD, int>, int> m_RequestCounts;  // by player and kind, this round
 };
 
 }  // namespace hallserver

@@ -16,11 +16,14 @@ const int64 kBotScore = 200000;
 }  // namespace
 
 TableGame::TableGame(WORD wTableCount, WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host)
-    : m_wChairCount(wChairCount), m_Options(options), m_Host(host) {
+    : m_wChairCount(wChairCount),
+      m_Options(options),
+      m_Host(host),
+      m_Random(options.nSeed != 0 ? OutcomeRandom(options.nSeed) : OutcomeRandom()),
+      m_BotRandom(options.nSeed) {
     m_Options.nBotThinkMinMs = std::max(0, m_Options.nBotThinkMinMs);
     m_Options.nBotThinkMaxMs = std::max(m_Options.nBotThinkMinMs, m_Options.nBotThinkMaxMs);
     m_Options.lTableStake = std::max<int64>(1, m_Options.lTableStake);
-    m_Random.seed(m_Options.nSeed != 0 ? m_Options.nSeed : std::random_device()());
     m_Tables.resize(wTableCount);
     for (WORD t = 0; t < wTableCount; ++t) {
         Table& table = m_Tables[t];
@@ -166,7 +169,7 @@ void TableGame::FillWithBots(Table& table) {
     const size_t nWanted = m_wChairCount <= 2 ? m_wChairCount : m_wChairCount - 1u;
     for (WORD c = 0; c < m_wChairCount && nSeated < nWanted; ++c) {
         if (taken[c]) continue;
-        const size_t nName = static_cast<size_t>(RandomBelow(static_cast<int>(kBotNameCount)));
+        const size_t nName = static_cast<size_t>(BotRandomBelow(static_cast<int>(kBotNameCount)));
         const std::string strName = std::string(kBotNames[nName]) + std::to_string(table.wTableID + 1) + std::to_string(c);
         const DWORD dwBot = m_Host.AddBotUser(strName, kBotScore, table.wTableID, c);
         if (dwBot == 0) continue;
@@ -236,7 +239,7 @@ void TableGame::SetPhase(Table& table, int nPhase, int nMs) {
 }
 
 void TableGame::PlanBotTurn(Table& table, WORD wChairID, int nExtraMs) {
-    const int nThink = m_Options.nBotThinkMinMs + RandomBelow(m_Options.nBotThinkMaxMs - m_Options.nBotThinkMinMs + 1);
+    const int nThink = m_Options.nBotThinkMinMs + BotRandomBelow(m_Options.nBotThinkMaxMs - m_Options.nBotThinkMinMs + 1);
     int nAt = table.nPhaseElapsed + nThink + std::max(0, nExtraMs);
     // A bot acts before the clock would act for it.
     if (table.nPhaseMs > 0) nAt = std::min(nAt, std::max(table.nPhaseElapsed, table.nPhaseMs - 1));

@@ -19,10 +19,10 @@
 #pragma once
 
 #include <functional>
-#include <random>
 #include <set>
 #include <vector>
 
+#include "GameRandom.h"
 #include "RoomGame.h"
 
 namespace hallserver {
@@ -124,8 +124,10 @@ protected:
     void SettleHand(Table& table, const std::vector<int64>& results);
     // Back to the free phase: players "seated", the table free, bots ready again.
     void EndHand(Table& table);
-    std::mt19937& Random() { return m_Random; }
-    int RandomBelow(int n) { return n <= 0 ? 0 : static_cast<int>(m_Random() % static_cast<unsigned>(n)); }
+    // Outcomes (who deals, who is asked first, who banks when several call) and the bots' choices
+    // come from generators of their own (GameRandom.h).
+    int RandomBelow(int n) { return m_Random.Below(n); }
+    int BotRandomBelow(int n) { return m_BotRandom.Below(n); }
 
     const WORD m_wChairCount;
     RoomGameOptions m_Options;
@@ -140,7 +142,8 @@ private:
     void TryStart(Table& table);
 
     std::vector<Table> m_Tables;
-    std::mt19937 m_Random;
+    OutcomeRandom m_Random;
+    BotRandom m_BotRandom;
 };
 
 }  // namespace hallserver

@@ -1,5 +1,6 @@
 #include "lkpy_scene_fish_trace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -51,7 +52,7 @@ float Sign(float f) { return f > 0.0f ? 1.0f : (f < 0.0f ? -1.0f : 0.0f); }
 
 }  // namespace
 
-void BuildSceneKind1Trace(float W, float H) {
+void BuildSceneKind1Trace(TraceList paths[], float W, float H) {
     const float s = H / 768.0f;
     const float R = (H - 240.0f * s) / 2.0f;
     const float v = 1.5f * W / 1366.0f;
@@ -77,13 +78,13 @@ void BuildSceneKind1Trace(float W, float H) {
     for (const Ring& ring : rings) {
         const float cx = ring.offset ? ox + half * std::cos(ring.angle) : ox;
         const float cy = ring.offset ? oy + half * std::sin(ring.angle) : oy;
-        fish = RingToX(scene_kind_1_trace_, fish, ring.n, cx, cy, ring.r, -2.0f * R, H, v);
+        fish = RingToX(paths, fish, ring.n, cx, cy, ring.r, -2.0f * R, H, v);
     }
     // The centre fish swims without turning.
-    for (TracePoint& p : scene_kind_1_trace_[SCENE_KIND_1_FISH_COUNT - 1]) p.angle = 0.0f;
+    for (TracePoint& p : paths[SCENE_KIND_1_FISH_COUNT - 1]) p.angle = 0.0f;
 }
 
-void BuildSceneKind2Trace(float W, float H) {
+void BuildSceneKind2Trace(TraceList paths[], SceneKind2Stays* pStays, float W, float H, int (*columnOffset)(int spread)) {
     const float fx = W / 1366.0f;
     const float fy = H / 768.0f;
     const float v = 3.0f * fx;
@@ -95,8 +96,8 @@ void BuildSceneKind2Trace(float W, float H) {
     std::uint64_t longestWait = 0;
     for (int i = 0; i < SCENE_KIND_2_COLUMN_FISH; ++i) {
         const float x = m + static_cast<float>(i % 100) * g;
-        const float r = static_cast<float>(std::rand() % spread);
-        TraceList& path = scene_kind_2_trace_[i];
+        const float r = static_cast<float>(columnOffset(spread));
+        TraceList& path = paths[i];
         const bool down = i < 100;
         if (down)
             Line(path, x, H + 65.0f + r, x, -65.0f, v);
@@ -110,7 +111,7 @@ void BuildSceneKind2Trace(float W, float H) {
                 break;
             }
         }
-        scene_kind_2_stay_index_[i] = stay;
+        pStays->stayIndex[i] = stay;
         if (stay > longestWait) longestWait = stay;
     }
 
@@ -122,17 +123,17 @@ void BuildSceneKind2Trace(float W, float H) {
         const float o = unit[k] * fx;
         t += o;
         o6 = o;
-        Line(scene_kind_2_trace_[200 + k], -t, H / 2.0f + h, W + o, H / 2.0f + h, v);
-        Line(scene_kind_2_trace_[207 + k], W + t, H / 2.0f - h, -o, H / 2.0f - h, v);
+        Line(paths[200 + k], -t, H / 2.0f + h, W + o, H / 2.0f + h, v);
+        Line(paths[207 + k], W + t, H / 2.0f - h, -o, H / 2.0f - h, v);
     }
     TraceList longestRow;
     Line(longestRow, -t, H, W + o6, H, v);
-    scene_kind_2_first_stay_length_ = longestRow.size();
-    scene_kind_2_second_stay_index_ = 0;
-    scene_kind_2_second_stay_length_ = longestWait + 1;
+    pStays->firstStayLength = longestRow.size();
+    pStays->secondStayIndex = 0;
+    pStays->secondStayLength = longestWait + 1;
 }
 
-void BuildSceneKind3Trace(float W, float H) {
+void BuildSceneKind3Trace(TraceList paths[], float W, float H) {
     const float s = H / 768.0f;
     const float R = (H - 240.0f * s) / 2.0f;
     const float v = 1.5f * W / 1366.0f;
@@ -142,14 +143,14 @@ void BuildSceneKind3Trace(float W, float H) {
     } groups[2] = {{W + R, -2.0f * R}, {-R, W + 2.0f * R}};
     int fish = 0;
     for (const auto& group : groups) {
-        fish = RingToX(scene_kind_3_trace_, fish, 50, group.cx, cy, R, group.endX, H, v);
-        fish = RingToX(scene_kind_3_trace_, fish, 40, group.cx, cy, R * 40.0f / 50.0f, group.endX, H, v);
-        fish = RingToX(scene_kind_3_trace_, fish, 30, group.cx, cy, R * 30.0f / 50.0f, group.endX, H, v);
-        fish = RingToX(scene_kind_3_trace_, fish, 1, group.cx, cy, -1.0f, group.endX, H, v);
+        fish = RingToX(paths, fish, 50, group.cx, cy, R, group.endX, H, v);
+        fish = RingToX(paths, fish, 40, group.cx, cy, R * 40.0f / 50.0f, group.endX, H, v);
+        fish = RingToX(paths, fish, 30, group.cx, cy, R * 30.0f / 50.0f, group.endX, H, v);
+        fish = RingToX(paths, fish, 1, group.cx, cy, -1.0f, group.endX, H, v);
     }
 }
 
-void BuildSceneKind4Trace(float W, float H) {
+void BuildSceneKind4Trace(TraceList paths[], float W, float H) {
     const float fx = W / 1366.0f;
     const float fy = H / 768.0f;
     const float v = 3.0f * fx;
@@ -177,12 +178,12 @@ void BuildSceneKind4Trace(float W, float H) {
             const float sx = P.x - back * ux;
             float sy = P.y - back * uy;
             FlipY(&sy, &H);
-            Line(scene_kind_4_trace_[8 * g + k], sx, sy, ex, ey, v);
+            Line(paths[8 * g + k], sx, sy, ex, ey, v);
         }
     }
 }
 
-void BuildSceneKind5Trace(float W, float H) {
+void BuildSceneKind5Trace(TraceList paths[], float W, float H) {
     const float s = H / 768.0f;
     const float R = (H - 200.0f * s) / 2.0f;
     const float delta = 0.02617994f;
@@ -214,18 +215,19 @@ void BuildSceneKind5Trace(float W, float H) {
         for (float a = 0.0f; a <= group.endAngle; a += delta) {
             if (group.radius < 0.0f) {
                 const float heading = static_cast<float>(a - kPi / 2.0);
-                scene_kind_5_trace_[first].push_back(TracePoint{group.centre.x, group.centre.y, heading});
+                paths[first].push_back(TracePoint{group.centre.x, group.centre.y, heading});
                 continue;
             }
             CPathMath::MakeCirclePointsWithAngle(ring.data(), group.n, group.centre.x, group.centre.y, group.radius, a,
                                                  delta);
-            for (int j = 0; j < group.n; ++j) scene_kind_5_trace_[first + j].push_back(ring[j]);
+            for (int j = 0; j < group.n; ++j) paths[first + j].push_back(ring[j]);
         }
         first += group.n;
     }
     // Each fish leaves along its last heading.
     TraceList exit;
-    for (TraceList& path : scene_kind_5_trace_) {
+    for (int i = 0; i < SCENE_KIND_5_FISH_COUNT; ++i) {
+        TraceList& path = paths[i];
         if (path.empty()) continue;
         const TracePoint p = path.back();
         float xx = 0.0f, xy = 0.0f;
@@ -235,6 +237,21 @@ void BuildSceneKind5Trace(float W, float H) {
         path.insert(path.end(), exit.begin(), exit.end());
     }
 }
+
+void BuildSceneKind1Trace(float W, float H) { BuildSceneKind1Trace(scene_kind_1_trace_, W, H); }
+
+void BuildSceneKind2Trace(float W, float H) {
+    SceneKind2Stays stays;
+    BuildSceneKind2Trace(scene_kind_2_trace_, &stays, W, H, [](int spread) { return std::rand() % spread; });
+    std::copy(stays.stayIndex, stays.stayIndex + SCENE_KIND_2_COLUMN_FISH, scene_kind_2_stay_index_);
+    scene_kind_2_first_stay_length_ = stays.firstStayLength;
+    scene_kind_2_second_stay_index_ = stays.secondStayIndex;
+    scene_kind_2_second_stay_length_ = stays.secondStayLength;
+}
+
+void BuildSceneKind3Trace(float W, float H) { BuildSceneKind3Trace(scene_kind_3_trace_, W, H); }
+void BuildSceneKind4Trace(float W, float H) { BuildSceneKind4Trace(scene_kind_4_trace_, W, H); }
+void BuildSceneKind5Trace(float W, float H) { BuildSceneKind5Trace(scene_kind_5_trace_, W, H); }
 
 void ClearTraceArray(TraceList array[], int count) {
     for (int i = 0; i < count; ++i) TraceList().swap(array[i]);

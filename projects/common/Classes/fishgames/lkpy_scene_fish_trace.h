@@ -31,13 +31,29 @@ extern std::uint64_t scene_kind_2_first_stay_length_;
 extern std::uint64_t scene_kind_2_second_stay_index_;
 extern std::uint64_t scene_kind_2_second_stay_length_;
 
-// Each builder takes the screen width and height (the view passes 1280 x 768). Formation 2
-// draws its column offsets from rand(). Formation 5 appends: its lists must be empty.
+// Each builder takes the screen width and height (the view passes 1280 x 768) and fills the
+// formation's arrays above. Formation 2 draws its column offsets from rand(). Formation 5
+// appends: its lists must be empty.
 void BuildSceneKind1Trace(float W, float H);
 void BuildSceneKind2Trace(float W, float H);
 void BuildSceneKind3Trace(float W, float H);
 void BuildSceneKind4Trace(float W, float H);
 void BuildSceneKind5Trace(float W, float H);
+
+// The same paths into arrays of the caller's (the formation's count of lists), for whoever else
+// needs to know where a formation's fish swim (the room server): no shared state is touched.
+// Formation 2 takes each column's offset from columnOffset(spread), a value in [0, spread).
+struct SceneKind2Stays {
+    std::uint64_t stayIndex[SCENE_KIND_2_COLUMN_FISH] = {};
+    std::uint64_t firstStayLength = 0;
+    std::uint64_t secondStayIndex = 0;
+    std::uint64_t secondStayLength = 0;
+};
+void BuildSceneKind1Trace(TraceList paths[], float W, float H);
+void BuildSceneKind2Trace(TraceList paths[], SceneKind2Stays* pStays, float W, float H, int (*columnOffset)(int spread));
+void BuildSceneKind3Trace(TraceList paths[], float W, float H);
+void BuildSceneKind4Trace(TraceList paths[], float W, float H);
+void BuildSceneKind5Trace(TraceList paths[], float W, float H);
 
 // Empties the five formations, releasing their storage.
 void ReleaseSceneTraces();

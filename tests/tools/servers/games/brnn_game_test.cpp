@@ -110,6 +110,34 @@ TEST_F(BrnnGameTest, PhasesFollowTheClockAndReachOnlyUsersWithTheScene) {
     for (const Sent& s : room.sent) EXPECT_NE(kBob, s.dwUserID);
 }
 
+// A player's bets and his applications for the banker seat in a round are capped; what goes
+// beyond is dropped and nobody else hears of it; a cancel always goes.
+TEST_F(BrnnGameTest, APlayersBetsAndBankerRequestsOfARoundAreCapped) {
+    AliceBanks();
+    for (int i = 0; i < BrnnGame::kMaxBetsPerRound + 20; ++i) ASSERT_TRUE(Request(kBob, BRNN_SUB_C_PLACE_JETTON, Bet(1, 100)));
+    EXPECT_EQ(BrnnGame::kMaxBetsPerRound * 100, game->GetAreaTotal(1));
+    EXPECT_EQ(size_t(BrnnGame::kMaxBetsPerRound), room.To(kCarol, BRNN_SUB_S_PLACE_JETTON).size());
+    ASSERT_TRUE(Request(kCarol, BRNN_SUB_C_PLACE_JETTON, Bet(2, 100)));  // Carol's own count
+    EXPECT_EQ(100, game->GetAreaTotal(2));
+
+    // Applications and cancels in turn: the applications stop at the cap, the last cancel still goes.
+    for (int i = 0; i < BrnnGame::kMaxBankerRequestsPerRound + 5; ++i) {
+        ASSERT_TRUE(Request(kBob, BRNN_SUB_C_APPLY_BANKER));
+        ASSERT_TRUE(Request(kBob, BRNN_SUB_C_CANCEL_BANKER));
+    }
+    EXPECT_EQ(size_t(BrnnGame::kMaxBankerRequestsPerRound), room.To(kCarol, BRNN_SUB_S_APPLY_BANKER).size());
+    EXPECT_EQ(size_t(BrnnGame::kMaxBankerRequestsPerRound), room.To(kCarol, BRNN_SUB_S_CANCEL_BANKER).size());
+    EXPECT_TRUE(game->GetBankerQueue().empty());
+    // The next round starts afresh.
+    game->Advance(options.nBetMs + options.nOpenMs + options.nFreeMs);
+    ASSERT_EQ(BrnnGame::PHASE_BET, game->GetPhase());
+    room.users[kBob].lScore = room.ledger[kBob] = 2000000;  // whatever the round took, he still qualifies
+    ASSERT_TRUE(Request(kBob, BRNN_SUB_C_APPLY_BANKER));
+    ASSERT_EQ(1u, game->GetBankerQueue().size());
+    ASSERT_TRUE(Request(kBob, BRNN_SUB_C_PLACE_JETTON, Bet(3, 100)));
+    EXPECT_EQ(100, game->GetAreaTotal(3));
+}
+
 TEST_F(BrnnGameTest, TheServerTakesOnlyBetsWithinTheLimits) {
     AliceBanks();
     EXPECT_EQ(100000, game->GetMaxBet(kBob));    // 1,000,000 covers ten times 100,000

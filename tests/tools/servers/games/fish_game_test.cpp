@@ -5,12 +5,14 @@
 // goes back on exchanging out, standing up or leaving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
 
 #include "FishGame.h"
 #include "ServerProtocol.h"
+#include "lkpy_scene_fish_trace.h"
 #include "../fake_room_support.h"
 
 using namespace hallserver;
@@ -22,15 +24,16 @@ const DWORD kAlice = 10001, kBob = 10002, kCarol = 10003;
 
 class FishGameTest : public ::testing::Test {
 protected:
-    FishGameTest() { options.nFishBots = 0; }  // the people of each case sit where it says
-
-    void Make(WORD wKind) {
+    FishGameTest() {
+        options.nFishBots = 0;       // the people of each case sit where it says
+        options.nFishFireGapMs = 0;  // the cases fire as fast as they like; the rate has a case of its own
         options.nSeed = 9;
         options.bManualClock = true;
         options.nFishSceneMs = 60000;
         options.nFishSpawnMs = 500;
-        game.reset(new FishGame(wKind, 8, options, room));
     }
+
+    void Make(WORD wKind) { game.reset(new FishGame(wKind, 8, options, room)); }
     void Join(DWORD dwUserID, WORD wChair, int64 lScore, WORD wTable = 0) {
         room.AddPlayer(dwUserID, wChair, lScore, wTable);
         game->SendScene(dwUserID);
@@ -90,6 +93,30 @@ protected:
         return -1;
     }
     bool Alive(int nFishId) { return Multiple(nFishId) >= 0; }
+    const FishGame::LiveFish* Find(int nFishId) {
+        for (const FishGame::LiveFish& f : game->FindTable(0)->fish)
+            if (f.nId == nFishId) return &f;
+        return nullptr;
+    }
+    // Alice at chair 2 with fish score to catch sweep fish (every judged hit catches), Bob at 7.
+    void SweeperAndWatcher(WORD wKind) {
+        options.eFishCatch = RoomGameOptions::FISH_CATCH_ALWAYS;
+        options.nFishIonPercent = 0;
+        Make(wKind);
+        Join(kAlice, 2, 1000000);
+        Join(kBob, 7, 1000);
+        Exchange(kAlice, 100);
+    }
+    // Moves the clock on until every client shows the fish (new fish start beyond the edge).
+    void SwimIntoView(const std::vector<int>& ids) {
+        for (int i = 0; i < 100; ++i) {
+            bool bAll = true;
+            for (int nId : ids) bAll = bAll && Find(nId) != nullptr && game->IsSweepable(*Find(nId));
+            if (bAll) return;
+            game->Advance(100);
+        }
+        ADD_FAILURE() << "the fish never came into view";
+    }
 
     RoomGameOptions options;
     FakeRoom room;
@@ -176,6 +203,233 @@ TEST_F(FishGameTest, SceneSwitchesCarryTheFormationsAndQuietTheSea) {
     }
 }
 
+// The last frame after the slide at which a client shows the fish of a path on the screen,
+// stepping it as the client does: a point a frame, the waiting point shown the stay's frames
+// more.
+struct Shown {
+    int nLast = -1;
+};
+Shown ClientShows(const TraceList& path, std::uint64_t nStayIndex, std::uint64_t nStayLength) {
+    Shown shown;
+    size_t nIndex = 0;
+    std::uint64_t nWaited = 0;
+    for (int f = 1;; ++f) {
+        if (nStayLength > 0 && nIndex == nStayIndex && nWaited < nStayLength) {
+            ++nWaited;
+        } else {
+            if (nIndex + 1 >= path.size()) return shown;
+            ++nIndex;
+        }
+        const TracePoint& p = path[nIndex];
+        if (p.x > 0 && p.x < 1280 && p.y > 0 && p.y < 768) shown.nLast = f;
+    }
+}
+
+// What the clients of a table show of each fish of a formation (formation 2 at both ends of the
+// columns' random offsets: the room must serve the client that shows a fish longest).
+std::vector<Shown> FormationShows(int nSceneKind) {
+    const int nCount = FishGame::FormationFishCount(nSceneKind);
+    std::vector<Shown> shows(nCount);
+    for (int nOffset : {0, 1000}) {
+        std::vector<TraceList> paths(nCount);
+        SceneKind2Stays stays;
+        switch (nSceneKind) {
+            case 0: BuildSceneKind1Trace(paths.data(), 1280, 768); break;
+            case 1:
+                BuildSceneKind2Trace(paths.data(), &stays, 1280, 768,
+                                     nOffset == 0 ? [](int) { return 0; } : [](int spread) { return spread - 1; });
+                break;
+            case 2: BuildSceneKind3Trace(paths.data(), 1280, 768); break;
+            case 3: BuildSceneKind4Trace(paths.data(), 1280, 768); break;
+            default: BuildSceneKind5Trace(paths.data(), 1280, 768); break;
+        }
+        for (int i = 0; i < nCount; ++i) {
+            const bool bColumn = nSceneKind == 1 && i < SCENE_KIND_2_COLUMN_FISH, bRow = nSceneKind == 1 && !bColumn;
+            const Shown one = ClientShows(paths[i], bColumn ? stays.stayIndex[i] : 0,
+                                          bColumn ? stays.firstStayLength : bRow ? stays.secondStayLength : 0);
+            shows[i].nLast = std::max(shows[i].nLast, one.nLast);
+        }
+    }
+    return shows;
+}
+
+// A formation fish can be caught for as long as any client shows it: the room keeps it until
+// the background has slid in and its path, as the clients build it, has taken it off the screen,
+// and forgets it soon after (a path may run on far beyond the screen).
+TEST_F(FishGameTest, FormationFishLiveAsLongAsTheClientsShowThem) {
+    options.nFishSceneMs = 600000;  // the cases switch by hand
+    Make(2010);
+    Join(kAlice, 3, 5000);
+    const double kFrameMs = 1000.0 / 33;
+    for (int nSceneKind = 0; nSceneKind < 5; ++nSceneKind) {
+        SCOPED_TRACE(nSceneKind);
+        game->SwitchScene(0);
+        const std::vector<FishGame::LiveFish> sea = game->FindTable(0)->fish;
+        std::vector<int> ids;
+        for (const FishGame::LiveFish& f : sea)
+            if (f.nSceneKind == nSceneKind) ids.push_back(f.nId);
+        ASSERT_EQ(size_t(FishGame::FormationFishCount(nSceneKind)), ids.size());
+        const std::vector<Shown> shows = FormationShows(nSceneKind);
+        int nLongestMs = 0;
+        for (const Shown& shown : shows) nLongestMs = std::max(nLongestMs, int((160 + shown.nLast) * kFrameMs));
+        if (nSceneKind == 1 || nSceneKind == 3) EXPECT_GT(nLongestMs, 55000);  // formations 2 and 4 stay long
+        int nNowMs = 0;
+        for (int nStepMs = 250; nNowMs <= nLongestMs + 3000; nNowMs += nStepMs) {
+            game->Advance(nStepMs);
+            for (size_t i = 0; i < ids.size(); ++i) {
+                const double fLastShownMs = (160 + shows[i].nLast) * kFrameMs;
+                if (nNowMs + nStepMs <= fLastShownMs) ASSERT_TRUE(Alive(ids[i])) << "fish " << i << " at " << nNowMs;
+                if (nNowMs >= fLastShownMs + 2000) ASSERT_FALSE(Alive(ids[i])) << "fish " << i << " at " << nNowMs;
+            }
+        }
+    }
+}
+
+// A sweep takes only fish that every client shows: while the background slides in, the
+// formation's fish wait off the screen (formation 5's rings would be on it) and no client could
+// kill them; once they swim, those on the screen go and those still outside stay.
+TEST_F(FishGameTest, ASweepTakesOnlyTheFishEveryClientShows) {
+    options.nFishSceneMs = 600000;   // the case switches by hand
+    options.nFishSpawnMs = 60000000; // and puts the fish of ours it wants
+    SweeperAndWatcher(2012);
+    // A sweep of kind 23 whose catcher lists every fish of the table, as a hostile client might.
+    const auto sweepAll = [&]() {
+        const int nSweep = game->PutFish(0, 23);
+        const CMD_S_UserFire bullet = Fire(kAlice, 100);
+        EXPECT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(2, nSweep, bullet)));
+        game->Advance(0);
+        CMD_C_CatchSweepFish list;
+        std::memset(&list, 0, sizeof(list));
+        list.chair_id = 2;
+        list.fish_id = nSweep;
+        for (const FishGame::LiveFish& f : game->FindTable(0)->fish)
+            if (list.catch_fish_count < LKPY_MAX_SWEEP_FISH) list.catch_fish_id[list.catch_fish_count++] = f.nId;
+        const BYTE* p = reinterpret_cast<const BYTE*>(&list);
+        room.sent.clear();
+        EXPECT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_SWEEP_FISH, Bytes(p, p + sizeof(list))));
+        std::set<int> taken;
+        for (const CMD_S_CatchSweepFishResult& r : Records<CMD_S_CatchSweepFishResult>(kBob, LKPY_SUB_S_CATCH_SWEEP_FISH_RESULT))
+            for (int k = 0; k < r.catch_fish_count; ++k) taken.insert(int(r.catch_fish_id[k]));
+        return taken;
+    };
+    const auto formationFish = [&]() {
+        size_t n = 0;
+        for (const FishGame::LiveFish& f : game->FindTable(0)->fish) n += f.nSceneKind >= 0;
+        return n;
+    };
+    for (int s = 0; s < 3; ++s) game->SwitchScene(0);
+    game->Advance(100000);  // every fish has swum its path: an empty sea
+    ASSERT_TRUE(game->FindTable(0)->fish.empty());
+
+    // Formation 4, twenty seconds on: some of its diagonal files cross the screen, some are still
+    // to come. Those on the screen go, those outside stay.
+    game->SwitchScene(0);
+    game->Advance(20000);
+    std::set<int> onScreen, offScreen;
+    for (const FishGame::LiveFish& f : game->FindTable(0)->fish) {
+        float x = 0, y = 0;
+        ASSERT_TRUE(game->FishScreenPosition(f, &x, &y));
+        (x > 0 && x < 1280 && y > 0 && y < 768 ? onScreen : offScreen).insert(f.nId);
+    }
+    ASSERT_FALSE(onScreen.empty());
+    ASSERT_FALSE(offScreen.empty());
+    std::set<int> taken = sweepAll();
+    EXPECT_FALSE(taken.empty());
+    for (int nId : taken) EXPECT_EQ(1u, onScreen.count(nId)) << nId;
+    for (int nId : offScreen) EXPECT_TRUE(Alive(nId)) << nId;
+    game->Advance(100000);
+    ASSERT_TRUE(game->FindTable(0)->fish.empty());
+
+    // Formation 5 while the background slides in: its rings wait, a fish of ours swims into view.
+    game->SwitchScene(0);
+    const int nSeen = game->PutFish(0, 5);
+    SwimIntoView({nSeen});
+    ASSERT_LT(game->FindTable(0)->nSinceSwitchMs, 4848);  // 160 client frames
+    taken = sweepAll();
+    EXPECT_EQ(std::set<int>{nSeen}, taken);
+    EXPECT_EQ(size_t(FishGame::FormationFishCount(4)), formationFish());
+}
+
+struct Point {
+    float x, y;
+};
+// A trace's Bezier curve at parameter u (de Casteljau).
+Point Bezier(const CMD_S_FishTrace& trace, float u) {
+    Point p[5];
+    const int n = trace.init_count;
+    for (int i = 0; i < n; ++i) p[i] = {trace.init_pos[i].x, trace.init_pos[i].y};
+    for (int level = n - 1; level > 0; --level)
+        for (int i = 0; i < level; ++i) p[i] = {p[i].x + (p[i + 1].x - p[i].x) * u, p[i].y + (p[i + 1].y - p[i].y) * u};
+    return p[0];
+}
+
+// A person who sits down at a running table gets every fish in flight at once, each from where
+// the others see it now: a fish of ours on the rest of its trace (to the same end), a formation
+// fish straight from its place to the end of its path; the table's others hear nothing of it,
+// and a second scene for him sends nothing twice.
+TEST_F(FishGameTest, ALatecomerGetsTheFishInFlightFromWhereTheySwim) {
+    Make(2011);
+    Join(kAlice, 0, 5000);
+    game->Advance(7000);
+    game->SwitchScene(0);
+    game->Advance(3000);  // old fish still swim, formation 1 waits for the slide
+    game->PutFish(0, 30);
+    game->Advance(9000);  // formation 1 swims, a few fish of ours too
+    const std::vector<FishGame::LiveFish> sea = game->FindTable(0)->fish;
+    room.sent.clear();
+    Join(kBob, 6, 5000);
+    std::vector<CMD_S_FishTrace> traces;
+    for (const Bytes& b : room.To(kBob, LKPY_SUB_S_FISH_TRACE)) {
+        EXPECT_LE(b.size(), 16384u);
+        ASSERT_TRUE(LkpyReadFishTraces(b.data(), WORD(b.size()), traces));
+    }
+    EXPECT_TRUE(room.To(kAlice, LKPY_SUB_S_FISH_TRACE).empty());
+    ASSERT_EQ(sea.size(), traces.size());
+    size_t nFormation = 0, nOurs = 0;
+    for (const CMD_S_FishTrace& t : traces) {
+        const FishGame::LiveFish* pFish = Find(t.fish_id);
+        ASSERT_NE(nullptr, pFish);
+        EXPECT_EQ(pFish->nKind, int(t.fish_kind));
+        // It starts where the others see it now.
+        float x = 0, y = 0, sx = 0, sy = 0;
+        const bool bSwims = game->FishScreenPosition(*pFish, &x, &y);
+        LkpyServerToScreen(t.init_pos[0].x, t.init_pos[0].y, sx, sy);
+        if (bSwims) {
+            EXPECT_NEAR(x, sx, 2.0f) << t.fish_id;
+            EXPECT_NEAR(y, sy, 2.0f) << t.fish_id;
+        }
+        if (pFish->nSceneKind >= 0) {
+            ++nFormation;
+            EXPECT_EQ(2, int(t.init_count));
+            EXPECT_EQ(0, int(t.trace_type));
+            continue;
+        }
+        ++nOurs;
+        EXPECT_TRUE(bSwims);
+        // The rest of its own trace: the same end, as many points, the same kind of line.
+        const int n = pFish->trace.init_count;
+        EXPECT_EQ(n, int(t.init_count));
+        EXPECT_EQ(pFish->trace.trace_type, t.trace_type);
+        EXPECT_NEAR(pFish->trace.init_pos[n - 1].x, t.init_pos[n - 1].x, 0.01f);
+        EXPECT_NEAR(pFish->trace.init_pos[n - 1].y, t.init_pos[n - 1].y, 0.01f);
+        if (t.trace_type == 0) continue;
+        // A curve's rest is the same curve: its middle lies on the old one, as far along.
+        const Point mid = Bezier(t, 0.5f);
+        float fBest = 1e9f;
+        for (int k = 0; k <= 1000; ++k) {
+            const Point on = Bezier(pFish->trace, k / 1000.0f);
+            fBest = std::min(fBest, std::hypot(on.x - mid.x, on.y - mid.y));
+        }
+        EXPECT_LT(fBest, 2.0f) << t.fish_id;
+    }
+    EXPECT_EQ(size_t(FishGame::FormationFishCount(0)), nFormation);
+    EXPECT_GT(nOurs, 0u);
+    // His client asks for the scene again: no fish twice.
+    const size_t nSent = room.To(kBob, LKPY_SUB_S_FISH_TRACE).size();
+    game->SendScene(kBob);
+    EXPECT_EQ(nSent, room.To(kBob, LKPY_SUB_S_FISH_TRACE).size());
+}
+
 TEST_F(FishGameTest, FishScoreComesFromTheLedgerAndGoesBack) {
     Make(2012);
     Join(kAlice, 1, 2500);
@@ -230,6 +484,7 @@ TEST_F(FishGameTest, ARefusedExchangeIsAnsweredWithTheUnchangedTotals) {
     EXPECT_EQ(1u, room.To(kCarol, LKPY_SUB_S_EXCHANGE_FISHSCORE).size());
 
     // Out with an unwritable ledger: refused, the fish score stays and the asker is told so.
+    game->Advance(FishGame::kRefusalAnswerMs);
     room.ledger.erase(kAlice);
     ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_EXCHANGE_FISHSCORE, out));
     EXPECT_EQ(1000, game->GetFishScore(kAlice));
@@ -262,11 +517,19 @@ TEST_F(FishGameTest, RefusedFiresChangeNothingAndAFireCostsItsMultiple) {
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.what);
+        game->Advance(FishGame::kRefusalAnswerMs);
         room.sent.clear();
         EXPECT_TRUE(Request(kAlice, LKPY_SUB_C_USER_FIRE, c.request));
         EXPECT_TRUE(room.To(kAlice, LKPY_SUB_S_USER_FIRE).empty());
         EXPECT_TRUE(room.To(kBob, LKPY_SUB_S_USER_FIRE).empty());
         EXPECT_EQ(1000, game->GetFishScore(kAlice));
+        // Her client paid for the shot when it sent it: she alone is told the seat's totals.
+        const std::vector<CMD_S_ExchangeFishScore> told = Records<CMD_S_ExchangeFishScore>(kAlice, LKPY_SUB_S_EXCHANGE_FISHSCORE);
+        ASSERT_EQ(1u, told.size());
+        EXPECT_EQ(1, int(told[0].chair_id));
+        EXPECT_EQ(0, int64(told[0].swap_fish_score));
+        EXPECT_EQ(1000, int64(told[0].exchange_fish_score));
+        EXPECT_TRUE(room.To(kBob, LKPY_SUB_S_EXCHANGE_FISHSCORE).empty());
     }
     // Bob has no fish score at all.
     EXPECT_EQ(0, int(Fire(kBob, 10).bullet_id));
@@ -288,6 +551,54 @@ TEST_F(FishGameTest, RefusedFiresChangeNothingAndAFireCostsItsMultiple) {
     EXPECT_GT(int(first.bullet_id), 0);
     EXPECT_NE(int(first.bullet_id), int(second.bullet_id));
     EXPECT_EQ(0, int(Fire(kAlice, 10).bullet_id));  // nothing left
+}
+
+// A person fires no faster than his client's cool-down lets him (ten or eleven frames between
+// shots, auto fire every half second), with a little room for a burst; a flood gets the burst
+// and nothing more, and its refusals are answered at most once a client frame, with the latest
+// totals, to the flooder alone.
+TEST_F(FishGameTest, FiresComeNoFasterThanTheClientsCoolDown) {
+    options.nFishFireGapMs = RoomGameOptions().nFishFireGapMs;
+    options.nFishBulletLifeMs = 1000000;  // the shots stay in flight: the score only goes down
+    const struct {
+        const char* what;
+        int nStepMs;    // between two shots
+        int nShots;
+        int nLeast, nMost;  // shots taken
+    } paces[] = {
+        {"ten frames", 303, 100, 100, 100},
+        {"eleven frames", 333, 100, 100, 100},
+        {"auto fire", 500, 40, 40, 40},
+        {"three times the client's pace", 100, 100, FishGame::kFireBurst + 9900 / 270, FishGame::kFireBurst + 9900 / 270},
+        {"all at once", 0, 1000, FishGame::kFireBurst, FishGame::kFireBurst},
+    };
+    for (const auto& pace : paces) {
+        SCOPED_TRACE(pace.what);
+        room = FakeRoom();
+        Make(2011);
+        Join(kAlice, 1, 10000000);
+        Join(kBob, 5, 10000);
+        Exchange(kAlice, 100);
+        room.sent.clear();
+        int nTaken = 0;
+        for (int i = 0; i < pace.nShots; ++i) {
+            if (i > 0) game->Advance(pace.nStepMs);
+            if (Fire(kAlice, 10).bullet_id != 0) ++nTaken;
+        }
+        EXPECT_GE(nTaken, pace.nLeast);
+        EXPECT_LE(nTaken, pace.nMost);
+        EXPECT_EQ(size_t(nTaken), room.To(kBob, LKPY_SUB_S_USER_FIRE).size());
+        EXPECT_EQ(100000 - 10 * std::min(nTaken, FishGame::kMaxBulletsInFlight), game->GetFishScore(kAlice));
+        EXPECT_TRUE(room.To(kBob, LKPY_SUB_S_EXCHANGE_FISHSCORE).empty());
+    }
+    // The flood's refusals: one answer at once, one more when the frame is over, none after.
+    EXPECT_EQ(1u, room.To(kAlice, LKPY_SUB_S_EXCHANGE_FISHSCORE).size());
+    game->Advance(FishGame::kRefusalAnswerMs - 1);
+    EXPECT_EQ(1u, room.To(kAlice, LKPY_SUB_S_EXCHANGE_FISHSCORE).size());
+    game->Advance(1);
+    ASSERT_EQ(2u, room.To(kAlice, LKPY_SUB_S_EXCHANGE_FISHSCORE).size());
+    game->Advance(1000);
+    EXPECT_EQ(2u, room.To(kAlice, LKPY_SUB_S_EXCHANGE_FISHSCORE).size());
 }
 
 TEST_F(FishGameTest, HitReportsForShotsTheSeatDidNotFireGainNothing) {
@@ -463,12 +774,7 @@ TEST_F(FishGameTest, ShotsNoReportSpentGoBackAndNeverCatchKeepsTheCost) {
 }
 
 TEST_F(FishGameTest, ASweepPaysOnceAndTakesOnlyLivingFishOfItsRule) {
-    options.eFishCatch = RoomGameOptions::FISH_CATCH_ALWAYS;
-    options.nFishIonPercent = 0;
-    Make(2011);
-    Join(kAlice, 2, 1000000);
-    Join(kBob, 7, 1000);
-    Exchange(kAlice, 100);
+    SweeperAndWatcher(2011);
     struct Case {
         int sweepKind;
         bool answered;   // the catcher's client sends its list
@@ -477,6 +783,7 @@ TEST_F(FishGameTest, ASweepPaysOnceAndTakesOnlyLivingFishOfItsRule) {
         SCOPED_TRACE(c.sweepKind);
         const int nSweep = game->PutFish(0, c.sweepKind);
         const int nSame = game->PutFish(0, 3), nOther = game->PutFish(0, 4);
+        SwimIntoView({nSame, nOther});
         const int64 lBefore = game->GetFishScore(kAlice);
         const CMD_S_UserFire bullet = Fire(kAlice, 100);
         ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(2, nSweep, bullet)));

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "FishGame.h"
 #include "LkpyMessages.h"
@@ -52,6 +53,7 @@ protected:
         config.gameOptions.nFishBots = 0;
         config.gameOptions.nFishIonPercent = 0;
         config.gameOptions.eFishCatch = RoomGameOptions::FISH_CATCH_ALWAYS;
+        config.gameOptions.nFishFireGapMs = 0;  // shots are the cases' round trips, on a clock that stands
         room.reset(new RoomServer(store, config));
         std::string error;
         ASSERT_TRUE(room->Start("127.0.0.1", 0, &error)) << error;
@@ -185,6 +187,31 @@ TEST_F(FishRoomTest, HitReportsForShotsNotOwnedOrFishNotAliveWinNothing) {
     EXPECT_EQ(Ledger(kDemo01), self.lScore);
 }
 
+// A second person who sits down while a formation swims sees the table's sea with his scene,
+// before the room's clock has moved on at all: every fish in flight, from where it swims.
+TEST_F(FishRoomTest, ASecondPersonSeesTheSeaWithHisScene) {
+    RawTestClient alice, bob;
+    std::vector<CMD_S_FishTrace> shoal;
+    Enter(alice, kDemo01, 1, &shoal);
+    room->AdvanceGameClock(4000);
+    room->WithGame([](RoomGame* g) { static_cast<FishGame*>(g)->SwitchScene(0); });
+    room->AdvanceGameClock(10000);
+    std::set<int> inFlight;
+    room->WithGame([&](RoomGame* g) {
+        for (const FishGame::LiveFish& f : static_cast<FishGame*>(g)->FindTable(0)->fish) inFlight.insert(f.nId);
+    });
+    ASSERT_GT(inFlight.size(), 200u);
+    Enter(bob, kDemo02, 6);
+    std::set<int> seen;
+    ClientPacket packet;
+    while (seen.size() < inFlight.size() && bob.WaitFor(MAINID_GF_GAME, LKPY_SUB_S_FISH_TRACE, &packet, kWaitMs)) {
+        std::vector<CMD_S_FishTrace> traces;
+        ASSERT_TRUE(LkpyReadFishTraces(packet.data.data(), WORD(packet.data.size()), traces));
+        for (const CMD_S_FishTrace& t : traces) seen.insert(t.fish_id);
+    }
+    EXPECT_EQ(inFlight, seen);
+}
+
 TEST_F(FishRoomTest, ADropWithShotsInFlightAndAReconnectNeitherLoseNorPayTwice) {
     std::vector<CMD_S_FishTrace> sea;
     int64 lPay = 0;
@@ -249,6 +276,18 @@ TEST_F(FishRoomTest, BotsOnTheRoomsOwnClockFireAndTheirReportedHitsAreJudged) {
     ASSERT_NE(0, int(shot.bullet_id));
     EXPECT_NE(2, int(shot.chair_id));
     EXPECT_EQ(2, int(shot.android_chairid));
+    // Whoever enters the room finds the shooting bot a room user at its chair of the table: the
+    // table list draws it there.
+    RawTestClient bob;
+    ASSERT_TRUE(bob.Connect("127.0.0.1", room->GetPort()));
+    ASSERT_TRUE(bob.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(kDemo02, "123456")));
+    ASSERT_TRUE(bob.WaitFor(MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, nullptr, kWaitMs));
+    size_t nListed = 0;
+    for (const ClientPacket& p : bob.GetHistory())
+        if (p.wMainCmdID == MAINID_GR_USER && p.wSubCmdID == SUBID_GR_USER_COME && U16(p.data, 16) == 0 &&
+            U16(p.data, 18) == shot.chair_id)
+            ++nListed;
+    EXPECT_EQ(1u, nListed);
     // Alice reports its hit as her client does: the bot catches, and only the bot.
     ASSERT_TRUE(alice.Send(MAINID_GF_GAME, LKPY_SUB_C_CATCH_FISH, Catch(shot.chair_id, sea[0].fish_id, shot)));
     CMD_S_CatchFish caught;

@@ -234,6 +234,20 @@ TEST_F(ShTableGameTest, AWholeHandSendsTheClientsRecordsInOrderAndSettlesIntoThe
     EXPECT_EQ((std::pair<WORD, BYTE>(0, 0)), room.tableStatuses.back());
 }
 
+// Every look at the own face-down card is told to the table: a player's looks of a hand are
+// capped, so a client cannot flood the other with them; the next hand counts afresh.
+TEST_F(ShTableGameTest, APlayersLooksOfAHandAreCapped) {
+    for (int nHand = 0; nHand < 2; ++nHand) {
+        BothReady(kAliceKings, kBobQueens);
+        const size_t nBefore = room.To(kAlice, SH_SUB_S_SHOW_CARD).size();
+        for (int i = 0; i < ShTableGame::kMaxLooksPerHand + 40; ++i) ASSERT_TRUE(Request(kBob, SH_SUB_C_OPEN_CARD));
+        ASSERT_TRUE(Request(kAlice, SH_SUB_C_OPEN_CARD));  // Alice's own count
+        EXPECT_EQ(nBefore + ShTableGame::kMaxLooksPerHand + 1, room.To(kAlice, SH_SUB_S_SHOW_CARD).size());
+        ASSERT_TRUE(Request(kAlice, SH_SUB_C_GIVE_UP));
+        ASSERT_EQ(TableGame::PHASE_FREE, game->GetPhase(0));
+    }
+}
+
 TEST_F(ShTableGameTest, StakesOutsideTheRulesAndLimitsAreRefused) {
     BothReady(kAliceKings, kBobQueens);
     // Alice opens with 100 staked; the round's limit is 1000 in all.
@@ -398,7 +412,7 @@ TEST_F(ShTableGameTest, TheClockGivesUpForASilentPersonFifteenSecondsAfterTheLas
 }
 
 TEST_F(ShTableGameTest, TheBotPlaysWholeHandsWithinTheLimitsAndWellInsideTheClock) {
-    room.AddPlayer(kAlice, 0, 100000);
+    room.AddPlayer(kAlice, 0, 1000000);  // enough for 40 hands lost at the limit
     game->SendScene(kAlice);
     const std::vector<DWORD> bots = game->GetTableBots(0);
     ASSERT_EQ(1u, bots.size());

@@ -147,7 +147,8 @@ TEST_F(TurntableGameTest, BetsAreTakenWithinTheClientsLimits) {
         {kBob, 5, -1000, false},
         {kBob, 12, 1000, false},
         {kBob, -1, 1000, false},
-        {kBob, 11, 3000, true},        // any positive amount, not only chips
+        {kBob, 11, 999, false},        // below the smallest chip
+        {kBob, 11, 3000, true},        // any amount from the smallest chip, not only chips
     };
     for (const auto& c : cases) {
         const int64 lBefore = game->GetUserBet(c.user, c.area);
@@ -164,6 +165,37 @@ TEST_F(TurntableGameTest, BetsAreTakenWithinTheClientsLimits) {
     EXPECT_EQ(11, Read<int32_t>(bets.back(), 2));
     EXPECT_EQ(3000, Read<int64>(bets.back(), 6));
     EXPECT_EQ(bets.size(), room.To(kAlice, JSYS_SUB_S_PLAY_BET).size());
+}
+
+// A player's bets and clears of a round are capped; what goes beyond is dropped and nobody else
+// hears of it, and the next round starts afresh.
+TEST_F(TurntableGameTest, APlayersBetsAndClearsOfARoundAreCapped) {
+    Make();
+    Join(kAlice, 5, 1000000000);
+    Join(kBob, 6, 1000000);
+    for (int round = 0; round < 2; ++round) {
+        ToBetting();
+        const size_t nHeard = room.To(kBob, JSYS_SUB_S_PLAY_BET).size();
+        for (int i = 0; i < TurntableGame::kMaxBetsPerRound + 50; ++i)
+            ASSERT_TRUE(Request(kAlice, JSYS_SUB_C_PLACE_BET, Bet(i % 10, 1000)));
+        EXPECT_EQ(TurntableGame::kMaxBetsPerRound * 1000, game->GetAreaTotal(0) * 10);
+        EXPECT_EQ(nHeard + TurntableGame::kMaxBetsPerRound, room.To(kBob, JSYS_SUB_S_PLAY_BET).size());
+        // Bob's bets are his own to count.
+        ASSERT_TRUE(Request(kBob, JSYS_SUB_C_PLACE_BET, Bet(0, 1000)));
+        EXPECT_EQ(nHeard + TurntableGame::kMaxBetsPerRound + 1, room.To(kBob, JSYS_SUB_S_PLAY_BET).size());
+        ASSERT_TRUE(Request(kBob, JSYS_SUB_C_CLEAR_BET));
+        ToResult();
+        ToFree();
+    }
+    // Clears: each takes bets back until the cap; then the bets stay.
+    ToBetting();
+    const size_t nCleared = room.To(kBob, JSYS_SUB_S_BET_CLEAR).size();
+    for (int i = 0; i < TurntableGame::kMaxClearsPerRound + 5; ++i) {
+        ASSERT_TRUE(Request(kAlice, JSYS_SUB_C_PLACE_BET, Bet(3, 1000)));
+        ASSERT_TRUE(Request(kAlice, JSYS_SUB_C_CLEAR_BET));
+    }
+    EXPECT_EQ(nCleared + TurntableGame::kMaxClearsPerRound, room.To(kBob, JSYS_SUB_S_BET_CLEAR).size());
+    EXPECT_EQ(5000, game->GetUserBet(kAlice, 3));
 }
 
 TEST_F(TurntableGameTest, MalformedRequestsDropTheConnection) {
@@ -228,12 +260,36 @@ TEST_F(TurntableGameTest, SettlementPaysTheWonAreasByTheirMultiples) {
          -2000 + 24000 + 8000},
         {"gold shark pays its prize", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1000, 0, 0}, 18, 1, true, 77, -1000 + 77000},
         {"a shark wins no group", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1000, 1000}, 0, 1, true, 0, -2000 + 2000},
+        {"nor do two sharks", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1000, 1000}, 0, 4, true, 0, -2000},
+        {"silver twice pays twice", {0, 0, 0, 0, 0, 0, 0, 0, 1000, 0, 0, 0}, 0, 8, true, 0, -1000 + 48000},
+        {"gold twice: the prize, then the area's multiple", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1000, 0, 0}, 4, 11, true,
+         77, -1000 + 77000 + 48000},
+        {"gold on the second run only: the area's multiple", {0, 0, 0, 0, 0, 0, 0, 0, 1000, 1000, 0, 0}, 14, 25, true,
+         0, -2000 + 24000 + 48000},
         {"the second slot only with a second run", {0, 0, 0, 0, 1000, 0, 0, 0, 0, 0, 0, 0}, 5, 1, false, 0, -1000},
         {"no bets", {}, 4, 1, true, 99, 0},
         {"huge bets do not wrap", {INT64_MAX / 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 5, 0, false, 0, INT64_MAX},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.delta, TurntableGame::Settle(c.bets, m, c.first, c.second, c.secondRun, c.prize)) << c.what;
+}
+
+// The jackpot label shows the most one bet can win in a round, the same every round whatever is
+// bet: the top prize multiple times the per-player limit of an area.
+TEST_F(TurntableGameTest, TheJackpotFigureIsTheTopPrizeOnTheAreaLimit) {
+    for (int64 lLimit : {int64(0), int64(20000), int64(10000000)}) {
+        options.lUserLimitScore = lLimit;
+        room = FakeRoom();
+        Make();
+        Join(kAlice, 5, 1000000);
+        for (int round = 0; round < 3; ++round) {
+            ToBetting();
+            if (round == 1) ASSERT_TRUE(Request(kAlice, JSYS_SUB_C_PLACE_BET, Bet(3, 10000)));
+            ToResult();
+            EXPECT_EQ(99 * lLimit, Read<int64>(room.To(kAlice, JSYS_SUB_S_GAME_END).back(), 8)) << lLimit;
+            ToFree();
+        }
+    }
 }
 
 TEST_F(TurntableGameTest, LedgerGetsEachResultOnceAlsoForALeaver) {
