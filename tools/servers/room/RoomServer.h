@@ -142,7 +142,7 @@ private:
     void BroadcastStatusLocked(const RoomUser& user);
     void BroadcastTableLocked(WORD wTableID);
     size_t SendToRoomLocked(WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize, DWORD dwExcept);
-    void StandUpLocked(RoomUser& user);
+    void StandUpLocked(DWORD dwUserID);
     // Unlocks a table that nobody sits at any more.
     void ReleaseTableLocked(WORD wTableID);
     void RemoveUserLocked(DWORD dwUserID);
