@@ -151,22 +151,34 @@ bool SGTableGame::PutsChips(const Table& table, WORD wChairID) const {
     return IsPlayer(table, wChairID) && wChairID != m_Hands[table.wTableID].wBanker;
 }
 
+int64 SGTableGame::HighestChip(const Table& table, WORD wChairID) const {
+    return std::max<int64>(1, std::min(m_Hands[table.wTableID].lMaxChip, table.startScores[wChairID] / kChipParts));
+}
+
 int64 SGTableGame::OfferedChip(const Table& table, WORD wChairID, int nIndex) const {
-    const int64 lFirst = std::min(m_Hands[table.wTableID].lMaxChip, table.startScores[wChairID] / 7);
+    const int64 lFirst = HighestChip(table, wChairID);
     const int64 lChip = nIndex == 0 ? lFirst : nIndex == 1 ? lFirst / 2 : lFirst / 4;
     return std::max<int64>(1, lChip);
+}
+
+int64 SGTableGame::TableChip() const {
+    return std::min<int64>(m_Options.lTableStake, std::numeric_limits<std::int32_t>::max());
+}
+
+int64 SGTableGame::ScoreToPlay(int nPlayers, bool bBank) const {
+    return bBank ? Times(Times(kMostMultiple, TableChip()), nPlayers - 1) : kChipParts;
 }
 
 void SGTableGame::EnterChip(Table& table) {
     Hand& hand = m_Hands[table.wTableID];
     std::vector<WORD> candidates;
     for (WORD c = 0; c < SG_GAME_PLAYER; ++c)
-        if (IsPlayer(table, c) && hand.bGrabbed[c]) candidates.push_back(c);
+        if (CoversBank(table, c) && hand.bGrabbed[c]) candidates.push_back(c);
     if (candidates.empty())
         for (WORD c = 0; c < SG_GAME_PLAYER; ++c)
-            if (IsPlayer(table, c)) candidates.push_back(c);
+            if (CoversBank(table, c)) candidates.push_back(c);
     hand.wBanker = candidates[static_cast<size_t>(RandomBelow(static_cast<int>(candidates.size())))];
-    hand.lMaxChip = std::min<int64>(m_Options.lTableStake, std::numeric_limits<std::int32_t>::max());
+    hand.lMaxChip = TableChip();
 
     SG_CMD_S_BankerUser Banker;
     std::memset(&Banker, 0, sizeof(Banker));
@@ -186,7 +198,8 @@ void SGTableGame::EnterChip(Table& table) {
 void SGTableGame::PutChip(Table& table, WORD wChairID, int64 lChip) {
     Hand& hand = m_Hands[table.wTableID];
     if (table.nPhase != PHASE_CHIP || !PutsChips(table, wChairID) || hand.lChips[wChairID] != 0) return;
-    if (lChip < 1 || lChip > hand.lMaxChip) return;
+    // The view hides its chips once one is pressed: every chip is answered, within his range.
+    lChip = std::max<int64>(1, std::min(lChip, HighestChip(table, wChairID)));
     hand.lChips[wChairID] = lChip;
     SG_CMD_S_UserChipin Chipin;
     std::memset(&Chipin, 0, sizeof(Chipin));

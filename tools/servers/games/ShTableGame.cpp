@@ -100,6 +100,8 @@ int ShTableGame::GetDealtCount(WORD wTableID) const { return wTableID < m_Hands.
 
 bool ShTableGame::RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const { return ShRequestSizeOk(wSubCmdID, wDataSize); }
 
+int64 ShTableGame::ScoreToPlay(int, bool bBank) const { return bBank ? 0 : m_Options.lTableStake; }
+
 int64 ShTableGame::RoundLimit(const Hand& hand) const {
     const int nRound = std::max(0, std::min(3, hand.nDealt - 2));
     return hand.lBase * kRoundLimitBases[nRound];

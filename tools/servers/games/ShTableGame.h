@@ -18,6 +18,9 @@
 // Every limit counts the player's total stake, the base included. The round limits are 10, 20,
 // 50 and 100 bases; the stake limit is 100 bases.
 //
+// Who plays (TableGame's rule): a player needs the base. His stakes stay within his score, and
+// the loser never pays more than the winner staked: a hand costs him at most what he has.
+//
 // The deck: the 52 cards, no jokers. The game's ranking has no place for a wild card, so the
 // jokers the client could draw are never dealt.
 //
@@ -98,6 +101,7 @@ protected:
     void OnBotTurn(Table& table, WORD wChairID) override;
     void ActForPlayer(Table& table, WORD wChairID) override;
     void SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) override;
+    int64 ScoreToPlay(int nPlayers, bool bBank) const override;
 
 private:
     struct Hand {

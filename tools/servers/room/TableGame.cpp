@@ -1,6 +1,7 @@
 #include "TableGame.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "ServerProtocol.h"
@@ -14,6 +15,39 @@ const size_t kBotNameCount = sizeof(kBotNames) / sizeof(kBotNames[0]);
 const int64 kBotScore = 200000;
 
 }  // namespace
+
+std::vector<int64> NetResults(const std::vector<int64>& startScores, const std::vector<TablePayment>& payments) {
+    const size_t nChairs = startScores.size();
+    std::vector<int64> results(nChairs, 0);
+    for (const TablePayment& payment : payments) {
+        if (payment.wFrom >= nChairs || payment.wTo >= nChairs || payment.lAmount <= 0) continue;
+        results[payment.wFrom] -= payment.lAmount;
+        results[payment.wTo] += payment.lAmount;
+    }
+    // Only a net loss is capped; what the losers pay is what the winners get.
+    int64 lPaid = 0, lWon = 0;
+    for (size_t c = 0; c < nChairs; ++c) {
+        if (results[c] < 0) {
+            results[c] = -std::min(-results[c], std::max<int64>(0, startScores[c]));
+            lPaid -= results[c];
+        } else {
+            lWon += results[c];
+        }
+    }
+    if (lWon <= lPaid) return results;
+    int64 lShared = 0;
+    for (int64& lResult : results) {
+        if (lResult <= 0) continue;
+        lResult = static_cast<int64>(static_cast<__int128>(lResult) * lPaid / lWon);
+        lShared += lResult;
+    }
+    for (size_t c = 0; c < nChairs && lShared < lPaid; ++c) {
+        if (results[c] <= 0) continue;
+        ++results[c];
+        ++lShared;
+    }
+    return results;
+}
 
 TableGame::TableGame(WORD wTableCount, WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host)
     : m_wChairCount(wChairCount), m_Options(options), m_Host(host) {
@@ -67,14 +101,14 @@ void TableGame::OnUserLeaving(DWORD dwUserID) {
     Table* pTable = TableOf(dwUserID, &wChair);
     if (!pTable) return;
     Table& table = *pTable;
+    table.toldShort.erase(dwUserID);
     table.viewers.erase(dwUserID);
     table.bots.erase(std::remove(table.bots.begin(), table.bots.end(), dwUserID), table.bots.end());
     table.readyingBots.erase(std::remove(table.readyingBots.begin(), table.readyingBots.end(), dwUserID),
                              table.readyingBots.end());
     if (table.nPhase != PHASE_FREE && table.players[wChair] == dwUserID && !table.gone[wChair]) {
         table.gone[wChair] = true;
-        ActForPlayer(table, wChair);
-        return;
+        ActForPlayer(table, wChair);  // may end the hand
     }
     if (table.nPhase == PHASE_FREE && !HasPerson(table, dwUserID)) LetBotsLeave(table);
 }
@@ -194,26 +228,36 @@ bool TableGame::HasPerson(const Table& table, DWORD dwExcept) const {
 
 void TableGame::TryStart(Table& table) {
     if (table.nPhase != PHASE_FREE) return;
-    const std::vector<GameUserInfo> users = m_Host.GetTableUsers(table.wTableID);
-    int nSeated = 0, nPersons = 0;
-    for (const GameUserInfo& user : users) {
+    std::vector<GameUserInfo> persons, bots;
+    for (const GameUserInfo& user : m_Host.GetTableUsers(table.wTableID)) {
         if (user.wChairID >= m_wChairCount) continue;
-        if (!user.bBot && user.cbUserStatus != US_READY) return;
-        ++nSeated;
-        if (!user.bBot) {
-            if (table.viewers.count(user.dwUserID) == 0) return;  // not in the game yet
-            ++nPersons;
+        if (user.bBot) {
+            bots.push_back(user);
+            continue;
         }
+        if (user.cbUserStatus != US_READY || table.viewers.count(user.dwUserID) == 0) return;  // not in the game yet
+        persons.push_back(user);
+    }
+    auto byChair = [](const GameUserInfo& a, const GameUserInfo& b) { return a.wChairID < b.wChairID; };
+    std::sort(persons.begin(), persons.end(), byChair);
+    std::sort(bots.begin(), bots.end(), byChair);
+    // A person whose score covers no hand here watches; his box takes him off the table.
+    for (const GameUserInfo& person : persons) {
+        if (person.lScore >= ScoreToPlay(2, false) || !table.toldShort.insert(person.dwUserID).second) continue;
+        RecordWriter flags(2);
+        flags.U16(0, FRAME_FLAG_CLOSE_GAME);
+        m_Host.SendToGameUser(person.dwUserID, MAINID_GF_FRAME, SUBID_GF_MESSAGE, flags.Bytes(), flags.Size());
     }
     // Bots count as ready, except those of ours still getting ready.
-    if (nSeated < 2 || nPersons == 0 || !table.readyingBots.empty()) return;
+    if (persons.empty() || !table.readyingBots.empty()) return;
+    const std::vector<GameUserInfo> players = ChoosePlayers(persons, bots);
+    if (players.size() < 2) return;
 
     std::fill(table.players.begin(), table.players.end(), 0);
     std::fill(table.persons.begin(), table.persons.end(), false);
     std::fill(table.gone.begin(), table.gone.end(), false);
     std::fill(table.startScores.begin(), table.startScores.end(), 0);
-    for (const GameUserInfo& user : users) {
-        if (user.wChairID >= m_wChairCount) continue;
+    for (const GameUserInfo& user : players) {
         table.players[user.wChairID] = user.dwUserID;
         table.persons[user.wChairID] = !user.bBot;
         table.startScores[user.wChairID] = std::max<int64>(0, user.lScore);
@@ -224,6 +268,26 @@ void TableGame::TryStart(Table& table) {
     ++table.nHands;
     m_Host.SetGameTableStatus(table.wTableID, 1);
     StartHand(table);
+}
+
+std::vector<GameUserInfo> TableGame::ChoosePlayers(const std::vector<GameUserInfo>& persons,
+                                                   const std::vector<GameUserInfo>& bots) const {
+    // The most players whose scores all cover a hand of so many, persons first; one of them must
+    // cover the bank.
+    const size_t nMost = std::min<size_t>(persons.size() + bots.size(), m_wChairCount);
+    for (size_t n = nMost; n >= 2; --n) {
+        const int64 lNeed = ScoreToPlay(static_cast<int>(n), false);
+        const int64 lBank = ScoreToPlay(static_cast<int>(n), true);
+        std::vector<GameUserInfo> chosen;
+        for (const std::vector<GameUserInfo>* pUsers : {&persons, &bots})
+            for (const GameUserInfo& user : *pUsers)
+                if (chosen.size() < n && user.lScore >= lNeed) chosen.push_back(user);
+        if (chosen.size() < n || chosen.front().bBot) continue;
+        const bool bBanker = std::any_of(chosen.begin(), chosen.end(),
+                                         [lBank](const GameUserInfo& user) { return user.lScore >= lBank; });
+        if (bBanker) return chosen;
+    }
+    return {};
 }
 
 // ---- helpers for the games ------------------------------------------------------------------------
@@ -241,6 +305,10 @@ void TableGame::PlanBotTurn(Table& table, WORD wChairID, int nExtraMs) {
     // A bot acts before the clock would act for it.
     if (table.nPhaseMs > 0) nAt = std::min(nAt, std::max(table.nPhaseElapsed, table.nPhaseMs - 1));
     table.botTurns.push_back({nAt, wChairID});
+}
+
+bool TableGame::CoversBank(const Table& table, WORD wChairID) const {
+    return IsPlayer(table, wChairID) && table.startScores[wChairID] >= ScoreToPlay(PlayerCount(table), true);
 }
 
 void TableGame::PlanBotTurns(Table& table, const std::function<bool(WORD)>& pred, int nExtraMs) {
@@ -299,16 +367,7 @@ std::vector<BYTE> TableGame::DealCards(Table& table, const std::vector<BYTE>& jo
 }
 
 std::vector<int64> TableGame::PayOut(const Table& table, const std::vector<Payment>& payments) const {
-    std::vector<int64> results(m_wChairCount, 0);
-    std::vector<int64> left = table.startScores;
-    for (const Payment& payment : payments) {
-        if (payment.wFrom >= m_wChairCount || payment.wTo >= m_wChairCount || payment.lAmount <= 0) continue;
-        const int64 lPaid = std::min(payment.lAmount, left[payment.wFrom]);
-        left[payment.wFrom] -= lPaid;
-        results[payment.wFrom] -= lPaid;
-        results[payment.wTo] += lPaid;
-    }
-    return results;
+    return NetResults(table.startScores, payments);
 }
 
 void TableGame::SettleHand(Table& table, const std::vector<int64>& results) {
@@ -344,6 +403,12 @@ TableGame::Table* TableGame::TableOf(DWORD dwUserID, WORD* pChair) {
         return nullptr;
     if (pChair) *pChair = user.wChairID;
     return &m_Tables[user.wTableID];
+}
+
+int64 TableGame::Times(int64 a, int64 b) {
+    const __int128 product = static_cast<__int128>(a) * b;
+    const __int128 lMost = std::numeric_limits<int64>::max();
+    return static_cast<int64>(std::max(-lMost, std::min(lMost, product)));
 }
 
 }  // namespace hallserver

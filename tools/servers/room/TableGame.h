@@ -4,16 +4,26 @@
 // A table comes to life when a person sits down and gets the scene: bots fill its empty chairs
 // (all of them at a two-chair table, all but one elsewhere, so a second person can still join)
 // and get ready after a moment. A hand starts once at least two users sit at the table, every
-// person there is ready and every bot too; the users seated then are the hand's players (set
+// person there is ready and every bot too; the users dealt in then are the hand's players (set
 // "playing", the table "playing"). The game runs its phases on the table's phase clock
 // (SetPhase); when a phase runs out, OnPhaseTimeout acts for every player who has not acted,
 // as a person's own client would. A player who leaves or drops during the hand stays a player:
-// the game acts for him at once (OnPlayerGone) and at every later phase (ActForGone), and he is
-// settled with the others. The settlement (SettleHand) writes each player's result to the
-// ledger in one step, then EndHand sets the players back to "seated" and the table to free.
-// Losses are capped at what a player had when the hand started, so no score goes below zero.
-// When the last person has left a table, the bots this game seated leave it too (after the
+// the game acts for him at once (ActForPlayer) and at every later phase (ActForGone), and he is
+// settled with the others. When the last person has left a table, the bots this game seated leave it too (after the
 // hand, if one runs).
+//
+// Stakes, one rule for every game: nobody plays for free. Each game states the most a hand can
+// cost a player (ScoreToPlay: with so many players, as a player and as the banker), and a
+// player is dealt in only when his score at the start covers it, and takes the bank only when
+// it covers the bank's. Of those ready, the dealer deals in as many as all of them cover,
+// persons first; a person whose score covers no hand at the table watches and is told so with
+// the frame's "not enough score" message (its box takes him off the table). So every payment
+// of a hand is made in full, both ways: a player can win what the others can lose, and lose
+// what he has. The settlement nets each player's payments first (NetResults) and caps only a
+// net loss at the player's score at the start, the winners then sharing what was paid in
+// proportion to their wins (by the rule above the cap never binds); SettleHand writes the
+// results to the ledger in one step, then EndHand sets the players back to "seated" and the
+// table to free.
 //
 // Every call comes from the room with its lock held (RoomGame); a game needs no lock of its own.
 #pragma once
@@ -26,6 +36,23 @@
 #include "RoomGame.h"
 
 namespace hallserver {
+
+// Room messages of the dealers besides the game's own.
+const WORD SUBID_GF_MESSAGE = 200;         // main 100: u16 flags; FRAME_FLAG_CLOSE_GAME: "not enough score"
+const WORD FRAME_FLAG_CLOSE_GAME = 0x200;  // the client's box takes the player off the table
+
+// One payment of a settlement: the loser's chair pays the winner's chair.
+struct TablePayment {
+    WORD wFrom;
+    WORD wTo;
+    int64 lAmount;
+};
+
+// Each chair's result of the payments of a hand: the payments netted, then each net loss capped
+// at the chair's score at the start; when a cap binds, the winners share what the losers pay in
+// proportion to their wins (the remainder of the division a unit each, in chair order), so the
+// results add up to nothing.
+std::vector<int64> NetResults(const std::vector<int64>& startScores, const std::vector<TablePayment>& payments);
 
 class TableGame : public RoomGame {
 public:
@@ -54,12 +81,7 @@ public:
     void SetNextCards(WORD wTableID, const std::vector<BYTE>& cards);
 
 protected:
-    // One payment of a settlement: the loser's chair pays the winner's chair.
-    struct Payment {
-        WORD wFrom;
-        WORD wTo;
-        int64 lAmount;
-    };
+    typedef TablePayment Payment;
 
     struct Table {
         WORD wTableID = 0;
@@ -81,6 +103,7 @@ protected:
         };
         std::vector<BotTurn> botTurns;  // of the running phase (in the free phase: bots get ready)
         std::vector<DWORD> readyingBots;  // bots still to get ready in the free phase
+        std::set<DWORD> toldShort;        // persons told that their score covers no hand here
     };
 
     // ---- the game's part ----
@@ -98,6 +121,9 @@ protected:
     virtual void ActForPlayer(Table& table, WORD wChairID) = 0;
     // The option and scene messages for a person at the table (a player or not).
     virtual void SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) = 0;
+    // The score a player needs to be dealt into a hand of nPlayers players: the most the hand
+    // can cost him (bBank: as its banker; 0 when the game has none).
+    virtual int64 ScoreToPlay(int nPlayers, bool bBank) const = 0;
 
     // ---- helpers for the game ----
     void SetPhase(Table& table, int nPhase, int nMs);
@@ -108,6 +134,8 @@ protected:
     // Acts for every gone player that pred(chair) picks; call it last when entering a phase (it
     // may end the phase).
     void ActForGone(Table& table, const std::function<bool(WORD)>& pred);
+    // The player's score at the start covers the bank of the running hand.
+    bool CoversBank(const Table& table, WORD wChairID) const;
     bool IsPlayer(const Table& table, WORD wChairID) const;
     bool IsBotPlayer(const Table& table, WORD wChairID) const;
     int PlayerCount(const Table& table) const;
@@ -117,8 +145,7 @@ protected:
     void SendOptionAndScene(DWORD dwUserID, BYTE cbGameStatus, const void* pData, size_t nSize);
     // A shuffled deck of the 52 cards and the given jokers, or the preset cards of the hand.
     std::vector<BYTE> DealCards(Table& table, const std::vector<BYTE>& jokers);
-    // Each chair's result of the payments, made in the given order, each capped at what the
-    // payer still has of his score at the start of the hand.
+    // Each chair's result of the hand's payments (NetResults on the players' start scores).
     std::vector<int64> PayOut(const Table& table, const std::vector<Payment>& payments) const;
     // Writes the results to the ledger (one step a player) and remembers them.
     void SettleHand(Table& table, const std::vector<int64>& results);
@@ -126,6 +153,8 @@ protected:
     void EndHand(Table& table);
     std::mt19937& Random() { return m_Random; }
     int RandomBelow(int n) { return n <= 0 ? 0 : static_cast<int>(m_Random() % static_cast<unsigned>(n)); }
+    // a times b, held at the largest int64 (stakes times multiples times players).
+    static int64 Times(int64 a, int64 b);
 
     const WORD m_wChairCount;
     RoomGameOptions m_Options;
@@ -138,6 +167,9 @@ private:
     void LetBotsLeave(Table& table);
     bool HasPerson(const Table& table, DWORD dwExcept) const;
     void TryStart(Table& table);
+    // The users to deal in, from the ready persons and the bots (chair order), or none.
+    std::vector<GameUserInfo> ChoosePlayers(const std::vector<GameUserInfo>& persons,
+                                            const std::vector<GameUserInfo>& bots) const;
 
     std::vector<Table> m_Tables;
     std::mt19937 m_Random;
