@@ -293,7 +293,13 @@ void SGTableGame::ActForPlayer(Table& table, WORD wChairID) {
         case PHASE_CHIP:
             if (PutsChips(table, wChairID)) PutChip(table, wChairID, OfferedChip(table, wChairID, 2));
             break;
-        case PHASE_OPEN: Open(table, wChairID); break;
+        case PHASE_OPEN:
+            // Not before the client has dealt: its seat would show the last hand's cards.
+            if (table.nPhaseElapsed < kDealMs)
+                PlanActFor(table, wChairID, kDealMs);
+            else
+                Open(table, wChairID);
+            break;
         default: break;
     }
 }

@@ -160,8 +160,11 @@ void TableGame::AdvanceTable(Table& table, int nMs) {
                                          [](const Table::BotTurn& a, const Table::BotTurn& b) { return a.nAtMs < b.nAtMs; });
             if (next->nAtMs > table.nPhaseElapsed) break;
             const WORD wChair = next->wChairID;
+            const bool bActFor = next->bActFor;
             table.botTurns.erase(next);
-            if (nPhase == PHASE_FREE) {
+            if (bActFor) {
+                ActForPlayer(table, wChair);
+            } else if (nPhase == PHASE_FREE) {
                 // A bot of the free phase gets ready.
                 for (size_t i = 0; i < table.readyingBots.size(); ++i) {
                     GameUserInfo bot;
@@ -207,7 +210,7 @@ void TableGame::FillWithBots(Table& table) {
         ++nSeated;
         table.bots.push_back(dwBot);
         table.readyingBots.push_back(dwBot);
-        table.botTurns.push_back({table.nPhaseElapsed + m_Options.nBotThinkMinMs, c});
+        table.botTurns.push_back({table.nPhaseElapsed + m_Options.nBotThinkMinMs, c, false});
     }
 }
 
@@ -304,7 +307,11 @@ void TableGame::PlanBotTurn(Table& table, WORD wChairID, int nExtraMs) {
     int nAt = table.nPhaseElapsed + nThink + std::max(0, nExtraMs);
     // A bot acts before the clock would act for it.
     if (table.nPhaseMs > 0) nAt = std::min(nAt, std::max(table.nPhaseElapsed, table.nPhaseMs - 1));
-    table.botTurns.push_back({nAt, wChairID});
+    table.botTurns.push_back({nAt, wChairID, false});
+}
+
+void TableGame::PlanActFor(Table& table, WORD wChairID, int nAtMs) {
+    table.botTurns.push_back({std::max(table.nPhaseElapsed, nAtMs), wChairID, true});
 }
 
 bool TableGame::CoversBank(const Table& table, WORD wChairID) const {

@@ -100,6 +100,7 @@ protected:
         struct BotTurn {
             int nAtMs;
             WORD wChairID;
+            bool bActFor;  // a turn of a gone player: the game acts for him (ActForPlayer)
         };
         std::vector<BotTurn> botTurns;  // of the running phase (in the free phase: bots get ready)
         std::vector<DWORD> readyingBots;  // bots still to get ready in the free phase
@@ -134,6 +135,8 @@ protected:
     // Acts for every gone player that pred(chair) picks; call it last when entering a phase (it
     // may end the phase).
     void ActForGone(Table& table, const std::function<bool(WORD)>& pred);
+    // Acts for a gone player at nAtMs of the running phase (ActForPlayer), not at once.
+    void PlanActFor(Table& table, WORD wChairID, int nAtMs);
     // The player's score at the start covers the bank of the running hand.
     bool CoversBank(const Table& table, WORD wChairID) const;
     bool IsPlayer(const Table& table, WORD wChairID) const;

@@ -2,8 +2,9 @@
 // the special hands, ties, multiples), a whole hand with fixed cards and every record the client
 // reads in order, the settlement against the banker over a table of hands, who is dealt in,
 // banks and how high he chips by his score, a player or the banker leaving during the hand
-// settled all the same, bots acting and the clock acting for a silent person on the client's
-// clocks, the scenes, the grabbing reasons, and the requests the dealer refuses or ignores.
+// settled all the same (his opening after the deal), bots acting and the clock acting for a
+// silent person on the client's clocks, the scenes, the grabbing reasons, and the requests the
+// dealer refuses or ignores.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -329,6 +330,19 @@ TEST_F(SGTableGameTest, APlayerOrTheBankerWhoLeavesDuringTheHandIsSettledAllTheS
         leaveIfNow(SGTableGame::PHASE_OPEN);
         for (DWORD dwUserID : {kAlice, kBob, kCarol})
             if (room.users.count(dwUserID)) ASSERT_TRUE(Request(dwUserID, SG_SUB_C_OPEN_CARD));
+        // The leaver opens once the clients have dealt, as his own opening would come: before,
+        // his seat would show the last hand's cards.
+        const WORD wLeaver = c.dwLeaver == kAlice ? 0 : 1;
+        auto leaverOpened = [&] {
+            size_t n = 0;
+            for (const Bytes& open : room.To(kCarol, SG_SUB_S_OPEN_CARD)) n += Read<WORD>(open, 0) == wLeaver ? 1 : 0;
+            return n;
+        };
+        game->Advance(SGTableGame::kDealMs - 1);
+        EXPECT_EQ(0u, leaverOpened());
+        EXPECT_EQ(SGTableGame::PHASE_OPEN, game->GetPhase(0));
+        game->Advance(1);
+        EXPECT_EQ(1u, leaverOpened());
         ASSERT_EQ(TableGame::PHASE_FREE, game->GetPhase(0));
 
         const int64 lBobChip = c.dwLeaver == kBob ? 25 : 100;
