@@ -126,7 +126,7 @@ void SGTableGame::StartHand(Table& table) {
     Start.cbTimeLeave = static_cast<BYTE>(std::min(99, std::max(0, m_Options.nCallMs / 1000)));
     for (WORD c = 0; c < SG_GAME_PLAYER; ++c) Start.cbPlayStatus[c] = IsPlayer(table, c) ? 1 : 0;
     Start.cbReason = GrabReason(table);
-    SetPhase(table, PHASE_GRAB, m_Options.nCallMs);
+    SetPhase(table, PHASE_GRAB, m_Options.nCallMs + kLateMs);
     Broadcast(table, SG_SUB_S_GAME_BANKER, &Start, sizeof(Start));
     PlanBotTurns(table, [](WORD) { return true; });
     ActForGone(table, [](WORD) { return true; });
@@ -221,7 +221,7 @@ void SGTableGame::EnterOpen(Table& table) {
         for (int k = 0; k < SG_HAND_CARDS; ++k) hand.cbCards[c][k] = deck[static_cast<size_t>(c * SG_HAND_CARDS + k)];
         std::memcpy(Cards.cbCardData[c], hand.cbCards[c], SG_HAND_CARDS);
     }
-    SetPhase(table, PHASE_OPEN, kDealMs + kOpenClockMs);
+    SetPhase(table, PHASE_OPEN, kDealMs + kOpenClockMs + kLateMs);
     Broadcast(table, SG_SUB_S_SEND_CARD, &Cards, sizeof(Cards));
     PlanBotTurns(table, [](WORD) { return true; }, kDealMs);
     ActForGone(table, [](WORD) { return true; });

@@ -29,9 +29,10 @@
 // - Multiples of the winner's hand: three of a kind 6, three picture cards 5, point 9 four
 //   times, 8 three times, 7 twice, 0 to 6 once.
 //
-// Clocks: grabbing runs nCallMs (the client's clock shows its whole seconds), the chips nStakeMs,
-// the opening the client's deal and its 10 s clock. A player who leaves is opened for only after
-// the client has dealt, as his own opening would come. Grabbing starts anew every hand; its reason
+// Clocks: the client's clock shows nCallMs in whole seconds for grabbing and 10 s for opening,
+// after its deal; the dealer acts for a person kLateMs after that clock runs out. The chips run
+// nStakeMs (no clock of the client's). A player who leaves is opened for only after the client
+// has dealt, as his own opening would come. Grabbing starts anew every hand; its reason
 // tells what changed since the table's last hand (a player joined, a player left, the banker's
 // hand was worth 0 points). A hand from which a player left ends with the reason "a user left",
 // or "the banker left" when the banker did. Bytes the client does not read are zero; the scene of

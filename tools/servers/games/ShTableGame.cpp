@@ -140,7 +140,7 @@ void ShTableGame::StartHand(Table& table) {
         const std::vector<BYTE> bytes = ShEncode(Start);
         SendGame(dwUserID, SH_SUB_S_GAME_START, bytes.data(), bytes.size());
     }
-    SetPhase(table, PHASE_BET, kActMs);
+    SetPhase(table, PHASE_BET, kActMs + kLateMs);
     if (!bBetting) {
         CloseRound(table);
         return;
@@ -210,7 +210,7 @@ void ShTableGame::Stake(Table& table, WORD wChairID, int64 lStake) {
     Action.cbShowHand = hand.bShowHand ? 1 : 0;
     const std::vector<BYTE> bytes = ShEncode(Action);
     Broadcast(table, SH_SUB_S_ADD_SCORE, bytes.data(), bytes.size());
-    SetPhase(table, PHASE_BET, kActMs);  // the clients' clocks start anew
+    SetPhase(table, PHASE_BET, kActMs + kLateMs);  // the clients' clocks start anew
     if (bClosed)
         CloseRound(table);
     else
@@ -231,7 +231,7 @@ void ShTableGame::AnswerRefused(Table& table, WORD wChairID) {
     Action.cbShowHand = hand.bShowHand ? 1 : 0;
     const std::vector<BYTE> bytes = ShEncode(Action);
     Broadcast(table, SH_SUB_S_ADD_SCORE, bytes.data(), bytes.size());
-    SetPhase(table, PHASE_BET, kActMs);  // both views' clocks start anew
+    SetPhase(table, PHASE_BET, kActMs + kLateMs);  // both views' clocks start anew
 }
 
 void ShTableGame::CloseRound(Table& table) {

@@ -42,8 +42,8 @@
 // results to the ledger in one step; a loss never exceeds the loser's score at the start.
 //
 // Clocks: 15 s from the game start and from every action for the player to act, as the clients'
-// clocks count (they do not restart at a deal); when it runs out the player gives up, as his
-// own client would. Both views count the turn and both give up when their clock runs out:
+// clocks count (they do not restart at a deal); kLateMs after it runs out the player gives up,
+// as his own client would. Both views count the turn and both give up when their clock runs out:
 // a give-up from the player who is not to act is his view's clock counting the other's turn, and
 // is dropped (the other's own clock, or the dealer's, ends a slow turn). A player who leaves or
 // drops gives up at once. The bot acts within a few seconds.

@@ -567,6 +567,13 @@ bool RoomServer::RemoveBotUser(DWORD dwUserID) {
     return true;
 }
 
+bool RoomServer::StandUpGameUser(DWORD dwUserID) {
+    const RoomUser* pUser = FindUserLocked(dwUserID);
+    if (!pUser || pUser->bBot || !IsSeated(*pUser)) return false;
+    StandUpLocked(dwUserID);
+    return true;
+}
+
 bool RoomServer::SetGameTableStatus(WORD wTableID, BYTE cbPlayStatus) {
     if (wTableID >= m_Tables.size()) return false;
     if (m_Tables[wTableID].cbPlayStatus == cbPlayStatus) return true;

@@ -161,6 +161,7 @@ private:
     DWORD AddBotUser(const std::string& strNickName, int64 lScore, WORD wTableID, WORD wChairID) override;
     bool RemoveBotUser(DWORD dwUserID) override;
     bool SetGameTableStatus(WORD wTableID, BYTE cbPlayStatus) override;
+    bool StandUpGameUser(DWORD dwUserID) override;
 
     // Bots (RoomBots.cpp), m_Mutex held.
     void CreateBotsLocked();

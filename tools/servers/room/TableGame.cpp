@@ -14,7 +14,23 @@ const char* const kBotNames[] = {"牛魔王", "小财神", "天天赢", "好手�
 const size_t kBotNameCount = sizeof(kBotNames) / sizeof(kBotNames[0]);
 const int64 kBotScore = 200000;
 
+// {u16 flags, 2 bytes, the text and its NUL}: the room's text and the frame's system message.
+RecordWriter TextRecord(WORD wFlags, const std::string& text) {
+    RecordWriter record(4 + text.size() + 1);
+    record.U16(0, wFlags).Text(4, text.size() + 1, text);
+    return record;
+}
+
 }  // namespace
+
+const char* const kTextIdleLeft = "您长时间没有开始游戏，已离开座位。";
+
+std::string GoneResultText(int64 lResult) {
+    const std::string strHead = "您中途离开的一局已经结束，";
+    if (lResult > 0) return strHead + "您赢了" + std::to_string(lResult) + "。";
+    if (lResult < 0) return strHead + "您输了" + std::to_string(-lResult) + "。";
+    return strHead + "不输不赢。";
+}
 
 std::vector<int64> NetResults(const std::vector<int64>& startScores, const std::vector<TablePayment>& payments) {
     const size_t nChairs = startScores.size();
@@ -81,8 +97,14 @@ void TableGame::SendScene(DWORD dwUserID) {
         return;
     }
     pTable->viewers.insert(dwUserID);
+    pTable->idleMs.emplace(dwUserID, 0);
     if (pTable->nPhase == PHASE_FREE) FillWithBots(*pTable);
     SendTableScene(*pTable, dwUserID, wChair);
+    auto pending = m_PendingNotices.find(dwUserID);
+    if (pending != m_PendingNotices.end()) {
+        SendText(dwUserID, pending->second);
+        m_PendingNotices.erase(pending);
+    }
     TryStart(*pTable);
 }
 
@@ -98,9 +120,17 @@ bool TableGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData,
 
 void TableGame::OnUserLeaving(DWORD dwUserID) {
     WORD wChair = 0;
-    Table* pTable = TableOf(dwUserID, &wChair);
+    GameUserInfo user;
+    Table* pTable = TableOf(dwUserID, &wChair, &user);
     if (!pTable) return;
     Table& table = *pTable;
+    // His view takes an idle person off by itself: tell him why (the dealer's own taking off
+    // tells him after his seat is gone).
+    auto idle = table.idleMs.find(dwUserID);
+    if (idle != table.idleMs.end() && table.nPhase == PHASE_FREE && user.cbUserStatus != US_READY &&
+        idle->second >= kIdleNoticeMs && dwUserID != m_dwTakingOff)
+        SendText(dwUserID, kTextIdleLeft);
+    if (idle != table.idleMs.end()) table.idleMs.erase(idle);
     table.toldShort.erase(dwUserID);
     table.viewers.erase(dwUserID);
     table.bots.erase(std::remove(table.bots.begin(), table.bots.end(), dwUserID), table.bots.end());
@@ -115,7 +145,10 @@ void TableGame::OnUserLeaving(DWORD dwUserID) {
 
 void TableGame::OnUserReady(DWORD dwUserID) {
     Table* pTable = TableOf(dwUserID);
-    if (pTable) TryStart(*pTable);
+    if (!pTable) return;
+    pTable->idleMs[dwUserID] = 0;
+    HurryBots(*pTable);
+    TryStart(*pTable);
 }
 
 // ---- state ------------------------------------------------------------------------------------------
@@ -148,6 +181,7 @@ void TableGame::SetNextCards(WORD wTableID, const std::vector<BYTE>& cards) {
 // ---- clock, seats and the start of a hand ---------------------------------------------------------
 
 void TableGame::AdvanceTable(Table& table, int nMs) {
+    if (table.nPhase == PHASE_FREE) TakeOffIdle(table, nMs);
     int nLeft = nMs;
     for (;;) {
         const int nPhase = table.nPhase;
@@ -293,6 +327,44 @@ std::vector<GameUserInfo> TableGame::ChoosePlayers(const std::vector<GameUserInf
     return {};
 }
 
+void TableGame::HurryBots(Table& table) {
+    if (table.nPhase != PHASE_FREE) return;
+    for (const GameUserInfo& user : m_Host.GetTableUsers(table.wTableID))
+        if (!user.bBot && user.cbUserStatus != US_READY) return;
+    for (Table::BotTurn& turn : table.botTurns) turn.nAtMs = std::min(turn.nAtMs, table.nPhaseElapsed + BotThinkMs());
+    AdvanceTable(table, 0);
+}
+
+void TableGame::TakeOffIdle(Table& table, int nMs) {
+    std::vector<DWORD> idle;
+    for (auto& entry : table.idleMs) {
+        GameUserInfo user;
+        // Ready counts, unless his score covers no hand here.
+        if (!m_Host.FindGameUser(entry.first, &user) || user.wTableID != table.wTableID ||
+            (user.cbUserStatus == US_READY && table.toldShort.count(entry.first) == 0))
+            continue;
+        entry.second += nMs;
+        if (entry.second >= kIdleMs) idle.push_back(entry.first);
+    }
+    for (DWORD dwUserID : idle) {
+        // Standing him up tells the game (OnUserLeaving), which must not tell him a second time.
+        m_dwTakingOff = dwUserID;
+        const bool bTaken = m_Host.StandUpGameUser(dwUserID);
+        m_dwTakingOff = 0;
+        if (!bTaken) continue;
+        // A view that closes with the seat has gone: the room's text reaches him at the table
+        // list. A view that stays open gets the frame's box, whose confirmation closes it.
+        SendText(dwUserID, kTextIdleLeft);
+        const RecordWriter box = TextRecord(FRAME_FLAG_CLOSE_GAME, kTextIdleLeft);
+        m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_SYSTEM_MESSAGE, box.Bytes(), box.Size());
+    }
+}
+
+void TableGame::SendText(DWORD dwUserID, const std::string& text) {
+    const RecordWriter record = TextRecord(0, text);
+    m_Host.SendToGameUser(dwUserID, MAINID_GR_USER, SUBID_GR_REQUEST_FAILED, record.Bytes(), record.Size());
+}
+
 // ---- helpers for the games ------------------------------------------------------------------------
 
 void TableGame::SetPhase(Table& table, int nPhase, int nMs) {
@@ -303,11 +375,14 @@ void TableGame::SetPhase(Table& table, int nPhase, int nMs) {
 }
 
 void TableGame::PlanBotTurn(Table& table, WORD wChairID, int nExtraMs) {
-    const int nThink = m_Options.nBotThinkMinMs + RandomBelow(m_Options.nBotThinkMaxMs - m_Options.nBotThinkMinMs + 1);
-    int nAt = table.nPhaseElapsed + nThink + std::max(0, nExtraMs);
+    int nAt = table.nPhaseElapsed + BotThinkMs() + std::max(0, nExtraMs);
     // A bot acts before the clock would act for it.
     if (table.nPhaseMs > 0) nAt = std::min(nAt, std::max(table.nPhaseElapsed, table.nPhaseMs - 1));
     table.botTurns.push_back({nAt, wChairID, false});
+}
+
+int TableGame::BotThinkMs() {
+    return m_Options.nBotThinkMinMs + RandomBelow(m_Options.nBotThinkMaxMs - m_Options.nBotThinkMinMs + 1);
 }
 
 void TableGame::PlanActFor(Table& table, WORD wChairID, int nAtMs) {
@@ -383,6 +458,13 @@ void TableGame::SettleHand(Table& table, const std::vector<int64>& results) {
         if (table.players[c] == 0) continue;
         table.lastResult[c] = results[c];
         if (results[c] != 0) m_Host.ApplyGameScore(table.players[c], results[c], nullptr);
+        if (!table.gone[c]) continue;
+        // He left before the end: the room tells him now, or when he next sits down here.
+        const std::string strText = GoneResultText(results[c]);
+        if (m_Host.FindGameUser(table.players[c], nullptr))
+            SendText(table.players[c], strText);
+        else
+            m_PendingNotices[table.players[c]] = strText;
     }
 }
 
@@ -396,19 +478,22 @@ void TableGame::EndHand(Table& table) {
         if (user.wTableID != table.wTableID || user.wChairID != c) continue;
         m_Host.SetGameUserStatus(dwUserID, US_SIT);
         if (!user.bBot) continue;
-        // A bot short of money is given more; then it gets ready for the next hand.
+        // A bot short of money is given more; then it gets ready for the next hand, once the
+        // persons have had the result on the table for a while.
         if (user.lScore < kBotScore / 4) m_Host.ApplyGameScore(dwUserID, kBotScore - user.lScore, nullptr);
         table.readyingBots.push_back(dwUserID);
-        PlanBotTurn(table, c);
+        PlanBotTurn(table, c, kResultMs);
     }
+    for (auto& entry : table.idleMs) entry.second = 0;
     if (!HasPerson(table, 0)) LetBotsLeave(table);
 }
 
-TableGame::Table* TableGame::TableOf(DWORD dwUserID, WORD* pChair) {
+TableGame::Table* TableGame::TableOf(DWORD dwUserID, WORD* pChair, GameUserInfo* pUser) {
     GameUserInfo user;
     if (!m_Host.FindGameUser(dwUserID, &user) || user.wTableID >= m_Tables.size() || user.wChairID >= m_wChairCount)
         return nullptr;
     if (pChair) *pChair = user.wChairID;
+    if (pUser) *pUser = user;
     return &m_Tables[user.wTableID];
 }
 

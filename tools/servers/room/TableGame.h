@@ -9,7 +9,9 @@
 // (SetPhase); when a phase runs out, OnPhaseTimeout acts for every player who has not acted,
 // as a person's own client would. A player who leaves or drops during the hand stays a player:
 // the game acts for him at once (ActForPlayer) and at every later phase (ActForGone), and he is
-// settled with the others. When the last person has left a table, the bots this game seated leave it too (after the
+// settled with the others; when the hand is settled he is told its result with the room's text
+// message, at once while he is still in the room, else when he next sits down at a table of it.
+// When the last person has left a table, the bots this game seated leave it too (after the
 // hand, if one runs).
 //
 // Stakes, one rule for every game: nobody plays for free. Each game states the most a hand can
@@ -25,12 +27,22 @@
 // results to the ledger in one step, then EndHand sets the players back to "seated" and the
 // table to free.
 //
+// Pace for people: a finished hand's result stays on the table for kResultMs at least: the bots
+// get ready only then, or once every person at the table is ready. A person who is not ready
+// (or is, but cannot play here) kIdleMs after the table's last hand ended, or after he sat down
+// at a free table, is taken off the table and told why; one whose own view takes him off after
+// he was idle kIdleNoticeMs is told why too. The dealer acts for a person kLateMs after the
+// clock his view shows runs out, never while it still shows time left; bots act within their
+// thinking time.
+//
 // Every call comes from the room with its lock held (RoomGame); a game needs no lock of its own.
 #pragma once
 
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "RoomGame.h"
@@ -38,8 +50,15 @@
 namespace hallserver {
 
 // Room messages of the dealers besides the game's own.
+const WORD SUBID_GR_REQUEST_FAILED = 106;  // main 3: text from offset 4; the client shows it in a box
 const WORD SUBID_GF_MESSAGE = 200;         // main 100: u16 flags; FRAME_FLAG_CLOSE_GAME: "not enough score"
+const WORD SUBID_GF_SYSTEM_MESSAGE = 300;  // main 100: u16 flags, text from offset 4
 const WORD FRAME_FLAG_CLOSE_GAME = 0x200;  // the client's box takes the player off the table
+
+// The texts the dealers tell a person.
+extern const char* const kTextIdleLeft;
+// The result of a hand the player left before its end.
+std::string GoneResultText(int64 lResult);
 
 // One payment of a settlement: the loser's chair pays the winner's chair.
 struct TablePayment {
@@ -57,6 +76,10 @@ std::vector<int64> NetResults(const std::vector<int64>& startScores, const std::
 class TableGame : public RoomGame {
 public:
     static constexpr int PHASE_FREE = 0;  // no hand; the games number their phases from 1
+    static constexpr int kResultMs = 4000;       // a hand's result stays at least this long
+    static constexpr int kIdleMs = 30000;        // a person not ready this long is taken off
+    static constexpr int kIdleNoticeMs = 14000;  // the views' own clocks take him off at 15 s
+    static constexpr int kLateMs = 1000;         // the dealer acts this long after a view's clock
 
     TableGame(WORD wTableCount, WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host);
 
@@ -104,6 +127,7 @@ protected:
         };
         std::vector<BotTurn> botTurns;  // of the running phase (in the free phase: bots get ready)
         std::vector<DWORD> readyingBots;  // bots still to get ready in the free phase
+        std::map<DWORD, int> idleMs;      // persons seated while the table is free: ms not ready
         std::set<DWORD> toldShort;        // persons told that their score covers no hand here
     };
 
@@ -150,7 +174,8 @@ protected:
     std::vector<BYTE> DealCards(Table& table, const std::vector<BYTE>& jokers);
     // Each chair's result of the hand's payments (NetResults on the players' start scores).
     std::vector<int64> PayOut(const Table& table, const std::vector<Payment>& payments) const;
-    // Writes the results to the ledger (one step a player) and remembers them.
+    // Writes the results to the ledger (one step a player) and remembers them; a gone player is
+    // told his result.
     void SettleHand(Table& table, const std::vector<int64>& results);
     // Back to the free phase: players "seated", the table free, bots ready again.
     void EndHand(Table& table);
@@ -164,7 +189,7 @@ protected:
     RoomGameHost& m_Host;
 
 private:
-    Table* TableOf(DWORD dwUserID, WORD* pChair = nullptr);
+    Table* TableOf(DWORD dwUserID, WORD* pChair = nullptr, GameUserInfo* pUser = nullptr);
     void AdvanceTable(Table& table, int nMs);
     void FillWithBots(Table& table);
     void LetBotsLeave(Table& table);
@@ -173,9 +198,18 @@ private:
     // The users to deal in, from the ready persons and the bots (chair order), or none.
     std::vector<GameUserInfo> ChoosePlayers(const std::vector<GameUserInfo>& persons,
                                             const std::vector<GameUserInfo>& bots) const;
+    // Every person seated at the free table is ready: the bots get ready within their thinking.
+    void HurryBots(Table& table);
+    int BotThinkMs();
+    // Persons idle kIdleMs are taken off the table and told why.
+    void TakeOffIdle(Table& table, int nMs);
+    // The room's text to the user (the client shows it in a box).
+    void SendText(DWORD dwUserID, const std::string& text);
 
     std::vector<Table> m_Tables;
     std::mt19937 m_Random;
+    DWORD m_dwTakingOff = 0;                       // the idle person being taken off the table
+    std::map<DWORD, std::string> m_PendingNotices;  // results for gone players not in the room
 };
 
 }  // namespace hallserver

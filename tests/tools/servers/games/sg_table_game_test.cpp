@@ -3,8 +3,8 @@
 // reads in order, the settlement against the banker over a table of hands, who is dealt in,
 // banks and how high he chips by his score, a player or the banker leaving during the hand
 // settled all the same (his opening after the deal), bots acting and the clock acting for a
-// silent person on the client's clocks, the scenes, the grabbing reasons, and the requests the
-// dealer refuses or ignores.
+// silent person after the client's clocks, the scenes, the grabbing reasons, and the requests
+// the dealer refuses or ignores.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -370,8 +370,8 @@ TEST_F(SGTableGameTest, BotsPlayAndTheClockActsForASilentPersonOnTheClientsClock
     ASSERT_EQ(SGTableGame::PHASE_GRAB, game->GetPhase(0));
     EXPECT_EQ(options.nCallMs / 1000, room.To(kAlice, SG_SUB_S_GAME_BANKER).at(0)[0]);
 
-    // Alice does nothing: the bots answer within the clock, the clock passes for her at its end.
-    game->Advance(options.nCallMs - 1);
+    // Alice does nothing: the bots answer within the clock, the dealer passes for her after it.
+    game->Advance(options.nCallMs + TableGame::kLateMs - 1);
     ASSERT_EQ(SGTableGame::PHASE_GRAB, game->GetPhase(0));
     EXPECT_EQ(2u, room.To(kAlice, SG_SUB_S_CHANGE_INFO).size());
     game->Advance(1);
@@ -393,7 +393,7 @@ TEST_F(SGTableGameTest, BotsPlayAndTheClockActsForASilentPersonOnTheClientsClock
         ASSERT_EQ(SGTableGame::PHASE_OPEN, game->GetPhase(0));
         EXPECT_EQ(25, game->GetChip(0, 2));  // min(100, 5000 / 7) / 4
         // The client deals for 0.4 s, then its opening clock shows 10 s.
-        EXPECT_EQ(SGTableGame::kDealMs + SGTableGame::kOpenClockMs, game->GetPhaseLeftMs(0));
+        EXPECT_EQ(SGTableGame::kDealMs + SGTableGame::kOpenClockMs + TableGame::kLateMs, game->GetPhaseLeftMs(0));
     }
     // The bots put in one of the chips their clients would offer: 100, 50 or 25.
     for (WORD c : {0, 1})
@@ -410,8 +410,9 @@ TEST_F(SGTableGameTest, BotsPlayAndTheClockActsForASilentPersonOnTheClientsClock
     EXPECT_EQ(5000 + result[2], room.ledger[kAlice]);
     EXPECT_EQ(result[2], Read<std::int32_t>(room.To(kAlice, SG_SUB_S_GAME_END).at(0), 16 + 4 * 2));
 
-    // The bots get ready again; the last person leaving takes them away.
-    game->Advance(2000);
+    // The bots get ready again, once the result has been on the table a while; the last person
+    // leaving takes them away.
+    game->Advance(TableGame::kResultMs + options.nBotThinkMaxMs);
     for (DWORD dwBot : bots) EXPECT_EQ(US_READY, room.users[dwBot].cbUserStatus);
     game->OnUserLeaving(kAlice);
     room.users.erase(kAlice);
@@ -458,7 +459,7 @@ TEST_F(SGTableGameTest, ScenesAndTheRequestsTheDealerRefusesOrIgnores) {
     ASSERT_EQ(1u, grabs.size());
     EXPECT_EQ(0, grabs[0][0]);
 
-    game->Advance(options.nCallMs);
+    game->Advance(options.nCallMs + TableGame::kLateMs);
     ASSERT_EQ(SGTableGame::PHASE_CHIP, game->GetPhase(0));
     const WORD wBanker = game->GetBankerChair(0);
     if (wBanker != 0) {
@@ -478,7 +479,8 @@ TEST_F(SGTableGameTest, GrabbingTellsWhyItStartsAgain) {
     auto playHand = [&](const std::vector<BYTE>& cards) {
         ASSERT_EQ(SGTableGame::PHASE_GRAB, game->GetPhase(0));
         game->SetNextCards(0, cards);
-        game->Advance(options.nCallMs + options.nStakeMs + SGTableGame::kDealMs + SGTableGame::kOpenClockMs);
+        game->Advance(options.nCallMs + options.nStakeMs + SGTableGame::kDealMs + SGTableGame::kOpenClockMs +
+                      2 * TableGame::kLateMs);
         ASSERT_EQ(TableGame::PHASE_FREE, game->GetPhase(0));
     };
     const std::vector<BYTE> allZero = Cards({{0x0A, 0x1B, 0x2C}, {0x1A, 0x2B, 0x3C}, {0x2A, 0x3B, 0x0C}});

@@ -181,7 +181,7 @@ TEST_F(ShTableGameTest, AWholeHandSendsTheClientsRecordsInOrderAndSettlesIntoThe
         EXPECT_EQ(0x0C, start[76]);
         EXPECT_EQ(US_PLAYING, room.users[dwUserID].cbUserStatus);
     }
-    EXPECT_EQ(ShTableGame::kActMs, game->GetPhaseLeftMs(0));
+    EXPECT_EQ(ShTableGame::kActMs + ShTableGame::kLateMs, game->GetPhaseLeftMs(0));
 
     Bet(kAlice, 0);    // pass
     Bet(kBob, 100);    // add one base
@@ -259,7 +259,7 @@ TEST_F(ShTableGameTest, AStakeOutsideTheRulesIsAnsweredWithTheTurnAgain) {
         Bet(c.dwUser, c.lStake);
         ASSERT_EQ(nBefore + (c.bAnswered ? 1 : 0), Actions(kBob).size()) << c.lStake;
         if (c.bAnswered) EXPECT_EQ(kAliceAgain, Actions(kBob).back()) << c.lStake;
-        EXPECT_EQ(c.bAnswered ? ShTableGame::kActMs : ShTableGame::kActMs - 5000,
+        EXPECT_EQ(c.bAnswered ? ShTableGame::kActMs + ShTableGame::kLateMs : ShTableGame::kActMs + ShTableGame::kLateMs - 5000,
                   game->GetPhaseLeftMs(0)) << c.lStake;
         EXPECT_EQ(0, game->GetActingChair(0));
         EXPECT_EQ(100, game->GetStake(0, 0));
@@ -438,7 +438,7 @@ TEST_F(ShTableGameTest, TheClockGivesUpForASilentPersonFifteenSecondsAfterTheLas
             game->Advance(9000);
             Bet(actions[static_cast<size_t>(i)].first, actions[static_cast<size_t>(i)].second);
         }
-        game->Advance(ShTableGame::kActMs - 1);
+        game->Advance(ShTableGame::kActMs + ShTableGame::kLateMs - 1);
         ASSERT_EQ(ShTableGame::PHASE_BET, game->GetPhase(0));
         game->Advance(1);
         ASSERT_EQ(TableGame::PHASE_FREE, game->GetPhase(0));

@@ -1,12 +1,13 @@
 // Seats at a dealt table of our room server (kind 0, manual game clock) over 127.0.0.1, by bare
 // clients: when the last of two persons leaves, the dealer's bots go and the room's list keeps
-// everybody else where they are.
+// everybody else where they are; a person idle too long is taken off the table and told why.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "RoomServer.h"
+#include "TableGame.h"
 #include "../server_test_util.h"
 
 using namespace hallserver;
@@ -90,6 +91,30 @@ TEST_F(TableSeatsTest, TheLastPersonLeavingTakesTheBotsAndEverybodyElseStaysWher
         EXPECT_EQ(US_FREE, user.cbUserStatus);
         EXPECT_EQ(bDisconnect ? 1u : 2u, room->GetUserCount());
     }
+}
+
+TEST_F(TableSeatsTest, APersonIdleTooLongIsTakenOffTheTableAndToldWhy) {
+    RawTestClient client;
+    SitDown(client, kDemo01, 1);
+    room->AdvanceGameClock(TableGame::kIdleMs - 1);
+    room->AdvanceGameClock(1);
+    // First the seat goes, then the room's text, then the frame's box.
+    WaitForStatus(client, kDemo01, US_FREE);
+    ClientPacket text;
+    ASSERT_TRUE(client.WaitFor(MAINID_GR_USER, SUBID_GR_REQUEST_FAILED, &text, kWaitMs));
+    EXPECT_EQ(kTextIdleLeft, std::string(text.data.begin() + 4, text.data.end() - 1));
+    ClientPacket box;
+    ASSERT_TRUE(client.WaitFor(MAINID_GF_FRAME, SUBID_GF_SYSTEM_MESSAGE, &box, kWaitMs));
+    EXPECT_EQ(FRAME_FLAG_CLOSE_GAME, U16(box.data, 0));
+    EXPECT_EQ(kTextIdleLeft, std::string(box.data.begin() + 4, box.data.end() - 1));
+    RoomUser user;
+    ASSERT_TRUE(room->GetUser(kDemo01, &user));
+    EXPECT_EQ(INVALID_TABLE, user.wTableID);
+    EXPECT_EQ(0u, Bots());
+    // Confirming the box sends the leave request: nothing more happens.
+    ASSERT_TRUE(client.Send(MAINID_GF_FRAME, SUBID_GF_LEAVE_GAME, std::vector<BYTE>()));
+    ASSERT_TRUE(room->GetUser(kDemo01, &user));
+    EXPECT_EQ(US_FREE, user.cbUserStatus);
 }
 
 }  // namespace
