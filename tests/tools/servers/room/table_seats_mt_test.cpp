@@ -1,6 +1,7 @@
 // Seats at a dealt table of our room server (kind 0, manual game clock) over 127.0.0.1, by bare
 // clients: when the last of two persons leaves, the dealer's bots go and the room's list keeps
-// everybody else where they are; a person idle too long is taken off the table and told why.
+// everybody else where they are; one who sits at another table leaves the first table's game; a
+// person idle too long is taken off the table and told why.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -91,6 +92,28 @@ TEST_F(TableSeatsTest, TheLastPersonLeavingTakesTheBotsAndEverybodyElseStaysWher
         EXPECT_EQ(US_FREE, user.cbUserStatus);
         EXPECT_EQ(bDisconnect ? 1u : 2u, room->GetUserCount());
     }
+}
+
+TEST_F(TableSeatsTest, APersonWhoSitsAtAnotherTableLeavesTheGameOfHisFirst) {
+    RawTestClient client;
+    SitDown(client, kDemo01, 0);
+    ASSERT_EQ(2u, Bots());
+    // No stand-up in between: the sit-down at table 1 is his leaving table 0.
+    ASSERT_TRUE(client.Send(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ, SitDownRequest(1, 2)));
+    ASSERT_TRUE(client.Send(MAINID_GF_FRAME, SUBID_GF_CLIENT_INFO, ClientInfo()));
+    ASSERT_TRUE(client.WaitFor(MAINID_GF_FRAME, SUBID_GF_SCENE, nullptr, kWaitMs));
+    size_t nAtFirst = 0, nAtSecond = 0;
+    for (const RoomUser& user : room->GetUsers()) {
+        if (!user.bBot) continue;
+        nAtFirst += user.wTableID == 0 ? 1 : 0;
+        nAtSecond += user.wTableID == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(0u, nAtFirst);  // the first table's bots went with him
+    EXPECT_EQ(2u, nAtSecond);
+    // Idle at the second table only: the first one's game forgot him.
+    room->AdvanceGameClock(TableGame::kIdleMs);
+    WaitForStatus(client, kDemo01, US_FREE);
+    EXPECT_EQ(0u, Bots());
 }
 
 TEST_F(TableSeatsTest, APersonIdleTooLongIsTakenOffTheTableAndToldWhy) {
