@@ -50,11 +50,7 @@ TEST_F(Ox2EndToEndTest, LogInSitPlayAHandByHandAnotherInAutoModeAndLeave) {
     } else {
         BotsAct();
     }
-    ASSERT_TRUE(Settle([&] { return pView->m_nOwnShownCount == 5 && pView->IsButtonShown(V::BTN_OPEN); }));
-    TapButton(V::BTN_OPEN);
-    ASSERT_TRUE(Settle([&] { return OwnActed(); }));
-    BotsFinishHand();
-    ASSERT_TRUE(Settle([&] { return pView->m_nGamePhase == V::PHASE_END; }));
+    OpenAndFinishHand();
     ExpectSettled(kStartScore);
     const int64 lAfterFirst = Ledger();
 

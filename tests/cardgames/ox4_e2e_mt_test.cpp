@@ -3,7 +3,8 @@
 // which only the test moves. A remembered account logs in, enters the room of kind 0 and sits;
 // the dealer's bots take the other chairs. One hand is played by hand (pass, stake, open), its
 // result and the gold agree with the ledger; a second hand runs in auto mode; then the player
-// leaves the game and the room.
+// leaves the game and the room. A player who does nothing after a hand sees its result for a
+// while; his view then takes him off the table and the room tells him why.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,6 +33,25 @@ protected:
     }
     WORD Banker() { return WithGame([](Ox4TableGame& g) { return g.GetBankerChair(kTable); }); }
     int64 Stake() { return WithGame([](Ox4TableGame& g) { return g.GetStake(kTable, kChair); }); }
+    // A hand by hand: ready, pass, the stake of the chip (unless banker), open; to its end.
+    void PlayAHandByHand(int nChip) {
+        V* pView = TheView();
+        Ready();
+        ASSERT_TRUE(Settle([&] { return pView->m_nGamePhase == V::PHASE_CALL; }));
+        TapButton(V::BTN_CALL_CANCEL);
+        ASSERT_TRUE(Settle([&] { return OwnActed(); }));
+        BotsAct();
+        ASSERT_TRUE(Settle([&] { return pView->m_nGamePhase == V::PHASE_STAKE; }));
+        EXPECT_EQ(Banker(), pView->m_wBankerChair);
+        if (Banker() != kChair) {
+            ASSERT_NE(nullptr, pView->getChildByTag(pView->TagChip(nChip)));
+            Tap(CCPoint(320 + 220 * nChip, 250));
+            ASSERT_TRUE(Settle([&] { return OwnActed(); }));
+            EXPECT_EQ(OxBankerStake(100, nChip), Stake());
+        }
+        BotsAct();
+        OpenAndFinishHand();
+    }
 };
 
 TEST_F(Ox4EndToEndTest, LogInSitPlayAHandByHandAnotherInAutoModeAndLeave) {
@@ -45,26 +65,8 @@ TEST_F(Ox4EndToEndTest, LogInSitPlayAHandByHandAnotherInAutoModeAndLeave) {
     }));
     EXPECT_EQ(2u, WithGame([](Ox4TableGame& g) { return g.GetTableBots(kTable).size(); }));
 
-    // ---- a hand by hand ----
-    Ready();
-    ASSERT_TRUE(Settle([&] { return pView->m_nGamePhase == V::PHASE_CALL; }));
-    TapButton(V::BTN_CALL_CANCEL);
-    ASSERT_TRUE(Settle([&] { return OwnActed(); }));
-    BotsAct();
-    ASSERT_TRUE(Settle([&] { return pView->m_nGamePhase == V::PHASE_STAKE; }));
-    EXPECT_EQ(Banker(), pView->m_wBankerChair);
-    if (Banker() != kChair) {
-        ASSERT_NE(nullptr, pView->getChildByTag(pView->TagChip(0)));
-        Tap(CCPoint(320, 250));  // the largest stake
-        ASSERT_TRUE(Settle([&] { return OwnActed(); }));
-        EXPECT_EQ(100, Stake());
-    }
-    BotsAct();
-    ASSERT_TRUE(Settle([&] { return pView->m_nOwnShownCount == 5 && pView->IsButtonShown(V::BTN_OPEN); }));
-    TapButton(V::BTN_OPEN);
-    ASSERT_TRUE(Settle([&] { return OwnActed(); }));
-    BotsFinishHand();
-    ASSERT_TRUE(Settle([&] { return pView->m_nGamePhase == V::PHASE_END; }));
+    // ---- a hand by hand, the largest stake ----
+    PlayAHandByHand(0);
 
     // The result: the ledger, the room and the client agree; the plate and the gold show it.
     const int64 lFirst = LastResult();
@@ -98,6 +100,66 @@ TEST_F(Ox4EndToEndTest, LogInSitPlayAHandByHandAnotherInAutoModeAndLeave) {
     EXPECT_EQ(2, WithGame([](Ox4TableGame& g) { return g.GetHandCount(kTable); }));
 
     Leave();
+}
+
+TEST_F(Ox4EndToEndTest, AnIdlePersonSeesTheResultAWhileThenHisViewTakesHimOffAndHeIsToldWhy) {
+    SitDown(kTable, kChair);
+    V* pView = TheView();
+    PlayAHandByHand(3);  // the smallest stake
+
+    // The bots' seats show their hands; a bot getting ready would clear its seat.
+    std::vector<int> botSeats;
+    for (DWORD dwBot : WithGame([](Ox4TableGame& g) { return g.GetTableBots(kTable); })) {
+        hallserver::RoomUser bot;
+        ASSERT_TRUE(room->GetUser(dwBot, &bot));
+        botSeats.push_back(pView->m_wSeatOfChair[bot.wChairID]);
+    }
+    ASSERT_EQ(2u, botSeats.size());
+    auto handsShown = [&] {
+        for (int s : botSeats)
+            if (pView->getChildByTag(pView->TagShown(s)) == nullptr) return false;
+        return true;
+    };
+    auto botsReadyOnServer = [&] {
+        int n = 0;
+        for (const hallserver::RoomUser& user : room->GetUsers()) n += user.bBot && user.cbUserStatus == tableroad::kReady;
+        return n;
+    };
+    auto clientHasServersStatuses = [&] {
+        for (const hallserver::RoomUser& user : room->GetUsers()) {
+            tagRoomUserData* pUser = ClientSocketSink::GetInstance()->GetUserManager().FindUserByUserID(user.dwUserID);
+            if (pUser == nullptr || pUser->cbUserStatus != user.cbUserStatus) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(handsShown());
+    // The player does nothing: for kResultMs nobody at the table gets ready, and the result
+    // stays on the table.
+    const int nStepMs = 500;
+    for (int nMs = nStepMs; nMs < hallserver::TableGame::kResultMs; nMs += nStepMs) {
+        room->AdvanceGameClock(nStepMs);
+        EXPECT_EQ(0, botsReadyOnServer()) << nMs;
+        ASSERT_TRUE(Settle(clientHasServersStatuses));
+        EXPECT_TRUE(handsShown()) << nMs;
+    }
+    // Then the bots get ready, and their seats clear for the next hand.
+    room->AdvanceGameClock(nStepMs + config.gameOptions.nBotThinkMaxMs);
+    EXPECT_EQ(2, botsReadyOnServer());
+    ASSERT_TRUE(Settle([&] { return clientHasServersStatuses() && !handsShown(); }));
+    EXPECT_EQ(1, WithGame([](Ox4TableGame& g) { return g.GetHandCount(kTable); }));
+
+    // Still nothing: the view's own clock, 15 s after the hand, takes him off the table (the
+    // test ticks through it), well before the dealer would; the room tells him why.
+    room->AdvanceGameClock(15000 - hallserver::TableGame::kResultMs - config.gameOptions.nBotThinkMaxMs);
+    for (int i = 0; i < 16 && m->GetGameView() != nullptr; ++i) testsupport::tick(1.0f);
+    ASSERT_EQ(nullptr, m->GetGameView());
+    ASSERT_TRUE(Settle([&] { return halltest::Boxes(m_pScene).size() == 1; }));
+    EXPECT_EQ(hallserver::kTextIdleLeft, halltest::Boxes(m_pScene)[0].text);
+    EXPECT_TRUE(m->GetGameTable()->isVisible());
+    hallserver::RoomUser self;
+    ASSERT_TRUE(room->GetUser(gameroad::kDemo01, &self));
+    EXPECT_EQ(0xFFFF, self.wTableID);
+    EXPECT_TRUE(WithGame([](Ox4TableGame& g) { return g.GetTableBots(kTable).empty(); }));
 }
 
 }  // namespace

@@ -33,11 +33,7 @@ TEST_F(Ox4TbEndToEndTest, LogInSitPlayAHandByHandAnotherInAutoModeAndLeave) {
     Ready();
     ASSERT_TRUE(Settle([&] { return ServerPhase() == Ox4TbTableGame::PHASE_OPEN; }));
     EXPECT_EQ(100, pView->m_lBaseScore);
-    ASSERT_TRUE(Settle([&] { return pView->m_nOwnShownCount == 5 && pView->IsButtonShown(V::BTN_OPEN); }));
-    TapButton(V::BTN_OPEN);
-    ASSERT_TRUE(Settle([&] { return OwnActed(); }));
-    BotsFinishHand();
-    ASSERT_TRUE(Settle([&] { return pView->m_nGamePhase == V::PHASE_END; }));
+    OpenAndFinishHand();
     ExpectSettled(kStartScore);
     const int64 lAfterFirst = Ledger();
 

@@ -53,11 +53,7 @@ TEST_F(Ox6EndToEndTest, LogInSitPlayAHandByHandAnotherInAutoModeAndLeave) {
     Ready();
     ASSERT_TRUE(Settle([&] { return ServerPhase() == Ox6TableGame::PHASE_OPEN; }));
     EXPECT_EQ(100, pView->m_lStakeScore);
-    ASSERT_TRUE(Settle([&] { return pView->m_nOwnShownCount == 5 && pView->IsButtonShown(V::BTN_OPEN); }));
-    TapButton(V::BTN_OPEN);
-    ASSERT_TRUE(Settle([&] { return OwnActed(); }));
-    BotsFinishHand();
-    ASSERT_TRUE(Settle([&] { return pView->m_nGamePhase == V::PHASE_END; }));
+    OpenAndFinishHand();
     ExpectEveryHandAndResultShown(pView);
     ExpectSettled(kStartScore);
     const int64 lAfterFirst = Ledger();

@@ -4,7 +4,7 @@
 // the other chairs. A hand with fixed cards is played by hand (grab, chips, open): every hand is
 // shown, the result panel and the own result show the dealer's result, and the gold agrees with
 // the ledger. A second hand (pass, the smallest chip, open) follows; then the player leaves the
-// game and the room.
+// game and the room. A player who sits and does nothing is taken off the table and told why.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -188,6 +188,25 @@ TEST_F(SGEndToEndTest, LogInSitGrabChipOpenTwoHandsAndLeave) {
     EXPECT_EQ(2, WithGame([](SGTableGame& g) { return g.GetHandCount(kTable); }));
 
     LeaveHere();
+}
+
+TEST_F(SGEndToEndTest, AnIdlePersonIsTakenOffTheTableAndToldWhy) {
+    SitDownHere();
+    // The player does nothing; this view never leaves by itself: the dealer takes him off.
+    room->AdvanceGameClock(hallserver::TableGame::kIdleMs - 1);
+    ASSERT_TRUE(Settle([&] { return OwnStatus(2); }));  // still seated
+    room->AdvanceGameClock(1);
+    ASSERT_TRUE(Settle([&] {
+        const std::vector<halltest::Box> boxes = halltest::Boxes(m_pScene);
+        return boxes.size() == 1 && boxes[0].text == hallserver::kTextIdleLeft && m->GetGameView() != nullptr &&
+               ClientSocketSink::GetInstance()->GetSelfUserItem()->wTableID == 0xFFFF;
+    }));
+    EXPECT_TRUE(WithGame([](SGTableGame& g) { return g.GetTableBots(kTable).empty(); }));
+    // The box's button takes him back to the table list.
+    testsupport::tap(kAlertButtonPos[2].x, kAlertButtonPos[2].y);
+    ASSERT_TRUE(Settle([&] { return m->GetGameView() == nullptr; }));
+    EXPECT_TRUE(halltest::Boxes(m_pScene).empty());
+    LeaveTableAndRoom();
 }
 
 }  // namespace

@@ -77,6 +77,15 @@ protected:
         SitAt(wTable, wChair, config.wChairCount);
         ASSERT_TRUE(Settle([&] { return TheView() != nullptr && TheView()->IsButtonShown(OxTableViewLayer::BTN_START); }));
     }
+    // Once the own five cards are in, the open button; then the bots finish the hand.
+    void OpenAndFinishHand() {
+        View* pView = TheView();
+        ASSERT_TRUE(Settle([&] { return pView->m_nOwnShownCount == 5 && pView->IsButtonShown(View::BTN_OPEN); }));
+        TapButton(View::BTN_OPEN);
+        ASSERT_TRUE(Settle([&] { return OwnActed(); }));
+        BotsFinishHand();
+        ASSERT_TRUE(Settle([&] { return pView->m_nGamePhase == View::PHASE_END; }));
+    }
     // From the start button to the first message of a new hand.
     void Ready() {
         TapButton(OxTableViewLayer::BTN_START);

@@ -88,6 +88,17 @@ public:
         tableStatuses.push_back({wTableID, cbPlayStatus});
         return true;
     }
+    bool StandUpGameUser(DWORD dwUserID) override {
+        auto it = users.find(dwUserID);
+        if (it == users.end() || it->second.bBot || it->second.wTableID == INVALID_TABLE) return false;
+        stoodUp.push_back(dwUserID);
+        if (game) game->OnUserLeaving(dwUserID);  // as the room does, while he still sits
+        GameUserInfo& user = users[dwUserID];
+        user.wTableID = INVALID_TABLE;
+        user.wChairID = INVALID_CHAIR;
+        user.cbUserStatus = US_FREE;
+        return true;
+    }
 
     void AddPlayer(DWORD dwUserID, WORD wChair, int64 lScore, WORD wTable = 0) {
         GameUserInfo u;
@@ -114,6 +125,7 @@ public:
     std::vector<std::pair<DWORD, BYTE>> statuses;
     std::vector<std::pair<WORD, BYTE>> tableStatuses;
     std::vector<DWORD> removedBots;
+    std::vector<DWORD> stoodUp;  // persons the game took off their tables
     RoomGame* game = nullptr;  // told of bots leaving, when set
 };
 

@@ -6,7 +6,8 @@
 // loser paying the stake times the winner's multiple, and the scores go to the ledger in one
 // step. A player who does not stake or open in time is staked or opened for (his client opens
 // by itself when its clock runs out, shortly before); a player who leaves or drops is settled
-// all the same.
+// all the same. Who plays (TableGame's rule): a hand costs a player at most five times the stake
+// for every other player, and he is dealt in only when his score covers that.
 //
 // Records the client does not read are filled as follows: the deal carries who plays; the end
 // carries the taxes (none) before the results and the hands and their types after them; the

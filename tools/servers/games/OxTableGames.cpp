@@ -28,6 +28,11 @@ void OxBankerGame::ActForPlayer(Table& table, WORD wChairID) {
     }
 }
 
+int64 OxBankerGame::ScoreToPlay(int nPlayers, bool bBank) const {
+    const int64 lMost = Times(kOxMostMultiple, m_Options.lTableStake);
+    return bBank ? Times(lMost, nPlayers - 1) : lMost;
+}
+
 void OxBankerGame::OnBotTurn(Table& table, WORD wChairID) {
     switch (table.nPhase) {
         case PHASE_CALL: Answer(table, wChairID, BotRandomBelow(2) == 0); break;
@@ -94,10 +99,10 @@ void Ox4TableGame::EnterStake(Table& table) {
     Hand& hand = m_Hands[table.wTableID];
     std::vector<WORD> candidates;
     for (WORD c = 0; c < OX4_CHAIRS; ++c)
-        if (IsPlayer(table, c) && hand.bCalled[c]) candidates.push_back(c);
+        if (CoversBank(table, c) && hand.bCalled[c]) candidates.push_back(c);
     if (candidates.empty())
         for (WORD c = 0; c < OX4_CHAIRS; ++c)
-            if (IsPlayer(table, c)) candidates.push_back(c);
+            if (CoversBank(table, c)) candidates.push_back(c);
     hand.wBanker = candidates[static_cast<size_t>(RandomBelow(static_cast<int>(candidates.size())))];
     hand.lMaxStake = m_Options.lTableStake;
 
@@ -415,6 +420,10 @@ std::vector<TableGame::Payment> OxCompareAllGame::CompareAll(const Table& table,
         }
     }
     return payments;
+}
+
+int64 OxCompareAllGame::ScoreToPlay(int nPlayers, bool bBank) const {
+    return bBank ? 0 : Times(Times(kOxMostMultiple, m_Options.lTableStake), nPlayers - 1);
 }
 
 void OxCompareAllGame::OnPhaseTimeout(Table& table) {

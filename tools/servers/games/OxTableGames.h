@@ -5,10 +5,14 @@
 // twice, bull-bull three times, the face-card hands four times, five small cards and four of a
 // kind five times.
 //
+// Who plays (TableGame's rule): a hand costs a player at most the table's stake times the largest
+// multiple, 5; it costs the banker that for every other player, and it costs a player of a
+// compare-all game that for every other player.
+//
 // Ox4TableGame (kind 0, four chairs): every player calls or passes for the banker; the banker
-// is drawn among those who called (among all when nobody did); every other player picks one of
-// the four stakes of the hand's largest stake; the cards are dealt; every player opens; each
-// player's hand is compared with the banker's.
+// is drawn among those who called and cover the bank (among all who cover it when none of the
+// callers does); every other player picks one of the four stakes of the hand's largest stake;
+// the cards are dealt; every player opens; each player's hand is compared with the banker's.
 //
 // Ox2TableGame (kind 159, two chairs): one player, drawn, is asked to call; calling makes him
 // the banker, passing the other; the other stakes; the cards are dealt; both open; the hands are
@@ -36,6 +40,7 @@ namespace hallserver {
 
 // The multiple of a winning card type.
 int OxTypeMultiple(BYTE cbType);
+const int kOxMostMultiple = 5;  // the largest of them
 
 // > 0 when the first hand wins, < 0 when the second does; *pType gets the winner's type.
 template <class Logic>
@@ -77,6 +82,7 @@ protected:
     virtual void Open(Table& table, WORD wChairID) = 0;
     // The largest stake of the table's running hand.
     virtual int64 MaxStake(WORD wTableID) const = 0;
+    int64 ScoreToPlay(int nPlayers, bool bBank) const override;
 
 private:
     bool m_bClockCalls;
@@ -173,6 +179,7 @@ protected:
     virtual void Open(Table& table, WORD wChairID) = 0;
     // The payments of a hand between the players of the table, chair pairs in order.
     std::vector<Payment> CompareAll(const Table& table, const BYTE (*cbCards)[OX_TABLE_CARDS], int64 lStake) const;
+    int64 ScoreToPlay(int nPlayers, bool bBank) const override;
 
     Ox4TbGameLogic m_Logic;  // the rules of both games
 };

@@ -126,7 +126,7 @@ void SGTableGame::StartHand(Table& table) {
     Start.cbTimeLeave = static_cast<BYTE>(std::min(99, std::max(0, m_Options.nCallMs / 1000)));
     for (WORD c = 0; c < SG_GAME_PLAYER; ++c) Start.cbPlayStatus[c] = IsPlayer(table, c) ? 1 : 0;
     Start.cbReason = GrabReason(table);
-    SetPhase(table, PHASE_GRAB, m_Options.nCallMs);
+    SetPhase(table, PHASE_GRAB, m_Options.nCallMs + kLateMs);
     Broadcast(table, SG_SUB_S_GAME_BANKER, &Start, sizeof(Start));
     PlanBotTurns(table, [](WORD) { return true; });
     ActForGone(table, [](WORD) { return true; });
@@ -151,22 +151,34 @@ bool SGTableGame::PutsChips(const Table& table, WORD wChairID) const {
     return IsPlayer(table, wChairID) && wChairID != m_Hands[table.wTableID].wBanker;
 }
 
+int64 SGTableGame::HighestChip(const Table& table, WORD wChairID) const {
+    return std::max<int64>(1, std::min(m_Hands[table.wTableID].lMaxChip, table.startScores[wChairID] / kChipParts));
+}
+
 int64 SGTableGame::OfferedChip(const Table& table, WORD wChairID, int nIndex) const {
-    const int64 lFirst = std::min(m_Hands[table.wTableID].lMaxChip, table.startScores[wChairID] / 7);
+    const int64 lFirst = HighestChip(table, wChairID);
     const int64 lChip = nIndex == 0 ? lFirst : nIndex == 1 ? lFirst / 2 : lFirst / 4;
     return std::max<int64>(1, lChip);
+}
+
+int64 SGTableGame::TableChip() const {
+    return std::min<int64>(m_Options.lTableStake, std::numeric_limits<std::int32_t>::max());
+}
+
+int64 SGTableGame::ScoreToPlay(int nPlayers, bool bBank) const {
+    return bBank ? Times(Times(kMostMultiple, TableChip()), nPlayers - 1) : kChipParts;
 }
 
 void SGTableGame::EnterChip(Table& table) {
     Hand& hand = m_Hands[table.wTableID];
     std::vector<WORD> candidates;
     for (WORD c = 0; c < SG_GAME_PLAYER; ++c)
-        if (IsPlayer(table, c) && hand.bGrabbed[c]) candidates.push_back(c);
+        if (CoversBank(table, c) && hand.bGrabbed[c]) candidates.push_back(c);
     if (candidates.empty())
         for (WORD c = 0; c < SG_GAME_PLAYER; ++c)
-            if (IsPlayer(table, c)) candidates.push_back(c);
+            if (CoversBank(table, c)) candidates.push_back(c);
     hand.wBanker = candidates[static_cast<size_t>(RandomBelow(static_cast<int>(candidates.size())))];
-    hand.lMaxChip = std::min<int64>(m_Options.lTableStake, std::numeric_limits<std::int32_t>::max());
+    hand.lMaxChip = TableChip();
 
     SG_CMD_S_BankerUser Banker;
     std::memset(&Banker, 0, sizeof(Banker));
@@ -186,7 +198,8 @@ void SGTableGame::EnterChip(Table& table) {
 void SGTableGame::PutChip(Table& table, WORD wChairID, int64 lChip) {
     Hand& hand = m_Hands[table.wTableID];
     if (table.nPhase != PHASE_CHIP || !PutsChips(table, wChairID) || hand.lChips[wChairID] != 0) return;
-    if (lChip < 1 || lChip > hand.lMaxChip) return;
+    // The view hides its chips once one is pressed: every chip is answered, within his range.
+    lChip = std::max<int64>(1, std::min(lChip, HighestChip(table, wChairID)));
     hand.lChips[wChairID] = lChip;
     SG_CMD_S_UserChipin Chipin;
     std::memset(&Chipin, 0, sizeof(Chipin));
@@ -208,7 +221,7 @@ void SGTableGame::EnterOpen(Table& table) {
         for (int k = 0; k < SG_HAND_CARDS; ++k) hand.cbCards[c][k] = deck[static_cast<size_t>(c * SG_HAND_CARDS + k)];
         std::memcpy(Cards.cbCardData[c], hand.cbCards[c], SG_HAND_CARDS);
     }
-    SetPhase(table, PHASE_OPEN, kDealMs + kOpenClockMs);
+    SetPhase(table, PHASE_OPEN, kDealMs + kOpenClockMs + kLateMs);
     Broadcast(table, SG_SUB_S_SEND_CARD, &Cards, sizeof(Cards));
     PlanBotTurns(table, [](WORD) { return true; }, kDealMs);
     ActForGone(table, [](WORD) { return true; });
@@ -280,7 +293,13 @@ void SGTableGame::ActForPlayer(Table& table, WORD wChairID) {
         case PHASE_CHIP:
             if (PutsChips(table, wChairID)) PutChip(table, wChairID, OfferedChip(table, wChairID, 2));
             break;
-        case PHASE_OPEN: Open(table, wChairID); break;
+        case PHASE_OPEN:
+            // Not before the client has dealt: its seat would show the last hand's cards.
+            if (table.nPhaseElapsed < kDealMs)
+                PlanActFor(table, wChairID, kDealMs);
+            else
+                Open(table, wChairID);
+            break;
         default: break;
     }
 }

@@ -2,12 +2,18 @@
 // table, three cards a hand.
 //
 // A hand: every player grabs the bank or passes (the clock passes for a person who does not
-// answer); the banker is drawn among those who grabbed (among all players when nobody did);
-// every other player puts in chips, from 1 up to the hand's highest chip (the table's stake; the
-// clock puts in the smallest of the three chips the player's client offers); three cards each
-// from a shuffled deck of 52; every player opens (the clock opens for a person who does not);
-// each player's hand is compared with the banker's and the loser pays the chips times the
-// winner's multiple. The base writes the results to the ledger in one step.
+// answer); the banker is drawn among those who grabbed and cover the bank (among all who cover
+// it when none of them does); every other player puts in chips, from 1 up to his own highest
+// chip: the hand's highest chip (the table's stake) or a seventh of his score at the start,
+// whichever is less, as his client offers them (a chip outside that range is taken at its
+// nearest end; the clock puts in the smallest of the three chips the client offers); three
+// cards each from a shuffled deck of 52; every player opens (the clock opens for a person who
+// does not); each player's hand is compared with the banker's and the loser pays the chips
+// times the winner's multiple. The base writes the results to the ledger in one step.
+//
+// Who plays (TableGame's rule): a player needs a score of 7 (his chips stay within a seventh of
+// it, so six times his chips, the most he can lose, is less than he has); the banker needs six
+// times the hand's highest chip for every other player.
 //
 // The rules:
 // - Card points: ace 1, two to nine their value, ten and the picture cards (J, Q, K) 0; a hand's
@@ -23,8 +29,10 @@
 // - Multiples of the winner's hand: three of a kind 6, three picture cards 5, point 9 four
 //   times, 8 three times, 7 twice, 0 to 6 once.
 //
-// Clocks: grabbing runs nCallMs (the client's clock shows its whole seconds), the chips nStakeMs,
-// the opening the client's deal and its 10 s clock. Grabbing starts anew every hand; its reason
+// Clocks: the client's clock shows nCallMs in whole seconds for grabbing and 10 s for opening,
+// after its deal; the dealer acts for a person kLateMs after that clock runs out. The chips run
+// nStakeMs (no clock of the client's). A player who leaves is opened for only after the client
+// has dealt, as his own opening would come. Grabbing starts anew every hand; its reason
 // tells what changed since the table's last hand (a player joined, a player left, the banker's
 // hand was worth 0 points). A hand from which a player left ends with the reason "a user left",
 // or "the banker left" when the banker did. Bytes the client does not read are zero; the scene of
@@ -69,6 +77,8 @@ public:
     enum Phase { PHASE_GRAB = 1, PHASE_CHIP, PHASE_OPEN };
     static constexpr int kDealMs = 400;         // the client deals in three 0.1 s ticks, then shows the button
     static constexpr int kOpenClockMs = 10000;  // the client's opening clock
+    static constexpr int kMostMultiple = 6;     // three of a kind
+    static constexpr int kChipParts = 7;        // the client offers chips up to a seventh of the score
 
     SGTableGame(WORD wTableCount, const RoomGameOptions& options, RoomGameHost& host);
 
@@ -85,6 +95,7 @@ protected:
     void OnBotTurn(Table& table, WORD wChairID) override;
     void ActForPlayer(Table& table, WORD wChairID) override;
     void SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) override;
+    int64 ScoreToPlay(int nPlayers, bool bBank) const override;
 
 private:
     struct Hand {
@@ -109,9 +120,13 @@ private:
     void Open(Table& table, WORD wChairID);
     void Settle(Table& table);
     bool PutsChips(const Table& table, WORD wChairID) const;
-    // The chip values the player's client offers: the highest chip or a seventh of the player's
-    // score, whichever is less, its half and its quarter (at least 1 each).
+    // The chip values the player's client offers: his highest chip, its half and its quarter
+    // (at least 1 each).
     int64 OfferedChip(const Table& table, WORD wChairID, int nIndex) const;
+    // The hand's highest chip or a seventh of the player's score, whichever is less.
+    int64 HighestChip(const Table& table, WORD wChairID) const;
+    // The table's highest chip (its stake, as the client's 32-bit record carries it).
+    int64 TableChip() const;
     BYTE GrabReason(const Table& table) const;
 
     std::vector<Hand> m_Hands;  // by table

@@ -100,6 +100,8 @@ int ShTableGame::GetDealtCount(WORD wTableID) const { return wTableID < m_Hands.
 
 bool ShTableGame::RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const { return ShRequestSizeOk(wSubCmdID, wDataSize); }
 
+int64 ShTableGame::ScoreToPlay(int, bool bBank) const { return bBank ? 0 : m_Options.lTableStake; }
+
 int64 ShTableGame::RoundLimit(const Hand& hand) const {
     const int nRound = std::max(0, std::min(3, hand.nDealt - 2));
     return hand.lBase * kRoundLimitBases[nRound];
@@ -138,7 +140,7 @@ void ShTableGame::StartHand(Table& table) {
         const std::vector<BYTE> bytes = ShEncode(Start);
         SendGame(dwUserID, SH_SUB_S_GAME_START, bytes.data(), bytes.size());
     }
-    SetPhase(table, PHASE_BET, kActMs);
+    SetPhase(table, PHASE_BET, kActMs + kLateMs);
     if (!bBetting) {
         CloseRound(table);
         return;
@@ -179,7 +181,11 @@ bool ShTableGame::StakeOk(const Hand& hand, WORD wChairID, int64 lStake, bool* p
 void ShTableGame::Stake(Table& table, WORD wChairID, int64 lStake) {
     Hand& hand = m_Hands[table.wTableID];
     bool bShowHand = false;
-    if (table.nPhase != PHASE_BET || wChairID != hand.wActing || !StakeOk(hand, wChairID, lStake, &bShowHand)) return;
+    if (table.nPhase != PHASE_BET || wChairID != hand.wActing) return;
+    if (!StakeOk(hand, wChairID, lStake, &bShowHand)) {
+        AnswerRefused(table, wChairID);
+        return;
+    }
     const WORD wOther = static_cast<WORD>(1 - wChairID);
     hand.lRound[wChairID] = lStake;
     hand.bActed[wChairID] = true;
@@ -204,11 +210,28 @@ void ShTableGame::Stake(Table& table, WORD wChairID, int64 lStake) {
     Action.cbShowHand = hand.bShowHand ? 1 : 0;
     const std::vector<BYTE> bytes = ShEncode(Action);
     Broadcast(table, SH_SUB_S_ADD_SCORE, bytes.data(), bytes.size());
-    SetPhase(table, PHASE_BET, kActMs);  // the clients' clocks start anew
+    SetPhase(table, PHASE_BET, kActMs + kLateMs);  // the clients' clocks start anew
     if (bClosed)
         CloseRound(table);
     else
         PlanTurn(table, 0);
+}
+
+void ShTableGame::AnswerRefused(Table& table, WORD wChairID) {
+    const Hand& hand = m_Hands[table.wTableID];
+    // His view hid its panel when it sent the stake; an action record naming him to act brings it
+    // back. It restates his round stake, or the other's show hand, which keeps its mark.
+    const WORD wBetUser = hand.bShowHand ? static_cast<WORD>(1 - wChairID) : wChairID;
+    SH_CMD_S_AddScore Action;
+    std::memset(&Action, 0, sizeof(Action));
+    Action.wBetUser = wBetUser;
+    Action.wActingUser = wChairID;
+    Action.lRoundStake = hand.lRound[wBetUser];
+    Action.lFollowScore = hand.lFollow;
+    Action.cbShowHand = hand.bShowHand ? 1 : 0;
+    const std::vector<BYTE> bytes = ShEncode(Action);
+    Broadcast(table, SH_SUB_S_ADD_SCORE, bytes.data(), bytes.size());
+    SetPhase(table, PHASE_BET, kActMs + kLateMs);  // both views' clocks start anew
 }
 
 void ShTableGame::CloseRound(Table& table) {
@@ -278,7 +301,8 @@ void ShTableGame::Finish(Table& table, WORD wGaveUp) {
     for (WORD c = 0; c < SH_CHAIR_COUNT; ++c) lStaked[c] = hand.lTable[c] + hand.lRound[c];
     std::vector<Payment> payments;
     if (wGaveUp != SH_NO_CHAIR) {
-        payments.push_back({wGaveUp, static_cast<WORD>(1 - wGaveUp), lStaked[wGaveUp]});
+        const WORD wWinner = static_cast<WORD>(1 - wGaveUp);
+        payments.push_back({wGaveUp, wWinner, std::min(lStaked[wGaveUp], lStaked[wWinner])});
     } else {
         const int nOrder = ShCompareHands(hand.cbCards[0], hand.cbCards[1], SH_HAND_CARDS);
         if (nOrder != 0) {
@@ -350,7 +374,10 @@ void ShTableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, c
             if (ShReadAddScoreRequest(pData, wDataSize, Request)) Stake(table, wChairID, Request.lRoundStake);
             break;
         }
-        case SH_SUB_C_GIVE_UP: GiveUp(table, wChairID); break;
+        case SH_SUB_C_GIVE_UP:
+            // Not his turn: his view's clock ran out on the other's.
+            if (wChairID == m_Hands[table.wTableID].wActing) GiveUp(table, wChairID);
+            break;
         case SH_SUB_C_OPEN_CARD: {
             // Each look is told to the table: a player's looks of a hand are capped, the rest dropped.
             int& nLooks = m_Hands[table.wTableID].nLooks[wChairID < SH_CHAIR_COUNT ? wChairID : 0];

@@ -14,9 +14,14 @@
 //   less at any time). Once a player has shown hand, the other may only show hand or give up;
 //   when both are in (or the one short of the other's stake is), the remaining cards are dealt
 //   without betting and the hands are shown;
-// - give up, at any time of the hand: he loses what he has staked.
+// - give up, on his turn: he loses what he has staked, as far as the other matched it.
 // Every limit counts the player's total stake, the base included. The round limits are 10, 20,
-// 50 and 100 bases; the stake limit is 100 bases.
+// 50 and 100 bases; the stake limit is 100 bases. A stake outside these rules is answered with
+// the turn's state again (an action record of the player to act, his clock anew), so that his
+// view brings its panel back.
+//
+// Who plays (TableGame's rule): a player needs the base. His stakes stay within his score, and
+// the loser never pays more than the winner staked: a hand costs him at most what he has.
 //
 // The deck: the 52 cards, no jokers. The game's ranking has no place for a wild card, so the
 // jokers the client could draw are never dealt.
@@ -32,13 +37,16 @@
 // four of a kind count); between face-up cards of equal rank, the one holding the highest card of
 // the highest colour (spades, hearts, clubs, diamonds) opens.
 //
-// The pot: the loser pays the winner his total stake, but never more than the winner staked (the
-// excess of a show hand that was not matched goes back). The base writes the results to the
-// ledger in one step; a loss never exceeds the loser's score at the start.
+// The pot: the loser, at the showdown or by giving up, pays the winner his total stake, but never
+// more than the winner staked (what the other did not match goes back). The base writes the
+// results to the ledger in one step; a loss never exceeds the loser's score at the start.
 //
-// Clocks: 15 s from the game start and from every action for the player to act, as the client's
-// clock counts (it does not restart at a deal); when it runs out the player gives up, as his own
-// client would. A player who leaves or drops gives up at once. The bot acts within a few seconds.
+// Clocks: 15 s from the game start and from every action for the player to act, as the clients'
+// clocks count (they do not restart at a deal); kLateMs after it runs out the player gives up,
+// as his own client would. Both views count the turn and both give up when their clock runs out:
+// a give-up from the player who is not to act is his view's clock counting the other's turn, and
+// is dropped (the other's own clock, or the dealer's, ends a slow turn). A player who leaves or
+// drops gives up at once. The bot acts within a few seconds.
 // Sent: the game start to each player alone (his own face-down card only); every action, deal,
 // give up and look to both; the scores before the result. The scene of a running hand is
 // status 100 with zero bytes (the client reads nothing of it).
@@ -99,6 +107,7 @@ protected:
     void OnBotTurn(Table& table, WORD wChairID) override;
     void ActForPlayer(Table& table, WORD wChairID) override;
     void SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) override;
+    int64 ScoreToPlay(int nPlayers, bool bBank) const override;
 
 private:
     struct Hand {
@@ -121,6 +130,8 @@ private:
     // takes the player to his limit.
     bool StakeOk(const Hand& hand, WORD wChairID, int64 lStake, bool* pShowHand) const;
     void Stake(Table& table, WORD wChairID, int64 lStake);
+    // The chair to act sent a stake the rules refuse: his turn again.
+    void AnswerRefused(Table& table, WORD wChairID);
     void GiveUp(Table& table, WORD wChairID);
     void CloseRound(Table& table);
     // Deals nCount cards a chair; with bBetting the best face-up cards open the next round.

@@ -159,7 +159,7 @@ bool RoomServer::StepBotLocked() {
         m_Users[nWhich].cbUserStatus = US_READY;
         BroadcastStatusLocked(m_Users[nWhich]);
         break;
-    case kStand: StandUpLocked(m_Users[nWhich]); break;
+    case kStand: StandUpLocked(m_Users[nWhich].dwUserID); break;
     case kStartGame: StartBotGameLocked(static_cast<WORD>(nWhich)); break;
     default: EndBotGameLocked(static_cast<WORD>(nWhich)); break;
     }

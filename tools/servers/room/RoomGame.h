@@ -94,6 +94,9 @@ public:
     virtual bool RemoveBotUser(DWORD /*dwUserID*/) { return false; }
     // A table's play status (0 free, 1 playing), told to the room.
     virtual bool SetGameTableStatus(WORD /*wTableID*/, BYTE /*cbPlayStatus*/) { return false; }
+    // Takes a seated person off his table, as his own stand-up would (the game is told with
+    // OnUserLeaving); false when he has no seat.
+    virtual bool StandUpGameUser(DWORD /*dwUserID*/) { return false; }
 };
 
 class RoomGame {

@@ -284,17 +284,27 @@ bool RoomServer::OnSitDown(RoomUser& user, const BYTE* pData, WORD wDataSize) {
         return true;
     }
 
-    const WORD wOldTable = user.wTableID;
-    const bool bFirstAtTable = IsTableEmptyLocked(wTableID, user.dwUserID);
-    user.wTableID = wTableID;
-    user.wChairID = wChairID;
-    user.cbUserStatus = US_SIT;
+    // A seated user who sits elsewhere leaves his game first; it may take its bots out of the
+    // room, which moves the users about.
+    RoomUser* pUser = &user;
+    if (m_pGame && IsSeated(user)) {
+        const DWORD dwUserID = user.dwUserID;
+        m_pGame->OnUserLeaving(dwUserID);
+        pUser = FindUserLocked(dwUserID);
+        if (!pUser || UserAtLocked(wTableID, wChairID)) return true;
+    }
+    RoomUser& moved = *pUser;
+    const WORD wOldTable = moved.wTableID;
+    const bool bFirstAtTable = IsTableEmptyLocked(wTableID, moved.dwUserID);
+    moved.wTableID = wTableID;
+    moved.wChairID = wChairID;
+    moved.cbUserStatus = US_SIT;
     if (bFirstAtTable && !password.empty() && !table.bLocked) {
         table.bLocked = true;
         table.strPassword = password;
         BroadcastTableLocked(wTableID);
     }
-    BroadcastStatusLocked(user);
+    BroadcastStatusLocked(moved);
     if (wOldTable != wTableID) ReleaseTableLocked(wOldTable);
     return true;
 }
@@ -316,7 +326,7 @@ bool RoomServer::OnFrame(RoomUser& user, WORD wSubCmdID, const BYTE* pData, WORD
         }
         return true;
     case SUBID_GF_LEAVE_GAME:
-        if (IsSeated(user)) StandUpLocked(user);
+        if (IsSeated(user)) StandUpLocked(user.dwUserID);
         return true;
     default:
         return true;
@@ -421,13 +431,16 @@ size_t RoomServer::SendToRoomLocked(WORD wMainCmdID, WORD wSubCmdID, const void*
     return n;
 }
 
-void RoomServer::StandUpLocked(RoomUser& user) {
-    if (m_pGame) m_pGame->OnUserLeaving(user.dwUserID);
-    const WORD wOldTable = user.wTableID;
-    user.wTableID = INVALID_TABLE;
-    user.wChairID = INVALID_CHAIR;
-    user.cbUserStatus = US_FREE;
-    BroadcastStatusLocked(user);
+void RoomServer::StandUpLocked(DWORD dwUserID) {
+    // The game may take its bots out of the room, which moves the users about: find him after.
+    if (m_pGame) m_pGame->OnUserLeaving(dwUserID);
+    RoomUser* pUser = FindUserLocked(dwUserID);
+    if (!pUser) return;
+    const WORD wOldTable = pUser->wTableID;
+    pUser->wTableID = INVALID_TABLE;
+    pUser->wChairID = INVALID_CHAIR;
+    pUser->cbUserStatus = US_FREE;
+    BroadcastStatusLocked(*pUser);
     ReleaseTableLocked(wOldTable);
 }
 
@@ -441,9 +454,11 @@ void RoomServer::ReleaseTableLocked(WORD wTableID) {
 }
 
 void RoomServer::RemoveUserLocked(DWORD dwUserID) {
+    const RoomUser* pUser = FindUserLocked(dwUserID);
+    // The game may take its bots out of the room, which moves the users about: find him after.
+    if (pUser && m_pGame && IsSeated(*pUser)) m_pGame->OnUserLeaving(dwUserID);
     for (size_t i = 0; i < m_Users.size(); ++i) {
         if (m_Users[i].dwUserID != dwUserID) continue;
-        if (m_pGame && IsSeated(m_Users[i])) m_pGame->OnUserLeaving(dwUserID);
         RoomUser gone = m_Users[i];
         m_Users.erase(m_Users.begin() + static_cast<std::ptrdiff_t>(i));
         const WORD wOldTable = gone.wTableID;
@@ -571,6 +586,13 @@ bool RoomServer::RemoveBotUser(DWORD dwUserID) {
     const RoomUser* pUser = FindUserLocked(dwUserID);
     if (!pUser || !pUser->bBot || !pUser->bPinned || dwUserID < kFirstGameBotID) return false;
     RemoveUserLocked(dwUserID);
+    return true;
+}
+
+bool RoomServer::StandUpGameUser(DWORD dwUserID) {
+    const RoomUser* pUser = FindUserLocked(dwUserID);
+    if (!pUser || pUser->bBot || !IsSeated(*pUser)) return false;
+    StandUpLocked(dwUserID);
     return true;
 }
 

@@ -146,7 +146,7 @@ private:
     void BroadcastStatusLocked(const RoomUser& user);
     void BroadcastTableLocked(WORD wTableID);
     size_t SendToRoomLocked(WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize, DWORD dwExcept);
-    void StandUpLocked(RoomUser& user);
+    void StandUpLocked(DWORD dwUserID);
     // Unlocks a table that nobody sits at any more.
     void ReleaseTableLocked(WORD wTableID);
     void RemoveUserLocked(DWORD dwUserID);
@@ -165,6 +165,7 @@ private:
     DWORD AddBotUser(const std::string& strNickName, int64 lScore, WORD wTableID, WORD wChairID) override;
     bool RemoveBotUser(DWORD dwUserID) override;
     bool SetGameTableStatus(WORD wTableID, BYTE cbPlayStatus) override;
+    bool StandUpGameUser(DWORD dwUserID) override;
 
     // Bots (RoomBots.cpp), m_Mutex held.
     void CreateBotsLocked();

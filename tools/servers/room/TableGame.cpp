@@ -1,6 +1,7 @@
 #include "TableGame.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "ServerProtocol.h"
@@ -13,7 +14,56 @@ const char* const kBotNames[] = {"牛魔王", "小财神", "天天赢", "好手�
 const size_t kBotNameCount = sizeof(kBotNames) / sizeof(kBotNames[0]);
 const int64 kBotScore = 200000;
 
+// {u16 flags, 2 bytes, the text and its NUL}: the room's text and the frame's system message.
+RecordWriter TextRecord(WORD wFlags, const std::string& text) {
+    RecordWriter record(4 + text.size() + 1);
+    record.U16(0, wFlags).Text(4, text.size() + 1, text);
+    return record;
+}
+
 }  // namespace
+
+const char* const kTextIdleLeft = "您长时间没有开始游戏，已离开座位。";
+
+std::string GoneResultText(int64 lResult) {
+    const std::string strHead = "您中途离开的一局已经结束，";
+    if (lResult > 0) return strHead + "您赢了" + std::to_string(lResult) + "。";
+    if (lResult < 0) return strHead + "您输了" + std::to_string(-lResult) + "。";
+    return strHead + "不输不赢。";
+}
+
+std::vector<int64> NetResults(const std::vector<int64>& startScores, const std::vector<TablePayment>& payments) {
+    const size_t nChairs = startScores.size();
+    std::vector<int64> results(nChairs, 0);
+    for (const TablePayment& payment : payments) {
+        if (payment.wFrom >= nChairs || payment.wTo >= nChairs || payment.lAmount <= 0) continue;
+        results[payment.wFrom] -= payment.lAmount;
+        results[payment.wTo] += payment.lAmount;
+    }
+    // Only a net loss is capped; what the losers pay is what the winners get.
+    int64 lPaid = 0, lWon = 0;
+    for (size_t c = 0; c < nChairs; ++c) {
+        if (results[c] < 0) {
+            results[c] = -std::min(-results[c], std::max<int64>(0, startScores[c]));
+            lPaid -= results[c];
+        } else {
+            lWon += results[c];
+        }
+    }
+    if (lWon <= lPaid) return results;
+    int64 lShared = 0;
+    for (int64& lResult : results) {
+        if (lResult <= 0) continue;
+        lResult = static_cast<int64>(static_cast<__int128>(lResult) * lPaid / lWon);
+        lShared += lResult;
+    }
+    for (size_t c = 0; c < nChairs && lShared < lPaid; ++c) {
+        if (results[c] <= 0) continue;
+        ++results[c];
+        ++lShared;
+    }
+    return results;
+}
 
 TableGame::TableGame(WORD wTableCount, WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host)
     : m_wChairCount(wChairCount),
@@ -50,8 +100,14 @@ void TableGame::SendScene(DWORD dwUserID) {
         return;
     }
     pTable->viewers.insert(dwUserID);
+    pTable->idleMs.emplace(dwUserID, 0);
     if (pTable->nPhase == PHASE_FREE) FillWithBots(*pTable);
     SendTableScene(*pTable, dwUserID, wChair);
+    auto pending = m_PendingNotices.find(dwUserID);
+    if (pending != m_PendingNotices.end()) {
+        SendText(dwUserID, pending->second);
+        m_PendingNotices.erase(pending);
+    }
     TryStart(*pTable);
 }
 
@@ -67,24 +123,35 @@ bool TableGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData,
 
 void TableGame::OnUserLeaving(DWORD dwUserID) {
     WORD wChair = 0;
-    Table* pTable = TableOf(dwUserID, &wChair);
+    GameUserInfo user;
+    Table* pTable = TableOf(dwUserID, &wChair, &user);
     if (!pTable) return;
     Table& table = *pTable;
+    // His view takes an idle person off by itself: tell him why (the dealer's own taking off
+    // tells him after his seat is gone).
+    auto idle = table.idleMs.find(dwUserID);
+    if (idle != table.idleMs.end() && table.nPhase == PHASE_FREE && user.cbUserStatus != US_READY &&
+        idle->second >= kIdleNoticeMs && dwUserID != m_dwTakingOff)
+        SendText(dwUserID, kTextIdleLeft);
+    if (idle != table.idleMs.end()) table.idleMs.erase(idle);
+    table.toldShort.erase(dwUserID);
     table.viewers.erase(dwUserID);
     table.bots.erase(std::remove(table.bots.begin(), table.bots.end(), dwUserID), table.bots.end());
     table.readyingBots.erase(std::remove(table.readyingBots.begin(), table.readyingBots.end(), dwUserID),
                              table.readyingBots.end());
     if (table.nPhase != PHASE_FREE && table.players[wChair] == dwUserID && !table.gone[wChair]) {
         table.gone[wChair] = true;
-        ActForPlayer(table, wChair);
-        return;
+        ActForPlayer(table, wChair);  // may end the hand
     }
     if (table.nPhase == PHASE_FREE && !HasPerson(table, dwUserID)) LetBotsLeave(table);
 }
 
 void TableGame::OnUserReady(DWORD dwUserID) {
     Table* pTable = TableOf(dwUserID);
-    if (pTable) TryStart(*pTable);
+    if (!pTable) return;
+    pTable->idleMs[dwUserID] = 0;
+    HurryBots(*pTable);
+    TryStart(*pTable);
 }
 
 // ---- state ------------------------------------------------------------------------------------------
@@ -117,6 +184,7 @@ void TableGame::SetNextCards(WORD wTableID, const std::vector<BYTE>& cards) {
 // ---- clock, seats and the start of a hand ---------------------------------------------------------
 
 void TableGame::AdvanceTable(Table& table, int nMs) {
+    if (table.nPhase == PHASE_FREE) TakeOffIdle(table, nMs);
     int nLeft = nMs;
     for (;;) {
         const int nPhase = table.nPhase;
@@ -129,8 +197,11 @@ void TableGame::AdvanceTable(Table& table, int nMs) {
                                          [](const Table::BotTurn& a, const Table::BotTurn& b) { return a.nAtMs < b.nAtMs; });
             if (next->nAtMs > table.nPhaseElapsed) break;
             const WORD wChair = next->wChairID;
+            const bool bActFor = next->bActFor;
             table.botTurns.erase(next);
-            if (nPhase == PHASE_FREE) {
+            if (bActFor) {
+                ActForPlayer(table, wChair);
+            } else if (nPhase == PHASE_FREE) {
                 // A bot of the free phase gets ready.
                 for (size_t i = 0; i < table.readyingBots.size(); ++i) {
                     GameUserInfo bot;
@@ -176,7 +247,7 @@ void TableGame::FillWithBots(Table& table) {
         ++nSeated;
         table.bots.push_back(dwBot);
         table.readyingBots.push_back(dwBot);
-        table.botTurns.push_back({table.nPhaseElapsed + m_Options.nBotThinkMinMs, c});
+        table.botTurns.push_back({table.nPhaseElapsed + m_Options.nBotThinkMinMs, c, false});
     }
 }
 
@@ -197,26 +268,36 @@ bool TableGame::HasPerson(const Table& table, DWORD dwExcept) const {
 
 void TableGame::TryStart(Table& table) {
     if (table.nPhase != PHASE_FREE) return;
-    const std::vector<GameUserInfo> users = m_Host.GetTableUsers(table.wTableID);
-    int nSeated = 0, nPersons = 0;
-    for (const GameUserInfo& user : users) {
+    std::vector<GameUserInfo> persons, bots;
+    for (const GameUserInfo& user : m_Host.GetTableUsers(table.wTableID)) {
         if (user.wChairID >= m_wChairCount) continue;
-        if (!user.bBot && user.cbUserStatus != US_READY) return;
-        ++nSeated;
-        if (!user.bBot) {
-            if (table.viewers.count(user.dwUserID) == 0) return;  // not in the game yet
-            ++nPersons;
+        if (user.bBot) {
+            bots.push_back(user);
+            continue;
         }
+        if (user.cbUserStatus != US_READY || table.viewers.count(user.dwUserID) == 0) return;  // not in the game yet
+        persons.push_back(user);
+    }
+    auto byChair = [](const GameUserInfo& a, const GameUserInfo& b) { return a.wChairID < b.wChairID; };
+    std::sort(persons.begin(), persons.end(), byChair);
+    std::sort(bots.begin(), bots.end(), byChair);
+    // A person whose score covers no hand here watches; his box takes him off the table.
+    for (const GameUserInfo& person : persons) {
+        if (person.lScore >= ScoreToPlay(2, false) || !table.toldShort.insert(person.dwUserID).second) continue;
+        RecordWriter flags(2);
+        flags.U16(0, FRAME_FLAG_CLOSE_GAME);
+        m_Host.SendToGameUser(person.dwUserID, MAINID_GF_FRAME, SUBID_GF_MESSAGE, flags.Bytes(), flags.Size());
     }
     // Bots count as ready, except those of ours still getting ready.
-    if (nSeated < 2 || nPersons == 0 || !table.readyingBots.empty()) return;
+    if (persons.empty() || !table.readyingBots.empty()) return;
+    const std::vector<GameUserInfo> players = ChoosePlayers(persons, bots);
+    if (players.size() < 2) return;
 
     std::fill(table.players.begin(), table.players.end(), 0);
     std::fill(table.persons.begin(), table.persons.end(), false);
     std::fill(table.gone.begin(), table.gone.end(), false);
     std::fill(table.startScores.begin(), table.startScores.end(), 0);
-    for (const GameUserInfo& user : users) {
-        if (user.wChairID >= m_wChairCount) continue;
+    for (const GameUserInfo& user : players) {
         table.players[user.wChairID] = user.dwUserID;
         table.persons[user.wChairID] = !user.bBot;
         table.startScores[user.wChairID] = std::max<int64>(0, user.lScore);
@@ -229,6 +310,64 @@ void TableGame::TryStart(Table& table) {
     StartHand(table);
 }
 
+std::vector<GameUserInfo> TableGame::ChoosePlayers(const std::vector<GameUserInfo>& persons,
+                                                   const std::vector<GameUserInfo>& bots) const {
+    // The most players whose scores all cover a hand of so many, persons first; one of them must
+    // cover the bank.
+    const size_t nMost = std::min<size_t>(persons.size() + bots.size(), m_wChairCount);
+    for (size_t n = nMost; n >= 2; --n) {
+        const int64 lNeed = ScoreToPlay(static_cast<int>(n), false);
+        const int64 lBank = ScoreToPlay(static_cast<int>(n), true);
+        std::vector<GameUserInfo> chosen;
+        for (const std::vector<GameUserInfo>* pUsers : {&persons, &bots})
+            for (const GameUserInfo& user : *pUsers)
+                if (chosen.size() < n && user.lScore >= lNeed) chosen.push_back(user);
+        if (chosen.size() < n || chosen.front().bBot) continue;
+        const bool bBanker = std::any_of(chosen.begin(), chosen.end(),
+                                         [lBank](const GameUserInfo& user) { return user.lScore >= lBank; });
+        if (bBanker) return chosen;
+    }
+    return {};
+}
+
+void TableGame::HurryBots(Table& table) {
+    if (table.nPhase != PHASE_FREE) return;
+    for (const GameUserInfo& user : m_Host.GetTableUsers(table.wTableID))
+        if (!user.bBot && user.cbUserStatus != US_READY) return;
+    for (Table::BotTurn& turn : table.botTurns) turn.nAtMs = std::min(turn.nAtMs, table.nPhaseElapsed + BotThinkMs());
+    AdvanceTable(table, 0);
+}
+
+void TableGame::TakeOffIdle(Table& table, int nMs) {
+    std::vector<DWORD> idle;
+    for (auto& entry : table.idleMs) {
+        GameUserInfo user;
+        // Ready counts, unless his score covers no hand here.
+        if (!m_Host.FindGameUser(entry.first, &user) || user.wTableID != table.wTableID ||
+            (user.cbUserStatus == US_READY && table.toldShort.count(entry.first) == 0))
+            continue;
+        entry.second += nMs;
+        if (entry.second >= kIdleMs) idle.push_back(entry.first);
+    }
+    for (DWORD dwUserID : idle) {
+        // Standing him up tells the game (OnUserLeaving), which must not tell him a second time.
+        m_dwTakingOff = dwUserID;
+        const bool bTaken = m_Host.StandUpGameUser(dwUserID);
+        m_dwTakingOff = 0;
+        if (!bTaken) continue;
+        // A view that closes with the seat has gone: the room's text reaches him at the table
+        // list. A view that stays open gets the frame's box, whose confirmation closes it.
+        SendText(dwUserID, kTextIdleLeft);
+        const RecordWriter box = TextRecord(FRAME_FLAG_CLOSE_GAME, kTextIdleLeft);
+        m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_SYSTEM_MESSAGE, box.Bytes(), box.Size());
+    }
+}
+
+void TableGame::SendText(DWORD dwUserID, const std::string& text) {
+    const RecordWriter record = TextRecord(0, text);
+    m_Host.SendToGameUser(dwUserID, MAINID_GR_USER, SUBID_GR_REQUEST_FAILED, record.Bytes(), record.Size());
+}
+
 // ---- helpers for the games ------------------------------------------------------------------------
 
 void TableGame::SetPhase(Table& table, int nPhase, int nMs) {
@@ -239,11 +378,22 @@ void TableGame::SetPhase(Table& table, int nPhase, int nMs) {
 }
 
 void TableGame::PlanBotTurn(Table& table, WORD wChairID, int nExtraMs) {
-    const int nThink = m_Options.nBotThinkMinMs + BotRandomBelow(m_Options.nBotThinkMaxMs - m_Options.nBotThinkMinMs + 1);
-    int nAt = table.nPhaseElapsed + nThink + std::max(0, nExtraMs);
+    int nAt = table.nPhaseElapsed + BotThinkMs() + std::max(0, nExtraMs);
     // A bot acts before the clock would act for it.
     if (table.nPhaseMs > 0) nAt = std::min(nAt, std::max(table.nPhaseElapsed, table.nPhaseMs - 1));
-    table.botTurns.push_back({nAt, wChairID});
+    table.botTurns.push_back({nAt, wChairID, false});
+}
+
+int TableGame::BotThinkMs() {
+    return m_Options.nBotThinkMinMs + BotRandomBelow(m_Options.nBotThinkMaxMs - m_Options.nBotThinkMinMs + 1);
+}
+
+void TableGame::PlanActFor(Table& table, WORD wChairID, int nAtMs) {
+    table.botTurns.push_back({std::max(table.nPhaseElapsed, nAtMs), wChairID, true});
+}
+
+bool TableGame::CoversBank(const Table& table, WORD wChairID) const {
+    return IsPlayer(table, wChairID) && table.startScores[wChairID] >= ScoreToPlay(PlayerCount(table), true);
 }
 
 void TableGame::PlanBotTurns(Table& table, const std::function<bool(WORD)>& pred, int nExtraMs) {
@@ -302,16 +452,7 @@ std::vector<BYTE> TableGame::DealCards(Table& table, const std::vector<BYTE>& jo
 }
 
 std::vector<int64> TableGame::PayOut(const Table& table, const std::vector<Payment>& payments) const {
-    std::vector<int64> results(m_wChairCount, 0);
-    std::vector<int64> left = table.startScores;
-    for (const Payment& payment : payments) {
-        if (payment.wFrom >= m_wChairCount || payment.wTo >= m_wChairCount || payment.lAmount <= 0) continue;
-        const int64 lPaid = std::min(payment.lAmount, left[payment.wFrom]);
-        left[payment.wFrom] -= lPaid;
-        results[payment.wFrom] -= lPaid;
-        results[payment.wTo] += lPaid;
-    }
-    return results;
+    return NetResults(table.startScores, payments);
 }
 
 void TableGame::SettleHand(Table& table, const std::vector<int64>& results) {
@@ -320,6 +461,13 @@ void TableGame::SettleHand(Table& table, const std::vector<int64>& results) {
         if (table.players[c] == 0) continue;
         table.lastResult[c] = results[c];
         if (results[c] != 0) m_Host.ApplyGameScore(table.players[c], results[c], nullptr);
+        if (!table.gone[c]) continue;
+        // He left before the end: the room tells him now, or when he next sits down here.
+        const std::string strText = GoneResultText(results[c]);
+        if (m_Host.FindGameUser(table.players[c], nullptr))
+            SendText(table.players[c], strText);
+        else
+            m_PendingNotices[table.players[c]] = strText;
     }
 }
 
@@ -333,20 +481,29 @@ void TableGame::EndHand(Table& table) {
         if (user.wTableID != table.wTableID || user.wChairID != c) continue;
         m_Host.SetGameUserStatus(dwUserID, US_SIT);
         if (!user.bBot) continue;
-        // A bot short of money is given more; then it gets ready for the next hand.
+        // A bot short of money is given more; then it gets ready for the next hand, once the
+        // persons have had the result on the table for a while.
         if (user.lScore < kBotScore / 4) m_Host.ApplyGameScore(dwUserID, kBotScore - user.lScore, nullptr);
         table.readyingBots.push_back(dwUserID);
-        PlanBotTurn(table, c);
+        PlanBotTurn(table, c, kResultMs);
     }
+    for (auto& entry : table.idleMs) entry.second = 0;
     if (!HasPerson(table, 0)) LetBotsLeave(table);
 }
 
-TableGame::Table* TableGame::TableOf(DWORD dwUserID, WORD* pChair) {
+TableGame::Table* TableGame::TableOf(DWORD dwUserID, WORD* pChair, GameUserInfo* pUser) {
     GameUserInfo user;
     if (!m_Host.FindGameUser(dwUserID, &user) || user.wTableID >= m_Tables.size() || user.wChairID >= m_wChairCount)
         return nullptr;
     if (pChair) *pChair = user.wChairID;
+    if (pUser) *pUser = user;
     return &m_Tables[user.wTableID];
+}
+
+int64 TableGame::Times(int64 a, int64 b) {
+    const __int128 product = static_cast<__int128>(a) * b;
+    const __int128 lMost = std::numeric_limits<int64>::max();
+    return static_cast<int64>(std::max(-lMost, std::min(lMost, product)));
 }
 
 }  // namespace hallserver

@@ -4,22 +4,44 @@
 // A table comes to life when a person sits down and gets the scene: bots fill its empty chairs
 // (all of them at a two-chair table, all but one elsewhere, so a second person can still join)
 // and get ready after a moment. A hand starts once at least two users sit at the table, every
-// person there is ready and every bot too; the users seated then are the hand's players (set
+// person there is ready and every bot too; the users dealt in then are the hand's players (set
 // "playing", the table "playing"). The game runs its phases on the table's phase clock
 // (SetPhase); when a phase runs out, OnPhaseTimeout acts for every player who has not acted,
 // as a person's own client would. A player who leaves or drops during the hand stays a player:
-// the game acts for him at once (OnPlayerGone) and at every later phase (ActForGone), and he is
-// settled with the others. The settlement (SettleHand) writes each player's result to the
-// ledger in one step, then EndHand sets the players back to "seated" and the table to free.
-// Losses are capped at what a player had when the hand started, so no score goes below zero.
+// the game acts for him at once (ActForPlayer) and at every later phase (ActForGone), and he is
+// settled with the others; when the hand is settled he is told its result with the room's text
+// message, at once while he is still in the room, else when he next sits down at a table of it.
 // When the last person has left a table, the bots this game seated leave it too (after the
 // hand, if one runs).
+//
+// Stakes, one rule for every game: nobody plays for free. Each game states the most a hand can
+// cost a player (ScoreToPlay: with so many players, as a player and as the banker), and a
+// player is dealt in only when his score at the start covers it, and takes the bank only when
+// it covers the bank's. Of those ready, the dealer deals in as many as all of them cover,
+// persons first; a person whose score covers no hand at the table watches and is told so with
+// the frame's "not enough score" message (its box takes him off the table). So every payment
+// of a hand is made in full, both ways: a player can win what the others can lose, and lose
+// what he has. The settlement nets each player's payments first (NetResults) and caps only a
+// net loss at the player's score at the start, the winners then sharing what was paid in
+// proportion to their wins (by the rule above the cap never binds); SettleHand writes the
+// results to the ledger in one step, then EndHand sets the players back to "seated" and the
+// table to free.
+//
+// Pace for people: a finished hand's result stays on the table for kResultMs at least: the bots
+// get ready only then, or once every person at the table is ready. A person who is not ready
+// (or is, but cannot play here) kIdleMs after the table's last hand ended, or after he sat down
+// at a free table, is taken off the table and told why; one whose own view takes him off after
+// he was idle kIdleNoticeMs is told why too. The dealer acts for a person kLateMs after the
+// clock his view shows runs out, never while it still shows time left; bots act within their
+// thinking time.
 //
 // Every call comes from the room with its lock held (RoomGame); a game needs no lock of its own.
 #pragma once
 
 #include <functional>
+#include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "GameRandom.h"
@@ -27,9 +49,37 @@
 
 namespace hallserver {
 
+// Room messages of the dealers besides the game's own.
+const WORD SUBID_GR_REQUEST_FAILED = 106;  // main 3: text from offset 4; the client shows it in a box
+const WORD SUBID_GF_MESSAGE = 200;         // main 100: u16 flags; FRAME_FLAG_CLOSE_GAME: "not enough score"
+const WORD SUBID_GF_SYSTEM_MESSAGE = 300;  // main 100: u16 flags, text from offset 4
+const WORD FRAME_FLAG_CLOSE_GAME = 0x200;  // the client's box takes the player off the table
+
+// The texts the dealers tell a person.
+extern const char* const kTextIdleLeft;
+// The result of a hand the player left before its end.
+std::string GoneResultText(int64 lResult);
+
+// One payment of a settlement: the loser's chair pays the winner's chair.
+struct TablePayment {
+    WORD wFrom;
+    WORD wTo;
+    int64 lAmount;
+};
+
+// Each chair's result of the payments of a hand: the payments netted, then each net loss capped
+// at the chair's score at the start; when a cap binds, the winners share what the losers pay in
+// proportion to their wins (the remainder of the division a unit each, in chair order), so the
+// results add up to nothing.
+std::vector<int64> NetResults(const std::vector<int64>& startScores, const std::vector<TablePayment>& payments);
+
 class TableGame : public RoomGame {
 public:
     static constexpr int PHASE_FREE = 0;  // no hand; the games number their phases from 1
+    static constexpr int kResultMs = 4000;       // a hand's result stays at least this long
+    static constexpr int kIdleMs = 30000;        // a person not ready this long is taken off
+    static constexpr int kIdleNoticeMs = 14000;  // the views' own clocks take him off at 15 s
+    static constexpr int kLateMs = 1000;         // the dealer acts this long after a view's clock
 
     TableGame(WORD wTableCount, WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host);
 
@@ -54,12 +104,7 @@ public:
     void SetNextCards(WORD wTableID, const std::vector<BYTE>& cards);
 
 protected:
-    // One payment of a settlement: the loser's chair pays the winner's chair.
-    struct Payment {
-        WORD wFrom;
-        WORD wTo;
-        int64 lAmount;
-    };
+    typedef TablePayment Payment;
 
     struct Table {
         WORD wTableID = 0;
@@ -78,9 +123,12 @@ protected:
         struct BotTurn {
             int nAtMs;
             WORD wChairID;
+            bool bActFor;  // a turn of a gone player: the game acts for him (ActForPlayer)
         };
         std::vector<BotTurn> botTurns;  // of the running phase (in the free phase: bots get ready)
         std::vector<DWORD> readyingBots;  // bots still to get ready in the free phase
+        std::map<DWORD, int> idleMs;      // persons seated while the table is free: ms not ready
+        std::set<DWORD> toldShort;        // persons told that their score covers no hand here
     };
 
     // ---- the game's part ----
@@ -98,6 +146,9 @@ protected:
     virtual void ActForPlayer(Table& table, WORD wChairID) = 0;
     // The option and scene messages for a person at the table (a player or not).
     virtual void SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) = 0;
+    // The score a player needs to be dealt into a hand of nPlayers players: the most the hand
+    // can cost him (bBank: as its banker; 0 when the game has none).
+    virtual int64 ScoreToPlay(int nPlayers, bool bBank) const = 0;
 
     // ---- helpers for the game ----
     void SetPhase(Table& table, int nPhase, int nMs);
@@ -108,6 +159,10 @@ protected:
     // Acts for every gone player that pred(chair) picks; call it last when entering a phase (it
     // may end the phase).
     void ActForGone(Table& table, const std::function<bool(WORD)>& pred);
+    // Acts for a gone player at nAtMs of the running phase (ActForPlayer), not at once.
+    void PlanActFor(Table& table, WORD wChairID, int nAtMs);
+    // The player's score at the start covers the bank of the running hand.
+    bool CoversBank(const Table& table, WORD wChairID) const;
     bool IsPlayer(const Table& table, WORD wChairID) const;
     bool IsBotPlayer(const Table& table, WORD wChairID) const;
     int PlayerCount(const Table& table) const;
@@ -117,10 +172,10 @@ protected:
     void SendOptionAndScene(DWORD dwUserID, BYTE cbGameStatus, const void* pData, size_t nSize);
     // A shuffled deck of the 52 cards and the given jokers, or the preset cards of the hand.
     std::vector<BYTE> DealCards(Table& table, const std::vector<BYTE>& jokers);
-    // Each chair's result of the payments, made in the given order, each capped at what the
-    // payer still has of his score at the start of the hand.
+    // Each chair's result of the hand's payments (NetResults on the players' start scores).
     std::vector<int64> PayOut(const Table& table, const std::vector<Payment>& payments) const;
-    // Writes the results to the ledger (one step a player) and remembers them.
+    // Writes the results to the ledger (one step a player) and remembers them; a gone player is
+    // told his result.
     void SettleHand(Table& table, const std::vector<int64>& results);
     // Back to the free phase: players "seated", the table free, bots ready again.
     void EndHand(Table& table);
@@ -128,22 +183,36 @@ protected:
     // come from generators of their own (GameRandom.h).
     int RandomBelow(int n) { return m_Random.Below(n); }
     int BotRandomBelow(int n) { return m_BotRandom.Below(n); }
+    // a times b, held at the largest int64 (stakes times multiples times players).
+    static int64 Times(int64 a, int64 b);
 
     const WORD m_wChairCount;
     RoomGameOptions m_Options;
     RoomGameHost& m_Host;
 
 private:
-    Table* TableOf(DWORD dwUserID, WORD* pChair = nullptr);
+    Table* TableOf(DWORD dwUserID, WORD* pChair = nullptr, GameUserInfo* pUser = nullptr);
     void AdvanceTable(Table& table, int nMs);
     void FillWithBots(Table& table);
     void LetBotsLeave(Table& table);
     bool HasPerson(const Table& table, DWORD dwExcept) const;
     void TryStart(Table& table);
+    // The users to deal in, from the ready persons and the bots (chair order), or none.
+    std::vector<GameUserInfo> ChoosePlayers(const std::vector<GameUserInfo>& persons,
+                                            const std::vector<GameUserInfo>& bots) const;
+    // Every person seated at the free table is ready: the bots get ready within their thinking.
+    void HurryBots(Table& table);
+    int BotThinkMs();
+    // Persons idle kIdleMs are taken off the table and told why.
+    void TakeOffIdle(Table& table, int nMs);
+    // The room's text to the user (the client shows it in a box).
+    void SendText(DWORD dwUserID, const std::string& text);
 
     std::vector<Table> m_Tables;
     OutcomeRandom m_Random;
     BotRandom m_BotRandom;
+    DWORD m_dwTakingOff = 0;                       // the idle person being taken off the table
+    std::map<DWORD, std::string> m_PendingNotices;  // results for gone players not in the room
 };
 
 }  // namespace hallserver

@@ -410,23 +410,83 @@ TEST_F(OtherTableGamesTest, CompareAllEveryHandAgainstEveryOtherTheLeaverSettled
     EXPECT_FALSE(Request(game, kAlice, OX4TB_SUB_C_OPEN_CARD, Bytes()));
 }
 
-TEST_F(OtherTableGamesTest, ALoserPaysNoMoreThanHeHad) {
-    Ox4TbTableGame game(1, options, room);
-    room.game = &game;
-    room.AddPlayer(kAlice, 0, 10000);
-    room.AddPlayer(kBob, 1, 120);
-    room.AddPlayer(kCarol, 2, 10000);
-    for (DWORD d : {kAlice, kBob, kCarol}) game.SendScene(d);
-    for (DWORD d : {kAlice, kBob, kCarol}) Ready(game, d);
-    // Bob has no bull and owes Alice 300 and Carol 200, in that order: he pays 120 and 0.
-    game.SetNextCards(0, Cards({{0x0A, 0x1B, 0x2C, 0x3D, 0x2A}, {0x11, 0x12, 0x14, 0x18, 0x36},
-                                {0x1A, 0x0B, 0x3C, 0x03, 0x14}}));
-    game.Advance(options.nStakeMs);
-    game.Advance(options.nOpenCardMs + Ox4TbTableGame::kOpenExtraMs);
-    ASSERT_EQ(TableGame::PHASE_FREE, game.GetPhase(0));
-    // Alice beats Carol (300) too.
-    EXPECT_EQ((std::vector<int64>{120 + 300, -120, -300, 0}), game.GetLastResult(0));
-    EXPECT_EQ(0, room.ledger[kBob]);
+TEST_F(OtherTableGamesTest, APlayerIsDealtInOnlyWhenHisScoreCoversTheWorstTheHandCanCost) {
+    // Compare-all (kind 163): a hand costs a player five times the stake for every other player.
+    // Alice and Bob (persons, chairs 0 and 1) sit with these scores; a bot takes chair 2.
+    const struct {
+        int64 lAlice, lBob;
+        Bytes playing;  // who is dealt in, by chair
+        bool bBobTold;  // Bob's score covers no hand at all
+    } cases[] = {
+        {10000, 10000, {1, 1, 1, 0}, false},
+        {10000, 1000, {1, 1, 1, 0}, false},  // three players need 1000
+        {10000, 999, {1, 1, 0, 0}, false},   // two need 500: the persons first
+        {999, 999, {1, 1, 0, 0}, false},
+        {10000, 499, {1, 0, 1, 0}, true},
+        {10000, 0, {1, 0, 1, 0}, true},
+        {499, 0, {0, 0, 0, 0}, true},        // nobody plays
+    };
+    for (const auto& c : cases) {
+        room = FakeRoom();
+        Ox4TbTableGame game(1, options, room);
+        room.game = &game;
+        const std::string strCase = std::to_string(c.lAlice) + " " + std::to_string(c.lBob);
+        room.AddPlayer(kAlice, 0, c.lAlice);
+        room.AddPlayer(kBob, 1, c.lBob);
+        for (DWORD d : {kAlice, kBob}) game.SendScene(d);
+        ASSERT_EQ(1u, game.GetTableBots(0).size());
+        game.Advance(options.nBotThinkMaxMs);
+        for (DWORD d : {kAlice, kBob}) Ready(game, d);
+        EXPECT_EQ(c.playing[0] != 0, game.GetPhase(0) == Ox4TbTableGame::PHASE_STAKE) << strCase;
+        for (WORD chair = 0; chair < 4; ++chair)
+            EXPECT_EQ(c.playing[chair] != 0, game.GetHandPlayer(0, chair) != 0) << strCase << " chair " << chair;
+        EXPECT_EQ(c.bBobTold ? 1u : 0u, room.To(kBob, SUBID_GF_MESSAGE, MAINID_GF_FRAME).size()) << strCase;
+        // Whatever the hands, nobody loses more than he had, and the results add up to nothing.
+        game.Advance(options.nStakeMs + options.nOpenCardMs + Ox4TbTableGame::kOpenExtraMs);
+        ASSERT_EQ(TableGame::PHASE_FREE, game.GetPhase(0));
+        const std::vector<int64> result = game.GetLastResult(0);
+        EXPECT_EQ(0, result[0] + result[1] + result[2] + result[3]) << strCase;
+        EXPECT_LE(-c.lBob, result[1]);
+    }
+}
+
+TEST_F(OtherTableGamesTest, TheBankGoesOnlyToAPlayerWhoCoversEveryOtherPlayersWorstLoss) {
+    // Four players with a banker (kind 0): the bank of three other players costs at most 1500.
+    const struct {
+        int64 lAlice;
+        bool bAliceCalls, bBobCalls;
+        WORD wBanker;  // 0xFFFF: Bob or Carol, drawn
+    } cases[] = {
+        {1500, true, false, 0},
+        {1499, true, false, 0xFFFF},  // Alice called but cannot hold the bank
+        {1499, true, true, 1},        // of those who called, Bob can
+        {499, true, true, 1},         // Alice covers no hand: she watches
+    };
+    for (const auto& c : cases) {
+        room = FakeRoom();
+        Ox4TableGame game(1, options, room);
+        room.game = &game;
+        const std::string strCase = std::to_string(c.lAlice) + " " + std::to_string(c.bBobCalls);
+        room.AddPlayer(kAlice, 0, c.lAlice);
+        room.AddPlayer(kBob, 1, 10000);
+        room.AddPlayer(kCarol, 2, 10000);
+        room.AddPlayer(kCarol + 1, 3, 10000);
+        for (DWORD d : {kAlice, kBob, kCarol, kCarol + 1}) game.SendScene(d);
+        for (DWORD d : {kAlice, kBob, kCarol, kCarol + 1}) Ready(game, d);
+        ASSERT_EQ(Ox4TableGame::PHASE_CALL, game.GetPhase(0)) << strCase;
+        const bool bAlicePlays = game.GetHandPlayer(0, 0) != 0;
+        EXPECT_EQ(c.lAlice >= 500, bAlicePlays) << strCase;
+        const std::pair<DWORD, bool> answers[] = {{kAlice, c.bAliceCalls}, {kBob, c.bBobCalls}, {kCarol, false},
+                                                  {kCarol + 1, false}};
+        for (const auto& answer : answers)
+            ASSERT_TRUE(Request(game, answer.first, OX4_SUB_C_CALL_BANKER,
+                                Byte(answer.second ? OX4_ANSWER_CALL : OX4_ANSWER_PASS)));
+        ASSERT_EQ(Ox4TableGame::PHASE_STAKE, game.GetPhase(0)) << strCase;
+        if (c.wBanker != 0xFFFF)
+            EXPECT_EQ(c.wBanker, game.GetBankerChair(0)) << strCase;
+        else
+            EXPECT_NE(0, game.GetBankerChair(0)) << strCase;
+    }
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The room server's San Gong dealer on a fake room: the rules over a table of hands (points,
 // the special hands, ties, multiples), a whole hand with fixed cards and every record the client
-// reads in order, the settlement against the banker over a table of hands, a player or the
-// banker leaving during the hand settled all the same, bots acting and the clock acting for a
-// silent person on the client's clocks, the scenes, the grabbing reasons, and the requests the
-// dealer refuses or ignores.
+// reads in order, the settlement against the banker over a table of hands, who is dealt in,
+// banks and how high he chips by his score, a player or the banker leaving during the hand
+// settled all the same (his opening after the deal), bots acting and the clock acting for a
+// silent person after the client's clocks, the scenes, the grabbing reasons, and the requests
+// the dealer refuses or ignores.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -214,7 +215,7 @@ TEST_F(SGTableGameTest, AWholeHandSendsTheClientsRecordsInOrderAndSettlesIntoThe
     EXPECT_EQ(1, game->GetHandCount(0));
 }
 
-TEST_F(SGTableGameTest, SettlementPaysTheChipsTimesTheWinnersMultipleCappedAtTheLosersScore) {
+TEST_F(SGTableGameTest, SettlementPaysTheChipsTimesTheWinnersMultiple) {
     const Hand3 carol = {0x31, 0x32, 0x33};  // point 6; Carol puts in 1
     const struct {
         Hand3 banker, bob;
@@ -228,7 +229,8 @@ TEST_F(SGTableGameTest, SettlementPaysTheChipsTimesTheWinnersMultipleCappedAtThe
         {{0x0B, 0x14, 0x05}, {0x04, 0x15, 0x1A}, 10, 100000, -40},    // point 9 each: the banker's picture
         {{0x0A, 0x01, 0x09}, {0x3A, 0x02, 0x08}, 30, 100000, 30},     // point 0 each: Bob's ten of spades, x1
         {{0x07, 0x1B, 0x2C}, {0x06, 0x1B, 0x2C}, 100, 100000, -200},  // 7 over 6: x2
-        {{0x05, 0x15, 0x25}, {0x1B, 0x2C, 0x3D}, 100, 300, -300},     // owes 600, has 300
+        {{0x05, 0x15, 0x25}, {0x1B, 0x2C, 0x3D}, 100, 300, -6 * 42},  // his chip is a seventh of 300
+        {{0x1B, 0x2C, 0x3D}, {0x05, 0x15, 0x25}, 100, 300, 6 * 42},   // and so is what he can win
     };
     for (const auto& c : cases) {
         Restart();
@@ -245,6 +247,52 @@ TEST_F(SGTableGameTest, SettlementPaysTheChipsTimesTheWinnersMultipleCappedAtThe
         EXPECT_EQ(c.lBobScore + c.lBobResult, room.ledger[kBob]);
         EXPECT_EQ(100000 + result[0], room.ledger[kAlice]);
         EXPECT_EQ(c.lBobResult, Read<std::int32_t>(room.To(kBob, SG_SUB_S_GAME_END).at(0), 20));
+    }
+}
+
+TEST_F(SGTableGameTest, APlayerIsDealtInBanksAndChipsOnlyAsFarAsHisScoreCoversTheLoss) {
+    // Alice, Bob and Carol sit with these scores and get ready; those who grab, grab.
+    const struct {
+        int64 lAlice, lBob, lCarol;
+        bool bAliceGrabs;
+        Bytes playing;      // who is dealt in, by chair
+        bool bAliceBanks;   // (else the bank is drawn among the others)
+        DWORD dwBobChip;    // what Bob's client puts in
+        int64 lBobChip;     // what the dealer takes
+    } cases[] = {
+        {100000, 100000, 100000, true, {1, 1, 1, 0}, true, 100, 100},
+        {100000, 6, 100000, true, {1, 0, 1, 0}, true, 0, 0},      // Bob cannot put in a chip of 1
+        {100000, 7, 100000, true, {1, 1, 1, 0}, true, 100, 1},    // a seventh of 7
+        {100000, 300, 100000, true, {1, 1, 1, 0}, true, 100, 42},
+        {100000, 300, 100000, true, {1, 1, 1, 0}, true, 0, 1},    // the view's quarter of a small chip
+        {100000, 100000, 100000, true, {1, 1, 1, 0}, true, 0xFFFFFFFF, 100},
+        {1199, 100000, 100000, true, {1, 1, 1, 0}, false, 100, 100},  // the bank of two needs 1200
+        {1200, 100000, 100000, true, {1, 1, 1, 0}, true, 100, 100},
+        {1200, 6, 100000, true, {1, 0, 1, 0}, true, 0, 0},           // for one other player 600 does
+    };
+    for (const auto& c : cases) {
+        Restart();
+        const std::string strCase = std::to_string(c.lAlice) + " " + std::to_string(c.lBob) + " " + std::to_string(c.dwBobChip);
+        room.AddPlayer(kAlice, 0, c.lAlice);
+        room.AddPlayer(kBob, 1, c.lBob);
+        room.AddPlayer(kCarol, 2, c.lCarol);
+        for (DWORD dwUserID : {kAlice, kBob, kCarol}) game->SendScene(dwUserID);
+        for (DWORD dwUserID : {kAlice, kBob, kCarol}) Ready(dwUserID);
+        ASSERT_EQ(SGTableGame::PHASE_GRAB, game->GetPhase(0)) << strCase;
+        const Bytes start = room.To(kAlice, SG_SUB_S_GAME_BANKER).at(0);
+        EXPECT_EQ(c.playing, Bytes(start.begin() + 1, start.begin() + 5)) << strCase;
+        // One who cannot play is told so; his box takes him off the table.
+        const std::vector<Bytes> shortMessages = room.To(kBob, SUBID_GF_MESSAGE, MAINID_GF_FRAME);
+        EXPECT_EQ(c.playing[1] ? 0u : 1u, shortMessages.size()) << strCase;
+        if (!shortMessages.empty()) EXPECT_EQ((Bytes{0x00, 0x02}), shortMessages[0]);
+        for (DWORD dwUserID : {kAlice, kBob, kCarol})
+            ASSERT_TRUE(Request(dwUserID, SG_SUB_C_GRAB_BANKER, Grab(dwUserID == kAlice && c.bAliceGrabs)));
+        ASSERT_EQ(SGTableGame::PHASE_CHIP, game->GetPhase(0)) << strCase;
+        EXPECT_EQ(c.bAliceBanks, game->GetBankerChair(0) == 0) << strCase;
+        if (!c.bAliceBanks) continue;
+        ASSERT_TRUE(Request(kBob, SG_SUB_C_CHIPIN, Chip(c.dwBobChip)));
+        EXPECT_EQ(c.lBobChip, game->GetChip(0, 1)) << strCase;
+        if (c.lBobChip != 0) EXPECT_EQ(static_cast<DWORD>(c.lBobChip), Read<DWORD>(room.To(kAlice, SG_SUB_S_USER_CHIPIN).at(0), 4));
     }
 }
 
@@ -282,6 +330,19 @@ TEST_F(SGTableGameTest, APlayerOrTheBankerWhoLeavesDuringTheHandIsSettledAllTheS
         leaveIfNow(SGTableGame::PHASE_OPEN);
         for (DWORD dwUserID : {kAlice, kBob, kCarol})
             if (room.users.count(dwUserID)) ASSERT_TRUE(Request(dwUserID, SG_SUB_C_OPEN_CARD));
+        // The leaver opens once the clients have dealt, as his own opening would come: before,
+        // his seat would show the last hand's cards.
+        const WORD wLeaver = c.dwLeaver == kAlice ? 0 : 1;
+        auto leaverOpened = [&] {
+            size_t n = 0;
+            for (const Bytes& open : room.To(kCarol, SG_SUB_S_OPEN_CARD)) n += Read<WORD>(open, 0) == wLeaver ? 1 : 0;
+            return n;
+        };
+        game->Advance(SGTableGame::kDealMs - 1);
+        EXPECT_EQ(0u, leaverOpened());
+        EXPECT_EQ(SGTableGame::PHASE_OPEN, game->GetPhase(0));
+        game->Advance(1);
+        EXPECT_EQ(1u, leaverOpened());
         ASSERT_EQ(TableGame::PHASE_FREE, game->GetPhase(0));
 
         const int64 lBobChip = c.dwLeaver == kBob ? 25 : 100;
@@ -309,8 +370,8 @@ TEST_F(SGTableGameTest, BotsPlayAndTheClockActsForASilentPersonOnTheClientsClock
     ASSERT_EQ(SGTableGame::PHASE_GRAB, game->GetPhase(0));
     EXPECT_EQ(options.nCallMs / 1000, room.To(kAlice, SG_SUB_S_GAME_BANKER).at(0)[0]);
 
-    // Alice does nothing: the bots answer within the clock, the clock passes for her at its end.
-    game->Advance(options.nCallMs - 1);
+    // Alice does nothing: the bots answer within the clock, the dealer passes for her after it.
+    game->Advance(options.nCallMs + TableGame::kLateMs - 1);
     ASSERT_EQ(SGTableGame::PHASE_GRAB, game->GetPhase(0));
     EXPECT_EQ(2u, room.To(kAlice, SG_SUB_S_CHANGE_INFO).size());
     game->Advance(1);
@@ -332,7 +393,7 @@ TEST_F(SGTableGameTest, BotsPlayAndTheClockActsForASilentPersonOnTheClientsClock
         ASSERT_EQ(SGTableGame::PHASE_OPEN, game->GetPhase(0));
         EXPECT_EQ(25, game->GetChip(0, 2));  // min(100, 5000 / 7) / 4
         // The client deals for 0.4 s, then its opening clock shows 10 s.
-        EXPECT_EQ(SGTableGame::kDealMs + SGTableGame::kOpenClockMs, game->GetPhaseLeftMs(0));
+        EXPECT_EQ(SGTableGame::kDealMs + SGTableGame::kOpenClockMs + TableGame::kLateMs, game->GetPhaseLeftMs(0));
     }
     // The bots put in one of the chips their clients would offer: 100, 50 or 25.
     for (WORD c : {0, 1})
@@ -349,8 +410,9 @@ TEST_F(SGTableGameTest, BotsPlayAndTheClockActsForASilentPersonOnTheClientsClock
     EXPECT_EQ(5000 + result[2], room.ledger[kAlice]);
     EXPECT_EQ(result[2], Read<std::int32_t>(room.To(kAlice, SG_SUB_S_GAME_END).at(0), 16 + 4 * 2));
 
-    // The bots get ready again; the last person leaving takes them away.
-    game->Advance(2000);
+    // The bots get ready again, once the result has been on the table a while; the last person
+    // leaving takes them away.
+    game->Advance(TableGame::kResultMs + options.nBotThinkMaxMs);
     for (DWORD dwBot : bots) EXPECT_EQ(US_READY, room.users[dwBot].cbUserStatus);
     game->OnUserLeaving(kAlice);
     room.users.erase(kAlice);
@@ -397,14 +459,12 @@ TEST_F(SGTableGameTest, ScenesAndTheRequestsTheDealerRefusesOrIgnores) {
     ASSERT_EQ(1u, grabs.size());
     EXPECT_EQ(0, grabs[0][0]);
 
-    game->Advance(options.nCallMs);
+    game->Advance(options.nCallMs + TableGame::kLateMs);
     ASSERT_EQ(SGTableGame::PHASE_CHIP, game->GetPhase(0));
     const WORD wBanker = game->GetBankerChair(0);
     if (wBanker != 0) {
-        // Chips outside 1..the highest chip are ignored.
-        for (DWORD dwChip : {0u, 101u, 0xFFFFFFFFu}) EXPECT_TRUE(Request(kAlice, SG_SUB_C_CHIPIN, Chip(dwChip)));
-        EXPECT_EQ(0, game->GetChip(0, 0));
         EXPECT_TRUE(Request(kAlice, SG_SUB_C_CHIPIN, Chip(100)));
+        EXPECT_TRUE(Request(kAlice, SG_SUB_C_CHIPIN, Chip(50)));  // a second chip does not count
         EXPECT_EQ(100, game->GetChip(0, 0));
     } else {
         EXPECT_TRUE(Request(kAlice, SG_SUB_C_CHIPIN, Chip(100)));  // the banker puts in nothing
@@ -419,7 +479,8 @@ TEST_F(SGTableGameTest, GrabbingTellsWhyItStartsAgain) {
     auto playHand = [&](const std::vector<BYTE>& cards) {
         ASSERT_EQ(SGTableGame::PHASE_GRAB, game->GetPhase(0));
         game->SetNextCards(0, cards);
-        game->Advance(options.nCallMs + options.nStakeMs + SGTableGame::kDealMs + SGTableGame::kOpenClockMs);
+        game->Advance(options.nCallMs + options.nStakeMs + SGTableGame::kDealMs + SGTableGame::kOpenClockMs +
+                      2 * TableGame::kLateMs);
         ASSERT_EQ(TableGame::PHASE_FREE, game->GetPhase(0));
     };
     const std::vector<BYTE> allZero = Cards({{0x0A, 0x1B, 0x2C}, {0x1A, 0x2B, 0x3C}, {0x2A, 0x3B, 0x0C}});

@@ -1,8 +1,9 @@
 // The room server's Show Hand dealer on a fake room: the ranking over a table of hands (every
 // category, ties, kickers) and who opens a round, a whole hand with fixed cards and every record
-// the client reads in order, the limits and the stakes the dealer refuses, give up, show hand
-// against a shorter score, a leaver, the clock giving up for a silent person, and a bot playing
-// whole hands within the limits and the clock.
+// the client reads in order, the limits and the stakes the dealer answers with the turn again,
+// give up on one's turn, show hand against a shorter score, a leaver paying what was matched, the
+// clock giving up for a silent person, and a bot playing whole hands within the limits and the
+// clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -180,7 +181,7 @@ TEST_F(ShTableGameTest, AWholeHandSendsTheClientsRecordsInOrderAndSettlesIntoThe
         EXPECT_EQ(0x0C, start[76]);
         EXPECT_EQ(US_PLAYING, room.users[dwUserID].cbUserStatus);
     }
-    EXPECT_EQ(ShTableGame::kActMs, game->GetPhaseLeftMs(0));
+    EXPECT_EQ(ShTableGame::kActMs + ShTableGame::kLateMs, game->GetPhaseLeftMs(0));
 
     Bet(kAlice, 0);    // pass
     Bet(kBob, 100);    // add one base
@@ -248,48 +249,72 @@ TEST_F(ShTableGameTest, APlayersLooksOfAHandAreCapped) {
     }
 }
 
-TEST_F(ShTableGameTest, StakesOutsideTheRulesAndLimitsAreRefused) {
-    BothReady(kAliceKings, kBobQueens);
-    // Alice opens with 100 staked; the round's limit is 1000 in all.
+TEST_F(ShTableGameTest, AStakeOutsideTheRulesIsAnsweredWithTheTurnAgain) {
+    BothReady(kAliceKings, kBobQueens, 100000, 1000);
+    // Alice opens with 100 staked; the round's limit is 1000 in all. A stake the dealer refuses
+    // from the player to act is answered with his turn again (his panel comes back), his clock
+    // anew; one out of turn is dropped.
+    const Action kAliceAgain = {0, 0, 0, 0, 0};
     const struct {
         DWORD dwUser;
         int64 lStake;
+        bool bAnswered;
     } refused[] = {
-        {kBob, 0},       // not his turn
-        {kAlice, 50},    // no multiple of the base
-        {kAlice, 400},   // four bases
-        {kAlice, -100},
-        {kAlice, 9900},  // show hand with two cards
-        {kAlice, 100000},
+        {kBob, 0, false},      // not his turn
+        {kAlice, 50, true},    // no multiple of the base
+        {kAlice, 400, true},   // four bases
+        {kAlice, -100, true},
+        {kAlice, 9900, true},  // show hand with two cards
+        {kAlice, 100000, true},
     };
     for (const auto& c : refused) {
+        game->Advance(5000);
+        const size_t nBefore = Actions(kBob).size();
         Bet(c.dwUser, c.lStake);
-        EXPECT_TRUE(room.To(kAlice, SH_SUB_S_ADD_SCORE).empty()) << c.lStake;
+        ASSERT_EQ(nBefore + (c.bAnswered ? 1 : 0), Actions(kBob).size()) << c.lStake;
+        if (c.bAnswered) EXPECT_EQ(kAliceAgain, Actions(kBob).back()) << c.lStake;
+        EXPECT_EQ(c.bAnswered ? ShTableGame::kActMs + ShTableGame::kLateMs : ShTableGame::kActMs + ShTableGame::kLateMs - 5000,
+                  game->GetPhaseLeftMs(0)) << c.lStake;
         EXPECT_EQ(0, game->GetActingChair(0));
+        EXPECT_EQ(100, game->GetStake(0, 0));
     }
     // Sizes and sub ids the dealer does not take drop the connection.
     EXPECT_FALSE(Request(kAlice, SH_SUB_C_ADD_SCORE, Bytes(4)));
     EXPECT_FALSE(Request(kAlice, SH_SUB_C_GIVE_UP, Bytes(1)));
     EXPECT_FALSE(Request(kAlice, 5));
 
-    // Adds up to the round's limit: 100 + 900 = 1000 is the most.
+    // Adds up to the round's limit: 100 + 900 = 1000 is the most. Bob's limit is his score.
+    room.sent.clear();
     Bet(kAlice, 300);
     Bet(kBob, 600);
     Bet(kAlice, 900);
     Bet(kBob, 1000);  // would make 1100
-    EXPECT_EQ(3u, Actions(kAlice).size());
-    Bet(kBob, 900);   // follow
+    EXPECT_EQ((Action{1, 1, 600, 900, 0}), Actions(kAlice).back());
+    Bet(kBob, 900);   // follow: all he has, 1000
     EXPECT_EQ(1000, game->GetStake(0, 0));
-    EXPECT_EQ(3, game->GetDealtCount(0));
+    EXPECT_EQ(1000, game->GetStake(0, 1));
+    ASSERT_EQ(TableGame::PHASE_FREE, game->GetPhase(0));  // no more betting: the showdown
+}
+
+TEST_F(ShTableGameTest, NobodyPassesOnceAStakeIsDownAndARaisePastTheOwnLimitIsAnswered) {
+    BothReady(kAliceKings, kBobQueens, 100000, 700);
+    Bet(kAlice, 300);
+    Bet(kBob, 300);
+    ASSERT_EQ(3, game->GetDealtCount(0));
     // A new round: following a stake of 0 is a pass; nobody may pass once a stake is down.
     Bet(kAlice, 0);
     Bet(kBob, 200);
+    room.sent.clear();
     Bet(kAlice, 0);
-    EXPECT_EQ(0, game->GetActingChair(0));
-    EXPECT_EQ(6u, Actions(kAlice).size());
-    Bet(kAlice, 200);
-    EXPECT_EQ(4, game->GetDealtCount(0));
-    EXPECT_EQ(1200, game->GetStake(0, 1));
+    EXPECT_EQ((std::vector<Action>{{0, 0, 0, 200, 0}}), Actions(kBob));
+    Bet(kAlice, 400);  // raise two bases
+    // Bob has 700, 400 staked: 200 more is a follow, a raise of one base makes 800.
+    room.sent.clear();
+    Bet(kBob, 500);
+    EXPECT_EQ((std::vector<Action>{{1, 1, 200, 400, 0}}), Actions(kAlice));
+    Bet(kBob, 300);  // all he has, short of the follow
+    EXPECT_EQ(700, game->GetStake(0, 1));
+    EXPECT_EQ(TableGame::PHASE_FREE, game->GetPhase(0));
 }
 
 TEST_F(ShTableGameTest, AShowHandAgainstAShorterScoreIsSettledAtTheShorterStake) {
@@ -339,8 +364,12 @@ TEST_F(ShTableGameTest, AShowHandIsAnsweredOnlyByShowHandOrGivingUp) {
         ASSERT_EQ(3, game->GetDealtCount(0));
         // Alice shows hand with three cards: Bob may not pass, follow or add, only show hand or give up.
         Bet(kAlice, 9600);
-        for (int64 lStake : {0, 9600 - 1, 9700, 9600 + 100}) Bet(kBob, lStake);
-        ASSERT_EQ(3u, Actions(kBob).size());
+        for (int64 lStake : {0, 9600 - 1, 9700, 9600 + 100}) {
+            Bet(kBob, lStake);
+            // The answer restates Alice's show hand, Bob to act.
+            EXPECT_EQ((Action{0, 1, 9600, 9600, 1}), Actions(kBob).back()) << lStake;
+        }
+        ASSERT_EQ(3u + 4u, Actions(kBob).size());
         if (c.bAnswer) {
             Bet(kBob, 9600);
             EXPECT_EQ((Action{1, 0xFFFF, 9600, 9600, 1}), Actions(kBob).back());
@@ -357,30 +386,51 @@ TEST_F(ShTableGameTest, AShowHandIsAnsweredOnlyByShowHandOrGivingUp) {
     }
 }
 
-TEST_F(ShTableGameTest, GivingUpOrLeavingLosesWhatThePlayerStakedAndNothingMore) {
+TEST_F(ShTableGameTest, GivingUpOrLeavingLosesWhatTheOtherMatchedAndNothingMore) {
+    // Alice passes (100 staked), Bob adds three bases (400 staked); Alice may show hand after.
     const struct {
-        bool bLeave;
-        bool bOnOwnTurn;
-    } cases[] = {{false, true}, {false, false}, {true, true}, {true, false}};
+        bool bShowHand;  // Alice shows hand over Bob's add: 10000 staked, Bob to act
+        DWORD dwQuitter;
+        bool bLeave;     // leaves the table, or asks to give up
+        int64 lLoss;     // the quitter's; 0: the give-up is dropped, the hand goes on
+    } cases[] = {
+        {false, kAlice, false, 100},  // on her turn
+        {false, kAlice, true, 100},
+        {false, kBob, false, 0},      // not his turn: his view's clock counting Alice's
+        {false, kBob, true, 100},     // leaving: he loses what Alice matched of his 400
+        {true, kBob, false, 400},     // on his turn: Alice's unmatched 9600 goes back
+        {true, kAlice, true, 400},    // her own show hand: only the 400 Bob matched
+        {true, kAlice, false, 0},
+    };
     for (const auto& c : cases) {
         Restart();
         BothReady(kAliceKings, kBobQueens);
         Bet(kAlice, 0);
-        Bet(kBob, 300);  // Bob has staked 400; Alice is to act
-        const DWORD dwQuitter = c.bOnOwnTurn ? kAlice : kBob;
-        if (c.bLeave) {
-            game->OnUserLeaving(dwQuitter);
-            room.users.erase(dwQuitter);
-        } else {
-            ASSERT_TRUE(Request(dwQuitter, SH_SUB_C_GIVE_UP));
+        Bet(kBob, 300);
+        if (c.bShowHand) {
+            Bet(kAlice, 300);  // follow: the third card
+            Bet(kAlice, 9600);
+            ASSERT_EQ(1, game->GetActingChair(0));
         }
-        ASSERT_EQ(TableGame::PHASE_FREE, game->GetPhase(0));
-        const int64 lLoss = dwQuitter == kAlice ? 100 : 400;
-        EXPECT_EQ(100000 - lLoss, room.ledger[dwQuitter]);
-        EXPECT_EQ(100000 + lLoss, room.ledger[dwQuitter == kAlice ? kBob : kAlice]);
-        const DWORD dwStayer = dwQuitter == kAlice ? kBob : kAlice;
-        EXPECT_EQ(dwQuitter == kAlice ? 0 : 1, Read<WORD>(room.To(dwStayer, SH_SUB_S_GIVE_UP).at(0), 0));
-        const std::vector<WORD> subs = Subs(dwQuitter);
+        const std::string strCase = std::to_string(c.bShowHand) + " " + std::to_string(c.dwQuitter) + " " +
+                                    std::to_string(c.bLeave);
+        if (c.bLeave) {
+            game->OnUserLeaving(c.dwQuitter);
+            room.users.erase(c.dwQuitter);
+        } else {
+            ASSERT_TRUE(Request(c.dwQuitter, SH_SUB_C_GIVE_UP));
+        }
+        const DWORD dwStayer = c.dwQuitter == kAlice ? kBob : kAlice;
+        if (c.lLoss == 0) {
+            EXPECT_EQ(ShTableGame::PHASE_BET, game->GetPhase(0)) << strCase;
+            EXPECT_TRUE(room.To(dwStayer, SH_SUB_S_GIVE_UP).empty()) << strCase;
+            continue;
+        }
+        ASSERT_EQ(TableGame::PHASE_FREE, game->GetPhase(0)) << strCase;
+        EXPECT_EQ(100000 - c.lLoss, room.ledger[c.dwQuitter]) << strCase;
+        EXPECT_EQ(100000 + c.lLoss, room.ledger[dwStayer]) << strCase;
+        EXPECT_EQ(c.dwQuitter == kAlice ? 0 : 1, Read<WORD>(room.To(dwStayer, SH_SUB_S_GIVE_UP).at(0), 0));
+        const std::vector<WORD> subs = Subs(c.dwQuitter);
         EXPECT_EQ(!c.bLeave, std::find(subs.begin(), subs.end(), SH_SUB_S_GAME_END) != subs.end());
         // Nothing acts on after the hand.
         game->Advance(60000);
@@ -402,7 +452,7 @@ TEST_F(ShTableGameTest, TheClockGivesUpForASilentPersonFifteenSecondsAfterTheLas
             game->Advance(9000);
             Bet(actions[static_cast<size_t>(i)].first, actions[static_cast<size_t>(i)].second);
         }
-        game->Advance(ShTableGame::kActMs - 1);
+        game->Advance(ShTableGame::kActMs + ShTableGame::kLateMs - 1);
         ASSERT_EQ(ShTableGame::PHASE_BET, game->GetPhase(0));
         game->Advance(1);
         ASSERT_EQ(TableGame::PHASE_FREE, game->GetPhase(0));
@@ -418,17 +468,26 @@ TEST_F(ShTableGameTest, TheBotPlaysWholeHandsWithinTheLimitsAndWellInsideTheCloc
     ASSERT_EQ(1u, bots.size());
     const DWORD dwBot = bots[0];
     for (int nHand = 1; nHand <= 40; ++nHand) {
-        game->Advance(options.nBotThinkMaxMs);  // the bot gets ready
         Ready(kAlice);
+        game->Advance(options.nBotThinkMaxMs);  // the bot gets ready after her
         ASSERT_EQ(ShTableGame::PHASE_BET, game->GetPhase(0)) << nHand;
         const int64 lBotBefore = room.users[dwBot].lScore, lAliceBefore = room.ledger[kAlice];
         while (game->GetPhase(0) == ShTableGame::PHASE_BET) {
             const size_t nSeen = room.sent.size();
             if (game->GetActingChair(0) == 0) {
                 // Alice adds a base where she may, else takes the smallest stake the dealer accepts:
-                // a follow, or all she has.
-                Bet(kAlice, Follow() + 100);
-                for (int64 lStake = 0; lStake <= 10000 && room.sent.size() == nSeen; lStake += 100) Bet(kAlice, lStake);
+                // a follow, or all she has. A refused stake is answered with her turn again.
+                const int64 lFollow = Follow();
+                const size_t nBefore = Actions(kAlice).size();
+                auto taken = [&] {  // an action of hers names the other to act, or the hand is over
+                    const std::vector<Action> actions = Actions(kAlice);
+                    for (size_t i = nBefore; i < actions.size(); ++i)
+                        if (actions[i].wNext != 0) return true;
+                    return game->GetPhase(0) != ShTableGame::PHASE_BET;
+                };
+                Bet(kAlice, lFollow + 100);
+                for (int64 lStake = 0; lStake <= 10000 && !taken(); lStake += 100) Bet(kAlice, lStake);
+                ASSERT_TRUE(taken()) << nHand;
             } else {
                 // The bot acts within its thinking time plus the deal's moment.
                 game->Advance(options.nBotThinkMaxMs + 300);
