@@ -37,6 +37,13 @@ void CopyName(char (&field)[FISH_INFO_NAME_SIZE], const char* pszName) {
     std::memcpy(field, pszName, n);
 }
 
+// A seat's lock on a fish. A lock id of 0 is no lock (and a fire message's id of 0 or less),
+// so a fish whose id is 0 or less is nobody's lock.
+bool IsLockedOn(const lkpy_LockFishManager* pLock, int seat, const Fish* pFish) {
+    const int nId = pLock->GetLockFishId(seat);
+    return nId > 0 && nId == pFish->GetFishId();
+}
+
 // The lock none value: the game's fish-kind count (40 in game kind 2010, else 41).
 int LockNoneKind(const lkpy_GameManager* pOwner) {
     return pOwner != nullptr && pOwner->GetKindID() == 2010 ? 40 : 41;
@@ -122,7 +129,7 @@ void lkpy_FishManager::UpdateFishes(bool frozen) {
         if (nStatus == FISH_GONE) {
             if (pLock != nullptr) {
                 for (int seat = 0; seat < LOCK_SEAT_COUNT; ++seat) {
-                    if (pLock->GetLockFishId(seat) != pFish->GetFishId()) continue;
+                    if (!IsLockedOn(pLock, seat, pFish)) continue;
                     pLock->ClearLock(seat);
                     if (seat == nOwn) bRelock = true;
                 }
@@ -137,7 +144,7 @@ void lkpy_FishManager::UpdateFishes(bool frozen) {
         // ever set on ready fish.
         if (pLock != nullptr && nStatus != FISH_NOT_READY) {
             for (int seat = 0; seat < LOCK_SEAT_COUNT; ++seat) {
-                if (pLock->GetLockFishId(seat) != pFish->GetFishId()) continue;
+                if (!IsLockedOn(pLock, seat, pFish)) continue;
                 TracePoint point;
                 if (CurrentTracePoint(pFish, point) && IsOnScreen(cocos2d::CCPoint(point.x, point.y))) {
                     // The line follows where the fish stood last frame; it moves below.
@@ -222,7 +229,9 @@ int lkpy_FishManager::FindLockFish(int* outKind, int currentFishId, int currentK
     // A kind beyond the theme's (or a table of 41 flags) is never a candidate.
     const int nKinds = nCount < LKPY_MAX_FISH_KIND ? nCount : LKPY_MAX_FISH_KIND;
     auto isCandidate = [&](const Fish* pFish) {
-        if (pFish->GetStatus() != FISH_ALIVE || pFish->GetFishId() == currentFishId) return false;
+        // An id of 0 or less would read as no lock.
+        if (pFish->GetStatus() != FISH_ALIVE || pFish->GetFishId() <= 0 || pFish->GetFishId() == currentFishId)
+            return false;
         const int nKind = pFish->fish_kind();
         if (nKind < FISH_KIND_LOCKABLE || nKind >= nKinds) return false;
         TracePoint point;

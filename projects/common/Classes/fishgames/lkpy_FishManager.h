@@ -93,11 +93,12 @@ public:
     void RemoveAllFish();
 
     // Locks.
-    // The next fish to lock after the current one: a ready fish of a lockable kind (15 up to
-    // the theme's kind count) on screen, other than the current fish. With a current lock kind
-    // the kinds are walked upwards from it (15 again after the last) to the first kind present;
-    // without one (currentKind the none value) any candidate. Answers its id and kind; the
-    // current lock when nothing else is found, or 0 and the none value without one.
+    // The next fish to lock after the current one: a ready fish with an id above 0 (0 is no
+    // lock) of a lockable kind (15 up to the theme's kind count) on screen, other than the
+    // current fish. With a current lock kind the kinds are walked upwards from it (15 again
+    // after the last) to the first kind present; without one (currentKind the none value) any
+    // candidate. Answers its id and kind; the current lock when nothing else is found, or 0 and
+    // the none value without one.
     int FindLockFish(int* outKind, int currentFishId, int currentKind) const;
     // The point of the fish's path where it stands now; false without one.
     static bool CurrentTracePoint(const Fish* pFish, TracePoint& point);
