@@ -423,7 +423,7 @@ void lkpy_GameManager::OnPauseCountdown(float dt) {
             m_pClosedSeasonLabel = nullptr;
         }
         m_bClosedSeason = false;
-        m_bMayFire = true;
+        AllowFiringUnlessPaused();
         return;
     }
     char szText[64];

@@ -320,9 +320,15 @@ void lkpy_GameManager::UpdateGame(float dt) {
     pScene->SetOffset(m_fShakeX, m_fShakeY);
     if (bFinished) {
         lkpy_FishManager::getInstance()->RemoveOldFish();
-        m_bMayFire = true;
+        AllowFiringUnlessPaused();
         PlayNextMusic();
     }
+}
+
+void lkpy_GameManager::AllowFiringUnlessPaused() {
+    // A slide and a closed season may overlap: firing waits for the one that ends last.
+    const lkpy_SceneManager* pScene = lkpy_SceneManager::peekInstance();
+    m_bMayFire = !m_bClosedSeason && !(pScene != nullptr && pScene->IsSwitching());
 }
 
 void lkpy_GameManager::UpdateUserInfo(tagRoomUserData* pUserData, int nMode) {

@@ -199,6 +199,8 @@ public:
 private:
     bool InKinds(int nKind) const { return nKind >= 0 && nKind < m_nFishKindCount; }
     void SetupScene();
+    // Firing is allowed again when neither a background slide nor a closed season runs.
+    void AllowFiringUnlessPaused();
     void LoadSheets();
     void UnloadSheets();
     // Stops the worker and waits for it: nothing may touch a fish after this.
