@@ -689,6 +689,18 @@ TEST_F(FishControlsTest, ExchangeArithmeticHoldsForHugeRatiosAndScores) {
     view->ExchangeScore(false);  // 3 × 2^10 out
     EXPECT_EQ((std::vector<int>{1, 0}), Exchanges());
     EXPECT_EQ(std::numeric_limits<int64>::max() - (3 << 10), view->GetExchangedScore(6));
+
+    // An exchange that costs no user score, in a seat whose exchanged total is near the top of
+    // the range: the total holds at the top instead of wrapping.
+    c.exchange_ratio_userscore = 0;
+    ASSERT_TRUE(Feed(LKPY_SUB_S_GAME_CONFIG, Raw(c)));
+    s.exchange_fish_score[6] = std::numeric_limits<int64>::max() - 5;
+    s.fish_score[6] = 0;
+    s.user_score = 100;
+    ASSERT_TRUE(Scene(100, Raw(s)));
+    view->ExchangeScore(true);
+    EXPECT_EQ(std::numeric_limits<int64>::max(), view->GetExchangedScore(6));
+    EXPECT_EQ(1 << 30, Seats()->GetScore(6));
 }
 
 TEST_F(FishControlsTest, AutoFireExchangesAtMostAHundredTimesThenFiresUntilTheScoreRunsShort) {
