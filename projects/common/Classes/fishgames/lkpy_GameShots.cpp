@@ -31,8 +31,9 @@ bool lkpy_GameManager::OnSubUserFire(const void* pData, WORD wDataSize) {
     lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::getInstance();
     lkpy_LockFishManager* pLock = lkpy_LockFishManager::getInstance();
     const CCPoint cannon = pSeats->GetCannonPos(wChair);
-    // A heading that is not a number points the cannon and the shot straight out of its seat.
-    float fAngle = std::isfinite(record.angle) ? record.angle : lkpy_BulletManager::AwayHeading(wChair);
+    // A heading that is not a number points the cannon and the shot straight out of its seat;
+    // one of many turns is folded, so that the cannon's degrees are a float.
+    float fAngle = lkpy_BulletManager::ShotHeading(wChair, record.angle);
     int nLock = record.lock_fishid;
     pLock->SetLockFishId(wChair, nLock);
     if (nLock <= 0) {
