@@ -601,12 +601,14 @@ TEST_F(BulletViewTest, AnotherSeatsShotTurnsItsCannonPaysAndFliesFromIt) {
     ASSERT_TRUE(Feed(LKPY_SUB_S_USER_FIRE, FireMessage(1, 33, 6, kTwoPi)));
     EXPECT_TRUE(viewtest::Played("lkpy/sounds/mp3/fire"));
 
-    // The own shot echoed: paid already, no other-shot sound.
-    testsupport::nullBackend()->sounds.clear();
+    // The own shot echoed: paid already when it was fired, no other-shot sound.
     Frames(11);
     pSeats->SetScore(2, 500);
+    pSeats->Fire(2);
+    EXPECT_EQ(490, pSeats->GetScore(2));
+    testsupport::nullBackend()->sounds.clear();
     ASSERT_TRUE(Feed(LKPY_SUB_S_USER_FIRE, FireMessage(0, 34, 2, kPiF, 10, 0, -10)));
-    EXPECT_EQ(500, pSeats->GetScore(2));
+    EXPECT_EQ(490, pSeats->GetScore(2));
     EXPECT_NE(nullptr, ById(34));
     EXPECT_TRUE(viewtest::EffectsPlayed().empty());
 }

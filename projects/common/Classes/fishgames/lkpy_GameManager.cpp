@@ -525,6 +525,7 @@ bool lkpy_GameManager::OnGameSceneMessage(BYTE cbGameStatus, const void* pData, 
     m_lOwnScoreBase = record.user_score;
     for (int i = 0; i < LKPY_CHAIR_COUNT; ++i) m_lExchangedScore[i] = record.exchange_fish_score[i];
     for (int i = 0; i < LKPY_CHAIR_COUNT; ++i) lkpy_UserInfoManager::getInstance()->SetScore(i, record.fish_score[i]);
+    m_dqUnansweredShots.clear();  // the scene's scores are the room's, every shot counted
     m_nClosedSeasonSeconds = record.closed_season_seconds;
     if (m_nClosedSeasonSeconds > 0) {
         m_bClosedSeason = true;

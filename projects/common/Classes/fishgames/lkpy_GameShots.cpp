@@ -56,7 +56,10 @@ bool lkpy_GameManager::OnSubUserFire(const void* pData, WORD wDataSize) {
 
     const bool bOwn = wChair == GetSelfChairID();
     // The own shot was paid when it was fired.
-    if (!bOwn) pSeats->AddScore(wChair, record.fish_score);
+    if (bOwn)
+        ApplyOwnShotEcho(record.fish_score);
+    else
+        pSeats->AddScore(wChair, record.fish_score);
     pSeats->SetCannon(wChair, record.bullet_mulriple, nKind < 4 ? CANNON_STATE_NORMAL : CANNON_STATE_ION);
     pSeats->SetCannonAngle(wChair, static_cast<float>(fAngle * 180.0 / kPi));
     pSeats->PlayFireAnimation(wChair, record.bullet_id, record.lock_fishid);

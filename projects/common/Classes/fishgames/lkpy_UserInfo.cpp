@@ -217,6 +217,7 @@ void lkpy_UserInfo::Fire(int nSeat) {
     if (m_pGameView == nullptr || m_nBulletMultiple <= 0 || m_lScore < m_nBulletMultiple) return;
     m_pGameView->PlayGameEffect("fire");
     SetScore(m_lScore - m_nBulletMultiple);
+    m_pGameView->OnOwnShotPaid(m_nBulletMultiple);
     const int nLockFishId = lkpy_LockFishManager::getInstance()->GetLockFishId(nSeat);
     m_pGameView->SendUserFire(m_nCannonKind, m_fCannonAngle, m_nBulletMultiple, nLockFishId);
 }
