@@ -63,7 +63,8 @@ void lkpy_FishManager::destroyInstance() {
     s_pFishManager = nullptr;
 }
 
-lkpy_FishManager::lkpy_FishManager() : m_pOwner(nullptr), m_pTraceWorker(nullptr), m_nOldFishCount(0) {}
+lkpy_FishManager::lkpy_FishManager()
+    : m_pOwner(nullptr), m_pTraceWorker(nullptr), m_nOldFishCount(0), m_nSeaPathPoints(0) {}
 
 lkpy_FishManager::~lkpy_FishManager() {
     ClearFishInfo();
@@ -96,13 +97,21 @@ const tagFishInfo* lkpy_FishManager::FindFishInfo(int kind) const {
     return nullptr;
 }
 
+bool lkpy_FishManager::CanHold(size_t pathPoints) const {
+    return m_listFish.size() < FISH_MAX_LIVE && pathPoints <= FISH_MAX_PATH_POINTS &&
+           pathPoints <= FISH_MAX_SEA_PATH_POINTS - m_nSeaPathPoints;
+}
+
 Fish* lkpy_FishManager::AddFish(int kind, int id, int multiple, const tagTraceJob* job, int traceType, float speed,
-                                float width, float height, float hitRadius) {
-    if (job == nullptr) return nullptr;
+                                float width, float height, float hitRadius, size_t pathPoints) {
+    if (job == nullptr || !CanHold(pathPoints)) return nullptr;
     const tagFishInfo* pInfo = FindFishInfo(kind);
     if (pInfo == nullptr) return nullptr;  // a kind the theme cannot draw
     Fish* pFish = new Fish(kind, id, multiple, speed, width, height, hitRadius);
     pFish->SetOwner(m_pOwner);
+    if (pathPoints > 0) pFish->SetPathPointLimit(pathPoints);
+    pFish->SetSeaPoints(pathPoints);
+    m_nSeaPathPoints += pathPoints;
     tagTraceJob copy = *job;
     pFish->CreateSprite(&copy, traceType, pInfo);
     m_listFish.push_back(pFish);
@@ -136,8 +145,7 @@ void lkpy_FishManager::UpdateFishes(bool frozen) {
             }
             it = m_listFish.erase(it);
             m_vecOldFish.erase(std::remove(m_vecOldFish.begin(), m_vecOldFish.end(), pFish), m_vecOldFish.end());
-            pFish->RemoveSprites();
-            delete pFish;  // a gone fish was ready, so the worker is done with it
+            Destroy(pFish);  // a gone fish was ready, so the worker is done with it
             continue;
         }
         // A fish whose path the worker may still be writing is not looked at: locks are only
@@ -183,10 +191,13 @@ void lkpy_FishManager::DeleteFish(const std::vector<Fish*>& fish) {
     // A fish whose path is still being built must not be deleted under the worker.
     if (m_pTraceWorker != nullptr) m_pTraceWorker->Forget(doomed);
     m_listFish.remove_if([&doomed](Fish* p) { return doomed.count(p) != 0; });
-    for (Fish* pFish : fish) {
-        pFish->RemoveSprites();
-        delete pFish;
-    }
+    for (Fish* pFish : fish) Destroy(pFish);
+}
+
+void lkpy_FishManager::Destroy(Fish* pFish) {
+    m_nSeaPathPoints -= std::min(m_nSeaPathPoints, pFish->GetSeaPoints());
+    pFish->RemoveSprites();
+    delete pFish;
 }
 
 void lkpy_FishManager::RemoveOldFish() {
