@@ -141,9 +141,11 @@ TEST_F(FishViewTest, NoFishMessageOrSeaHoldsMorePathPointsThanItsBound) {
         for (Fish* p : Fishes()) n += p->GetTracePoints().capacity();
         return n;
     };
-    // Before the configuration every speed is 0: a curve would keep all 99,903 samples.
+    // Before the configuration every speed is 0: a curve would keep all 99,903 samples, 1.7 GB
+    // for one message of 64 KB.
     std::vector<CMD_S_FishTrace> curves;
-    for (int i = 0; i < 40; ++i) curves.push_back(Trace(30, 100 + i, {{-200, 100}, {683, 900}, {1566, 100}}, 1));
+    for (int i = 0; i < 0xFFFF / int(sizeof(CMD_S_FishTrace)); ++i)
+        curves.push_back(Trace(30, 100 + i, {{-200, 100}, {683, 900}, {1566, 100}}, 1));
     ASSERT_TRUE(Feed(LKPY_SUB_S_FISH_TRACE, Traces(curves)));
     view->GetTraceWorker().WaitIdle();
     EXPECT_TRUE(Fishes().empty());
