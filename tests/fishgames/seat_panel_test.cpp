@@ -226,6 +226,34 @@ TEST_F(SeatPanelTest, CannonsReturnToTheirBaseAngleAndFireAnimationsRun) {
     EXPECT_EQ(0u, p->GetCannonSprite()->numberOfRunningActions());
 }
 
+// Every seat's score faces its player across the table with its box, except the own seat's,
+// which never reads upside down on the device; the multiple labels keep their turn by seat.
+TEST_F(SeatPanelTest, TheOwnSeatsScoreNeverReadsUpsideDown) {
+    const float boxAngle[8] = {180, 180, 180, 90, 0, 0, 0, 270};
+    const float labelTurn[8] = {180, 180, 180, 270, 0, 0, 0, 90};
+    for (WORD own : {0, 1, 2, 3, 5, 7}) {
+        SCOPED_TRACE(own);
+        SitSelf(own);
+        Open(2011);
+        Seats()->SetScore(own, 1234);  // a score from the room, drawn anew
+        for (int seat = 0; seat < 8; ++seat) {
+            SCOPED_TRACE(seat);
+            lkpy_UserInfo* p = Seats()->GetUserInfo(seat);
+            ASSERT_EQ(boxAngle[seat], p->GetScoreBoxSprite()->getRotation());
+            // The text's turn on the screen: its box's and its own.
+            const float shown = std::fmod(boxAngle[seat] + p->GetScoreLabel()->getRotation(), 360.0f);
+            if (seat == own)  // upright, or sideways at a side seat
+                EXPECT_FALSE(shown > 90.0f && shown < 270.0f) << shown;
+            else
+                EXPECT_EQ(0.0f, p->GetScoreLabel()->getRotation());
+            EXPECT_EQ(labelTurn[seat], p->GetMultipleLabel()->getRotation());
+        }
+        EXPECT_EQ(std::string("1234"), Seats()->GetUserInfo(own)->GetScoreLabel()->getString());
+        Close();
+        viewtest::ClearRoom();
+    }
+}
+
 TEST_F(SeatPanelTest, ALateTeardownOfAnOldViewLeavesTheNewViewsSeats) {
     Open(2010);
     lkpy_GameManager* pOld = view;
