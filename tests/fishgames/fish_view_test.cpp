@@ -187,6 +187,12 @@ TEST_F(FishViewTest, NoFishMessageOrSeaHoldsMorePathPointsThanItsBound) {
         ASSERT_NE(nullptr, FishById(9000 + i));
         EXPECT_EQ(FISH_ALIVE, FishById(9000 + i)->GetStatus());
     }
+    // Switch after switch while the background slides: the old fish stay until it has arrived,
+    // the new formations fill the sea only up to what it may hold.
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(Feed(LKPY_SUB_S_SWITCH_SCENE, SwitchScene(2, 242, 1, 20000 + 1000 * i)));
+    EXPECT_LE(seaMemory(), FISH_MAX_SEA_PATH_POINTS);
+    EXPECT_LE(Fishes().size(), FISH_MAX_LIVE);
+    EXPECT_GT(Fishes().size(), 242u * 2);
 }
 
 TEST_F(FishViewTest, SceneSwitchSlidesTheBackgroundThenTheFormationSwims) {
