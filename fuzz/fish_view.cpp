@@ -19,6 +19,14 @@
 // fish); for the catch (104), the sweep (115) and the sweep result (108) likewise (chairs off
 // the table, live fish (the worker's paths finished first) and made-up ids, big and freeze
 // kinds, extreme scores, counts outside 0..300).
+//
+// Memory: the heap an input adds at its peak (every thread's allocations, counted by the
+// allocator's hooks, from the heap at the input's start) must stay under a bound. Set
+// FISH_FUZZ_PEAK_MB to make an input that goes beyond that many megabytes a crash (so the
+// fuzzer keeps it); the largest peak seen is printed at exit.
+#include <sanitizer/allocator_interface.h>
+
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +51,31 @@
 namespace {
 
 const WORD kSubs[] = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 115};
+
+// The live heap (counted from the hooks' installation, so it may go below 0 when older blocks
+// are freed) and its peak since the input began.
+std::atomic<int64_t> s_nLiveBytes{0};
+std::atomic<int64_t> s_nPeakBytes{0};
+int64_t s_nLargestInputPeak = 0;
+int64_t s_nPeakLimit = 0;  // 0: none
+
+void OnMalloc(const volatile void*, size_t nBytes) {
+    const int64_t nAdded = static_cast<int64_t>(nBytes);
+    const int64_t nLive = s_nLiveBytes.fetch_add(nAdded, std::memory_order_relaxed) + nAdded;
+    int64_t nPeak = s_nPeakBytes.load(std::memory_order_relaxed);
+    while (nLive > nPeak && !s_nPeakBytes.compare_exchange_weak(nPeak, nLive, std::memory_order_relaxed)) {
+    }
+}
+
+void OnFree(const volatile void* p) {
+    const size_t nBytes = __sanitizer_get_allocated_size(const_cast<const void*>(p));
+    s_nLiveBytes.fetch_sub(static_cast<int64_t>(nBytes), std::memory_order_relaxed);
+}
+
+void ReportLargestPeak() {
+    std::fprintf(stderr, "fish_view: the largest heap an input added at its peak: %.2f MB\n",
+                 static_cast<double>(s_nLargestInputPeak) / (1 << 20));
+}
 
 class FuzzView : public lkpy_GameManager {
 public:
@@ -186,6 +219,9 @@ std::vector<BYTE> HostileCatch(WORD wSub, const BYTE* b, size_t n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+    if (const char* pszLimit = std::getenv("FISH_FUZZ_PEAK_MB")) s_nPeakLimit = int64_t(std::atoi(pszLimit)) << 20;
+    std::atexit(ReportLargestPeak);
     cocos2d::CCScene* pScene = sinkfuzz::StartEngine();
     ClientSocketSink* pSink = ClientSocketSink::GetInstance();
     pSink->ResetUserItems();
@@ -206,8 +242,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
-    if (s_pView == nullptr) return 0;
+namespace {
+
+// One input: an empty sea without bullets, coins, plates or freeze, then its operations.
+void RunInput(const uint8_t* pData, size_t nSize) {
     lkpy_FishManager::getInstance()->RemoveAllFish();
     // Each input starts without bullets, too.
     if (lkpy_BulletManager::peekInstance() != nullptr) {
@@ -259,5 +297,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     }
     // What the input made and dropped goes, as at the end of a frame.
     cocos2d::CCPoolManager::sharedPoolManager()->pop();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+    if (s_pView == nullptr) return 0;
+    const int64_t nStartBytes = s_nLiveBytes.load();
+    s_nPeakBytes.store(nStartBytes);
+    RunInput(pData, nSize);
+    s_pView->GetTraceWorker().WaitIdle();  // the paths the input asked for are built, and counted
+    const int64_t nPeak = s_nPeakBytes.load() - nStartBytes;
+    if (nPeak > s_nLargestInputPeak) s_nLargestInputPeak = nPeak;
+    if (s_nPeakLimit != 0 && nPeak > s_nPeakLimit) {
+        std::fprintf(stderr, "fish_view: an input added %.2f MB to the heap at its peak\n",
+                     static_cast<double>(nPeak) / (1 << 20));
+        std::abort();
+    }
     return 0;
 }
+

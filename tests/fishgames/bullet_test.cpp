@@ -601,12 +601,14 @@ TEST_F(BulletViewTest, AnotherSeatsShotTurnsItsCannonPaysAndFliesFromIt) {
     ASSERT_TRUE(Feed(LKPY_SUB_S_USER_FIRE, FireMessage(1, 33, 6, kTwoPi)));
     EXPECT_TRUE(viewtest::Played("lkpy/sounds/mp3/fire"));
 
-    // The own shot echoed: paid already, no other-shot sound.
-    testsupport::nullBackend()->sounds.clear();
+    // The own shot echoed: paid already when it was fired, no other-shot sound.
     Frames(11);
     pSeats->SetScore(2, 500);
+    pSeats->Fire(2);
+    EXPECT_EQ(490, pSeats->GetScore(2));
+    testsupport::nullBackend()->sounds.clear();
     ASSERT_TRUE(Feed(LKPY_SUB_S_USER_FIRE, FireMessage(0, 34, 2, kPiF, 10, 0, -10)));
-    EXPECT_EQ(500, pSeats->GetScore(2));
+    EXPECT_EQ(490, pSeats->GetScore(2));
     EXPECT_NE(nullptr, ById(34));
     EXPECT_TRUE(viewtest::EffectsPlayed().empty());
 }
@@ -688,14 +690,16 @@ TEST_F(BulletViewTest, ShotsAtALockedFishAimAtItAndShotsWithHostileHeadingsFlyOu
     EXPECT_EQ(555, ById(3)->GetLockFishId());
 
     // Headings that are not numbers: cannon and shot straight out of the seat; huge ones stay
-    // on the screen.
-    const float hostile[] = {kNaN, kInf, -kInf, 1e30f, -1e30f};
+    // on the screen, and their degrees (cannon and bullet pictures) are floats within a turn.
+    const float kMax = std::numeric_limits<float>::max();
+    const float hostile[] = {kNaN, kInf, -kInf, 1e30f, -1e30f, 6e36f, -7e36f, kMax, -kMax};
     int id = 10;
     for (float angle : hostile) {
         for (WORD chair = 0; chair < 8; ++chair, ++id) {
             ASSERT_TRUE(Feed(LKPY_SUB_S_USER_FIRE, FireMessage(1, id, chair, angle)));
             ASSERT_NE(nullptr, ById(id));
-            EXPECT_TRUE(std::isfinite(pSeats->GetUserInfo(chair)->GetCannonAngle()));
+            EXPECT_LE(std::fabs(pSeats->GetUserInfo(chair)->GetCannonAngle()), 450.0f);
+            EXPECT_LE(std::fabs(ById(id)->GetAngle()), 5 * kPi / 2);
             const std::vector<CCPoint>& path = ById(id)->GetPathPoints();
             ASSERT_GE(path.size(), 2u);
             ASSERT_LE(path.size(), 160u);

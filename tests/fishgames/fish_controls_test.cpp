@@ -337,6 +337,40 @@ TEST_F(FishControlsTest, ClosedSeasonCountsDownThenAllowsFiringAgain) {
     EXPECT_FALSE(view->IsFireReady());
 }
 
+// Firing waits for both the background slide and the closed season, whichever ends last: no
+// shot is paid for a bullet the view would not show.
+TEST_F(FishControlsTest, FiringWaitsForTheSlideAndTheClosedSeasonWhicheverEndsLast) {
+    const int kSlideFrames = 160;
+    for (bool bSeasonFirst : {true, false}) {
+        SCOPED_TRACE(bSeasonFirst ? "the season outlasts the slide" : "the slide outlasts the season");
+        Seated(2011, 4);
+        if (bSeasonFirst) {
+            ASSERT_TRUE(Scene(100, Raw(Status(30))));
+            ASSERT_TRUE(Feed(LKPY_SUB_S_SWITCH_SCENE, SwitchScene(3, 64)));
+            Frames(kSlideFrames + 1);
+        } else {
+            ASSERT_TRUE(Feed(LKPY_SUB_S_SWITCH_SCENE, SwitchScene(3, 64)));
+            ASSERT_TRUE(Scene(100, Raw(Status(1))));
+            Seconds(3);  // the season is over; the slide has moved three frames
+            ASSERT_FALSE(view->IsClosedSeason());
+        }
+        view->RemoveStartTip();
+        Seats()->SetScore(4, 1000);
+        EXPECT_FALSE(view->IsFireEnabled());
+        testsupport::tap(640, 500);
+        EXPECT_TRUE(Shots().empty());
+        EXPECT_EQ(1000, Seats()->GetScore(4));
+        // Once both are over the next touch fires.
+        if (bSeasonFirst) Seconds(30); else Frames(kSlideFrames);
+        EXPECT_TRUE(view->IsFireEnabled());
+        Frames(11);
+        testsupport::tap(640, 500);
+        EXPECT_EQ(1u, Shots().size());
+        Close();
+        viewtest::ClearRoom();
+    }
+}
+
 TEST_F(FishControlsTest, ShakeMovesOnlyTheBackgroundForAboutFourteenFrames) {
     Open(2010);
     lkpy_SceneManager* pScene = lkpy_SceneManager::getInstance();
@@ -655,6 +689,18 @@ TEST_F(FishControlsTest, ExchangeArithmeticHoldsForHugeRatiosAndScores) {
     view->ExchangeScore(false);  // 3 × 2^10 out
     EXPECT_EQ((std::vector<int>{1, 0}), Exchanges());
     EXPECT_EQ(std::numeric_limits<int64>::max() - (3 << 10), view->GetExchangedScore(6));
+
+    // An exchange that costs no user score, in a seat whose exchanged total is near the top of
+    // the range: the total holds at the top instead of wrapping.
+    c.exchange_ratio_userscore = 0;
+    ASSERT_TRUE(Feed(LKPY_SUB_S_GAME_CONFIG, Raw(c)));
+    s.exchange_fish_score[6] = std::numeric_limits<int64>::max() - 5;
+    s.fish_score[6] = 0;
+    s.user_score = 100;
+    ASSERT_TRUE(Scene(100, Raw(s)));
+    view->ExchangeScore(true);
+    EXPECT_EQ(std::numeric_limits<int64>::max(), view->GetExchangedScore(6));
+    EXPECT_EQ(1 << 30, Seats()->GetScore(6));
 }
 
 TEST_F(FishControlsTest, AutoFireExchangesAtMostAHundredTimesThenFiresUntilTheScoreRunsShort) {

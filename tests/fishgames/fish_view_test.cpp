@@ -131,6 +131,70 @@ TEST_F(FishViewTest, NewFishRecordsAreCheckedBeforeAnythingChanges) {
     EXPECT_EQ(0, FishById(1)->GetTraceIndex());
 }
 
+// A hostile room cannot make the fish exhaust memory: no fish, no message and no sea holds more
+// path points than its bound (the memory counted, not only the points), while the largest real
+// formation and traces like our room's come in whole.
+TEST_F(FishViewTest, NoFishMessageOrSeaHoldsMorePathPointsThanItsBound) {
+    Open(2011);
+    auto seaMemory = [&] {
+        size_t n = 0;
+        for (Fish* p : Fishes()) n += p->GetTracePoints().capacity();
+        return n;
+    };
+    // Before the configuration every speed is 0: a curve would keep all 99,903 samples, 1.7 GB
+    // for one message of 64 KB.
+    std::vector<CMD_S_FishTrace> curves;
+    for (int i = 0; i < 0xFFFF / int(sizeof(CMD_S_FishTrace)); ++i)
+        curves.push_back(Trace(30, 100 + i, {{-200, 100}, {683, 900}, {1566, 100}}, 1));
+    ASSERT_TRUE(Feed(LKPY_SUB_S_FISH_TRACE, Traces(curves)));
+    view->GetTraceWorker().WaitIdle();
+    EXPECT_TRUE(Fishes().empty());
+
+    // From corner to corner of the space a trace may span: about 15,000 points a fish at speed 1.
+    // One message of 64 holds no more than a message may, two no more than the sea.
+    ASSERT_TRUE(Configure(1));
+    std::vector<CMD_S_FishTrace> longest;
+    for (int i = 0; i < 64; ++i) longest.push_back(Trace(1, 1000 + i, {{-1e9f, -1e9f}, {1e9f, 1e9f}}));
+    ASSERT_TRUE(Feed(LKPY_SUB_S_FISH_TRACE, Traces(longest)));
+    view->GetTraceWorker().WaitIdle();
+    ASSERT_FALSE(Fishes().empty());
+    for (Fish* p : Fishes()) {
+        EXPECT_EQ(FISH_ALIVE, p->GetStatus());
+        EXPECT_LE(p->GetTracePoints().capacity(), FISH_MAX_PATH_POINTS);
+    }
+    EXPECT_LE(seaMemory(), FISH_MAX_MESSAGE_PATH_POINTS);
+    for (CMD_S_FishTrace& t : longest) t.fish_id += 100;
+    ASSERT_TRUE(Feed(LKPY_SUB_S_FISH_TRACE, Traces(longest)));
+    view->GetTraceWorker().WaitIdle();
+    EXPECT_LE(seaMemory(), FISH_MAX_SEA_PATH_POINTS);
+    EXPECT_GT(seaMemory(), FISH_MAX_MESSAGE_PATH_POINTS);
+    EXPECT_EQ(lkpy_FishManager::getInstance()->GetSeaPathPoints(), seaMemory());
+
+    // The sea empties: the largest real formation comes in whole, then traces like our room's.
+    lkpy_FishManager::getInstance()->RemoveAllFish();
+    EXPECT_EQ(0u, lkpy_FishManager::getInstance()->GetSeaPathPoints());
+    ASSERT_TRUE(Feed(LKPY_SUB_S_SWITCH_SCENE, SwitchScene(2, 242)));
+    EXPECT_EQ(242u, Fishes().size());
+    size_t nFormation = 0;
+    for (Fish* p : Fishes()) nFormation += p->GetTracePoints().size();
+    EXPECT_EQ(357106u, nFormation);
+    std::vector<CMD_S_FishTrace> real;
+    for (int i = 0; i < 8; ++i)
+        real.push_back(Trace(40, 9000 + i, {{-260, 100}, {200, 868}, {683, -100}, {1100, 868}, {1626, 600}}, 1));
+    ASSERT_TRUE(Feed(LKPY_SUB_S_FISH_TRACE, Traces(real)));
+    view->GetTraceWorker().WaitIdle();
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_NE(nullptr, FishById(9000 + i));
+        EXPECT_EQ(FISH_ALIVE, FishById(9000 + i)->GetStatus());
+    }
+    // Switch after switch while the background slides: the old fish stay until it has arrived,
+    // the new formations fill the sea only up to what it may hold.
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(Feed(LKPY_SUB_S_SWITCH_SCENE, SwitchScene(2, 242, 1, 20000 + 1000 * i)));
+    EXPECT_LE(seaMemory(), FISH_MAX_SEA_PATH_POINTS);
+    EXPECT_LE(Fishes().size(), FISH_MAX_LIVE);
+    EXPECT_GT(Fishes().size(), 242u * 2);
+}
+
 TEST_F(FishViewTest, SceneSwitchSlidesTheBackgroundThenTheFormationSwims) {
     Open(2012);
     ASSERT_TRUE(Configure(10));

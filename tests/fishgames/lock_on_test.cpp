@@ -288,4 +288,35 @@ TEST_F(LockOnTest, LocksFollowTheirFishAndTheOwnSeatRelocksWhenItLeaves) {
     EXPECT_TRUE(Shown(Lock()->GetDots(4)).empty());
 }
 
+// A lock id of 0 means no lock: a fish whose id is 0 is nobody's lock, and it can be locked by
+// nobody (its id would read as none).
+TEST_F(LockOnTest, AFishWithIdZeroIsNoSeatsLock) {
+    SitSelf(4);
+    Open(2011);
+    ASSERT_TRUE(Configure(10));
+    // Fish 0 (kind 20) crosses at y 384 and leaves after 128 steps; fish 102 (kind 16) stays on
+    // screen longer.
+    ASSERT_TRUE(Feed(LKPY_SUB_S_FISH_TRACE, Traces({Trace(20, 0, {{0, 384}, {1366, 384}}),
+                                                     Trace(16, 102, {{-683, 600}, {2049, 600}})})));
+    view->GetTraceWorker().WaitIdle();
+    ASSERT_NE(nullptr, FishById(0));
+    while (FishById(0) != nullptr) {
+        Frames(1);
+        for (int seat = 0; seat < LOCK_SEAT_COUNT; ++seat) {
+            ASSERT_TRUE(Lock()->GetLockLine(seat).empty()) << seat;
+            ASSERT_EQ(0, Lock()->GetLockFishId(seat)) << seat;
+        }
+        if (FishById(0) != nullptr && FishById(0)->GetTraceIndex() == 80) {
+            // Both on screen: the lock button moves a lock on fish 102 to no other fish.
+            int kind = 0;
+            EXPECT_EQ(102, FindLock(102, 16, &kind));
+            EXPECT_EQ(16, kind);
+        }
+    }
+    // Its going did not relock the unlocked own seat on fish 102.
+    Frames(2);
+    EXPECT_EQ(0, Lock()->GetLockFishId(4));
+    EXPECT_EQ(nullptr, Lock()->GetMark(4));
+}
+
 }  // namespace

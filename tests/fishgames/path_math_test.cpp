@@ -211,6 +211,63 @@ TEST(PathMathTest, BezierWithHeadingsTakesAFixedSampleCount) {
     EXPECT_EQ(50.0f, still[0].x);
 }
 
+// The point bounds known before a path is built hold every path the builders make, are close
+// to it for the paths fish really swim, and a path longer than the caller allows is not built.
+TEST(PathMathTest, PointBoundsHoldThePathAndALongerPathIsNotBuilt) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::vector<float> x, y;
+        float step;
+        bool tight;  // the bound is within a few percent of the path
+    };
+    const Case cases[] = {
+        {"across the screen", {-100, 1380}, {384, 384}, 1, true},
+        {"a diagonal at 3", {0, 1280}, {0, 768}, 3, true},
+        {"a gentle curve", {-150, 400, 900, 1430}, {300, 700, 100, 400}, 2, true},
+        {"a curve of five points", {-200, 200, 640, 1100, 1480}, {80, 860, -100, 700, 500}, 1, true},
+        {"a zigzag of control points", {0, 1280, 0, 1280, 0}, {0, 0, 768, 768, 0}, 1, false},
+        {"a curve turning back on itself", {0, 2000, -2000, 0}, {0, 0, 0, 0}, 4, false},
+        {"coinciding points", {50, 50, 50}, {50, 50, 50}, 1, false},
+        {"a step of 0", {0, 300, 600}, {0, 500, 0}, 0, false},
+        {"a negative step", {0, 300, 600}, {0, 500, 0}, -3, false},
+        {"a step that is not a number", {0, 300, 600}, {0, 500, 0}, nan, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int count = static_cast<int>(c.x.size());
+        std::vector<TracePoint> out;
+        if (count == 2) {
+            CPathMath::MakeLinePointsWithAngle(c.x.data(), c.y.data(), count, out, c.step);
+            EXPECT_LE(out.size(), CPathMath::LinePointBound(c.x.data(), c.y.data(), count, c.step));
+            if (c.tight) EXPECT_LE(CPathMath::LinePointBound(c.x.data(), c.y.data(), count, c.step), out.size() + 3);
+        }
+        CPathMath::MakeBezierPointsWithAngle(c.x.data(), c.y.data(), count, out, c.step);
+        const size_t bound = CPathMath::BezierPointBound(c.x.data(), c.y.data(), count, c.step);
+        EXPECT_LE(out.size(), bound);
+        EXPECT_LE(bound, kMaxBezierPathPoints);
+        if (c.tight) EXPECT_LE(bound, out.size() * 105 / 100 + 10);
+        // Built again with room for one point less than it holds: nothing is built.
+        if (out.size() >= 2) {
+            const size_t whole = out.size();
+            CPathMath::MakeBezierPointsWithAngle(c.x.data(), c.y.data(), count, out, c.step, whole - 1);
+            EXPECT_TRUE(out.empty());
+            CPathMath::MakeBezierPointsWithAngle(c.x.data(), c.y.data(), count, out, c.step, whole);
+            EXPECT_EQ(whole, out.size());
+        }
+        // The memory a path takes is what its bound said, never twice that.
+        EXPECT_LE(out.capacity(), std::max<size_t>(bound, 1));
+    }
+    // A straight path longer than allowed is not built either.
+    const float x[] = {0, 1000};
+    const float y[] = {0, 0};
+    std::vector<TracePoint> line;
+    CPathMath::MakeLinePointsWithAngle(x, y, 2, line, 1, 1000);
+    EXPECT_TRUE(line.empty());
+    CPathMath::MakeLinePointsWithAngle(x, y, 2, line, 1, 1001);
+    EXPECT_EQ(1001u, line.size());
+}
+
 TEST(PathMathTest, BezierHeadingsFollowTheMove) {
     const float x[] = {0, 600, 600, 0};
     const float y[] = {0, 0, 600, 600};

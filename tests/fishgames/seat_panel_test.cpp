@@ -226,6 +226,34 @@ TEST_F(SeatPanelTest, CannonsReturnToTheirBaseAngleAndFireAnimationsRun) {
     EXPECT_EQ(0u, p->GetCannonSprite()->numberOfRunningActions());
 }
 
+// Every seat's score faces its player across the table with its box, except the own seat's,
+// which never reads upside down on the device; the multiple labels keep their turn by seat.
+TEST_F(SeatPanelTest, TheOwnSeatsScoreNeverReadsUpsideDown) {
+    const float boxAngle[8] = {180, 180, 180, 90, 0, 0, 0, 270};
+    const float labelTurn[8] = {180, 180, 180, 270, 0, 0, 0, 90};
+    for (WORD own : {0, 1, 2, 3, 5, 7}) {
+        SCOPED_TRACE(own);
+        SitSelf(own);
+        Open(2011);
+        Seats()->SetScore(own, 1234);  // a score from the room, drawn anew
+        for (int seat = 0; seat < 8; ++seat) {
+            SCOPED_TRACE(seat);
+            lkpy_UserInfo* p = Seats()->GetUserInfo(seat);
+            ASSERT_EQ(boxAngle[seat], p->GetScoreBoxSprite()->getRotation());
+            // The text's turn on the screen: its box's and its own.
+            const float shown = std::fmod(boxAngle[seat] + p->GetScoreLabel()->getRotation(), 360.0f);
+            if (seat == own)  // upright, or sideways at a side seat
+                EXPECT_FALSE(shown > 90.0f && shown < 270.0f) << shown;
+            else
+                EXPECT_EQ(0.0f, p->GetScoreLabel()->getRotation());
+            EXPECT_EQ(labelTurn[seat], p->GetMultipleLabel()->getRotation());
+        }
+        EXPECT_EQ(std::string("1234"), Seats()->GetUserInfo(own)->GetScoreLabel()->getString());
+        Close();
+        viewtest::ClearRoom();
+    }
+}
+
 TEST_F(SeatPanelTest, ALateTeardownOfAnOldViewLeavesTheNewViewsSeats) {
     Open(2010);
     lkpy_GameManager* pOld = view;
@@ -260,6 +288,19 @@ Bytes SceneRecord(const int64 (&seatScores)[8], const int64 (&exchanged)[8], int
     viewtest::Rec r(144);
     for (int i = 0; i < 8; ++i) r.I64(4 + 8 * i, seatScores[i]).I64(68 + 8 * i, exchanged[i]);
     return r.I64(132, lUserScore).I32(140, 0);
+}
+// The room's echo of a shot of that chair and multiple, charged nCharge (the multiple unless
+// given), heading straight down.
+Bytes OwnShotEcho(WORD wChair, int nMultiple, int64 lCharge = -1) {
+    static int s_nBulletId = 1;
+    const float fDown = 3.14159265f;
+    std::int32_t bits;
+    std::memcpy(&bits, &fDown, 4);
+    return viewtest::Rec(32).I32(0, 0).I32(4, s_nBulletId++).U16(8, wChair).U16(10, 0xFFFF).I32(12, bits)
+        .I32(16, nMultiple).I32(20, 0).I64(24, lCharge == -1 ? -nMultiple : lCharge);
+}
+Bytes CatchOf(WORD wChair, int64 lScore) {
+    return viewtest::Rec(23).U16(0, wChair).I32(2, 999999).I32(6, 1).I64(11, lScore);
 }
 
 class SeatMessagesTest : public FishViewTest {
@@ -317,11 +358,14 @@ TEST_F(SeatMessagesTest, SeatScoresAreTheServersAndTheOwnExchangeCountsOnce) {
     // The own plate shows the user score left outside at the ratio 1 : 10.
     EXPECT_EQ(std::string("99850"), viewtest::Text(view, lkpy_GameManager::kScoreTag));
 
-    // A shot paid locally stays paid across the next exchange.
+    // A shot paid locally: an exchange answered before the shot shows the room's value, which
+    // has not charged it yet; the shot's echo then does.
     Seats()->SetCannonAngle(2, 180);
     Seats()->Fire(2);
     EXPECT_EQ(1490, Seats()->GetScore(2));
     ASSERT_TRUE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Exchange(2, 1000, 2500)));
+    EXPECT_EQ(std::string("2500"), ScoreLabel(2));
+    ASSERT_TRUE(Feed(LKPY_SUB_S_USER_FIRE, OwnShotEcho(2, 10)));
     EXPECT_EQ(std::string("2490"), ScoreLabel(2));
     // Exchanging everything out.
     ASSERT_TRUE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Exchange(2, -2490, 10)));
@@ -445,6 +489,76 @@ TEST_F(SeatMessagesTest, TheOwnExchangeCountedAtOnceThenEchoedCountsOnce) {
     ASSERT_TRUE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Exchange(2, -3500, 0)));
     EXPECT_EQ(std::string("0"), ScoreLabel(2));
     EXPECT_EQ(std::string("100000"), viewtest::Text(view, lkpy_GameManager::kScoreTag));
+}
+
+// The own seat pays a shot and counts an exchange at once. The room answers each request: a
+// shot with its echo, an exchange with the exchange record, and a refused shot or exchange (or
+// several refused at once) with the exchange record of the seat's unchanged totals. After every
+// record the own seat shows the room's value; an echo arriving after it charges its shot then.
+TEST_F(SeatMessagesTest, TheOwnSeatShowsTheRoomsValueAfterEveryRefusal) {
+    enum Kind { kFire, kExchangeIn, kExchangeOut, kEcho, kRecord, kCatch };
+    struct Step {
+        Kind kind;
+        int64 a, b;     // echo: charge; record: swap, total; catch: score
+        int64 seat;     // the own seat's score after the step
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        int64 exchanged;  // the own exchanged total at the end
+    };
+    // The scene gives the own seat 500 with 500 exchanged; a shot costs 10, an exchange in
+    // buys 1000.
+    const Case cases[] = {
+        {"a refused shot is given back", {{kFire, 0, 0, 490}, {kRecord, 0, 500, 500}}, 500},
+        {"an echoed shot stays paid across a later exchange",
+         {{kFire, 0, 0, 490}, {kEcho, -10, 0, 490}, {kRecord, 1000, 1500, 1490}}, 1500},
+        {"three refused at once, one answer",
+         {{kFire, 0, 0, 490}, {kFire, 0, 0, 480}, {kFire, 0, 0, 470}, {kRecord, 0, 500, 500}}, 500},
+        {"the first refused, the second echoed after the answer",
+         {{kFire, 0, 0, 490}, {kFire, 0, 0, 480}, {kRecord, 0, 500, 500}, {kEcho, -10, 0, 490}}, 500},
+        {"a refused exchange in", {{kExchangeIn, 0, 0, 1500}, {kRecord, 0, 500, 500}}, 500},
+        {"a refused exchange out", {{kExchangeOut, 0, 0, 0}, {kRecord, 0, 500, 500}}, 500},
+        {"a catch while a refused shot is unanswered",
+         {{kFire, 0, 0, 490}, {kCatch, 200, 0, 690}, {kRecord, 0, 500, 700}}, 500},
+        {"a shot fired after an exchange is answered after it",
+         {{kExchangeIn, 0, 0, 1500}, {kFire, 0, 0, 1490}, {kRecord, 1000, 1500, 1500}, {kEcho, -10, 0, 1490}},
+         1500},
+        {"the room charges a shot otherwise", {{kFire, 0, 0, 490}, {kEcho, -25, 0, 475}}, 500},
+        {"a shot after a refusal is answered by its own echo",
+         {{kFire, 0, 0, 490}, {kRecord, 0, 500, 500}, {kFire, 0, 0, 490}, {kEcho, -10, 0, 490},
+          {kRecord, 0, 500, 490}},
+         500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SitSelf(2, 100000);
+        Open(2010);
+        ASSERT_TRUE(Configure());  // the own multiple 10; 1 user score buys 10 fish score
+        const int64 seat[8] = {0, 0, 500, 0, 0, 0, 0, 0};
+        ASSERT_TRUE(Scene(100, SceneRecord(seat, seat, 100000)));
+        Seats()->SetCannonAngle(2, 180);
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Step& step = c.steps[i];
+            switch (step.kind) {
+            case kFire: Seats()->Fire(2); break;
+            case kExchangeIn: view->ExchangeScore(true); break;
+            case kExchangeOut: view->ExchangeScore(false); break;
+            case kEcho: ASSERT_TRUE(Feed(LKPY_SUB_S_USER_FIRE, OwnShotEcho(2, 10, step.a))); break;
+            case kRecord: ASSERT_TRUE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Exchange(2, step.a, step.b))); break;
+            case kCatch: ASSERT_TRUE(Feed(LKPY_SUB_S_CATCH_FISH, CatchOf(2, step.a))); break;
+            }
+            EXPECT_EQ(step.seat, Seats()->GetScore(2));
+            EXPECT_EQ(std::to_string(step.seat), ScoreLabel(2));
+        }
+        EXPECT_EQ(c.exchanged, view->GetExchangedScore(2));
+        // After a record the own plate shows the user score left outside at the ratio 1 : 10.
+        if (c.steps.back().kind == kRecord)
+            EXPECT_EQ(std::to_string(100000 - c.exchanged / 10), viewtest::Text(view, lkpy_GameManager::kScoreTag));
+        Close();
+        viewtest::ClearRoom();
+    }
 }
 
 TEST_F(SeatMessagesTest, ThePanelsButtonsStepTheMultipleExchangeAndLock) {

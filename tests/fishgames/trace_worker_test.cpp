@@ -31,6 +31,8 @@ TEST_F(TraceWorkerJobTest, DroppedJobsLeaveTheFishNotReady) {
         {"straight with coinciding ends", 2, 0, 10, 5, 5, 5, 5, false, 0},
         {"zero speed", 2, 0, 0, 0, 0, 100, 0, false, 0},
         {"bezier of one point", 2, 1, 10, 5, 5, 5, 5, false, 0},
+        // All 99,903 samples: more than a fish may hold.
+        {"bezier at a speed of 0", 3, 1, 0, 0, 0, 100, 0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

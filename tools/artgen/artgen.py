@@ -539,13 +539,48 @@ def draw_emblem(p, kind, cx, cy, s, seed):
             card = card.rotate(-ang, resample=Image.BICUBIC, expand=True)
             p.paste(card, cx - card.width / 2 + (i - 1) * s * 0.28, cy - card.height / 2)
     elif kind == "fish":
+        # the reef's fish: orange with white bands, bubbles rising
         body = rgba(M.PALETTE["orange"])
-        p.ellipse(cx - s * 0.45, cy - s * 0.25, cx + s * 0.3, cy + s * 0.25, fill=body)
         p.polygon([(cx + s * 0.22, cy), (cx + s * 0.5, cy - s * 0.25), (cx + s * 0.5, cy + s * 0.25)], fill=body)
-        p.circle(cx - s * 0.27, cy - s * 0.06, s * 0.06, fill=rgba("ink"))
+        p.ellipse(cx - s * 0.45, cy - s * 0.25, cx + s * 0.3, cy + s * 0.25, fill=body)
+        for bx in (-0.22, 0.05):
+            p.rrect(cx + s * (bx - 0.045), cy - s * 0.23, cx + s * (bx + 0.045), cy + s * 0.23, s * 0.04,
+                    fill=rgba("white"), outline=rgba("ink"), width=max(1, s / 80))
+        p.circle(cx - s * 0.32, cy - s * 0.06, s * 0.06, fill=rgba("ink"))
         for i in range(3):
             bx, by = cx - s * 0.2 + rnd.uniform(-1, 1) * s * 0.3, cy - s * (0.4 + 0.12 * i)
             p.circle(bx, by, s * 0.05, outline=rgba("cream"), width=2)
+    elif kind == "deepfish":
+        # the abyss's angler: a dark round fish with teeth and a glowing lure
+        body = rgba((70, 60, 120))
+        glow = (120, 255, 236)
+        p.polygon([(cx + s * 0.25, cy), (cx + s * 0.52, cy - s * 0.22), (cx + s * 0.52, cy + s * 0.22)], fill=body)
+        p.circle(cx, cy + s * 0.04, s * 0.36, fill=body, outline=rgba((150, 140, 220)), width=max(1, s / 60))
+        p.polygon([(cx - s * 0.36, cy + s * 0.02), (cx - s * 0.05, cy + s * 0.12), (cx - s * 0.3, cy + s * 0.26)],
+                  fill=rgba("ink"))
+        for k in range(4):
+            tx = cx - s * 0.32 + k * s * 0.07
+            p.polygon([(tx, cy + s * 0.05), (tx + s * 0.03, cy + s * 0.13), (tx + s * 0.06, cy + s * 0.07)],
+                      fill=rgba("white"))
+        p.circle(cx - s * 0.14, cy - s * 0.12, s * 0.08, fill=rgba("cream"))
+        p.circle(cx - s * 0.16, cy - s * 0.12, s * 0.04, fill=rgba("ink"))
+        p.line([(cx - s * 0.02, cy - s * 0.3), (cx - s * 0.2, cy - s * 0.5), (cx - s * 0.42, cy - s * 0.4)],
+               fill=rgba((150, 140, 220)), width=max(1.5, s / 40))
+        p.circle(cx - s * 0.42, cy - s * 0.38, s * 0.13, fill=rgba(glow, 80))
+        p.circle(cx - s * 0.42, cy - s * 0.38, s * 0.06, fill=rgba((220, 255, 250)))
+    elif kind == "koi":
+        # the god of wealth's koi, red and white, beside a gold coin
+        body = rgba((226, 44, 36))
+        gold = M.PALETTE["gold"]
+        p.polygon([(cx + s * 0.2, cy - s * 0.05), (cx + s * 0.5, cy - s * 0.3), (cx + s * 0.42, cy),
+                   (cx + s * 0.5, cy + s * 0.2)], fill=body, outline=rgba(gold))
+        p.ellipse(cx - s * 0.42, cy - s * 0.2, cx + s * 0.28, cy + s * 0.16, fill=rgba("cream"), outline=rgba(gold),
+                  width=max(1, s / 60))
+        p.ellipse(cx - s * 0.3, cy - s * 0.2, cx - s * 0.02, cy + s * 0.02, fill=body)
+        p.ellipse(cx + s * 0.02, cy - s * 0.1, cx + s * 0.22, cy + s * 0.1, fill=body)
+        p.circle(cx - s * 0.32, cy - s * 0.06, s * 0.045, fill=rgba("ink"))
+        p.line([(cx - s * 0.42, cy + s * 0.02), (cx - s * 0.5, cy + s * 0.14)], fill=rgba(gold), width=max(1, s / 70))
+        coin(p, cx + s * 0.16, cy - s * 0.38, s * 0.16)
     elif kind == "shark":
         body = rgba(M.PALETTE["silver"])
         p.polygon([(cx - s * 0.5, cy), (cx - s * 0.1, cy - s * 0.2), (cx + s * 0.05, cy - s * 0.45),

@@ -96,8 +96,8 @@ GAMES = {
     "BRNN": ("百人牛牛", "chips", "red"),
     "showhand": ("欢乐五张", "cards", "navy"),
     "lkpy": ("欢乐捕鱼", "fish", "blue"),
-    "wknh": ("深海捕鱼", "fish", "teal"),
-    "yqs": ("财神捕鱼", "fish", "orange"),
+    "wknh": ("深海捕鱼", "deepfish", "navy"),
+    "yqs": ("财神捕鱼", "koi", "orange"),
     "jsys": ("金鲨银鲨", "shark", "gold"),
 }
 
@@ -280,8 +280,8 @@ BANK_ICONS = [("hlwz", "欢乐五张", "cards"), ("ernn", "二人牛牛", "cards
               ("lrtb", "六人牛牛", "cards"), ("brnn", "百人牛牛", "chips"), ("lkpy", "欢乐捕鱼", "fish"),
               ("jsys", "金鲨银鲨", "shark"), ("hlzz", "欢乐转转", "coin"), ("brxj", "百人小九", "chips"),
               ("qfl", "全福禄", "coin"), ("psdh", "拼十大战", "cards"), ("slwh", "森林舞会", "coin"),
-              ("fqzs", "飞禽走兽", "coin"), ("hhsw", "红黑大战", "cards"), ("wknh", "深海捕鱼", "fish"),
-              ("zyqs", "财神捕鱼", "fish")]
+              ("fqzs", "飞禽走兽", "coin"), ("hhsw", "红黑大战", "cards"), ("wknh", "深海捕鱼", "deepfish"),
+              ("zyqs", "财神捕鱼", "koi")]
 
 BANK_TABS = [("SaveBtn", "存取款"), ("SendBtn", "赠送"), ("RecordBtn", "赠送记录"), ("PassModify", "修改密码")]
 

@@ -1,8 +1,11 @@
-"""The fish-shooting game's three themes (kinds 2010 "lkpy", 2011 "wknh", 2012 "yqs"): every fish
-kind's swimming and dying frames, the plates and rings of the group and ring fish, the waves of a
-scene switch, the own plate, three sea backgrounds per theme, the fish table of each theme
-("FishData.xml") and the music and sounds of the sea. The "lkpy" fish sheet also holds the frames of
-the five fish that swim in the turntable's tank (kind 2003), which loads that sheet.
+"""The fish-shooting game's three themes (kinds 2010 "lkpy", 2011 "wknh", 2012 "yqs"), each a sea of
+its own: the sunlit reef of "lkpy" with bright tropical fish, the dark abyss of "wknh" with pale fish
+that glow, and the jade treasure sea of "yqs" with red and gold koi. Every fish kind's swimming
+frames (a caught fish is the same picture, tinted grey by the game), the plates and rings of the
+group and ring fish, the waves of a scene switch, the own plate, three sea backgrounds per theme,
+the fish table of each theme ("FishData.xml") and the music and sounds of the sea. The "lkpy" fish
+sheet also holds the frames of the five fish that swim in the turntable's tank (kind 2003), which
+loads that sheet.
 
 A fish's picture is the size of its bounding box, which our room server sends in the game
 configuration: fish_box() below and the server's table (tools/servers/games/FishGame.cpp) agree."""
@@ -13,7 +16,6 @@ import random
 from manifest import FULL, item, snd
 
 SWIM_FRAMES = 4
-DEATH_FRAMES = 2
 ANIM_SPEED = 1.5  # delay units per frame: 0.15 s
 
 # theme: (folder, fish-kind count, colour offset, where each kind's frames live)
@@ -47,35 +49,42 @@ def fish_box(kind):
 
 
 def stem_of(theme, kind):
-    """The frame stem of a kind in a theme; the "yqs" theme swims the "lkpy" fish below kind 20."""
-    folder = THEMES[theme][0]
-    if theme == 2012 and kind < 20:
-        folder = "lkpy"
-    return "%s_fish%d" % (folder, kind + 1)
+    """The frame stem of a kind in a theme."""
+    return "%s_fish%d" % (THEMES[theme][0], kind + 1)
 
 
 def sheet_of(theme, kind):
-    folder = THEMES[theme][0]
+    """The sheet that holds a kind's frames. Theme 2012 loads the "lkpy" fish sheet beside its own
+    (the view's sheets are fixed): its own fish all stand in "yqs_fish1"."""
     if theme == 2012:
-        return "lkpy/UI/lkpy_fish.plist" if kind < 20 else "yqs/UI/yqs_fish1.plist"
+        return "yqs/UI/yqs_fish1.plist"
     if theme == 2010:
         return "lkpy/UI/lkpy_fish.plist" if kind < 20 else "lkpy/UI/lkpy_fish1.plist"
     return "wknh/UI/wknh_fish.plist" if kind < 20 else "wknh/UI/wknh_fish1.plist"
 
 
-def fish_hue(theme, kind):
-    """The hue offset a kind is painted with: the "yqs" theme swims the "lkpy" fish below kind 20."""
-    return THEMES[2010][2] if theme == 2012 and kind < 20 else THEMES[theme][2]
+# Each theme's fish: the body colours the kinds take in turn (neighbouring kinds never share one),
+# and the look of the theme's water.
+FISH_STYLES = {
+    # the reef: bright tropical fish, bold bands and spots
+    2010: {"bodies": [(250, 132, 36), (252, 206, 48), (44, 190, 232), (236, 80, 120), (120, 214, 76),
+                      (250, 96, 60), (66, 130, 236), (176, 96, 224), (30, 196, 168), (255, 164, 196)],
+           "outline": (40, 36, 60), "band": (255, 255, 255), "kind": "reef"},
+    # the abyss: pale, cold fish that glow along the flank, the big ones with a lure
+    2011: {"bodies": [(150, 168, 236), (176, 132, 232), (110, 206, 220), (214, 170, 236), (132, 222, 196),
+                      (200, 210, 240), (150, 120, 220), (100, 180, 240), (226, 150, 210), (140, 200, 170)],
+           "outline": (210, 250, 255), "glow": (120, 255, 236), "kind": "abyss"},
+    # the treasure sea: red, gold and white koi with scales and whiskers
+    2012: {"bodies": [(226, 44, 36), (250, 190, 40), (248, 244, 236), (236, 110, 30), (200, 30, 60),
+                      (255, 214, 96), (240, 236, 224), (214, 74, 22), (250, 156, 40), (186, 26, 30)],
+           "outline": (120, 60, 10), "patch": (214, 32, 30), "gold": (255, 210, 70), "kind": "koi"},
+}
 
 
 def fish_frames(theme, kind):
     stem = stem_of(theme, kind)
-    hue = fish_hue(theme, kind)
     size = fish_box(kind)
-    out = [item("%s_%03d.png" % (stem, f), "fish", size, fish=kind, hue=hue, frame=f) for f in range(SWIM_FRAMES)]
-    out += [item("%s_d_%03d.png" % (stem, f), "fish", size, fish=kind, hue=hue, frame=f, dead=True)
-            for f in range(DEATH_FRAMES)]
-    return out
+    return [item("%s_%03d.png" % (stem, f), "fish", size, fish=kind, theme=theme, frame=f) for f in range(SWIM_FRAMES)]
 
 
 # ---- the table: seats, cannons, bullets, nets, lock-on, coins, big catch, controls -----------------
@@ -159,8 +168,8 @@ def table_frames(theme):
     # lock-on: a numbered flag per seat, the dots of the line, a small picture of every fish kind
     out += [item("lock_flag_%d.png" % (seat + 1), "fishflag", (60, 60), look=look, seat=seat) for seat in range(8)]
     out.append(item("lock_line.png", "fishdot", (16, 16), look=look))
-    out += [item("lockFishSpr__%d.png" % (kind + 1), "fishmark", (84, 84), look=look, fish=kind,
-                 hue=fish_hue(theme, kind), box=fish_box(kind)) for kind in range(count)]
+    out += [item("lockFishSpr__%d.png" % (kind + 1), "fishmark", (84, 84), look=look, fish=kind, theme=theme,
+                 box=fish_box(kind)) for kind in range(count)]
     out += [item("coin2_%03d.png" % f, "fishcoin", (56, 56), look=look, frame=f) for f in range(COIN_FRAMES)]
     out += [item("bingo_%d.png" % f, "fishbingo", (240, 240), look=look, frame=f) for f in range(BINGO_FRAMES)]
     out += [item("bingo_num_%d.png" % d, "digit", (54, 76), text=str(d), color=look["trim"]) for d in range(10)]
@@ -187,8 +196,8 @@ def sheets():
     out = {
         "Common/SameFish.plist": [item("dish.png", "fishdish", (110, 110)), item("halo.png", "fishhalo", (170, 170))],
         # the other picture of fish kind 20 in the "yqs" theme
-        "Common/SameFish1.plist": [item("fish21_1_%03d.png" % f, "fish", fish_box(20), fish=20, hue=300, frame=f % 4,
-                                        crown=True) for f in range(6)],
+        "Common/SameFish1.plist": [item("fish21_1_%03d.png" % f, "fish", fish_box(20), fish=20, theme=2012, frame=f % 4,
+                                        crown=True, gilded=True) for f in range(6)],
         "lkpy/UI/lkpy_wave.plist": [item("wave_%d.png" % f, "fishwave", (200, 120), frame=f) for f in range(4)]
         + effect_frames(),
     }
@@ -205,7 +214,7 @@ def sheets():
                     frames.append(f)
     # the tank's fish look like the "lkpy" fish of the same number, their frames named "fish<N>_00<f>.png"
     out["lkpy/UI/lkpy_fish.plist"] += [item("fish%d_00%d.png" % (number, f), "fish", size, fish=number - 1,
-                                            hue=THEMES[2010][2], frame=f)
+                                            theme=2010, frame=f)
                                        for number, count, size in TANK_FISH for f in range(count)]
     return out
 
@@ -214,7 +223,7 @@ def images():
     out = []
     for theme, (folder, count, hue) in sorted(THEMES.items()):
         for n in range(1, 4):
-            out.append(item("%s/scene/back%d.jpg" % (folder, n), "seabed", FULL, hue=hue, scene=n))
+            out.append(item("%s/scene/back%d.jpg" % (folder, n), "seabed", FULL, theme=theme, scene=n))
     return out
 
 
@@ -223,9 +232,10 @@ def fish_table(theme):
     lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<FishData>"]
     for kind in range(count):
         stem = stem_of(theme, kind)
+        # no death animation: the game tints a caught fish's swimming picture grey
         lines.append('  <fish id="%d" AnimPlayspeed="%.1f" MoveSpeed="%d" SprName="%s_000.png" AnimName="%s" '
-                     'AnimCount="%d" DeadAnimName="%s_d" DeadAnimCount="%d"/>'
-                     % (kind, ANIM_SPEED, 2 + kind // 10, stem, stem, SWIM_FRAMES, stem, DEATH_FRAMES))
+                     'AnimCount="%d" DeadAnimName="" DeadAnimCount="0"/>'
+                     % (kind, ANIM_SPEED, 2 + kind // 10, stem, stem, SWIM_FRAMES))
     lines += ["</FishData>", ""]
     return "\n".join(lines)
 
@@ -295,59 +305,108 @@ def painters(art):
 
     @art.painter("fish")
     def paint_fish(it):
+        """A fish swimming to the right in its theme's look; the frames wag the tail."""
         w, h = it["size"]
-        kind, frame, dead = it["fish"], it["frame"], it.get("dead", False)
+        kind, frame = it["fish"], it["frame"]
+        style = FISH_STYLES[it["theme"]]
+        look = style["kind"]
         p = art.Pad(w, h)
-        body = colour(kind, it["hue"])
-        if dead:
-            body = tuple(int(c * 0.45 + 70) for c in body)
-        belly = art.lighter(body, 0.45)
-        dark = art.darker(body, 0.35)
+        bodies = style["bodies"]
+        body = bodies[kind % len(bodies)]
+        # the kinds ten apart share a colour and differ in shade
+        shade = (kind // len(bodies)) % 4
+        body = art.darker(body, 0.14 * shade) if shade % 2 else art.lighter(body, 0.07 * shade)
+        fin = bodies[(kind + 3) % len(bodies)] if look == "reef" else art.lighter(body, 0.25)
+        outline = style["outline"]
         wag = math.sin(frame * math.pi / 2) * 0.16 * h
-        flip = -1 if dead else 1  # a dead fish turns belly up
+        rnd = random.Random(kind * 131 + it["theme"])
+        fin_alpha = 150 if look == "abyss" else 255
+        gold = style.get("gold", (255, 210, 70))
 
-        def y(v):
-            return h / 2 + flip * (v - h / 2)
-
-        # tail, wagging by frame
-        p.polygon([(w * 0.28, h / 2), (w * 0.02, y(h * 0.12 + wag)), (w * 0.08, h / 2), (w * 0.02, y(h * 0.88 + wag))],
-                  fill=rgba(dark), outline=rgba(art.darker(dark, 0.3)))
+        # tail, wagging by frame: the koi's long and flowing
+        tail_x = 0.02 if look != "koi" else -0.02
+        p.polygon([(w * 0.3, h / 2), (w * (tail_x + 0.02), h * 0.08 + wag), (w * 0.12, h / 2 + wag * 0.3),
+                   (w * (tail_x + 0.02), h * 0.92 + wag)], fill=rgba(fin, fin_alpha), outline=rgba(art.darker(fin, 0.4)))
+        if look == "koi":
+            p.line([(w * 0.3, h / 2), (w * 0.04, h * 0.1 + wag)], fill=rgba(gold, 200), width=1.5)
+            p.line([(w * 0.3, h / 2), (w * 0.04, h * 0.9 + wag)], fill=rgba(gold, 200), width=1.5)
         # dorsal and belly fins; more spines on bigger kinds
         spikes = 2 + kind % 4
-        top = [(w * (0.38 + 0.3 * i / spikes), y(h * 0.08 + (i % 2) * h * 0.06)) for i in range(spikes + 1)]
-        p.polygon([(w * 0.35, y(h * 0.3))] + top + [(w * 0.72, y(h * 0.3))], fill=rgba(dark))
-        p.polygon([(w * 0.45, y(h * 0.7)), (w * 0.55, y(h * 0.95 - wag * 0.3)), (w * 0.62, y(h * 0.7))], fill=rgba(dark))
-        # body with a lighter belly
-        p.ellipse(w * 0.18, h * 0.14, w * 0.96, h * 0.86, fill=rgba(body), outline=rgba(art.darker(body, 0.5)), width=2)
-        p.ellipse(w * 0.3, y(h * 0.5) - h * 0.02 if flip > 0 else h * 0.18, w * 0.9, y(h * 0.5) + h * 0.3 if flip > 0
-                  else h * 0.52, fill=rgba(belly, 170))
-        # stripes or spots by kind, so neighbouring kinds differ at a glance
+        top = [(w * (0.38 + 0.3 * i / spikes), h * 0.08 + (i % 2) * h * 0.06) for i in range(spikes + 1)]
+        p.polygon([(w * 0.35, h * 0.3)] + top + [(w * 0.72, h * 0.3)], fill=rgba(fin, fin_alpha))
+        p.polygon([(w * 0.45, h * 0.7), (w * 0.55, h * 0.95 - wag * 0.3), (w * 0.62, h * 0.7)], fill=rgba(fin, fin_alpha))
+        # the body with a lighter belly
+        edge = outline if look != "abyss" else art.lighter(body, 0.5)
+        p.ellipse(w * 0.18, h * 0.14, w * 0.96, h * 0.86, fill=rgba(body), outline=rgba(edge), width=2)
+        belly = art.lighter(body, 0.55 if look == "abyss" else 0.45)
+        p.ellipse(w * 0.3, h * 0.48, w * 0.9, h * 0.8, fill=rgba(belly, 150 if look == "abyss" else 170))
+
         pattern = kind % 3
-        rnd = random.Random(kind * 131 + it["hue"])
-        if pattern == 0:
-            for i in range(1 + kind % 4):
-                x = w * (0.42 + 0.12 * i)
-                p.rrect(x, h * 0.2, x + w * 0.04, h * 0.8, w * 0.02, fill=rgba(dark, 150))
-        elif pattern == 1:
-            for i in range(4 + kind % 5):
-                cx, cy, r = rnd.uniform(w * 0.35, w * 0.8), rnd.uniform(h * 0.28, h * 0.62), rnd.uniform(2, h * 0.07)
-                p.circle(cx, cy, r, fill=rgba(art.lighter(body, 0.6), 200))
+        if look == "reef":
+            # bold white bands with dark edges, big spots, or a stripe along the flank
+            if pattern == 0:
+                for i in range(1 + kind % 3):
+                    x = w * (0.4 + 0.17 * i)
+                    p.rrect(x - w * 0.035, h * 0.17, x + w * 0.035, h * 0.83, w * 0.03, fill=rgba(style["band"]),
+                            outline=rgba(outline), width=1.5)
+            elif pattern == 1:
+                for i in range(3 + kind % 4):
+                    cx, cy, r = rnd.uniform(w * 0.35, w * 0.8), rnd.uniform(h * 0.28, h * 0.6), rnd.uniform(3, h * 0.09)
+                    p.circle(cx, cy, r, fill=rgba(art.darker(body, 0.45)))
+            else:
+                p.rrect(w * 0.28, h * 0.4, w * 0.9, h * 0.52, h * 0.06, fill=rgba(fin), outline=rgba(outline), width=1)
+        elif look == "abyss":
+            # a row of glowing spots along the lower flank, and a faint line above it
+            glow = style["glow"]
+            n = 5 + kind % 4
+            for i in range(n):
+                cx, cy = w * (0.32 + 0.56 * i / (n - 1)), h * (0.66 - 0.08 * math.sin(i * 0.9))
+                r = max(1.5, h * 0.035)
+                p.circle(cx, cy, r * 2.6, fill=rgba(glow, 50))
+                p.circle(cx, cy, r, fill=rgba(art.lighter(glow, 0.5)))
+            p.arc(w * 0.24, h * 0.2, w * 0.92, h * 0.8, 200, 330, fill=rgba(glow, 120), width=1.5)
+            if pattern == 2:
+                for i in range(3):
+                    x = w * (0.44 + 0.14 * i)
+                    p.line([(x, h * 0.2), (x - w * 0.03, h * 0.5)], fill=rgba(art.darker(body, 0.3), 160), width=2)
         else:
-            p.ellipse(w * 0.4, h * 0.35, w * 0.85, h * 0.6, outline=rgba(art.lighter(body, 0.5), 220), width=3)
+            # koi: patches of red (gold on a red fish), and rows of scales in gold
+            red_body = body[0] > 180 and body[1] < 120
+            patch = gold if red_body else style["patch"]
+            for i in range(2 + kind % 3):
+                cx, cy = rnd.uniform(w * 0.36, w * 0.82), rnd.uniform(h * 0.24, h * 0.5)
+                rx, ry = rnd.uniform(w * 0.06, w * 0.12), rnd.uniform(h * 0.08, h * 0.16)
+                p.ellipse(cx - rx, cy - ry, cx + rx, cy + ry, fill=rgba(patch, 230))
+            for row in range(3):
+                for col in range(5):
+                    x = w * (0.36 + 0.1 * col + 0.05 * (row % 2))
+                    y = h * (0.32 + 0.14 * row)
+                    p.arc(x - w * 0.05, y - h * 0.08, x + w * 0.05, y + h * 0.08, 100, 260, fill=rgba(gold, 150),
+                          width=1)
         if it.get("crown") or 20 <= kind < 24 or kind >= 40:
             cx = w * 0.62
-            p.polygon([(cx - w * 0.1, y(h * 0.2)), (cx - w * 0.06, y(0.04 * h)), (cx, y(h * 0.14)),
-                       (cx + w * 0.06, y(0.04 * h)), (cx + w * 0.1, y(h * 0.2))], fill=rgba("gold"))
+            p.polygon([(cx - w * 0.1, h * 0.2), (cx - w * 0.06, 0.04 * h), (cx, h * 0.14),
+                       (cx + w * 0.06, 0.04 * h), (cx + w * 0.1, h * 0.2)], fill=rgba(gold))
+        if it.get("gilded"):
+            p.ellipse(w * 0.18, h * 0.14, w * 0.96, h * 0.86, outline=rgba(gold), width=3)
         # eye
-        ex, ey, er = w * 0.82, y(h * 0.4), max(2.5, h * 0.09)
+        ex, ey, er = w * 0.82, h * 0.4, max(2.5, h * (0.12 if look == "abyss" else 0.09))
+        if look == "abyss":
+            p.circle(ex, ey, er * 1.5, fill=rgba(style["glow"], 60))
         p.circle(ex, ey, er, fill=rgba("cream"))
-        if dead:
-            p.line([(ex - er * 0.7, ey - er * 0.7), (ex + er * 0.7, ey + er * 0.7)], fill=rgba("ink"), width=2)
-            p.line([(ex - er * 0.7, ey + er * 0.7), (ex + er * 0.7, ey - er * 0.7)], fill=rgba("ink"), width=2)
-        else:
-            p.circle(ex + er * 0.25, ey, er * 0.5, fill=rgba("ink"))
-        # mouth
-        p.arc(w * 0.88, y(h * 0.5) - h * 0.05, w * 0.97, y(h * 0.5) + h * 0.05, 100, 250, fill=rgba("ink"), width=2)
+        p.circle(ex + er * 0.25, ey, er * 0.5, fill=rgba("ink"))
+        p.circle(ex + er * 0.05, ey - er * 0.3, er * 0.18, fill=rgba("white"))
+        # mouth; the koi's whiskers, the abyss's lure on the big kinds
+        p.arc(w * 0.88, h * 0.45, w * 0.97, h * 0.55, 100, 250, fill=rgba("ink"), width=2)
+        if look == "koi":
+            p.line([(w * 0.93, h * 0.55), (w * 0.98, h * 0.68), (w * 0.95, h * 0.78)], fill=rgba(gold, 220), width=1.5)
+        if look == "abyss" and kind >= 10:
+            glow = style["glow"]
+            bx, by = w * 0.99, h * 0.12
+            p.line([(w * 0.7, h * 0.2), (w * 0.86, -h * 0.02 + h * 0.06), (bx, by)], fill=rgba(art.lighter(body, 0.2)),
+                   width=2)
+            p.circle(bx - h * 0.04, by + h * 0.02, h * 0.1, fill=rgba(glow, 70))
+            p.circle(bx - h * 0.04, by + h * 0.02, h * 0.045, fill=rgba(art.lighter(glow, 0.6)))
         return p.result()
 
     @art.painter("fishdish")
@@ -396,34 +455,204 @@ def painters(art):
 
     @art.painter("seabed")
     def paint_seabed(it):
+        """A sea of the theme's own; the three scenes of a theme differ in what lies on the floor."""
         w, h = it["size"]
         n = it["scene"]
-        top = colour(n * 7, it["hue"] + 190, 0.75, 0.55)
-        bottom = colour(n * 7, it["hue"] + 210, 0.8, 0.2)
+        look = FISH_STYLES[it["theme"]]["kind"]
+        rnd = random.Random(it["theme"] * 10 + n)
         p = art.Pad(w, h)
-        p.img = art.vertical_gradient(w * art.SS, h * art.SS, top, bottom)
-        rnd = random.Random(it["hue"] * 10 + n)
-        # light from above
-        for i in range(7):
-            x = rnd.uniform(0, w)
-            p.polygon([(x, 0), (x + 60, 0), (x + 220, h * 0.8), (x + 120, h * 0.8)], fill=(255, 255, 255, 12))
-        # sand, rocks and weed along the bottom
-        sand = colour(2, 40 + it["hue"] // 4, 0.4, 0.6)
-        pts = [(x, h - 70 - math.sin(x / 160.0 + n) * 22) for x in range(0, w + 1, 16)]
-        p.polygon(pts + [(w, h), (0, h)], fill=rgba(sand))
-        for i in range(9):
-            x, r = rnd.uniform(0, w), rnd.uniform(24, 60)
-            p.ellipse(x - r, h - 90 - r * 0.4, x + r, h - 60 + r * 0.3, fill=rgba(art.darker(sand, 0.45)))
-        for i in range(14):
-            x = rnd.uniform(0, w)
-            tall = rnd.uniform(80, 220)
-            col = colour(i, it["hue"] + 100, 0.7, 0.5)
-            pts = [(x + math.sin(k / 3.0 + i) * 10, h - 60 - tall * k / 10.0) for k in range(11)]
-            p.line(pts, fill=rgba(col, 220), width=7)
-        for i in range(40):
-            p.circle(rnd.uniform(0, w), rnd.uniform(0, h - 120), rnd.uniform(2, 6), outline=(255, 255, 255, 60),
+        if look == "reef":
+            paint_reef(p, w, h, n, rnd)
+        elif look == "abyss":
+            paint_abyss(p, w, h, n, rnd)
+        else:
+            paint_treasure(p, w, h, n, rnd)
+        # bubbles rising
+        for i in range(36):
+            p.circle(rnd.uniform(0, w), rnd.uniform(0, h - 140), rnd.uniform(2, 6), outline=(255, 255, 255, 70),
                      width=1)
         return p.result()
+
+    def floor_line(w, h, height, n, amp=22):
+        return [(x, h - height - math.sin(x / 160.0 + n) * amp - math.sin(x / 47.0 + 2 * n) * amp * 0.25)
+                for x in range(0, w + 1, 16)]
+
+    def paint_reef(p, w, h, n, rnd):
+        """The sunlit reef: turquoise water, strong sun rays and ripples of light, a bright sandy floor
+        with corals, sea fans, anemones and starfish."""
+        top = [(84, 206, 226), (70, 190, 220), (96, 212, 214)][n - 1]
+        p.img = art.vertical_gradient(w * art.SS, h * art.SS, top, (16, 86, 150))
+        for i in range(9):
+            x = rnd.uniform(-100, w)
+            p.polygon([(x, 0), (x + 80, 0), (x + 300, h * 0.85), (x + 170, h * 0.85)], fill=(255, 255, 240, 20))
+        for i in range(5):
+            y = 20 + i * 26
+            pts = [(x, y + math.sin(x / 40.0 + i) * 6) for x in range(0, w + 1, 10)]
+            p.line(pts, fill=(255, 255, 255, 26), width=3)
+        # the far reef, pale in the water
+        far = floor_line(w, h, 170, n + 3, 40)
+        p.polygon(far + [(w, h), (0, h)], fill=rgba(art.mix((16, 86, 150), (120, 200, 210), 0.4), 140))
+        sand = (238, 216, 160)
+        p.polygon(floor_line(w, h, 70, n) + [(w, h), (0, h)], fill=rgba(sand))
+        for i in range(30):
+            x, y = rnd.uniform(0, w), rnd.uniform(h - 60, h)
+            p.circle(x, y, rnd.uniform(1, 3), fill=rgba(art.darker(sand, 0.2)))
+        corals = [(246, 110, 130), (250, 150, 60), (190, 110, 230), (255, 200, 80), (240, 90, 90)]
+
+        def branch(x, y, ang, length, width, col, depth):
+            x2, y2 = x + math.cos(ang) * length, y - math.sin(ang) * length
+            p.line([(x, y), (x2, y2)], fill=rgba(col), width=width)
+            p.circle(x2, y2, width * 0.6, fill=rgba(art.lighter(col, 0.3)))
+            if depth > 0:
+                for d in (-0.45, 0.4):
+                    branch(x2, y2, ang + d + rnd.uniform(-0.15, 0.15), length * 0.72, max(2, width * 0.7), col,
+                           depth - 1)
+
+        for i in range(7 if n != 2 else 4):
+            x = rnd.uniform(20, w - 20)
+            branch(x, h - 66, math.pi / 2 + rnd.uniform(-0.3, 0.3), rnd.uniform(50, 90), 9, corals[i % 5], 3)
+        for i in range(4):
+            # brain corals: domes with a winding groove
+            x, r = rnd.uniform(40, w - 40), rnd.uniform(34, 60)
+            col = corals[(i + 2) % 5]
+            p.ellipse(x - r, h - 80 - r * 0.8, x + r, h - 60, fill=rgba(art.darker(col, 0.15)))
+            pts = [(x - r * 0.8 + k * r * 0.1, h - 72 - r * 0.4 + math.sin(k) * r * 0.2) for k in range(17)]
+            p.line(pts, fill=rgba(art.lighter(col, 0.35)), width=3)
+        if n == 2:
+            # a lagoon of sea grass and a rock arch
+            for i in range(24):
+                x, tall = rnd.uniform(0, w), rnd.uniform(90, 240)
+                pts = [(x + math.sin(k / 3.0 + i) * 12, h - 60 - tall * k / 10.0) for k in range(11)]
+                p.line(pts, fill=rgba((60, 170, 90), 220), width=6)
+            ax = rnd.uniform(w * 0.2, w * 0.7)
+            p.polygon([(ax, h - 60), (ax + 40, h - 260), (ax + 200, h - 300), (ax + 330, h - 230), (ax + 360, h - 60),
+                       (ax + 280, h - 60), (ax + 250, h - 190), (ax + 120, h - 200), (ax + 90, h - 60)],
+                      fill=rgba((120, 110, 120)))
+        if n == 3:
+            # sea fans and anemones
+            for i in range(5):
+                x = rnd.uniform(30, w - 30)
+                col = corals[i % 5]
+                for k in range(11):
+                    a = math.pi * (0.15 + 0.7 * k / 10.0)
+                    p.line([(x, h - 66), (x + math.cos(a) * 110, h - 66 - math.sin(a) * 120)], fill=rgba(col, 200),
+                           width=3)
+            for i in range(6):
+                x = rnd.uniform(30, w - 30)
+                for k in range(9):
+                    a = math.pi * (0.2 + 0.6 * k / 8.0)
+                    p.line([(x, h - 64), (x + math.cos(a) * 34, h - 64 - math.sin(a) * 44)],
+                           fill=rgba((255, 140, 200)), width=5)
+        for i in range(5):
+            x, y = rnd.uniform(20, w - 20), rnd.uniform(h - 50, h - 14)
+            p.polygon(star(x, y, 16, 7, 5, rnd.uniform(0, 1)), fill=rgba((246, 120, 60)))
+
+    def paint_abyss(p, w, h, n, rnd):
+        """The abyss: near-black water without sun, falling marine snow, glowing jellyfish and plankton,
+        dark rock spires with a cold rim of light; a hot vent in the second scene, the ribs of a whale
+        fall in the third."""
+        p.img = art.vertical_gradient(w * art.SS, h * art.SS, (16, 32, 74), (2, 6, 20))
+        for i in range(4):
+            x, y, r = rnd.uniform(0, w), rnd.uniform(100, h - 200), rnd.uniform(160, 280)
+            p.circle(x, y, r, fill=(40, 70, 140, 16))
+        rock = (10, 18, 36)
+        rim = (60, 160, 190)
+        for i in range(6):
+            x = rnd.uniform(-40, w)
+            tall, base = rnd.uniform(180, 420), rnd.uniform(70, 150)
+            tip = x + base / 2 + rnd.uniform(-30, 30)
+            p.polygon([(x, h), (tip - 14, h - tall), (tip + 12, h - tall + 20), (x + base, h)], fill=rgba(rock))
+            p.line([(tip - 14, h - tall), (x, h)], fill=rgba(rim, 90), width=2)
+        p.polygon(floor_line(w, h, 50, n, 14) + [(w, h), (0, h)], fill=rgba((14, 22, 40)))
+        if n == 2:
+            vx = rnd.uniform(w * 0.3, w * 0.7)
+            p.polygon([(vx - 50, h - 40), (vx - 22, h - 210), (vx + 22, h - 210), (vx + 50, h - 40)],
+                      fill=rgba((30, 26, 34)))
+            p.circle(vx, h - 214, 26, fill=(255, 140, 40, 120))
+            for k in range(8):
+                p.circle(vx + math.sin(k) * 12 * k / 3.0, h - 240 - k * 40, 24 + k * 7, fill=(120, 110, 130, 28))
+            for i in range(16):
+                x = vx + rnd.uniform(-200, 200)
+                tall = rnd.uniform(30, 90)
+                p.line([(x, h - 46), (x + 4, h - 46 - tall)], fill=rgba((236, 236, 230)), width=5)
+                p.circle(x + 4, h - 46 - tall, 6, fill=rgba((230, 40, 60)))
+        if n == 3:
+            bx = rnd.uniform(w * 0.2, w * 0.5)
+            for k in range(9):
+                x = bx + k * 60
+                p.arc(x - 40, h - 260 - math.sin(k / 2.0) * 30, x + 40, h - 20, 180, 360,
+                      fill=rgba((190, 196, 200), 160), width=8)
+            p.line([(bx - 40, h - 150), (bx + 520, h - 170)], fill=rgba((190, 196, 200), 160), width=10)
+        for i in range(5 if n != 1 else 7):
+            # jellyfish: a glowing dome trailing tentacles
+            x, y, r = rnd.uniform(60, w - 60), rnd.uniform(60, h - 300), rnd.uniform(18, 34)
+            col = [(120, 255, 236), (236, 120, 255), (140, 170, 255)][i % 3]
+            p.circle(x, y, r * 2.2, fill=rgba(col, 22))
+            p.polygon([(x - r, y)] + [(x + math.cos(a) * r, y - math.sin(a) * r * 0.8)
+                                      for a in [k * math.pi / 8 for k in range(9)]], fill=rgba(col, 110))
+            for k in range(5):
+                tx = x - r * 0.8 + k * r * 0.4
+                pts = [(tx + math.sin(j * 0.8 + k) * 5, y + j * r * 0.35) for j in range(9)]
+                p.line(pts, fill=rgba(col, 90), width=2)
+        for i in range(220):
+            p.circle(rnd.uniform(0, w), rnd.uniform(0, h), rnd.uniform(0.8, 2.2), fill=(220, 230, 255, rnd.randint(30, 90)))
+        for i in range(40):
+            x, y = rnd.uniform(0, w), rnd.uniform(0, h - 80)
+            p.circle(x, y, 6, fill=(120, 255, 236, 30))
+            p.circle(x, y, 1.8, fill=(200, 255, 250, 200))
+
+    def paint_treasure(p, w, h, n, rnd):
+        """The god of wealth's sea: jade water with golden light, a sunken red gate with a golden roof,
+        and a floor of golden sand with coins and ingots; red lanterns drift in the second scene, lotus
+        grows in the third."""
+        p.img = art.vertical_gradient(w * art.SS, h * art.SS, (44, 156, 136), (6, 56, 54))
+        for i in range(8):
+            x = rnd.uniform(-100, w)
+            p.polygon([(x, 0), (x + 70, 0), (x + 280, h * 0.8), (x + 160, h * 0.8)], fill=(255, 226, 140, 22))
+        water = (14, 84, 78)
+        red = art.mix((200, 40, 36), water, 0.35)
+        roof = art.mix((240, 184, 60), water, 0.35)
+        gx = [w * 0.5, w * 0.28, w * 0.72][n - 1]
+        gw = 420
+        for px in (gx - gw / 2, gx - gw / 2 + 70, gx + gw / 2 - 110, gx + gw / 2 - 40):
+            p.rrect(px, h - 420, px + 40, h - 60, 6, fill=rgba(red))
+        p.rrect(gx - gw / 2 - 30, h - 440, gx + gw / 2 + 30, h - 410, 8, fill=rgba(red))
+        p.polygon([(gx - gw / 2 - 70, h - 438), (gx - gw / 2 - 10, h - 480), (gx + gw / 2 + 10, h - 480),
+                   (gx + gw / 2 + 70, h - 438)], fill=rgba(roof))
+        p.rrect(gx - 70, h - 400, gx + 70, h - 350, 6, fill=rgba(roof))
+        sand = (222, 184, 96)
+        p.polygon(floor_line(w, h, 66, n) + [(w, h), (0, h)], fill=rgba(sand))
+        gold = (255, 206, 64)
+        rim = (190, 128, 24)
+        for i in range(26):
+            x, y, r = rnd.uniform(0, w), rnd.uniform(h - 56, h - 6), rnd.uniform(9, 16)
+            p.circle(x, y, r, fill=rgba(gold), outline=rgba(rim), width=2)
+            p.rrect(x - r * 0.28, y - r * 0.28, x + r * 0.28, y + r * 0.28, 1, fill=rgba(rim))
+        for i in range(6):
+            # ingots: a boat of gold with a rounded hump
+            x, y = rnd.uniform(40, w - 40), rnd.uniform(h - 60, h - 24)
+            p.polygon([(x - 38, y - 18), (x - 26, y + 8), (x + 26, y + 8), (x + 38, y - 18), (x + 16, y - 8),
+                       (x - 16, y - 8)], fill=rgba(gold), outline=rgba(rim))
+            p.ellipse(x - 14, y - 26, x + 14, y - 4, fill=rgba(art.lighter(gold, 0.3)), outline=rgba(rim), width=1.5)
+        if n == 2:
+            for i in range(6):
+                x, y = rnd.uniform(60, w - 60), rnd.uniform(60, h - 320)
+                p.line([(x, y - 40), (x, y - 22)], fill=rgba(gold, 200), width=2)
+                p.ellipse(x - 20, y - 24, x + 20, y + 22, fill=rgba((214, 40, 36), 220), outline=rgba(gold), width=2)
+                p.rrect(x - 10, y + 18, x + 10, y + 26, 2, fill=rgba(gold))
+                p.circle(x, y, 28, fill=(255, 120, 80, 30))
+        if n == 3:
+            for i in range(7):
+                x = rnd.uniform(30, w - 30)
+                top = h - rnd.uniform(200, 330)
+                p.line([(x, h - 60), (x + 10, top)], fill=rgba((40, 130, 70)), width=5)
+                p.ellipse(x - 50, top - 14, x + 70, top + 16, fill=rgba((60, 170, 90), 230))
+                if i % 2 == 0:
+                    p.polygon(star(x + 10, top - 26, 26, 12, 6), fill=rgba((255, 170, 200), 230))
+        for i in range(12):
+            x, tall = rnd.uniform(0, w), rnd.uniform(70, 160)
+            pts = [(x + math.sin(k / 3.0 + i) * 9, h - 60 - tall * k / 10.0) for k in range(11)]
+            p.line(pts, fill=rgba((30, 130, 90), 200), width=5)
 
     # ---- the table ------------------------------------------------------------------------------
 

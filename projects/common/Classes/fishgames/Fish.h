@@ -39,6 +39,10 @@ const int FISH_DEATH_FRAMES = 30;
 const int FISH_KIND_BIG = 17;          // from this kind on a death explodes and shakes the screen
 const int FISH_CATCH_PARTICLES_TAG = 19873;
 const int FISH_MAX_MULTIPLE_DIGITS = 10;  // every digit of a 32-bit multiple
+// The most points one fish's path may hold. The longest formation path has 6,916 points and
+// our room's traces at most about 2,000; a hostile trace (a curve at a speed of 0 keeps its
+// 99,903 samples) must not make a fish of 1.5 MB.
+const size_t FISH_MAX_PATH_POINTS = 16384;
 
 class Fish {
 public:
@@ -69,6 +73,13 @@ public:
     // fish manager may make such a fish ready itself.
     void SetPathComplete() { m_bPathComplete = true; }
     bool IsPathComplete() const { return m_bPathComplete; }
+    // The most points the trace worker may build into the path (a path that would hold more is
+    // not built); FISH_MAX_PATH_POINTS unless the fish manager set the fish's share of the sea.
+    size_t GetPathPointLimit() const { return m_nPathPointLimit; }
+    void SetPathPointLimit(size_t nPoints) { m_nPathPointLimit = nPoints; }
+    // The points the fish manager counts for this fish in the sea's total.
+    size_t GetSeaPoints() const { return m_nSeaPoints; }
+    void SetSeaPoints(size_t nPoints) { m_nSeaPoints = nPoints; }
 
     // Builds the sprites at the job's first control point as children of the owner.
     void CreateSprite(const tagTraceJob* pJob, int nTraceType, const tagFishInfo* pInfo);
@@ -148,6 +159,8 @@ private:
     cocos2d::CCAction* m_pSwimAnimation;
     std::vector<TracePoint> m_vecTracePoints;
     bool m_bPathComplete;
+    size_t m_nPathPointLimit = FISH_MAX_PATH_POINTS;
+    size_t m_nSeaPoints = 0;
     std::uint64_t m_nStayIndex;
     std::uint64_t m_nStayLength;
     std::uint64_t m_nStayCounter;

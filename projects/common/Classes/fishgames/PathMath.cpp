@@ -47,29 +47,66 @@ CCPoint BezierAt(const float x[], const float y[], int count, float t) {
     return CCPoint(bx, by);
 }
 
+// Curves of up to this many control points have their length bounded closely; the fish's
+// traces have five at most.
+const int kMaxBezierControlPoints = 8;
+const int kBezierBoundSplits = 4;  // 16 pieces
+
+// An upper bound of the curve's length: the control polygons of its pieces after splitting it
+// in halves splits times (each polygon is at least as long as its piece, and they close in on
+// the curve as the pieces shrink).
+double BezierLengthBound(const double x[], const double y[], int count, int splits) {
+    if (splits == 0) {
+        double polygon = 0.0;
+        for (int i = 1; i < count; ++i) polygon += std::hypot(x[i] - x[i - 1], y[i] - y[i - 1]);
+        return polygon;
+    }
+    // De Casteljau at t = 1/2: the first points of the halving rows make the left half, the
+    // last points (in reverse) the right half.
+    double wx[kMaxBezierControlPoints], wy[kMaxBezierControlPoints];
+    double lx[kMaxBezierControlPoints], ly[kMaxBezierControlPoints];
+    double rx[kMaxBezierControlPoints], ry[kMaxBezierControlPoints];
+    for (int i = 0; i < count; ++i) {
+        wx[i] = x[i];
+        wy[i] = y[i];
+    }
+    for (int level = 0; level < count; ++level) {
+        const int n = count - level;
+        lx[level] = wx[0];
+        ly[level] = wy[0];
+        rx[count - 1 - level] = wx[n - 1];
+        ry[count - 1 - level] = wy[n - 1];
+        for (int i = 0; i + 1 < n; ++i) {
+            wx[i] = (wx[i] + wx[i + 1]) / 2;
+            wy[i] = (wy[i] + wy[i + 1]) / 2;
+        }
+    }
+    return BezierLengthBound(lx, ly, count, splits - 1) + BezierLengthBound(rx, ry, count, splits - 1);
+}
+
 template <typename T>
 void Release(std::vector<T>& out) {
     std::vector<T>().swap(out);
 }
 
-// The straight line shared by both line builders; add(x, y) appends one point.
+// The straight line shared by both line builders; add(x, y) appends one point. size is the
+// number of points appended so far.
 template <typename Add>
-bool BuildLine(const float x[], const float y[], int count, float step, size_t& size, Add add) {
-    if (x == nullptr || y == nullptr || count < 2 || !(step > 0.0f)) return false;
+bool BuildLine(const float x[], const float y[], int count, float step, size_t maxPoints, const size_t& size,
+               Add add) {
+    const size_t bound = CPathMath::LinePointBound(x, y, count, step);
+    if (bound == 0 || maxPoints == 0) return false;
     const float x0 = x[0], y0 = y[0];
     const float xl = x[count - 1], yl = y[count - 1];
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(xl) || !std::isfinite(yl) ||
-        !std::isfinite(step))
-        return false;
     const float d = CPathMath::Distance(xl, yl, x0, y0);
-    if (!(d > 0.0f) || !std::isfinite(d)) return false;
-    if (static_cast<double>(d) / step + 2.0 > static_cast<double>(kMaxLinePathPoints)) return false;
     const float theta = std::acos(static_cast<float>(std::fabs(static_cast<double>(yl - y0)) / d));
     const float s = std::sin(theta);
     const float c = std::cos(theta);
     add(x0, y0);
     float travelled = 0.0f;
     while (travelled < d) {
+        // Longer than the caller allows (never longer than the bound, which has room to spare).
+        if (size >= maxPoints || size >= bound) return false;
         const float along = step * static_cast<float>(size);
         const float nx = xl < x0 ? x0 - s * along : x0 + s * along;
         const float ny = yl < y0 ? y0 - c * along : y0 + c * along;
@@ -115,21 +152,39 @@ float DirectionAngle(float x1, float y1, float x2, float y2) { return Aim(x1, y1
 
 float DirectionAngleMirrored(float x1, float y1, float x2, float y2) { return Aim(x1, y1, x2, y2, true); }
 
+size_t LinePointBound(const float x[], const float y[], int count, float step) {
+    if (x == nullptr || y == nullptr || count < 2 || !(step > 0.0f) || !std::isfinite(step)) return 0;
+    const float x0 = x[0], y0 = y[0];
+    const float xl = x[count - 1], yl = y[count - 1];
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(xl) || !std::isfinite(yl)) return 0;
+    const float d = Distance(xl, yl, x0, y0);
+    if (!(d > 0.0f) || !std::isfinite(d)) return 0;
+    // The start, one point a step until the end is reached, and room for rounding.
+    const double points = std::ceil(static_cast<double>(d) / step) + 3.0;
+    if (points > static_cast<double>(kMaxLinePathPoints)) return 0;
+    return static_cast<size_t>(points);
+}
+
 void MakeLinePoints(const float x[], const float y[], int count, std::vector<CCPoint>& out, float step) {
     Release(out);
     size_t size = 0;
-    const bool built = BuildLine(x, y, count, step, size, [&](float px, float py) {
+    const bool built = BuildLine(x, y, count, step, kMaxLinePathPoints, size, [&](float px, float py) {
         out.push_back(CCPoint(px, py));
         size = out.size();
     });
-    if (built) out.back() = CCPoint(x[count - 1], y[count - 1]);
+    if (built)
+        out.back() = CCPoint(x[count - 1], y[count - 1]);
+    else
+        Release(out);
 }
 
 void MakeLinePointsWithAngle(const float x[], const float y[], int count, std::vector<TracePoint>& out,
-                             float step) {
+                             float step, size_t maxPoints) {
     Release(out);
     size_t size = 0;
-    const bool built = BuildLine(x, y, count, step, size, [&](float px, float py) {
+    const size_t bound = LinePointBound(x, y, count, step);
+    out.reserve(bound < maxPoints ? bound : maxPoints);
+    const bool built = BuildLine(x, y, count, step, maxPoints, size, [&](float px, float py) {
         float heading = kPathStartHeading;
         if (!out.empty()) heading = MoveHeading(out.back().x, out.back().y, px, py, kPathStartHeading);
         out.push_back(TracePoint{px, py, heading});
@@ -139,6 +194,8 @@ void MakeLinePointsWithAngle(const float x[], const float y[], int count, std::v
         // The exact end replaces the last step's point; its heading stays that of the step.
         out.back().x = x[count - 1];
         out.back().y = y[count - 1];
+    } else {
+        Release(out);
     }
 }
 
@@ -151,16 +208,39 @@ void MakeBezierPoints(const float x[], const float y[], int count, std::vector<C
     }
 }
 
+size_t BezierPointBound(const float x[], const float y[], int count, float step) {
+    if (x == nullptr || y == nullptr || count < 1) return 0;
+    // A step of 0 or less (or not a number) keeps every sample, an endless one the first only.
+    if (!(step > 0.0f) || count > kMaxBezierControlPoints) return kMaxBezierPathPoints;
+    if (std::isinf(step)) return 1;
+    double px[kMaxBezierControlPoints], py[kMaxBezierControlPoints];
+    for (int i = 0; i < count; ++i) {
+        px[i] = x[i];
+        py[i] = y[i];
+    }
+    const double length = BezierLengthBound(px, py, count, kBezierBoundSplits);
+    if (!std::isfinite(length)) return kMaxBezierPathPoints;
+    // The first point and one a step along the curve, with room for the samples' rounding.
+    const double points = length * 1.01 / step + 8.0;
+    return points < static_cast<double>(kMaxBezierPathPoints) ? static_cast<size_t>(points) : kMaxBezierPathPoints;
+}
+
 void MakeBezierPointsWithAngle(const float x[], const float y[], int count, std::vector<TracePoint>& out,
-                               float step) {
+                               float step, size_t maxPoints) {
     Release(out);
-    if (x == nullptr || y == nullptr || count < 1) return;
+    if (x == nullptr || y == nullptr || count < 1 || maxPoints == 0) return;
+    const size_t bound = BezierPointBound(x, y, count, step);
+    out.reserve(bound < maxPoints ? bound : maxPoints);
     out.push_back(TracePoint{x[0], y[0], kPathStartHeading});
     const float dt = 9.9999997e-06f;
     for (float t = 0.0f; t < 1.0f; t += dt) {
         const CCPoint b = BezierAt(x, y, count, t);
         const TracePoint& last = out.back();
         if (Distance(last.x, last.y, b.x, b.y) >= step) {
+            if (out.size() >= maxPoints) {
+                Release(out);  // longer than the caller allows: no path
+                return;
+            }
             const float heading = MoveHeading(last.x, last.y, b.x, b.y, kPathStartHeading);
             out.push_back(TracePoint{b.x, b.y, heading});
         }

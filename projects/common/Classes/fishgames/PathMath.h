@@ -28,6 +28,8 @@ const float kCircleStillHeading = 1.5707964f;
 // A straight path that would need more points than this is not built (the list stays empty):
 // a hostile end point or a tiny step must not exhaust memory or loop for ages.
 const size_t kMaxLinePathPoints = 1u << 20;
+// The most points the fine Bezier sampling builds: the first point and 99,902 samples.
+const size_t kMaxBezierPathPoints = 99903;
 
 namespace CPathMath {
 
@@ -44,18 +46,25 @@ float DirectionAngleMirrored(float x1, float y1, float x2, float y2);
 
 // A straight line from the first to the last control point, one point per step, ending
 // exactly at the last point. Empty for count < 2, step <= 0, coinciding ends, values that are
-// not finite, or a path longer than kMaxLinePathPoints.
+// not finite, or a path longer than kMaxLinePathPoints (or than maxPoints).
 void MakeLinePoints(const float x[], const float y[], int count, std::vector<cocos2d::CCPoint>& out, float step);
 void MakeLinePointsWithAngle(const float x[], const float y[], int count, std::vector<TracePoint>& out,
-                             float step);
+                             float step, size_t maxPoints = kMaxLinePathPoints);
+// At most how many points the line builders make of these arguments; 0 when they make none.
+size_t LinePointBound(const float x[], const float y[], int count, float step);
 // The Bezier curve through the count control points, sampled at t = 0, 0.01, .. 1 and
 // thinned to one point per step.
 void MakeBezierPoints(const float x[], const float y[], int count, std::vector<cocos2d::CCPoint>& out,
                       float step);
 // A fine sampling (99,902 samples) with headings; always holds at least the first point
-// (count >= 1). The last control point is not appended.
+// (count >= 1). The last control point is not appended. A path that would hold more than
+// maxPoints is not built (the list stays empty).
 void MakeBezierPointsWithAngle(const float x[], const float y[], int count, std::vector<TracePoint>& out,
-                               float step);
+                               float step, size_t maxPoints = kMaxBezierPathPoints);
+// At most how many points MakeBezierPointsWithAngle makes: its points lie a step apart along a
+// curve no longer than its control polygon, and there are no more than its samples. 0 when it
+// makes none.
+size_t BezierPointBound(const float x[], const float y[], int count, float step);
 // count points round a circle, point 0 at angle 0 from the centre.
 void MakeCirclePoints(cocos2d::CCPoint out[], int count, float cx, float cy, float r);
 // The same turned by start, each with the heading of a point that turned by rot to it.

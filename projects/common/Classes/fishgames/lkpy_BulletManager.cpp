@@ -405,6 +405,15 @@ int lkpy_BulletManager::Fire(int kind, int bulletId, int multiple, WORD chair, W
 
 float lkpy_BulletManager::AwayHeading(int edgeClass) { return AwayFrom(SideOf(edgeClass)); }
 
+float lkpy_BulletManager::ShotHeading(int edgeClass, float heading) {
+    if (!std::isfinite(heading)) return AwayHeading(edgeClass);
+    // Real headings lie within a turn or two of 0; anything beyond is folded (6e36 radians are
+    // more degrees than a float holds).
+    const double kFoldBeyond = 64.0 * kPi;
+    if (std::fabs(heading) <= kFoldBeyond) return heading;
+    return static_cast<float>(std::fmod(static_cast<double>(heading), 2.0 * kPi));
+}
+
 int lkpy_BulletManager::FireAt(int kind, int bulletId, int multiple, WORD chair, WORD reportChair, int lockFishId,
                                const CCPoint& start, float heading, float speed, float netRadius,
                                const CCPoint* pLockPoint) {
@@ -421,7 +430,7 @@ int lkpy_BulletManager::FireAt(int kind, int bulletId, int multiple, WORD chair,
 
     // A heading that is not a number shoots straight out of the seat (and turns no picture into
     // nonsense).
-    if (!std::isfinite(heading)) heading = AwayHeading(chair);
+    heading = ShotHeading(chair, heading);
     float step = std::isfinite(speed) ? speed : 0.0f;
     if (step > 0.0f && step < kMinStep) step = kMinStep;
     bool bBent = false;

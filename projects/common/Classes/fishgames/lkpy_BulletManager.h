@@ -155,6 +155,10 @@ public:
     // The heading straight away from the class's side into the screen (pi for the top seats,
     // 3pi/2 for the right, 2pi for the bottom, pi/2 for the left).
     static float AwayHeading(int edgeClass);
+    // A shot's heading as a seat of the class fires it: one that is not a number flies away
+    // from the seat (AwayHeading); one of many turns is folded into a single turn, so that its
+    // degrees (heading x 180 / pi) still fit a float.
+    static float ShotHeading(int edgeClass, float heading);
 
     const std::vector<Bullet*>& GetBullets() const { return m_vecBullets; }
 

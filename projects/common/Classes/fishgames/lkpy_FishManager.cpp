@@ -37,6 +37,13 @@ void CopyName(char (&field)[FISH_INFO_NAME_SIZE], const char* pszName) {
     std::memcpy(field, pszName, n);
 }
 
+// A seat's lock on a fish. A lock id of 0 is no lock (and a fire message's id of 0 or less),
+// so a fish whose id is 0 or less is nobody's lock.
+bool IsLockedOn(const lkpy_LockFishManager* pLock, int seat, const Fish* pFish) {
+    const int nId = pLock->GetLockFishId(seat);
+    return nId > 0 && nId == pFish->GetFishId();
+}
+
 // The lock none value: the game's fish-kind count (40 in game kind 2010, else 41).
 int LockNoneKind(const lkpy_GameManager* pOwner) {
     return pOwner != nullptr && pOwner->GetKindID() == 2010 ? 40 : 41;
@@ -56,7 +63,8 @@ void lkpy_FishManager::destroyInstance() {
     s_pFishManager = nullptr;
 }
 
-lkpy_FishManager::lkpy_FishManager() : m_pOwner(nullptr), m_pTraceWorker(nullptr), m_nOldFishCount(0) {}
+lkpy_FishManager::lkpy_FishManager()
+    : m_pOwner(nullptr), m_pTraceWorker(nullptr), m_nOldFishCount(0), m_nSeaPathPoints(0) {}
 
 lkpy_FishManager::~lkpy_FishManager() {
     ClearFishInfo();
@@ -89,13 +97,21 @@ const tagFishInfo* lkpy_FishManager::FindFishInfo(int kind) const {
     return nullptr;
 }
 
+bool lkpy_FishManager::CanHold(size_t pathPoints) const {
+    return m_listFish.size() < FISH_MAX_LIVE && pathPoints <= FISH_MAX_PATH_POINTS &&
+           pathPoints <= FISH_MAX_SEA_PATH_POINTS - m_nSeaPathPoints;
+}
+
 Fish* lkpy_FishManager::AddFish(int kind, int id, int multiple, const tagTraceJob* job, int traceType, float speed,
-                                float width, float height, float hitRadius) {
-    if (job == nullptr) return nullptr;
+                                float width, float height, float hitRadius, size_t pathPoints) {
+    if (job == nullptr || !CanHold(pathPoints)) return nullptr;
     const tagFishInfo* pInfo = FindFishInfo(kind);
     if (pInfo == nullptr) return nullptr;  // a kind the theme cannot draw
     Fish* pFish = new Fish(kind, id, multiple, speed, width, height, hitRadius);
     pFish->SetOwner(m_pOwner);
+    if (pathPoints > 0) pFish->SetPathPointLimit(pathPoints);
+    pFish->SetSeaPoints(pathPoints);
+    m_nSeaPathPoints += pathPoints;
     tagTraceJob copy = *job;
     pFish->CreateSprite(&copy, traceType, pInfo);
     m_listFish.push_back(pFish);
@@ -122,22 +138,21 @@ void lkpy_FishManager::UpdateFishes(bool frozen) {
         if (nStatus == FISH_GONE) {
             if (pLock != nullptr) {
                 for (int seat = 0; seat < LOCK_SEAT_COUNT; ++seat) {
-                    if (pLock->GetLockFishId(seat) != pFish->GetFishId()) continue;
+                    if (!IsLockedOn(pLock, seat, pFish)) continue;
                     pLock->ClearLock(seat);
                     if (seat == nOwn) bRelock = true;
                 }
             }
             it = m_listFish.erase(it);
             m_vecOldFish.erase(std::remove(m_vecOldFish.begin(), m_vecOldFish.end(), pFish), m_vecOldFish.end());
-            pFish->RemoveSprites();
-            delete pFish;  // a gone fish was ready, so the worker is done with it
+            Destroy(pFish);  // a gone fish was ready, so the worker is done with it
             continue;
         }
         // A fish whose path the worker may still be writing is not looked at: locks are only
         // ever set on ready fish.
         if (pLock != nullptr && nStatus != FISH_NOT_READY) {
             for (int seat = 0; seat < LOCK_SEAT_COUNT; ++seat) {
-                if (pLock->GetLockFishId(seat) != pFish->GetFishId()) continue;
+                if (!IsLockedOn(pLock, seat, pFish)) continue;
                 TracePoint point;
                 if (CurrentTracePoint(pFish, point) && IsOnScreen(cocos2d::CCPoint(point.x, point.y))) {
                     // The line follows where the fish stood last frame; it moves below.
@@ -176,10 +191,13 @@ void lkpy_FishManager::DeleteFish(const std::vector<Fish*>& fish) {
     // A fish whose path is still being built must not be deleted under the worker.
     if (m_pTraceWorker != nullptr) m_pTraceWorker->Forget(doomed);
     m_listFish.remove_if([&doomed](Fish* p) { return doomed.count(p) != 0; });
-    for (Fish* pFish : fish) {
-        pFish->RemoveSprites();
-        delete pFish;
-    }
+    for (Fish* pFish : fish) Destroy(pFish);
+}
+
+void lkpy_FishManager::Destroy(Fish* pFish) {
+    m_nSeaPathPoints -= std::min(m_nSeaPathPoints, pFish->GetSeaPoints());
+    pFish->RemoveSprites();
+    delete pFish;
 }
 
 void lkpy_FishManager::RemoveOldFish() {
@@ -222,7 +240,9 @@ int lkpy_FishManager::FindLockFish(int* outKind, int currentFishId, int currentK
     // A kind beyond the theme's (or a table of 41 flags) is never a candidate.
     const int nKinds = nCount < LKPY_MAX_FISH_KIND ? nCount : LKPY_MAX_FISH_KIND;
     auto isCandidate = [&](const Fish* pFish) {
-        if (pFish->GetStatus() != FISH_ALIVE || pFish->GetFishId() == currentFishId) return false;
+        // An id of 0 or less would read as no lock.
+        if (pFish->GetStatus() != FISH_ALIVE || pFish->GetFishId() <= 0 || pFish->GetFishId() == currentFishId)
+            return false;
         const int nKind = pFish->fish_kind();
         if (nKind < FISH_KIND_LOCKABLE || nKind >= nKinds) return false;
         TracePoint point;

@@ -22,6 +22,14 @@ class lkpy_TraceWorker;
 const int FISH_INFO_NAME_SIZE = 128;  // 127 characters and a terminator
 const int FISH_KIND_LOCKABLE = 15;    // kinds from this one up can be locked
 
+// What the sea holds at most, so that a hostile room cannot exhaust memory; far above what the
+// real formations and traces need. A switch to formation 3 brings 242 fish with 357,106 path
+// points in all, and while the background slides the old fish (a formation's and our room's
+// two dozen traced fish of at most about 2,000 points each) swim on beside them.
+const size_t FISH_MAX_MESSAGE_PATH_POINTS = 1u << 19;  // the new fish of one message together
+const size_t FISH_MAX_SEA_PATH_POINTS = 1u << 20;      // every live fish together
+const size_t FISH_MAX_LIVE = 2048;                     // live fish
+
 // How one fish kind is drawn.
 struct tagFishInfo {
     short nKindID;
@@ -55,10 +63,17 @@ public:
     // The worker that may hold jobs for the live fish; consulted before a fish is deleted.
     void SetTraceWorker(lkpy_TraceWorker* pWorker) { m_pTraceWorker = pWorker; }
 
-    // A new fish, not ready, its sprites at the job's first point; null (nothing created) for a
-    // kind without a record in the fish-kind table.
+    // A new fish, not ready, its sprites at the job's first point, whose path will hold at most
+    // pathPoints (counted in the sea's total; the worker builds no longer path). Null (nothing
+    // created) for a kind without a record in the fish-kind table, a path longer than
+    // FISH_MAX_PATH_POINTS, or a sea that cannot hold the fish (FISH_MAX_LIVE fish, or
+    // FISH_MAX_SEA_PATH_POINTS points). A path of 0 points is the caller's own to bound.
     Fish* AddFish(int kind, int id, int multiple, const tagTraceJob* job, int traceType, float speed, float width,
-                  float height, float hitRadius);
+                  float height, float hitRadius, size_t pathPoints = 0);
+    // Whether the sea can hold one more fish whose path holds that many points.
+    bool CanHold(size_t pathPoints) const;
+    // The points counted for the live fish.
+    size_t GetSeaPathPoints() const { return m_nSeaPathPoints; }
     // The first live fish with that id that is ready (status not 0), or null.
     Fish* FindFish(int id) const;
     // One frame: gone fish are removed and deleted, the others step.
@@ -93,11 +108,12 @@ public:
     void RemoveAllFish();
 
     // Locks.
-    // The next fish to lock after the current one: a ready fish of a lockable kind (15 up to
-    // the theme's kind count) on screen, other than the current fish. With a current lock kind
-    // the kinds are walked upwards from it (15 again after the last) to the first kind present;
-    // without one (currentKind the none value) any candidate. Answers its id and kind; the
-    // current lock when nothing else is found, or 0 and the none value without one.
+    // The next fish to lock after the current one: a ready fish with an id above 0 (0 is no
+    // lock) of a lockable kind (15 up to the theme's kind count) on screen, other than the
+    // current fish. With a current lock kind the kinds are walked upwards from it (15 again
+    // after the last) to the first kind present; without one (currentKind the none value) any
+    // candidate. Answers its id and kind; the current lock when nothing else is found, or 0 and
+    // the none value without one.
     int FindLockFish(int* outKind, int currentFishId, int currentKind) const;
     // The point of the fish's path where it stands now; false without one.
     static bool CurrentTracePoint(const Fish* pFish, TracePoint& point);
@@ -122,12 +138,15 @@ private:
     lkpy_FishManager& operator=(const lkpy_FishManager&) = delete;
 
     void DeleteFish(const std::vector<Fish*>& fish);
+    // Removes the fish's sprites, takes its points off the sea's total and deletes it.
+    void Destroy(Fish* pFish);
 
     lkpy_GameManager* m_pOwner;
     lkpy_TraceWorker* m_pTraceWorker;
     std::list<Fish*> m_listFish;
     std::vector<tagFishInfo> m_vecFishInfo;
     std::uint64_t m_nOldFishCount;
+    size_t m_nSeaPathPoints;
     std::vector<Fish*> m_vecOldFish;   // the fish alive when the running switch began
     std::vector<cocos2d::CCNode*> m_vecEffectNodes;  // the freeze effect, retained, children of the owner
 };

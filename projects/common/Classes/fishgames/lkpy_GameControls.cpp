@@ -272,7 +272,7 @@ void lkpy_GameManager::ExchangeScore(bool bIn) {
         // Nothing to buy (no configuration yet, or less left than one fish point costs).
         if (lAmount <= 0) return;
         pSeats->AddScore(wChair, lAmount);
-        m_lExchangedScore[wChair] += lAmount;
+        m_lExchangedScore[wChair] = SeatScoreSum(m_lExchangedScore[wChair], lAmount);
     } else {
         const int64 lScore = pSeats->GetScore(wChair);
         if (lScore <= 0) return;
@@ -423,7 +423,7 @@ void lkpy_GameManager::OnPauseCountdown(float dt) {
             m_pClosedSeasonLabel = nullptr;
         }
         m_bClosedSeason = false;
-        m_bMayFire = true;
+        AllowFiringUnlessPaused();
         return;
     }
     char szText[64];

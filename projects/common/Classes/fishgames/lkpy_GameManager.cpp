@@ -320,9 +320,15 @@ void lkpy_GameManager::UpdateGame(float dt) {
     pScene->SetOffset(m_fShakeX, m_fShakeY);
     if (bFinished) {
         lkpy_FishManager::getInstance()->RemoveOldFish();
-        m_bMayFire = true;
+        AllowFiringUnlessPaused();
         PlayNextMusic();
     }
+}
+
+void lkpy_GameManager::AllowFiringUnlessPaused() {
+    // A slide and a closed season may overlap: firing waits for the one that ends last.
+    const lkpy_SceneManager* pScene = lkpy_SceneManager::peekInstance();
+    m_bMayFire = !m_bClosedSeason && !(pScene != nullptr && pScene->IsSwitching());
 }
 
 void lkpy_GameManager::UpdateUserInfo(tagRoomUserData* pUserData, int nMode) {
@@ -439,6 +445,7 @@ bool lkpy_GameManager::OnSubFishTrace(const void* pData, WORD wDataSize) {
     jobs.reserve(traces.size());
     tagTraceJob job;
     std::memset(&job, 0, sizeof(job));
+    size_t nMessagePoints = 0;
     for (const CMD_S_FishTrace& trace : traces) {
         const int nCount = trace.init_count;
         for (int j = 0; j < nCount && j < LKPY_MAX_TRACE_POINTS; ++j) {
@@ -448,10 +455,15 @@ bool lkpy_GameManager::OnSubFishTrace(const void* pData, WORD wDataSize) {
         job.nPointCount = nCount;
         const int nKind = trace.fish_kind;
         if (!InKinds(nKind)) continue;  // a kind this theme does not have
+        // A fish whose path would hold more than a fish, this message or the sea may hold is not
+        // made (a curve at a speed of 0, before the configuration too, keeps all its samples).
+        const size_t nPoints = lkpy_TraceWorker::PathPointBound(job, trace.trace_type, m_fFishSpeed[nKind]);
+        if (nPoints > FISH_MAX_MESSAGE_PATH_POINTS - nMessagePoints) continue;
         Fish* pFish = pManager->AddFish(nKind, trace.fish_id, m_nFishMultiple[nKind], &job, trace.trace_type,
                                         m_fFishSpeed[nKind], m_fFishBoundingWidth[nKind],
-                                        m_fFishBoundingHeight[nKind], m_fFishHitRadius[nKind]);
+                                        m_fFishBoundingHeight[nKind], m_fFishHitRadius[nKind], nPoints);
         if (pFish == nullptr) continue;
+        nMessagePoints += nPoints;
         job.pFish = pFish;
         jobs.push_back(job);
     }
@@ -495,11 +507,13 @@ bool lkpy_GameManager::OnSubSwitchScene(const void* pData, WORD wDataSize) {
     for (int i = 0; i < formation.nCount; ++i) {
         const int nKind = record.fish_kind[i];
         if (!InKinds(nKind)) continue;
+        // The formation's own paths: a switch after switch during one slide fills the sea only
+        // up to what it may hold.
+        const TraceList& path = formation.pTraces[i];
         Fish* pFish = pManager->AddFish(nKind, record.fish_id[i], m_nFishMultiple[nKind], &job, 0, m_fFishSpeed[nKind],
                                         m_fFishBoundingWidth[nKind], m_fFishBoundingHeight[nKind],
-                                        m_fFishHitRadius[nKind]);
+                                        m_fFishHitRadius[nKind], path.size());
         if (pFish == nullptr) continue;
-        const TraceList& path = formation.pTraces[i];
         pFish->GetTracePoints().insert(pFish->GetTracePoints().end(), path.begin(), path.end());
         if (nSceneKind == 1) {
             if (i < SCENE_KIND_2_COLUMN_FISH)
@@ -519,6 +533,7 @@ bool lkpy_GameManager::OnGameSceneMessage(BYTE cbGameStatus, const void* pData, 
     m_lOwnScoreBase = record.user_score;
     for (int i = 0; i < LKPY_CHAIR_COUNT; ++i) m_lExchangedScore[i] = record.exchange_fish_score[i];
     for (int i = 0; i < LKPY_CHAIR_COUNT; ++i) lkpy_UserInfoManager::getInstance()->SetScore(i, record.fish_score[i]);
+    m_dqUnansweredShots.clear();  // the scene's scores are the room's, every shot counted
     m_nClosedSeasonSeconds = record.closed_season_seconds;
     if (m_nClosedSeasonSeconds > 0) {
         m_bClosedSeason = true;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <vector>
 
 #include "FrameGameView.h"
@@ -111,6 +112,9 @@ public:
     // Seats and lock-on (lkpy_GameSeats.cpp).
     // The own shot: CMD_C_UserFire with the aim turned from degrees into radians.
     bool SendUserFire(int nBulletKind, float fAngleDegrees, int nBulletMultiple, int nLockFishId);
+    // The own seat paid a shot of that cost before asking the room: the cost stays unanswered
+    // until the room echoes the shot or answers with the exchange record (a refusal).
+    void OnOwnShotPaid(int64 lCost) { m_dqUnansweredShots.push_back(lCost); }
     // Every seat without a user at the own table: the minimum multiple's normal cannon at its
     // base angle, score 0, no lock, seat state 0.
     void ResetEmptySeats();
@@ -199,6 +203,8 @@ public:
 private:
     bool InKinds(int nKind) const { return nKind >= 0 && nKind < m_nFishKindCount; }
     void SetupScene();
+    // Firing is allowed again when neither a background slide nor a closed season runs.
+    void AllowFiringUnlessPaused();
     void LoadSheets();
     void UnloadSheets();
     // Stops the worker and waits for it: nothing may touch a fish after this.
@@ -212,6 +218,9 @@ private:
     bool OnSubExchangeFishScore(const void* pData, WORD wDataSize);
     bool OnSubBulletIonTimeout(const void* pData, WORD wDataSize);
     bool OnSubReturnScore(const void* pData, WORD wDataSize);
+    // The room's echo of an own shot with the seat's change: it answers the oldest unanswered
+    // shot, whose cost the seat has paid already.
+    void ApplyOwnShotEcho(int64 lChange);
     // Shots (lkpy_GameShots.cpp).
     bool OnSubUserFire(const void* pData, WORD wDataSize);
     bool OnSubStopFreeze(const void* pData, WORD wDataSize);
@@ -252,6 +261,8 @@ private:
     float m_fBombRangeHeight;
     int64 m_lOwnScoreBase;
     int64 m_lExchangedScore[LKPY_CHAIR_COUNT];
+    // The costs of own shots paid on the seat and not yet answered by the room, oldest first.
+    std::deque<int64> m_dqUnansweredShots;
     int m_nFishMultiple[LKPY_MAX_FISH_KIND];
     float m_fFishSpeed[LKPY_MAX_FISH_KIND];
     float m_fFishBoundingWidth[LKPY_MAX_FISH_KIND];

@@ -20,6 +20,16 @@ bool lkpy_GameManager::SendUserFire(int nBulletKind, float fAngleDegrees, int nB
     return SendGameData(LKPY_SUB_C_USER_FIRE, &fire, sizeof(fire));
 }
 
+void lkpy_GameManager::ApplyOwnShotEcho(int64 lChange) {
+    // Paid at the shot: the seat moves only by what the room charged otherwise. An echo with no
+    // shot unanswered (an exchange record answered them all first) is the room's change alone.
+    if (!m_dqUnansweredShots.empty()) {
+        lChange = SeatScoreSum(lChange, m_dqUnansweredShots.front());
+        m_dqUnansweredShots.pop_front();
+    }
+    if (lChange != 0) lkpy_UserInfoManager::getInstance()->AddScore(GetSelfChairID(), lChange);
+}
+
 bool lkpy_GameManager::OnSubExchangeFishScore(const void* pData, WORD wDataSize) {
     CMD_S_ExchangeFishScore record;
     if (!LkpyReadRecord(pData, wDataSize, record)) return false;
@@ -27,10 +37,16 @@ bool lkpy_GameManager::OnSubExchangeFishScore(const void* pData, WORD wDataSize)
     if (wChair >= LKPY_CHAIR_COUNT) return true;
     lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::getInstance();
     if (wChair == GetSelfChairID()) {
-        // The own request changed the own seat and exchanged total already, by what this view
-        // expected. The server's total is what holds: the seat moves by the difference, so an
-        // echo of the own exchange counts once, and a server that paid otherwise is followed.
-        pSeats->AddScore(wChair, SeatScoreDifference(record.exchange_fish_score, m_lExchangedScore[wChair]));
+        // The own requests changed the own seat and exchanged total already, by what this view
+        // expected. The room's record holds: it answers an own exchange (or refuses it), and it
+        // is also the room's answer to a refused shot. The seat moves by the difference of the
+        // exchanged totals and takes back the cost of every shot still unanswered, so that it
+        // shows the room's value: an echoed exchange counts once, a refused shot or exchange is
+        // given back, and a shot echoed later is charged by its echo.
+        int64 lChange = SeatScoreDifference(record.exchange_fish_score, m_lExchangedScore[wChair]);
+        for (int64 lCost : m_dqUnansweredShots) lChange = SeatScoreSum(lChange, lCost);
+        m_dqUnansweredShots.clear();
+        pSeats->AddScore(wChair, lChange);
     } else {
         pSeats->AddScore(wChair, record.swap_fish_score);
     }

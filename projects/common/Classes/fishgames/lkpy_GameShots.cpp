@@ -31,8 +31,9 @@ bool lkpy_GameManager::OnSubUserFire(const void* pData, WORD wDataSize) {
     lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::getInstance();
     lkpy_LockFishManager* pLock = lkpy_LockFishManager::getInstance();
     const CCPoint cannon = pSeats->GetCannonPos(wChair);
-    // A heading that is not a number points the cannon and the shot straight out of its seat.
-    float fAngle = std::isfinite(record.angle) ? record.angle : lkpy_BulletManager::AwayHeading(wChair);
+    // A heading that is not a number points the cannon and the shot straight out of its seat;
+    // one of many turns is folded, so that the cannon's degrees are a float.
+    float fAngle = lkpy_BulletManager::ShotHeading(wChair, record.angle);
     int nLock = record.lock_fishid;
     pLock->SetLockFishId(wChair, nLock);
     if (nLock <= 0) {
@@ -55,7 +56,10 @@ bool lkpy_GameManager::OnSubUserFire(const void* pData, WORD wDataSize) {
 
     const bool bOwn = wChair == GetSelfChairID();
     // The own shot was paid when it was fired.
-    if (!bOwn) pSeats->AddScore(wChair, record.fish_score);
+    if (bOwn)
+        ApplyOwnShotEcho(record.fish_score);
+    else
+        pSeats->AddScore(wChair, record.fish_score);
     pSeats->SetCannon(wChair, record.bullet_mulriple, nKind < 4 ? CANNON_STATE_NORMAL : CANNON_STATE_ION);
     pSeats->SetCannonAngle(wChair, static_cast<float>(fAngle * 180.0 / kPi));
     pSeats->PlayFireAnimation(wChair, record.bullet_id, record.lock_fishid);

@@ -52,13 +52,20 @@ bool lkpy_TraceWorker::BuildJob(const tagTraceJob& job) {
     if (pFish == nullptr) return false;
     if (job.nPointCount < 2 || job.nPointCount > 5) return false;
     std::vector<TracePoint>& points = pFish->GetTracePoints();
+    const size_t nLimit = pFish->GetPathPointLimit();
     if (pFish->GetTraceType() == 0)
-        CPathMath::MakeLinePointsWithAngle(job.x, job.y, job.nPointCount, points, pFish->GetSpeed());
+        CPathMath::MakeLinePointsWithAngle(job.x, job.y, job.nPointCount, points, pFish->GetSpeed(), nLimit);
     else
-        CPathMath::MakeBezierPointsWithAngle(job.x, job.y, job.nPointCount, points, pFish->GetSpeed());
+        CPathMath::MakeBezierPointsWithAngle(job.x, job.y, job.nPointCount, points, pFish->GetSpeed(), nLimit);
     if (points.size() < 2) return false;
     pFish->SetStatus(FISH_ALIVE);  // release: the points above are published with it
     return true;
+}
+
+size_t lkpy_TraceWorker::PathPointBound(const tagTraceJob& job, int nTraceType, float fSpeed) {
+    if (job.nPointCount < 2 || job.nPointCount > 5) return 0;
+    return nTraceType == 0 ? CPathMath::LinePointBound(job.x, job.y, job.nPointCount, fSpeed)
+                           : CPathMath::BezierPointBound(job.x, job.y, job.nPointCount, fSpeed);
 }
 
 size_t lkpy_TraceWorker::PendingJobs() {

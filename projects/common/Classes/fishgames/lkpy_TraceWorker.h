@@ -40,8 +40,12 @@ public:
     void Forget(const std::unordered_set<const Fish*>& fish);
 
     // Builds one job on the calling thread (what the worker does for each job): false when the
-    // job is dropped (no fish, a point count outside 2..5, or a path of fewer than two points).
+    // job is dropped (no fish, a point count outside 2..5, a path of fewer than two points, or
+    // one of more points than the fish's limit).
     static bool BuildJob(const tagTraceJob& job);
+    // At most how many points BuildJob makes of the job for a fish of that trace type and speed
+    // (0: none), known before the fish is made.
+    static size_t PathPointBound(const tagTraceJob& job, int nTraceType, float fSpeed);
 
     // Jobs queued or in the worker's batch and not yet finished (for tests and benchmarks).
     size_t PendingJobs();

@@ -1,5 +1,6 @@
 #include "lkpy_UserInfo.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -47,6 +48,14 @@ float MultipleLabelRotation(int nSeat) {
     if (nSeat >= 4 && nSeat <= 6) return 0.0f;
     if (nSeat == 7) return 90.0f;
     return 0.0f;
+}
+
+// The turn that keeps a text on a box turned by fBoxAngle from reading upside down on the screen:
+// half a turn for a box turned more than a quarter either way, none otherwise.
+float UprightTurn(float fBoxAngle) {
+    float a = std::fmod(fBoxAngle, 360.0f);
+    if (a < 0) a += 360.0f;
+    return a > 90.0f && a < 270.0f ? 180.0f : 0.0f;
 }
 
 template <class Node>
@@ -180,6 +189,10 @@ void lkpy_UserInfo::ShowScore() {
     m_pScoreLabel->retain();
     m_pScoreLabel->setColor(ccc3(252, 255, 0));
     m_pScoreLabel->setPosition(CCPoint(74, 22));
+    // The score turns with its box to face the seat's player across the table; the own seat's
+    // faces the one who holds the device, so a player at the top does not read it upside down.
+    if (m_pGameView != nullptr && m_nSeat == m_pGameView->GetSelfChairID())
+        m_pScoreLabel->setRotation(UprightTurn(m_fScoreBoxAngle));
     m_pScoreBox->addChild(m_pScoreLabel);
 }
 
@@ -217,6 +230,7 @@ void lkpy_UserInfo::Fire(int nSeat) {
     if (m_pGameView == nullptr || m_nBulletMultiple <= 0 || m_lScore < m_nBulletMultiple) return;
     m_pGameView->PlayGameEffect("fire");
     SetScore(m_lScore - m_nBulletMultiple);
+    m_pGameView->OnOwnShotPaid(m_nBulletMultiple);
     const int nLockFishId = lkpy_LockFishManager::getInstance()->GetLockFishId(nSeat);
     m_pGameView->SendUserFire(m_nCannonKind, m_fCannonAngle, m_nBulletMultiple, nLockFishId);
 }

@@ -72,8 +72,8 @@ public:
     // The bullet id and lock fish id are accepted for the caller's convenience only.
     void PlayFireAnimation(int nSeat, int nBulletId, int nLockFishId);
     // The own shot: nothing at all unless the score covers the multiple (and the multiple is a
-    // cost at all); otherwise the cost is taken from the shown score at once and the request
-    // goes to the server.
+    // cost at all); otherwise the cost is taken from the shown score at once (the view keeps
+    // it until the room answers) and the request goes to the server.
     void Fire(int nSeat);
     // Moves the seat's lock to the next lockable fish (or to none) and shows its mark.
     void LockNextFish();
