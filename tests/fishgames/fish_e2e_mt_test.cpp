@@ -323,8 +323,9 @@ TEST_F(FishShootingEndToEndTest, AimFireCatchRefuseLockAndLeave) {
     ASSERT_TRUE(Run([&] { return pView->getChildByTag(lkpy_GameManager::kTagStartTipBackdrop) == nullptr; }));
 
     // Refused shots change nothing. A touch without fish score fires nothing. A shot that the
-    // room refuses (no fish score to pay it; later a multiple above the room's maximum) gets no
-    // answer: the exchange sent after it is answered first, and no bullet flies.
+    // room refuses (no fish score to pay it; later a multiple above the room's maximum) is
+    // answered with the seat's unchanged totals: no bullet flies and the seat shows the room's
+    // value.
     const int64 kCount = hallserver::FishGame::kExchangeCount;
     ASSERT_TRUE(Run([&] { return pView->IsFireReady(); }));
     testsupport::tap(640, 500);
