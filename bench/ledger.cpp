@@ -1,6 +1,7 @@
-// The servers' ledger with durable writes, in a folder on the disk: one-gold deposits, a
-// six-player settlement, a fish exchange; and the logins of other players while one link sends
-// 10,000 one-gold deposits (their latency: the figure that matters to the players).
+// The servers' ledger with durable commits, in a folder on the disk: one-gold deposits, a
+// six-player settlement (one group over the six players' holds; and a whole hand, the six stakes
+// with it), a fish exchange; and the logins of other players while one link sends 10,000
+// one-gold deposits (their latency: the figure that matters to the players).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,8 +39,9 @@ struct DiskStore {
         char tmpl[] = "/tmp/bench-ledger-XXXXXX";
         if (!mkdtemp(tmpl)) std::abort();
         dir = tmpl;
-        path = dir + "/servers.json";
+        path = dir + "/servers.db";
         if (!store.Open(path)) std::abort();
+        store.SetServedKinds({kKind});
         for (int i = 0; i < kPlayers; ++i) {
             const std::string name = "player" + std::to_string(10 + i);
             const std::string digest = PasswordDigest("123456");
@@ -63,21 +65,54 @@ void BM_Deposit(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
-// Six players' results of one hand: one write per player.
+// Each player's stake of a hand held.
+bool Stake(Ledger& ledger, const HoldPlace& table, const std::vector<DWORD>& players) {
+    for (DWORD dwUserID : players)
+        if (ledger.Reserve(table, dwUserID, 100, "hand") != LedgerResult::Ok) return false;
+    return true;
+}
+
+std::vector<SettleEntry> HandResults(const std::vector<DWORD>& players) {
+    const int64 results[kPlayers] = {500, -100, -100, -100, -100, -100};
+    std::vector<SettleEntry> entries;
+    for (int i = 0; i < kPlayers; ++i) entries.push_back({players[i], results[i]});
+    return entries;
+}
+
+// Six players' results of one hand: one group over their holds (the stakes, reserved before,
+// are not timed).
 void BM_SixPlayerSettlement(benchmark::State& state) {
     DiskStore disk;
-    const int64 results[kPlayers] = {500, -100, -100, -100, -100, -100};
-    for (auto _ : state)
-        for (int i = 0; i < kPlayers; ++i)
-            if (!disk.store.AddGameScore(disk.players[i], kKind, results[i], nullptr)) state.SkipWithError("refused");
+    Ledger& ledger = disk.store.GetLedger();
+    const HoldPlace table{kKind, "bench", "table 1"};
+    const std::vector<SettleEntry> entries = HandResults(disk.players);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!Stake(ledger, table, disk.players)) state.SkipWithError("refused");
+        state.ResumeTiming();
+        if (ledger.Settle(table, entries, "hand") != LedgerResult::Ok) state.SkipWithError("refused");
+    }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
-// The gold of one fish exchange leaves the kind's score.
+// A whole hand of six: each stake held when it is made, then the settlement.
+void BM_SixPlayerHand(benchmark::State& state) {
+    DiskStore disk;
+    Ledger& ledger = disk.store.GetLedger();
+    const HoldPlace table{kKind, "bench", "table 1"};
+    const std::vector<SettleEntry> entries = HandResults(disk.players);
+    for (auto _ : state)
+        if (!Stake(ledger, table, disk.players) || ledger.Settle(table, entries, "hand") != LedgerResult::Ok)
+            state.SkipWithError("refused");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+// The gold of one fish exchange goes from the kind's score into the seat.
 void BM_FishExchange(benchmark::State& state) {
     DiskStore disk;
     for (auto _ : state)
-        if (!disk.store.AddGameScore(disk.players[0], kFishKind, -100, nullptr)) state.SkipWithError("refused");
+        if (disk.store.GetLedger().SeatExchange(disk.players[0], kFishKind, 100, "exchange") != LedgerResult::Ok)
+            state.SkipWithError("refused");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
@@ -146,6 +181,7 @@ void BM_LoginsBesideDeposits(benchmark::State& state) {
 
 BENCHMARK(BM_Deposit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SixPlayerSettlement)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SixPlayerHand)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FishExchange)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LoginsBesideDeposits)->Unit(benchmark::kMillisecond)->Iterations(1);
 

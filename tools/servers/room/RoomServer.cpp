@@ -182,8 +182,12 @@ bool RoomServer::OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize) {
         SendLogonError(conn, ROOM_ERROR_BAD_LOGON, kTextRoomBadLogon);
         return true;
     }
+    // The first logon in a kind brings its start score.
     int64 lScore = 0;
-    m_Store.GetGameScore(dwUserID, m_Config.wKindID, &lScore);
+    if (m_Store.EnterKind(dwUserID, m_Config.wKindID, &lScore) != LedgerResult::Ok) {
+        SendLogonError(conn, ROOM_ERROR_BAD_LOGON, kTextRoomBadLogon);
+        return true;
+    }
     if (lScore < m_Config.lMinEnterScore) {
         SendLogonError(conn, ROOM_ERROR_NO_SCORE, "");  // the client collects the player's scores
         return true;
