@@ -46,6 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     store.AddDemoAccounts();
     store.SetClock([] { return std::time_t(1765000000); });
     FuzzLobby lobby(store);
+    // A room of kind 163, which the first two players have entered: the bank moves its scores.
+    hallserver::RoomListing room;
+    room.wKindID = 163;
+    lobby.AddRoom(room);
+    for (DWORD dwUserID : {10001u, 10002u}) store.EnterKind(dwUserID, 163, nullptr);
     const hallserver::ConnId conns[3] = {lobby.Add(), lobby.Add(), lobby.Add()};
     hallserver::RecordWriter request(hallserver::LOGON_REQUEST_SIZE);
     request.Text(7, 33, hallserver::PasswordDigest(hallserver::kDemoAccounts[0].pszPassword))
@@ -57,5 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     }
     for (const hallserver::RankEntry& entry : store.GetRankEntries())
         if (entry.lBankScore < 0) std::abort();  // no operation may overdraw a bank
+    // Nor make gold from nothing, nor lose any: the sources' issues are all the gold there is.
+    if (!store.GetLedger().Audit().bSound) std::abort();
     return 0;
 }

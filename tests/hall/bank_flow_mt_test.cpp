@@ -46,6 +46,12 @@ protected:
             kind.wSortID = wKind;
             kind.strName = hallserver::KindName(wKind);
             ASSERT_TRUE(lobby->AddKind(kind));
+            // A room of the kind: the bank moves the scores of served kinds only.
+            hallserver::RoomListing room;
+            room.wKindID = wKind;
+            room.strAddress = "127.0.0.1";
+            room.wPort = 1;
+            ASSERT_TRUE(lobby->AddRoom(room));
         }
         std::string error;
         ASSERT_TRUE(lobby->Start("127.0.0.1", 0, &error)) << error;
@@ -125,6 +131,8 @@ protected:
 
 TEST_F(BankFlowTest, PasswordDepositWithdrawalCollectionAndAGiftSeenOnBothSides) {
     ASSERT_TRUE(store.SetBankScore(kDemo01, 500000));
+    // His first room logon in the fish game brought its start score.
+    ASSERT_EQ(store.EnterKind(kDemo01, 2010, nullptr), hallserver::LedgerResult::Ok);
     // The receiver sits in the hall on a link of his own.
     hallserver::RawTestClient receiver;
     ASSERT_TRUE(nettest::LogOnAtLobby(receiver, lobby->GetPort(), "demo02"));

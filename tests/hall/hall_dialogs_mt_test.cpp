@@ -64,6 +64,7 @@ protected:
         // Five players; demo01 signed in on the 3rd, 5th and 9th of this month.
         const std::string pass = hallserver::PasswordDigest("123456");
         m_strStore = CCFileUtils::sharedFileUtils()->getWritablePath() + "dialogs_store.json";
+        RemoveStore();
         std::FILE* f = std::fopen(m_strStore.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fprintf(f,
@@ -81,8 +82,9 @@ protected:
                      "\"bank\": 50000}]}",
                      pass.c_str(), pass.c_str(), pass.c_str(), pass.c_str(), pass.c_str());
         std::fclose(f);
+        // The players come into the servers' database as an earlier version's JSON store does.
         std::string error;
-        ASSERT_TRUE(store.Open(m_strStore, &error)) << error;
+        ASSERT_TRUE(store.Open(m_strStore + ".db", &error, m_strStore)) << error;
         store.SetClock([] { return May15(); });
         lobby.reset(new hallserver::LobbyServer(store));
         ASSERT_TRUE(lobby->Start("127.0.0.1", 0, &error)) << error;
@@ -103,13 +105,18 @@ protected:
     void TearDown() override {
         HallTest::TearDown();
         lobby.reset();
-        std::remove(m_strStore.c_str());
+        RemoveStore();
         g_GlobalUnits.ClearRankList();
         g_GlobalUnits.m_nPraiseCount = 0;
         g_GlobalUnits.m_nPraiseTaskState = 0;
         g_GlobalUnits.m_bSignedToday = 0;
     }
 
+    // The JSON store, the database made from it, and the JSON store kept aside.
+    void RemoveStore() {
+        for (const char* pszSuffix : {"", ".db", ".db-wal", ".db-shm", ".imported"})
+            std::remove((m_strStore + pszSuffix).c_str());
+    }
     int64 ServerBank(DWORD dwUserID) {
         hallserver::Account account;
         EXPECT_TRUE(store.FindUser(dwUserID, &account));

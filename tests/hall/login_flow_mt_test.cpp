@@ -201,6 +201,12 @@ TEST_F(LoginFlowTest, ScoreCollectionAndTransfers) {
         hallserver::KindListing kind;
         kind.wKindID = wKind;
         ASSERT_TRUE(lobby->AddKind(kind));
+        // A room of the kind: the bank moves the scores of served kinds only.
+        hallserver::RoomListing room;
+        room.wKindID = wKind;
+        room.strAddress = "127.0.0.1";
+        room.wPort = 1;
+        ASSERT_TRUE(lobby->AddRoom(room));
     }
     store.SetGameScore(10001, 159, 300);
     store.SetGameScore(10001, 2010, 0);

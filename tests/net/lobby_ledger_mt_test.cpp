@@ -33,6 +33,7 @@ const DWORD kDemo01 = 10001;
 const DWORD kDemo02 = 10002;
 const DWORD kDemo03 = 10003;
 const WORD kKind = 163;
+const WORD kFishKind = 2010;
 
 // 2026-12-05 09:08:07 local time: the ledger's clock in these tests.
 std::time_t FixedNow() {
@@ -91,6 +92,14 @@ protected:
         ASSERT_TRUE(store->Open(StatePath(), &error)) << error;
         store->SetClock(FixedNow);
         lobby.reset(new hallserver::LobbyServer(*store));
+        // Its rooms serve these kinds: the bank moves their scores only.
+        for (const WORD wKind : {kKind, kFishKind}) {
+            hallserver::RoomListing room;
+            room.wKindID = wKind;
+            room.strAddress = "127.0.0.1";
+            room.wPort = 1;
+            ASSERT_TRUE(lobby->AddRoom(room));
+        }
         ASSERT_TRUE(lobby->Start("127.0.0.1", 0, &error)) << error;
         LobbySocketSink::SetServerPort(lobby->GetPort());
     }
@@ -174,6 +183,9 @@ protected:
 };
 
 TEST_F(LedgerFlowTest, DepositAndWithdrawalChangeTheBalancesTheServerReports) {
+    // The player's first room logons in both kinds brought their start scores.
+    ASSERT_EQ(hallserver::LedgerResult::Ok, store->EnterKind(kDemo01, kKind, nullptr));
+    ASSERT_EQ(hallserver::LedgerResult::Ok, store->EnterKind(kDemo01, kFishKind, nullptr));
     LogOn("demo01");
     EXPECT_EQ(100000, User().lBankScore);
     QueryScore(kKind);
@@ -213,7 +225,7 @@ TEST_F(LedgerFlowTest, DepositAndWithdrawalChangeTheBalancesTheServerReports) {
     LoadLayer::Show(m_pScene);
     BuildSaveScore(save, UserID(), kKind, 7500);
     Send(MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_TO_BANK, save);
-    BuildSaveScore(save, UserID(), 2010, hallserver::AccountStore::kDefaultStartScore);
+    BuildSaveScore(save, UserID(), kFishKind, hallserver::AccountStore::kDefaultStartScore);
     Send(MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_TO_BANK, save);
     ASSERT_TRUE(TickUntil([] { return !g_GlobalUnits.m_bTransferring; }, kFrame));
     EXPECT_EQ(0, g_GlobalUnits.m_nPendingTransfer);
@@ -347,6 +359,7 @@ TEST_F(LedgerFlowTest, SignInAndTasksEarnTheirRewardsOnce) {
 
 TEST_F(LedgerFlowTest, RestartOverTheSameStateFileKeepsTheLedger) {
     ASSERT_TRUE(store->SetBankScore(kDemo01, 300000));
+    ASSERT_EQ(hallserver::LedgerResult::Ok, store->EnterKind(kDemo01, kKind, nullptr));  // his first room logon
     LogOn("demo01");
     QueryScore(kKind);
     CMD_GP_SaveScore save;

@@ -341,7 +341,7 @@ TEST_F(ClientThreadTest, SendsFromBothThreadsStayWholeAndInOrder) {
             if (m.conn == conn && m.wMainCmdID == wMain) ++n;
         return n;
     };
-    ASSERT_TRUE(WaitFor([&] { return count(200) == size_t(kSends) && count(0) == size_t(kKeepAlives); }));
+    ASSERT_TRUE(WaitFor([&] { return count(200) == size_t(kSends) && count(0) == size_t(kKeepAlives); })) << count(200) << " " << count(0);
     int nNext = 0, nEcho = 0;
     for (const auto& m : server.GetReceived()) {
         if (m.conn != conn) continue;

@@ -1,9 +1,10 @@
 // hallserverd: one lobby and a number of game rooms on a loopback address, for playing the
 // client by hand. Runs until SIGINT or SIGTERM.
 //
-//   hallserverd [--host 127.0.0.1] [--lobby-port 8300] [--web-port PORT] [--state FILE]
+//   hallserverd [--host 127.0.0.1] [--lobby-port 8300] [--web-port PORT] [--state FILE [--import JSON]]
 //               [--keepalive SECONDS] [--bots SECONDS] [--room KIND[:PORT[:MINSCORE]]]...
 //               [--fish-return PERCENT] [--fish-catch chance|always|never] [--help]
+//   hallserverd --audit FILE
 //
 // Without --room a room of every game kind is started (two of kind 165), on the ports that follow
 // the lobby's (lobby port + 1, + 2, ...), so each room keeps its port across restarts and a client
@@ -15,11 +16,17 @@
 // 0 = no bots); a fish table where a person plays gets bots of its own. The fish rooms pay back about
 // --fish-return percent of the shots (default 97); --fish-catch always or never makes every judged
 // hit catch, or none (for trying the catches out). The turntable room pays back 98 percent of
-// what is bet on each of its areas (TurntableOdds). Without --state the accounts (the demo accounts and new registrations) live in
-// memory only. With --web-port the web host for pay orders and store receipts runs too, with the
+// what is bet on each of its areas (TurntableOdds). Without --state the accounts (the demo accounts
+// and new registrations) live in memory only; --state names the database, made when missing: from
+// the JSON store of earlier versions that --import names, when that file exists (it is then renamed
+// aside), else with the demo accounts. With --web-port the web host for pay orders and store receipts runs too, with the
 // accounts as its ledger: a confirmed purchase credits the player's bank. Prints "lobby
 // ADDRESS:PORT", one "room KIND ADDRESS:PORT NAME" per room, "web ADDRESS:PORT" with the web
 // host, then "ready".
+//
+// --audit checks the ledger of a database (what the sources issued equals the sum of all other
+// balances, every balance is what its transfers make, none that is limited below zero), prints
+// the figures and exits with 0 when it is sound, 1 when it is not, 2 when it cannot be read.
 #include <csignal>
 #include <pthread.h>
 #include <cstdio>
@@ -47,10 +54,11 @@ struct RoomOption {
 
 void Usage(FILE* pOut = stderr) {
     std::fprintf(pOut,
-                 "usage: hallserverd [--host 127.0.0.1] [--lobby-port 8300] [--web-port PORT] [--state FILE]\n"
-                 "                   [--keepalive SECONDS] [--bots SECONDS]\n"
+                 "usage: hallserverd [--host 127.0.0.1] [--lobby-port 8300] [--web-port PORT]\n"
+                 "                   [--state FILE [--import JSON]] [--keepalive SECONDS] [--bots SECONDS]\n"
                  "                   [--room KIND[:PORT[:MINSCORE]]]...\n"
-                 "                   [--fish-return PERCENT] [--fish-catch chance|always|never] [--help]\n");
+                 "                   [--fish-return PERCENT] [--fish-catch chance|always|never] [--help]\n"
+                 "       hallserverd --audit FILE\n");
 }
 
 // --help: the usage and what the house games pay back.
@@ -131,7 +139,7 @@ int main(int argc, char** argv) {
     long botSeconds = 3;
     long fishReturnPercent = RoomGameOptions().nFishReturnPercent;
     RoomGameOptions::FishCatchRule eFishCatch = RoomGameOptions::FISH_CATCH_BY_CHANCE;
-    std::string statePath;
+    std::string statePath, importPath;
     std::vector<RoomOption> roomOptions;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -147,6 +155,17 @@ int main(int argc, char** argv) {
             if (!ParseNumber(argv[++i], 0, 0xFFFF, &webPort)) return Usage(), 2;
         } else if (arg == "--state" && bHasValue) {
             statePath = argv[++i];
+        } else if (arg == "--import" && bHasValue) {
+            importPath = argv[++i];
+        } else if (arg == "--audit" && bHasValue && argc == 3) {
+            LedgerAudit audit;
+            std::string error;
+            if (!AccountStore::AuditFile(argv[++i], &audit, &error)) {
+                std::fprintf(stderr, "hallserverd: %s\n", error.c_str());
+                return 2;
+            }
+            std::fputs(FormatAudit(audit).c_str(), stdout);
+            return audit.bSound ? 0 : 1;
         } else if (arg == "--keepalive" && bHasValue) {
             if (!ParseNumber(argv[++i], 0, 3600, &keepAliveSeconds)) return Usage(), 2;
         } else if (arg == "--bots" && bHasValue) {
@@ -174,6 +193,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (!importPath.empty() && statePath.empty()) return Usage(), 2;
     if (roomOptions.empty()) {
         // The fish kinds lead the kind list; the second hundred-player room asks for 1000 gold.
         const struct {
@@ -203,7 +223,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (statePath.empty()) {
         store.AddDemoAccounts();
-    } else if (!store.Open(statePath, &error)) {
+    } else if (!store.Open(statePath, &error, importPath)) {
         std::fprintf(stderr, "hallserverd: %s\n", error.c_str());
         return 1;
     }
@@ -266,9 +286,5 @@ int main(int argc, char** argv) {
     web.Stop();
     lobby.Stop();
     for (auto& room : rooms) room->Stop();
-    if (!store.Save(&error)) {
-        std::fprintf(stderr, "hallserverd: %s\n", error.c_str());
-        return 1;
-    }
     return 0;
 }

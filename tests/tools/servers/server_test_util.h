@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AccountStore.h"
 #include "MD5.h"
 #include "RawTestClient.h"
 #include "ServerProtocol.h"
@@ -86,6 +87,12 @@ inline ::testing::AssertionResult Next(hallserver::RawTestClient& client, WORD w
     return ::testing::AssertionSuccess();
 }
 
+// A store's database and the files SQLite and the ledger keep beside it.
+inline void RemoveStoreFiles(const std::string& path) {
+    for (const char* pszSuffix : {"", "-wal", "-shm", "-journal", ".owed", ".importing", ".importing-journal"})
+        std::remove((path + pszSuffix).c_str());
+}
+
 // A scratch file in the writable folder, named after the running test and the suffix; it is
 // gone before and after each test.
 class ScratchFileTest : public ::testing::Test {
@@ -96,9 +103,9 @@ protected:
         const char* dir = std::getenv("HALL_WRITABLE_PATH");
         path = std::string(dir ? dir : "/tmp/") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                m_pszSuffix;
-        std::remove(path.c_str());
+        RemoveStoreFiles(path);
     }
-    void TearDown() override { std::remove(path.c_str()); }
+    void TearDown() override { RemoveStoreFiles(path); }
 
     void Write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
     std::string Read() const {
@@ -112,6 +119,25 @@ protected:
 
 private:
     const char* m_pszSuffix;
+};
+
+// A JSON store of an earlier version at path, and the database it is imported into.
+class JsonImportTest : public ScratchFileTest {
+protected:
+    explicit JsonImportTest(const char* pszSuffix) : ScratchFileTest(pszSuffix) {}
+
+    void SetUp() override {
+        ScratchFileTest::SetUp();
+        database = path + ".db";
+        RemoveStoreFiles(database);
+    }
+    void TearDown() override {
+        RemoveStoreFiles(database);
+        std::remove(hallserver::AccountStore::ImportedName(path).c_str());
+        ScratchFileTest::TearDown();
+    }
+
+    std::string database;
 };
 
 }  // namespace servertest

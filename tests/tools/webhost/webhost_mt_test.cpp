@@ -271,13 +271,13 @@ TEST(WebHostLedger, ReceiptsCreditTheBankOnce) {
     EXPECT_EQ(receipt("NOSUCH", "b.x1"), 2);
 }
 
-// The ledger's file cannot be written (its temporary name is taken by a folder): an order and a
-// credit are refused with a failure, not a confirmation nor a refused receipt, nothing changes, and
-// the receipt delivered again once the disk is back is credited once.
+// The ledger's database cannot be written: an order and a credit are refused with a failure, not
+// a confirmation nor a refused receipt, nothing changes, and the receipt delivered again once the
+// disk is back is credited once.
 TEST(WebHostLedger, AnOrderOrCreditThatCannotBeStoredIsRefused) {
     const char* dir = std::getenv("HALL_WRITABLE_PATH");
-    const std::string path = std::string(dir ? dir : "/tmp/") + "WebHostLedgerStoreFails.json";
-    std::remove(path.c_str());
+    const std::string path = std::string(dir ? dir : "/tmp/") + "WebHostLedgerStoreFails.db";
+    for (const char* pszSuffix : {"", "-wal", "-shm"}) std::remove((path + pszSuffix).c_str());
     hallserver::AccountStore store;
     ASSERT_TRUE(store.Open(path));
     hallweb::WebHost host;
@@ -311,7 +311,7 @@ TEST(WebHostLedger, AnOrderOrCreditThatCannotBeStoredIsRefused) {
     const std::string num = order(108000)["ordernum"].asString();
     ASSERT_FALSE(num.empty());
 
-    ASSERT_EQ(0, mkdir((path + ".tmp").c_str(), 0700));
+    store.SetCommitFault([] { return true; });
     Json::Value refused = receipt(num);
     EXPECT_NE(0, refused["ret"].asInt()) << refused;
     EXPECT_FALSE(refused.isMember("status")) << refused;
@@ -324,7 +324,7 @@ TEST(WebHostLedger, AnOrderOrCreditThatCannotBeStoredIsRefused) {
     ASSERT_EQ(1u, account.payOrders.size());
     EXPECT_FALSE(account.payOrders[0].bCredited);
 
-    ASSERT_EQ(0, rmdir((path + ".tmp").c_str()));
+    store.SetCommitFault(nullptr);
     EXPECT_EQ(1, receipt(num)["status"].asInt());
     EXPECT_EQ(1, receipt(num)["status"].asInt());
     EXPECT_EQ(lBefore + 108000, bank());

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <json/json.h>
@@ -36,6 +37,58 @@ namespace {
 const size_t kMaxTextBytes = 31;  // texts travel in 32-byte fields
 const int64 kDemoBankScore = 100000;
 const DWORD kGameIDOffset = 500000;
+
+// The user records, beside the ledger's tables in the same database.
+const char* const kRecordsSchema = R"(
+CREATE TABLE users (
+    user_id INTEGER PRIMARY KEY,
+    game_id INTEGER NOT NULL UNIQUE,
+    account TEXT NOT NULL UNIQUE,
+    password_md5 TEXT NOT NULL,
+    nickname TEXT NOT NULL,
+    signature TEXT NOT NULL,
+    face INTEGER NOT NULL,
+    gender INTEGER NOT NULL,
+    class INTEGER NOT NULL,
+    bank_password_md5 TEXT NOT NULL,
+    praise_day INTEGER NOT NULL);
+CREATE TABLE signed_days (
+    user_id INTEGER NOT NULL REFERENCES users(user_id),
+    day INTEGER NOT NULL,
+    PRIMARY KEY (user_id, day)) WITHOUT ROWID;
+CREATE TABLE tasks (
+    user_id INTEGER NOT NULL REFERENCES users(user_id),
+    task_id INTEGER NOT NULL,
+    day INTEGER NOT NULL,
+    progress INTEGER NOT NULL,
+    claimed INTEGER NOT NULL,
+    PRIMARY KEY (user_id, task_id)) WITHOUT ROWID;
+CREATE TABLE gifts (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(user_id),
+    giver_game_id INTEGER NOT NULL,
+    receiver_game_id INTEGER NOT NULL,
+    giver_nickname TEXT NOT NULL,
+    receiver_nickname TEXT NOT NULL,
+    amount INTEGER NOT NULL,
+    year INTEGER NOT NULL, month INTEGER NOT NULL, day INTEGER NOT NULL,
+    hour INTEGER NOT NULL, minute INTEGER NOT NULL, second INTEGER NOT NULL);
+CREATE INDEX gifts_by_user ON gifts(user_id, id);
+CREATE TABLE pay_orders (
+    id INTEGER PRIMARY KEY,
+    order_num TEXT NOT NULL UNIQUE,
+    user_id INTEGER NOT NULL REFERENCES users(user_id),
+    amount INTEGER NOT NULL,
+    credited INTEGER NOT NULL);
+CREATE INDEX pay_orders_by_user ON pay_orders(user_id, id);
+CREATE TABLE settings (
+    name TEXT PRIMARY KEY,
+    value NOT NULL) WITHOUT ROWID;
+)";
+
+const char* const kUserColumns =
+    "SELECT user_id, game_id, account, password_md5, nickname, signature, face, gender, class, bank_password_md5, "
+    "praise_day FROM users ";
 
 bool IsAccountName(const std::string& account) {
     if (account.size() < 6 || account.size() > 16) return false;
@@ -74,29 +127,202 @@ const TaskDefinition* FindTask(WORD wTaskID) {
     return nullptr;
 }
 
-// Today's state of a task: a state of another day counts as a fresh one.
-TaskState TaskToday(const Account& account, WORD wTaskID, int nDay) {
-    const auto it = account.tasks.find(wTaskID);
-    if (it == account.tasks.end() || it->second.nDay != nDay) {
-        TaskState fresh;
-        fresh.nDay = nDay;
-        return fresh;
-    }
-    return it->second;
+std::string KindRef(WORD wKindID) { return "kind " + std::to_string(wKindID); }
+
+// ---- records in the database ----------------------------------------------------------------------
+
+Account UserFromRow(const Query& q) {
+    Account account;
+    account.dwUserID = static_cast<DWORD>(q.Int(0));
+    account.dwGameID = static_cast<DWORD>(q.Int(1));
+    account.strAccount = q.Text(2);
+    account.strPasswordMD5 = q.Text(3);
+    account.strNickName = q.Text(4);
+    account.strSignature = q.Text(5);
+    account.wFaceID = static_cast<WORD>(q.Int(6));
+    account.cbGender = static_cast<BYTE>(q.Int(7));
+    account.cbUserClass = static_cast<BYTE>(q.Int(8));
+    account.strBankPassMD5 = q.Text(9);
+    account.nPraiseDay = static_cast<int>(q.Int(10));
+    return account;
 }
+
+// The user's balances and records; false for an unknown user.
+bool LoadUser(Database& db, DWORD dwUserID, Account* pOut) {
+    Account account;
+    {
+        Query user(db, (std::string(kUserColumns) + "WHERE user_id = ?").c_str());
+        user.Bind(1, dwUserID);
+        if (!user.Step()) return false;
+        account = UserFromRow(user);
+    }
+    Query money(db, "SELECT class, kind, balance FROM accounts WHERE user = ? AND class IN (?, ?) AND owner = '' AND slot = ''");
+    money.Bind(1, dwUserID).Bind(2, static_cast<int64>(AccountClass::Bank)).Bind(3, static_cast<int64>(AccountClass::Score));
+    while (money.Step()) {
+        if (money.Int(0) == static_cast<int64>(AccountClass::Bank))
+            account.lBankScore = money.Int(2);
+        else
+            account.gameScores[static_cast<WORD>(money.Int(1))] = money.Int(2);
+    }
+    Query gifts(db, "SELECT giver_game_id, receiver_game_id, giver_nickname, receiver_nickname, amount, year, month, day, "
+                    "hour, minute, second FROM gifts WHERE user_id = ? ORDER BY id");
+    gifts.Bind(1, dwUserID);
+    while (gifts.Step()) {
+        GiftRecord record;
+        record.dwGiverGameID = static_cast<DWORD>(gifts.Int(0));
+        record.dwReceiverGameID = static_cast<DWORD>(gifts.Int(1));
+        record.strGiverNickName = gifts.Text(2);
+        record.strReceiverNickName = gifts.Text(3);
+        record.lAmount = gifts.Int(4);
+        for (int k = 0; k < 3; ++k) {
+            record.wDate[k] = static_cast<WORD>(gifts.Int(5 + k));
+            record.wTime[k] = static_cast<WORD>(gifts.Int(8 + k));
+        }
+        account.gifts.push_back(record);
+    }
+    Query days(db, "SELECT day FROM signed_days WHERE user_id = ? ORDER BY day");
+    days.Bind(1, dwUserID);
+    while (days.Step()) account.signedDays.push_back(static_cast<int>(days.Int(0)));
+    Query tasks(db, "SELECT task_id, day, progress, claimed FROM tasks WHERE user_id = ?");
+    tasks.Bind(1, dwUserID);
+    while (tasks.Step()) {
+        TaskState state;
+        state.nDay = static_cast<int>(tasks.Int(1));
+        state.nProgress = static_cast<std::int32_t>(tasks.Int(2));
+        state.bClaimed = tasks.Int(3) != 0;
+        account.tasks[static_cast<WORD>(tasks.Int(0))] = state;
+    }
+    Query orders(db, "SELECT order_num, amount, credited FROM pay_orders WHERE user_id = ? ORDER BY id");
+    orders.Bind(1, dwUserID);
+    while (orders.Step()) account.payOrders.push_back({orders.Text(0), orders.Int(1), orders.Int(2) != 0});
+    if (pOut) *pOut = account;
+    return true;
+}
+
+// The user id of a row found by a query of one parameter (a text or a number); 0 when none.
+template <class Key>
+DWORD FindUserID(Database& db, const char* pszSql, const Key& key) {
+    Query q(db, pszSql);
+    q.Bind(1, key);
+    return q.Step() ? static_cast<DWORD>(q.Int(0)) : 0;
+}
+
+bool PutSetting(Database& db, const char* pszName, int64 lValue) {
+    Query q(db, "INSERT OR REPLACE INTO settings (name, value) VALUES (?, ?)");
+    return q.Bind(1, std::string(pszName)).Bind(2, lValue).Run();
+}
+
+bool PutSetting(Database& db, const char* pszName, const std::string& value) {
+    Query q(db, "INSERT OR REPLACE INTO settings (name, value) VALUES (?, ?)");
+    return q.Bind(1, std::string(pszName)).Bind(2, value).Run();
+}
+
+bool GetSetting(Database& db, const char* pszName, int64* pValue) {
+    Query q(db, "SELECT value FROM settings WHERE name = ?");
+    q.Bind(1, std::string(pszName));
+    if (!q.Step()) return false;
+    *pValue = q.Int(0);
+    return true;
+}
+
+bool GetSetting(Database& db, const char* pszName, std::string* pValue) {
+    Query q(db, "SELECT value FROM settings WHERE name = ?");
+    q.Bind(1, std::string(pszName));
+    if (!q.Step()) return false;
+    *pValue = q.Text(0);
+    return true;
+}
+
+// A new user's id: past every id given, also those of an imported store.
+DWORD NextUserID(Database& db) {
+    int64 lNext = AccountStore::kFirstUserID;
+    GetSetting(db, "next_user_id", &lNext);
+    Query q(db, "SELECT max(user_id) FROM users");
+    if (q.Step() && !q.IsNull(0) && q.Int(0) + 1 > lNext) lNext = q.Int(0) + 1;
+    return static_cast<DWORD>(lNext);
+}
+
+bool InsertUser(Database& db, const Account& account) {
+    Query q(db, "INSERT INTO users (user_id, game_id, account, password_md5, nickname, signature, face, gender, class, "
+                "bank_password_md5, praise_day) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    q.Bind(1, account.dwUserID).Bind(2, account.dwGameID).Bind(3, account.strAccount).Bind(4, account.strPasswordMD5);
+    q.Bind(5, account.strNickName).Bind(6, account.strSignature).Bind(7, account.wFaceID).Bind(8, account.cbGender);
+    q.Bind(9, account.cbUserClass).Bind(10, account.strBankPassMD5).Bind(11, account.nPraiseDay);
+    return q.Run() && PutSetting(db, "next_user_id", static_cast<int64>(NextUserID(db)));
+}
+
+// Keeps the newest kMaxGiftRecords of the user.
+bool AddGiftRecord(Database& db, DWORD dwUserID, const GiftRecord& record) {
+    Query add(db, "INSERT INTO gifts (user_id, giver_game_id, receiver_game_id, giver_nickname, receiver_nickname, amount, "
+                  "year, month, day, hour, minute, second) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    add.Bind(1, dwUserID).Bind(2, record.dwGiverGameID).Bind(3, record.dwReceiverGameID);
+    add.Bind(4, record.strGiverNickName).Bind(5, record.strReceiverNickName).Bind(6, record.lAmount);
+    for (int k = 0; k < 3; ++k) add.Bind(7 + k, record.wDate[k]).Bind(10 + k, record.wTime[k]);
+    if (!add.Run()) return false;
+    Query trim(db, "DELETE FROM gifts WHERE user_id = ?1 AND id NOT IN "
+                   "(SELECT id FROM gifts WHERE user_id = ?1 ORDER BY id DESC LIMIT ?2)");
+    return trim.Bind(1, dwUserID).Bind(2, static_cast<int64>(AccountStore::kMaxGiftRecords)).Run();
+}
+
+// At most kMaxPayOrders per user: credited orders go first, the oldest first.
+bool TrimPayOrders(Database& db, DWORD dwUserID) {
+    for (;;) {
+        int64 lCount = 0;
+        {
+            Query count(db, "SELECT count(*) FROM pay_orders WHERE user_id = ?");
+            count.Bind(1, dwUserID);
+            if (!count.Step()) return false;
+            lCount = count.Int(0);
+        }
+        if (lCount <= static_cast<int64>(AccountStore::kMaxPayOrders)) return true;
+        Query drop(db, "DELETE FROM pay_orders WHERE id = "
+                       "(SELECT id FROM pay_orders WHERE user_id = ? ORDER BY credited DESC, id ASC LIMIT 1)");
+        if (!drop.Bind(1, dwUserID).Run()) return false;
+    }
+}
+
+bool AddPayOrderRecord(Database& db, DWORD dwUserID, const PayOrder& order) {
+    Query add(db, "INSERT INTO pay_orders (order_num, user_id, amount, credited) VALUES (?, ?, ?, ?)");
+    add.Bind(1, order.strOrderNum).Bind(2, dwUserID).Bind(3, order.lAmount).Bind(4, order.bCredited ? 1 : 0);
+    return add.Run() && TrimPayOrders(db, dwUserID);
+}
+
+bool PutTask(Database& db, DWORD dwUserID, WORD wTaskID, const TaskState& state) {
+    Query q(db, "INSERT OR REPLACE INTO tasks (user_id, task_id, day, progress, claimed) VALUES (?, ?, ?, ?, ?)");
+    q.Bind(1, dwUserID).Bind(2, wTaskID).Bind(3, state.nDay).Bind(4, state.nProgress).Bind(5, state.bClaimed ? 1 : 0);
+    return q.Run();
+}
+
+// Today's state of a task: a state of another day counts as a fresh one.
+TaskState TaskToday(Database& db, DWORD dwUserID, WORD wTaskID, int nDay) {
+    TaskState state;
+    state.nDay = nDay;
+    Query q(db, "SELECT progress, claimed FROM tasks WHERE user_id = ? AND task_id = ? AND day = ?");
+    q.Bind(1, dwUserID).Bind(2, wTaskID).Bind(3, nDay);
+    if (q.Step()) {
+        state.nProgress = static_cast<std::int32_t>(q.Int(0));
+        state.bClaimed = q.Int(1) != 0;
+    }
+    return state;
+}
+
+bool CountTask(Database& db, DWORD dwUserID, WORD wTaskID, int nDay) {
+    const TaskDefinition* pTask = FindTask(wTaskID);
+    if (!pTask) return true;
+    TaskState state = TaskToday(db, dwUserID, wTaskID, nDay);
+    if (state.nProgress < pTask->nGoal) ++state.nProgress;
+    return PutTask(db, dwUserID, wTaskID, state);
+}
+
+// A change of records only: Ok, or StoreFailed when a statement failed.
+LedgerResult Done(bool bStored) { return bStored ? LedgerResult::Ok : LedgerResult::StoreFailed; }
+
+// ---- the JSON store of earlier versions -------------------------------------------------------
 
 bool IsWord(const Json::Value& value) { return value.isUInt() && value.asUInt() <= 0xFFFF; }
 
-// At most kMaxPayOrders: credited orders go first, the oldest first.
-void TrimPayOrders(std::vector<PayOrder>& orders) {
-    while (orders.size() > AccountStore::kMaxPayOrders) {
-        auto it = std::find_if(orders.begin(), orders.end(), [](const PayOrder& o) { return o.bCredited; });
-        orders.erase(it != orders.end() ? it : orders.begin());
-    }
-}
-
 // The ledger parts of an account in the file; false with the reason in *pWhat.
-bool ReadLedger(const Json::Value& item, Account& account, std::string* pWhat) {
+bool ReadJsonLedger(const Json::Value& item, Account& account, std::string* pWhat) {
     const Json::Value& pass = item["bank_password_md5"];
     if (!pass.isNull()) {
         if (!pass.isString() || !IsPasswordDigest(pass.asString())) return *pWhat = "bad bank_password_md5", false;
@@ -156,161 +382,22 @@ bool ReadLedger(const Json::Value& item, Account& account, std::string* pWhat) {
         if (!o.isObject() || !o["order"].isString() || o["order"].asString().empty() || !o["amount"].isInt64() ||
             !o["credited"].isBool())
             return *pWhat = "bad pay order " + std::to_string(i), false;
-        PayOrder order;
-        order.strOrderNum = o["order"].asString();
-        order.lAmount = o["amount"].asInt64();
-        order.bCredited = o["credited"].asBool();
-        account.payOrders.push_back(order);
-    }
-    TrimPayOrders(account.payOrders);
-    return true;
-}
-
-Json::Value WriteLedger(const Account& account, Json::Value item) {
-    item["bank_password_md5"] = account.strBankPassMD5;
-    Json::Value gifts(Json::arrayValue);
-    for (const GiftRecord& record : account.gifts) {
-        Json::Value g(Json::objectValue);
-        g["giver_game_id"] = Json::UInt(record.dwGiverGameID);
-        g["receiver_game_id"] = Json::UInt(record.dwReceiverGameID);
-        g["giver_nickname"] = record.strGiverNickName;
-        g["receiver_nickname"] = record.strReceiverNickName;
-        g["amount"] = Json::Int64(record.lAmount);
-        Json::Value date(Json::arrayValue), time(Json::arrayValue);
-        for (int k = 0; k < 3; ++k) {
-            date.append(Json::UInt(record.wDate[k]));
-            time.append(Json::UInt(record.wTime[k]));
-        }
-        g["date"] = date;
-        g["time"] = time;
-        gifts.append(g);
-    }
-    item["gifts"] = gifts;
-    Json::Value days(Json::arrayValue);
-    for (int nDay : account.signedDays) days.append(nDay);
-    item["signed_days"] = days;
-    item["praise_day"] = account.nPraiseDay;
-    Json::Value tasks(Json::objectValue);
-    for (const auto& entry : account.tasks) {
-        Json::Value t(Json::objectValue);
-        t["day"] = entry.second.nDay;
-        t["progress"] = entry.second.nProgress;
-        t["claimed"] = entry.second.bClaimed;
-        tasks[std::to_string(entry.first)] = t;
-    }
-    item["tasks"] = tasks;
-    Json::Value orders(Json::arrayValue);
-    for (const PayOrder& order : account.payOrders) {
-        Json::Value o(Json::objectValue);
-        o["order"] = order.strOrderNum;
-        o["amount"] = Json::Int64(order.lAmount);
-        o["credited"] = order.bCredited;
-        orders.append(o);
-    }
-    item["pay_orders"] = orders;
-    return item;
-}
-
-
-}  // namespace
-
-std::string ReadFixedText(const BYTE* pData, size_t nSize) {
-    const char* p = reinterpret_cast<const char*>(pData);
-    size_t n = 0;
-    while (n < nSize && p[n] != '\0') ++n;
-    return std::string(p, n);
-}
-
-std::string TruncateUtf8(const std::string& text, size_t nMaxBytes) {
-    if (text.size() <= nMaxBytes) return text;
-    size_t n = nMaxBytes;
-    // Step back over continuation bytes (10xxxxxx) to the start of the cut character.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    return text.substr(0, n);
-}
-
-bool IsPasswordDigest(const std::string& text) {
-    if (text.size() != 32) return false;
-    for (char ch : text)
-        if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f'))) return false;
-    return true;
-}
-
-bool WriteFileDurably(const std::string& path, const std::string& text, std::string* pError) {
-    const std::string temp = path + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (pError) *pError = PathError(temp, std::strerror(errno));
-        return false;
-    }
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    // Only data on the disk may replace the old file; the rename itself is only kept once the
-    // folder is synced.
-    const bool bWritten = done == text.size() && fsync(fd) == 0;
-    const bool bClosed = close(fd) == 0;
-    if (!bWritten || !bClosed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        if (pError) *pError = PathError(path, std::string("cannot be written: ") + std::strerror(errno));
-        std::remove(temp.c_str());
-        return false;
-    }
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool bSynced = dirFd >= 0 && fsync(dirFd) == 0;
-    if (dirFd >= 0) close(dirFd);
-    if (!bSynced) {
-        if (pError) *pError = PathError(folder, std::string("cannot be synced: ") + std::strerror(errno));
-        return false;
+        account.payOrders.push_back({o["order"].asString(), o["amount"].asInt64(), o["credited"].asBool()});
     }
     return true;
 }
 
-std::string PasswordDigest(const std::string& password) {
-    char szDigest[33];
-    MD5String(password.c_str(), szDigest);
-    return szDigest;
-}
+struct JsonStore {
+    std::vector<Account> accounts;
+    DWORD dwNextUserID = AccountStore::kFirstUserID;
+    bool bStartScore = false;
+    int64 lStartScore = 0;
+};
 
-AccountStore::AccountStore()
-    : m_Clock([] { return std::time(nullptr); }),
-      m_Writer(WriteFileDurably),
-      m_dwNextUserID(kFirstUserID), m_lStartScore(kDefaultStartScore) {
-    // Order numbers of different runs differ: a receipt kept from an earlier run never meets
-    // another purchase's order.
-    char szPrefix[16];
-    std::snprintf(szPrefix, sizeof(szPrefix), "HW%08X", static_cast<unsigned>(std::time(nullptr)));
-    m_strOrderPrefix = szPrefix;
-}
-
-bool AccountStore::Open(const std::string& path, std::string* pError) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        if (errno != ENOENT) {
-            if (pError) *pError = PathError(path, std::strerror(errno));
-            return false;
-        }
-        // No file yet: a new store with the demo accounts.
-        m_strPath = path;
-        AddDemoAccountsLocked();
-        return SaveLocked(pError);
-    }
+// The whole JSON store; false, with the reason, when it is not a valid one.
+bool ReadJsonStore(const std::string& path, JsonStore* pStore, std::string* pError) {
     std::string text;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, n);
-    const bool bReadError = std::ferror(file) != 0;
-    std::fclose(file);
-    if (bReadError) {
-        if (pError) *pError = PathError(path, "cannot be read");
-        return false;
-    }
+    if (!ReadWholeFile(path, &text, pError)) return false;
 
     Json::Value root;
     Json::CharReaderBuilder builder;
@@ -325,8 +412,7 @@ bool AccountStore::Open(const std::string& path, std::string* pError) {
         return false;
     }
 
-    std::vector<Account> loaded;
-    DWORD dwNextUserID = kFirstUserID;
+    JsonStore store;
     const Json::Value& list = root["accounts"];
     for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
         const Json::Value& item = list[i];
@@ -365,48 +451,226 @@ bool AccountStore::Open(const std::string& path, std::string* pError) {
             }
         }
         std::string strWhat;
-        if (!ReadLedger(item, account, &strWhat)) {
+        if (!ReadJsonLedger(item, account, &strWhat)) {
             if (pError) *pError = PathError(path, where + strWhat);
             return false;
         }
         if (account.strBankPassMD5.empty()) account.strBankPassMD5 = account.strPasswordMD5;
-        for (const Account& other : loaded) {
-            if (other.dwUserID == account.dwUserID || other.strAccount == account.strAccount) {
-                if (pError) *pError = PathError(path, where + "user id or account given twice");
+        for (const Account& other : store.accounts) {
+            if (other.dwUserID == account.dwUserID || other.strAccount == account.strAccount ||
+                other.dwGameID == account.dwGameID) {
+                if (pError) *pError = PathError(path, where + "user id, game id or account given twice");
                 return false;
             }
         }
-        if (account.dwUserID >= dwNextUserID) dwNextUserID = account.dwUserID + 1;
-        loaded.push_back(account);
+        if (account.dwUserID >= store.dwNextUserID) store.dwNextUserID = account.dwUserID + 1;
+        store.accounts.push_back(account);
     }
-    if (root["next_user_id"].isUInt() && root["next_user_id"].asUInt() > dwNextUserID)
-        dwNextUserID = root["next_user_id"].asUInt();
-
-    m_Accounts.swap(loaded);
-    m_dwNextUserID = dwNextUserID;
-    if (root["start_score"].isInt64()) m_lStartScore = root["start_score"].asInt64();
-    m_strPath = path;
+    if (root["next_user_id"].isUInt() && root["next_user_id"].asUInt() > store.dwNextUserID)
+        store.dwNextUserID = root["next_user_id"].asUInt();
+    store.bStartScore = root["start_score"].isInt64();
+    if (store.bStartScore) store.lStartScore = root["start_score"].asInt64();
+    *pStore = store;
     return true;
 }
 
+// Balances of the JSON store come from the import source; one below zero (an older server let
+// losses pass the floor) is taken as zero.
+LedgerResult ImportBalance(Ledger::Tx& tx, const LedgerAccount& account, int64 lBalance, const Account& user) {
+    if (lBalance < 0) {
+        std::fprintf(stderr, "import: %s of %s was %lld, taken as 0\n", account.Describe().c_str(),
+                     user.strAccount.c_str(), static_cast<long long>(lBalance));
+        return LedgerResult::Ok;
+    }
+    if (lBalance == 0) return LedgerResult::Ok;
+    return tx.Move(LedgerAccount::Source(kSourceImport), account, lBalance, "import", "account " + user.strAccount);
+}
+
+LedgerResult ImportAccount(Ledger::Tx& tx, const Account& account) {
+    Database& db = tx.Db();
+    if (!InsertUser(db, account) || !tx.Create(LedgerAccount::Bank(account.dwUserID))) return LedgerResult::StoreFailed;
+    LedgerResult eResult = ImportBalance(tx, LedgerAccount::Bank(account.dwUserID), account.lBankScore, account);
+    for (const auto& score : account.gameScores) {
+        if (eResult != LedgerResult::Ok) return eResult;
+        tx.Enter(account.dwUserID, score.first);
+        eResult = ImportBalance(tx, LedgerAccount::Score(account.dwUserID, score.first), score.second, account);
+    }
+    if (eResult != LedgerResult::Ok) return eResult;
+    bool bStored = true;
+    for (const GiftRecord& gift : account.gifts) bStored = bStored && AddGiftRecord(db, account.dwUserID, gift);
+    for (int nDay : account.signedDays) {
+        Query day(db, "INSERT OR IGNORE INTO signed_days (user_id, day) VALUES (?, ?)");
+        bStored = bStored && day.Bind(1, account.dwUserID).Bind(2, nDay).Run();
+    }
+    for (const auto& task : account.tasks) bStored = bStored && PutTask(db, account.dwUserID, task.first, task.second);
+    for (const PayOrder& order : account.payOrders) bStored = bStored && AddPayOrderRecord(db, account.dwUserID, order);
+    return Done(bStored);
+}
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+void RemoveDatabaseFiles(const std::string& path) {
+    for (const char* pszSuffix : {"", "-wal", "-shm", "-journal", ".owed"}) std::remove((path + pszSuffix).c_str());
+}
+
+}  // namespace
+
+std::string ReadFixedText(const BYTE* pData, size_t nSize) {
+    const char* p = reinterpret_cast<const char*>(pData);
+    size_t n = 0;
+    while (n < nSize && p[n] != '\0') ++n;
+    return std::string(p, n);
+}
+
+std::string TruncateUtf8(const std::string& text, size_t nMaxBytes) {
+    if (text.size() <= nMaxBytes) return text;
+    size_t n = nMaxBytes;
+    // Step back over continuation bytes (10xxxxxx) to the start of the cut character.
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
+
+bool IsPasswordDigest(const std::string& text) {
+    if (text.size() != 32) return false;
+    for (char ch : text)
+        if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f'))) return false;
+    return true;
+}
+
+std::string PasswordDigest(const std::string& password) {
+    char szDigest[33];
+    MD5String(password.c_str(), szDigest);
+    return szDigest;
+}
+
+// ---- the store ----------------------------------------------------------------------------------
+
+AccountStore::AccountStore() : m_Ledger(kRecordsSchema), m_Clock([] { return std::time(nullptr); }) {
+    // Order numbers of different runs differ: a receipt kept from an earlier run never meets
+    // another purchase's order.
+    char szPrefix[16];
+    std::snprintf(szPrefix, sizeof(szPrefix), "HW%08X", static_cast<unsigned>(std::time(nullptr)));
+    m_strOrderPrefix = szPrefix;
+}
+
+std::string AccountStore::ImportedName(const std::string& importPath) { return importPath + ".imported"; }
+
+bool AccountStore::AuditFile(const std::string& path, LedgerAudit* pOut, std::string* pError) {
+    Ledger ledger(kRecordsSchema);
+    if (!ledger.OpenForAudit(path, pError)) return false;
+    *pOut = ledger.Audit();
+    return true;
+}
+
+bool AccountStore::Open(const std::string& path, std::string* pError, const std::string& importPath) {
+    if (Exists(path)) {
+        if (!m_Ledger.Open(path, false, pError)) {
+            // The JSON store of an earlier version where the database should be.
+            std::FILE* file = std::fopen(path.c_str(), "rb");
+            char ch = 0;
+            while (file && std::fread(&ch, 1, 1, file) == 1 && (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t')) {
+            }
+            if (file) std::fclose(file);
+            if (ch == '{' && pError) *pError += " (a JSON store of an earlier version? It is imported into a new database, not opened as one)";
+            return false;
+        }
+    } else if (!importPath.empty() && Exists(importPath)) {
+        if (!Import(path, importPath, pError)) return false;
+    } else {
+        if (!m_Ledger.Open(path, true, pError)) return false;
+        AddDemoAccounts();
+    }
+    int64 lStartScore = kDefaultStartScore;
+    std::string importedFrom;
+    m_Ledger.Read([&](Database& db) {
+        GetSetting(db, "start_score", &lStartScore);
+        GetSetting(db, "import_source", &importedFrom);
+    });
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_lStartScore = lStartScore;
+    }
+    // Imported: the JSON store goes aside (also when a crash came between the two renames).
+    if (!importPath.empty() && importedFrom == importPath && Exists(importPath)) {
+        std::string aside = ImportedName(importPath);
+        for (int i = 1; Exists(aside); ++i) aside = ImportedName(importPath) + "." + std::to_string(i);
+        if (std::rename(importPath.c_str(), aside.c_str()) != 0 || !SyncFolderOf(aside))
+            std::fprintf(stderr, "account store: %s could not be kept aside as %s\n", importPath.c_str(), aside.c_str());
+    }
+    return true;
+}
+
+// The JSON store into a database made beside the target, which takes the target's name once
+// complete: a crash leaves either no database (the import runs again) or the whole one.
+bool AccountStore::Import(const std::string& path, const std::string& importPath, std::string* pError) {
+    JsonStore json;
+    if (!ReadJsonStore(importPath, &json, pError)) return false;
+    const std::string building = path + ".importing";
+    RemoveDatabaseFiles(building);
+    if (!m_Ledger.Open(building, true, pError)) return false;
+    const LedgerResult eResult = m_Ledger.Write([&](Ledger::Tx& tx) {
+        for (const Account& account : json.accounts) {
+            const LedgerResult eAccount = ImportAccount(tx, account);
+            if (eAccount != LedgerResult::Ok) return eAccount;
+        }
+        bool bStored = PutSetting(tx.Db(), "next_user_id", static_cast<int64>(json.dwNextUserID)) &&
+                       PutSetting(tx.Db(), "import_source", importPath);
+        if (json.bStartScore) bStored = bStored && PutSetting(tx.Db(), "start_score", json.lStartScore);
+        return Done(bStored);
+    });
+    // Closing the last connection folds the log into the file, which can then be renamed alone.
+    m_Ledger.Close();
+    if (eResult != LedgerResult::Ok || Exists(building + "-wal")) {
+        RemoveDatabaseFiles(building);
+        if (pError) *pError = PathError(importPath, "could not be imported (" + std::to_string(static_cast<int>(eResult)) + ")");
+        return false;
+    }
+    if (std::rename(building.c_str(), path.c_str()) != 0 || !SyncFolderOf(path)) {
+        if (pError) *pError = PathError(path, std::string("cannot be made: ") + std::strerror(errno));
+        return false;
+    }
+    return m_Ledger.Open(path, false, pError);
+}
+
 void AccountStore::AddDemoAccounts() {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    if (AddDemoAccountsLocked()) SaveOrReportLocked();
+    const LedgerResult eResult = m_Ledger.Write([&](Ledger::Tx& tx) {
+        Database& db = tx.Db();
+        for (size_t i = 0; i < kDemoAccountCount; ++i) {
+            if (FindUserID(db, "SELECT user_id FROM users WHERE account = ?", kDemoAccounts[i].pszAccount) != 0) continue;
+            Account account;
+            account.dwUserID = NextUserID(db);
+            account.dwGameID = account.dwUserID + kGameIDOffset;
+            if (FindUserID(db, "SELECT user_id FROM users WHERE game_id = ?", account.dwGameID) != 0) continue;
+            account.strAccount = kDemoAccounts[i].pszAccount;
+            account.strPasswordMD5 = PasswordDigest(kDemoAccounts[i].pszPassword);
+            account.strBankPassMD5 = account.strPasswordMD5;
+            account.strNickName = kDemoAccounts[i].pszNickName;
+            account.wFaceID = static_cast<WORD>(i);
+            if (!InsertUser(db, account) || !tx.Create(LedgerAccount::Bank(account.dwUserID))) return LedgerResult::StoreFailed;
+            const LedgerResult eMoved = tx.Move(LedgerAccount::Source(kSourceStartGrant), LedgerAccount::Bank(account.dwUserID),
+                                                kDemoBankScore, "demo account", "account " + account.strAccount);
+            if (eMoved != LedgerResult::Ok) return eMoved;
+        }
+        return LedgerResult::Ok;
+    });
+    if (eResult != LedgerResult::Ok) std::fprintf(stderr, "account store: demo accounts not stored\n");
 }
 
-bool AccountStore::Save(std::string* pError) const {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return SaveLocked(pError);
-}
+void AccountStore::SetCommitFault(std::function<bool()> fault) { m_Ledger.SetCommitFault(std::move(fault)); }
 
-LogonCheck AccountStore::CheckLogon(const std::string& account, const std::string& passwordMD5,
-                                    Account* pOut) const {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    const Account* pAccount = FindAccountLocked(account);
-    if (!pAccount) return LogonCheck::UnknownAccount;
-    if (pAccount->strPasswordMD5 != passwordMD5) return LogonCheck::WrongPassword;
-    if (pOut) *pOut = *pAccount;
-    return LogonCheck::Ok;
+LogonCheck AccountStore::CheckLogon(const std::string& account, const std::string& passwordMD5, Account* pOut) const {
+    LogonCheck eCheck = LogonCheck::UnknownAccount;
+    m_Ledger.Read([&](Database& db) {
+        Account found;
+        const DWORD dwUserID = FindUserID(db, "SELECT user_id FROM users WHERE account = ?", account);
+        if (dwUserID == 0 || !LoadUser(db, dwUserID, &found)) return;
+        eCheck = found.strPasswordMD5 == passwordMD5 ? LogonCheck::Ok : LogonCheck::WrongPassword;
+        if (eCheck == LogonCheck::Ok && pOut) *pOut = found;
+    });
+    return eCheck;
 }
 
 RegisterCheck AccountStore::Register(const std::string& account, const std::string& passwordMD5,
@@ -414,334 +678,339 @@ RegisterCheck AccountStore::Register(const std::string& account, const std::stri
                                      WORD wFaceID, BYTE cbGender, Account* pOut) {
     if (!IsAccountName(account)) return RegisterCheck::BadAccount;
     if (!IsPasswordDigest(passwordMD5) || passwordMD5 != secondPasswordMD5) return RegisterCheck::BadPassword;
-
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    if (FindAccountLocked(account)) return RegisterCheck::AccountTaken;
     Account created;
-    created.dwUserID = m_dwNextUserID;
-    created.dwGameID = m_dwNextUserID + kGameIDOffset;
-    created.strAccount = account;
-    created.strPasswordMD5 = passwordMD5;
-    created.strBankPassMD5 = passwordMD5;
-    const std::string nick = TruncateUtf8(nickName, kMaxTextBytes);
-    created.strNickName = nick.empty() ? account : nick;
-    // The client draws 0-11, and rarely 12 (single-precision rounding): keep it a valid face.
-    created.wFaceID = static_cast<WORD>(wFaceID > 11 ? 11 : wFaceID);
-    created.cbGender = cbGender == 1 ? 1 : 0;
-    Undo undo = BeginLocked();
-    AddLocked(created);
-    if (!CommitLocked(undo)) return RegisterCheck::StoreFailed;
+    bool bTaken = false;
+    const LedgerResult eResult = m_Ledger.Write([&](Ledger::Tx& tx) {
+        Database& db = tx.Db();
+        if (FindUserID(db, "SELECT user_id FROM users WHERE account = ?", account) != 0) {
+            bTaken = true;
+            return LedgerResult::AlreadyDone;
+        }
+        created.dwUserID = NextUserID(db);
+        created.dwGameID = created.dwUserID + kGameIDOffset;
+        created.strAccount = account;
+        created.strPasswordMD5 = passwordMD5;
+        created.strBankPassMD5 = passwordMD5;
+        const std::string nick = TruncateUtf8(nickName, kMaxTextBytes);
+        created.strNickName = nick.empty() ? account : nick;
+        // The client draws 0-11, and rarely 12 (single-precision rounding): keep it a valid face.
+        created.wFaceID = static_cast<WORD>(wFaceID > 11 ? 11 : wFaceID);
+        created.cbGender = cbGender == 1 ? 1 : 0;
+        return Done(InsertUser(db, created) && tx.Create(LedgerAccount::Bank(created.dwUserID)));
+    });
+    if (bTaken) return RegisterCheck::AccountTaken;
+    if (eResult != LedgerResult::Ok) return RegisterCheck::StoreFailed;
     if (pOut) *pOut = created;
     return RegisterCheck::Ok;
 }
 
-LogonCheck AccountStore::CheckRoomLogon(DWORD dwUserID, const std::string& passwordMD5, Account* pOut) const {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    const Account* pAccount = FindUserLocked(dwUserID);
-    if (!pAccount) return LogonCheck::UnknownAccount;
-    const bool bMatch = pAccount->strPasswordMD5 == passwordMD5;
-    const bool bForgotten = m_LobbyLogons.count(dwUserID) != 0 && passwordMD5 == PasswordDigest("");
-    if (!bMatch && !bForgotten) return LogonCheck::WrongPassword;
-    if (pOut) *pOut = *pAccount;
-    return LogonCheck::Ok;
-}
-
-void AccountStore::MarkLobbyLogon(DWORD dwUserID) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_LobbyLogons.insert(dwUserID);
-}
-
 bool AccountStore::FindUser(DWORD dwUserID, Account* pOut) const {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    const Account* pAccount = FindUserLocked(dwUserID);
-    if (pAccount && pOut) *pOut = *pAccount;
-    return pAccount != nullptr;
+    bool bFound = false;
+    m_Ledger.Read([&](Database& db) { bFound = LoadUser(db, dwUserID, pOut); });
+    return bFound;
 }
 
 bool AccountStore::FindAccount(const std::string& account, Account* pOut) const {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    const Account* pAccount = FindAccountLocked(account);
-    if (pAccount && pOut) *pOut = *pAccount;
-    return pAccount != nullptr;
-}
-
-size_t AccountStore::GetAccountCount() const {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Accounts.size();
-}
-
-bool AccountStore::GetGameScore(DWORD dwUserID, WORD wKindID, int64* pScore) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    Account* pAccount = FindUserLocked(dwUserID);
-    if (!pAccount) return false;
-    auto it = pAccount->gameScores.find(wKindID);
-    if (it == pAccount->gameScores.end()) {
-        // A kind never played: the start score, kept from now on when it can be stored.
-        const int64 lStart = m_lStartScore;
-        Undo undo = BeginLocked();
-        FindUserLocked(dwUserID)->gameScores.emplace(wKindID, lStart);
-        CommitLocked(undo);
-        if (pScore) *pScore = lStart;
-        return true;
-    }
-    if (pScore) *pScore = it->second;
-    return true;
-}
-
-bool AccountStore::SetGameScore(DWORD dwUserID, WORD wKindID, int64 lScore) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    Account* pAccount = FindUserLocked(dwUserID);
-    if (!pAccount) return false;
-    Undo undo = BeginLocked();
-    pAccount->gameScores[wKindID] = lScore;
-    return CommitLocked(undo);
-}
-
-bool AccountStore::AddGameScore(DWORD dwUserID, WORD wKindID, int64 lDelta, int64* pNewScore) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    Account* pAccount = FindUserLocked(dwUserID);
-    if (!pAccount) return false;
-    auto it = pAccount->gameScores.find(wKindID);
-    const int64 lOld = it != pAccount->gameScores.end() ? it->second : m_lStartScore;
-    const int64 lNew = static_cast<int64>(static_cast<std::uint64_t>(lOld) + static_cast<std::uint64_t>(lDelta));
-    Undo undo = BeginLocked();
-    FindUserLocked(dwUserID)->gameScores[wKindID] = lNew;
-    if (!CommitLocked(undo)) return false;
-    if (pNewScore) *pNewScore = lNew;
-    return true;
-}
-
-bool AccountStore::SetBankScore(DWORD dwUserID, int64 lScore) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    Account* pAccount = FindUserLocked(dwUserID);
-    if (!pAccount) return false;
-    Undo undo = BeginLocked();
-    pAccount->lBankScore = lScore;
-    return CommitLocked(undo);
-}
-
-void AccountStore::SetStartScore(int64 lScore) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_lStartScore = lScore;
-}
-
-// ---- ledger ------------------------------------------------------------------------------------
-
-void AccountStore::SetClock(std::function<std::time_t()> clock) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Clock = clock ? std::move(clock) : std::function<std::time_t()>([] { return std::time(nullptr); });
-}
-
-int AccountStore::TodayLocked() const { return DayNumber(LocalTime(m_Clock())); }
-
-void AccountStore::CountTaskLocked(Account& account, WORD wTaskID, int nDay) {
-    const TaskDefinition* pTask = FindTask(wTaskID);
-    if (!pTask) return;
-    TaskState state = TaskToday(account, wTaskID, nDay);
-    if (state.nProgress < pTask->nGoal) ++state.nProgress;
-    account.tasks[wTaskID] = state;
+    bool bFound = false;
+    m_Ledger.Read([&](Database& db) {
+        const DWORD dwUserID = FindUserID(db, "SELECT user_id FROM users WHERE account = ?", account);
+        bFound = dwUserID != 0 && LoadUser(db, dwUserID, pOut);
+    });
+    return bFound;
 }
 
 bool AccountStore::FindGameID(DWORD dwGameID, Account* pOut) const {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    for (const Account& account : m_Accounts) {
-        if (account.dwGameID != dwGameID) continue;
-        if (pOut) *pOut = account;
-        return true;
-    }
-    return false;
+    bool bFound = false;
+    m_Ledger.Read([&](Database& db) {
+        const DWORD dwUserID = FindUserID(db, "SELECT user_id FROM users WHERE game_id = ?", static_cast<int64>(dwGameID));
+        bFound = dwUserID != 0 && LoadUser(db, dwUserID, pOut);
+    });
+    return bFound;
 }
 
-bool AccountStore::GetTotalGameScore(DWORD dwUserID, int64* pScore) const {
+size_t AccountStore::GetAccountCount() const {
+    size_t n = 0;
+    m_Ledger.Read([&](Database& db) {
+        Query q(db, "SELECT count(*) FROM users");
+        if (q.Step()) n = static_cast<size_t>(q.Int(0));
+    });
+    return n;
+}
+
+bool AccountStore::GetGameScore(DWORD dwUserID, WORD wKindID, int64* pScore) const {
+    bool bFound = false;
+    m_Ledger.Read([&](Database& db) {
+        bFound = FindUserID(db, "SELECT user_id FROM users WHERE user_id = ?", static_cast<int64>(dwUserID)) != 0;
+        int64 lScore = 0;
+        Query q(db, "SELECT balance FROM accounts WHERE class = ? AND user = ? AND kind = ? AND owner = '' AND slot = ''");
+        q.Bind(1, static_cast<int64>(AccountClass::Score)).Bind(2, dwUserID).Bind(3, wKindID);
+        if (q.Step()) lScore = q.Int(0);
+        if (pScore) *pScore = lScore;
+    });
+    return bFound;
+}
+
+int64 AccountStore::StartScore() const {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    const Account* pAccount = FindUserLocked(dwUserID);
-    if (!pAccount) return false;
+    return m_lStartScore;
+}
+
+LedgerResult AccountStore::EnterKind(DWORD dwUserID, WORD wKindID, int64* pScore) {
+    return m_Ledger.EnterKind(dwUserID, wKindID, StartScore(), pScore);
+}
+
+bool AccountStore::SetGameScore(DWORD dwUserID, WORD wKindID, int64 lScore) {
+    if (lScore < 0) return false;
+    return m_Ledger.Write([&](Ledger::Tx& tx) {
+               int64 lBank = 0;
+               if (!tx.Balance(LedgerAccount::Bank(dwUserID), &lBank)) return LedgerResult::UnknownUser;
+               tx.Enter(dwUserID, wKindID);
+               const LedgerAccount score = LedgerAccount::Score(dwUserID, wKindID);
+               const LedgerAccount source = LedgerAccount::Source(kSourceAdjustment);
+               int64 lNow = 0;
+               tx.Balance(score, &lNow);
+               if (lScore > lNow) return tx.Move(source, score, lScore - lNow, "adjust", KindRef(wKindID));
+               if (lScore < lNow) return tx.Move(score, source, lNow - lScore, "adjust", KindRef(wKindID));
+               return LedgerResult::Ok;
+           }) == LedgerResult::Ok;
+}
+
+bool AccountStore::SetBankScore(DWORD dwUserID, int64 lScore) {
+    if (lScore < 0) return false;
+    return m_Ledger.Write([&](Ledger::Tx& tx) {
+               const LedgerAccount bank = LedgerAccount::Bank(dwUserID);
+               const LedgerAccount source = LedgerAccount::Source(kSourceAdjustment);
+               int64 lNow = 0;
+               if (!tx.Balance(bank, &lNow)) return LedgerResult::UnknownUser;
+               if (lScore > lNow) return tx.Move(source, bank, lScore - lNow, "adjust", "bank");
+               if (lScore < lNow) return tx.Move(bank, source, lNow - lScore, "adjust", "bank");
+               return LedgerResult::Ok;
+           }) == LedgerResult::Ok;
+}
+
+bool AccountStore::AddGameScore(DWORD dwUserID, WORD wKindID, int64 lDelta, int64* pNewScore) {
+    return m_Ledger.AddScore(dwUserID, wKindID, lDelta, KindRef(wKindID), pNewScore) == LedgerResult::Ok;
+}
+
+void AccountStore::SetStartScore(int64 lScore) {
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_lStartScore = lScore;
+    }
+    m_Ledger.Write([&](Ledger::Tx& tx) { return Done(PutSetting(tx.Db(), "start_score", lScore)); });
+}
+
+void AccountStore::SetServedKinds(const std::set<WORD>& kinds) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_ServedKinds = kinds;
+}
+
+bool AccountStore::IsServed(WORD wKindID) const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_ServedKinds.count(wKindID) != 0;
+}
+
+// ---- the user services ------------------------------------------------------------------------------
+
+void AccountStore::SetClock(std::function<std::time_t()> clock) {
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Clock = clock ? clock : std::function<std::time_t()>([] { return std::time(nullptr); });
+    }
+    m_Ledger.SetClock(std::move(clock));
+}
+
+std::time_t AccountStore::Now() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Clock();
+}
+
+int AccountStore::Today() const { return DayNumber(LocalTime(Now())); }
+
+bool AccountStore::GetTotalGameScore(DWORD dwUserID, int64* pScore) const {
+    Account account;
+    if (!FindUser(dwUserID, &account)) return false;
     int64 lTotal = 0;
-    for (const auto& entry : pAccount->gameScores)
+    for (const auto& entry : account.gameScores)
         if (!AddScore(lTotal, entry.second, &lTotal)) lTotal = kMaxScore;
     if (pScore) *pScore = lTotal;
     return true;
 }
 
 bool AccountStore::CheckBankPassword(DWORD dwUserID, const std::string& passMD5) const {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    const Account* pAccount = FindUserLocked(dwUserID);
-    return pAccount && !passMD5.empty() && pAccount->strBankPassMD5 == passMD5;
+    Account account;
+    return FindUser(dwUserID, &account) && !passMD5.empty() && account.strBankPassMD5 == passMD5;
 }
 
 LedgerResult AccountStore::ChangeBankPassword(DWORD dwUserID, const std::string& oldMD5, const std::string& newMD5) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    Account* pAccount = FindUserLocked(dwUserID);
-    if (!pAccount) return LedgerResult::UnknownUser;
-    if (pAccount->strBankPassMD5 != oldMD5) return LedgerResult::WrongPassword;
-    if (!IsPasswordDigest(newMD5)) return LedgerResult::BadPassword;
-    Undo undo = BeginLocked();
-    pAccount->strBankPassMD5 = newMD5;
-    if (!CommitLocked(undo)) return LedgerResult::StoreFailed;
-    return LedgerResult::Ok;
+    return m_Ledger.Write([&](Ledger::Tx& tx) {
+        Account account;
+        if (!LoadUser(tx.Db(), dwUserID, &account)) return LedgerResult::UnknownUser;
+        if (account.strBankPassMD5 != oldMD5) return LedgerResult::WrongPassword;
+        if (!IsPasswordDigest(newMD5)) return LedgerResult::BadPassword;
+        Query q(tx.Db(), "UPDATE users SET bank_password_md5 = ? WHERE user_id = ?");
+        return Done(q.Bind(1, newMD5).Bind(2, dwUserID).Run());
+    });
 }
 
 LedgerResult AccountStore::SaveToBank(DWORD dwUserID, WORD wKindID, int64 lAmount, Balance* pOut) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    Account* pAccount = FindUserLocked(dwUserID);
-    if (!pAccount) return LedgerResult::UnknownUser;
-    if (lAmount <= 0) return LedgerResult::BadAmount;
-    auto it = pAccount->gameScores.find(wKindID);
-    const int64 lGame = it != pAccount->gameScores.end() ? it->second : m_lStartScore;
-    if (lAmount > lGame) return LedgerResult::NotEnough;
-    int64 lBank = 0;
-    if (!AddScore(pAccount->lBankScore, lAmount, &lBank)) return LedgerResult::TooLarge;
-    Undo undo = BeginLocked();
-    pAccount->gameScores[wKindID] = lGame - lAmount;
-    pAccount->lBankScore = lBank;
-    CountTaskLocked(*pAccount, 2, TodayLocked());
-    if (!CommitLocked(undo)) return LedgerResult::StoreFailed;
-    if (pOut) *pOut = {lGame - lAmount, lBank};
-    return LedgerResult::Ok;
+    const bool bServed = IsServed(wKindID);
+    const int nToday = Today();
+    return m_Ledger.Write([&](Ledger::Tx& tx) {
+        const LedgerAccount bank = LedgerAccount::Bank(dwUserID), score = LedgerAccount::Score(dwUserID, wKindID);
+        int64 lBank = 0, lGame = 0;
+        if (!tx.Balance(bank, &lBank)) return LedgerResult::UnknownUser;
+        if (!bServed) return LedgerResult::NotServed;
+        if (lAmount <= 0) return LedgerResult::BadAmount;
+        // A kind never entered has nothing to give.
+        const LedgerResult eResult = tx.Move(score, bank, lAmount, "deposit", KindRef(wKindID));
+        if (eResult != LedgerResult::Ok) return eResult;
+        if (!CountTask(tx.Db(), dwUserID, 2, nToday)) return LedgerResult::StoreFailed;
+        tx.Balance(bank, &lBank);
+        tx.Balance(score, &lGame);
+        if (pOut) *pOut = {lGame, lBank};
+        return LedgerResult::Ok;
+    });
 }
 
 LedgerResult AccountStore::TakeFromBank(DWORD dwUserID, WORD wKindID, int64 lAmount, const std::string& passMD5,
                                         Balance* pOut) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    Account* pAccount = FindUserLocked(dwUserID);
-    if (!pAccount) return LedgerResult::UnknownUser;
-    if (passMD5.empty() || pAccount->strBankPassMD5 != passMD5) return LedgerResult::WrongPassword;
-    if (lAmount <= 0) return LedgerResult::BadAmount;
-    if (lAmount > pAccount->lBankScore) return LedgerResult::NotEnough;
-    auto it = pAccount->gameScores.find(wKindID);
-    const int64 lGame = it != pAccount->gameScores.end() ? it->second : m_lStartScore;
-    int64 lNewGame = 0;
-    if (!AddScore(lGame, lAmount, &lNewGame)) return LedgerResult::TooLarge;
-    const int64 lNewBank = pAccount->lBankScore - lAmount;
-    Undo undo = BeginLocked();
-    pAccount->gameScores[wKindID] = lNewGame;
-    pAccount->lBankScore = lNewBank;
-    if (!CommitLocked(undo)) return LedgerResult::StoreFailed;
-    if (pOut) *pOut = {lNewGame, lNewBank};
-    return LedgerResult::Ok;
+    const bool bServed = IsServed(wKindID);
+    return m_Ledger.Write([&](Ledger::Tx& tx) {
+        Account account;
+        if (!LoadUser(tx.Db(), dwUserID, &account)) return LedgerResult::UnknownUser;
+        if (passMD5.empty() || account.strBankPassMD5 != passMD5) return LedgerResult::WrongPassword;
+        if (!bServed) return LedgerResult::NotServed;
+        if (lAmount <= 0) return LedgerResult::BadAmount;
+        const LedgerAccount bank = LedgerAccount::Bank(dwUserID), score = LedgerAccount::Score(dwUserID, wKindID);
+        // The hall moves the bank into the game the player chose before he first enters it: the
+        // score is made then, without the kind's start score (that comes with the first entry).
+        if (!tx.Create(score)) return LedgerResult::StoreFailed;
+        const LedgerResult eResult = tx.Move(bank, score, lAmount, "withdraw", KindRef(wKindID));
+        if (eResult != LedgerResult::Ok) return eResult;
+        int64 lBank = 0, lGame = 0;
+        tx.Balance(bank, &lBank);
+        tx.Balance(score, &lGame);
+        if (pOut) *pOut = {lGame, lBank};
+        return LedgerResult::Ok;
+    });
 }
 
 LedgerResult AccountStore::Gift(DWORD dwUserID, DWORD dwReceiverGameID, int64 lAmount, const std::string& passMD5,
                                 int64* pGiverBank, Account* pReceiver) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    Account* pGiver = FindUserLocked(dwUserID);
-    if (!pGiver) return LedgerResult::UnknownUser;
-    if (passMD5.empty() || pGiver->strBankPassMD5 != passMD5) return LedgerResult::WrongPassword;
-    Account* pTarget = nullptr;
-    for (Account& account : m_Accounts)
-        if (account.dwGameID == dwReceiverGameID) pTarget = &account;
-    if (!pTarget) return LedgerResult::UnknownReceiver;
-    if (pTarget == pGiver) return LedgerResult::SelfReceiver;
-    if (lAmount < kMinGiftScore) return LedgerResult::BadAmount;
-    if (lAmount > pGiver->lBankScore) return LedgerResult::NotEnough;
-    int64 lTargetBank = 0;
-    if (!AddScore(pTarget->lBankScore, lAmount, &lTargetBank)) return LedgerResult::TooLarge;
-    Undo undo = BeginLocked();
-    pGiver->lBankScore -= lAmount;
-    pTarget->lBankScore = lTargetBank;
+    const std::time_t now = Now();
+    return m_Ledger.Write([&](Ledger::Tx& tx) {
+        Database& db = tx.Db();
+        Account giver, target;
+        if (!LoadUser(db, dwUserID, &giver)) return LedgerResult::UnknownUser;
+        if (passMD5.empty() || giver.strBankPassMD5 != passMD5) return LedgerResult::WrongPassword;
+        const DWORD dwTarget = FindUserID(db, "SELECT user_id FROM users WHERE game_id = ?", static_cast<int64>(dwReceiverGameID));
+        if (dwTarget == 0 || !LoadUser(db, dwTarget, &target)) return LedgerResult::UnknownReceiver;
+        if (dwTarget == dwUserID) return LedgerResult::SelfReceiver;
+        if (lAmount < kMinGiftScore) return LedgerResult::BadAmount;
+        const LedgerResult eResult = tx.Move(LedgerAccount::Bank(dwUserID), LedgerAccount::Bank(dwTarget), lAmount, "gift",
+                                             "to game id " + std::to_string(dwReceiverGameID));
+        if (eResult != LedgerResult::Ok) return eResult;
 
-    const std::time_t now = m_Clock();
-    const struct tm parts = LocalTime(now);
-    GiftRecord record;
-    record.dwGiverGameID = pGiver->dwGameID;
-    record.dwReceiverGameID = pTarget->dwGameID;
-    record.strGiverNickName = pGiver->strNickName;
-    record.strReceiverNickName = pTarget->strNickName;
-    record.lAmount = lAmount;
-    record.wDate[0] = static_cast<WORD>(parts.tm_year + 1900);
-    record.wDate[1] = static_cast<WORD>(parts.tm_mon + 1);
-    record.wDate[2] = static_cast<WORD>(parts.tm_mday);
-    record.wTime[0] = static_cast<WORD>(parts.tm_hour);
-    record.wTime[1] = static_cast<WORD>(parts.tm_min);
-    record.wTime[2] = static_cast<WORD>(parts.tm_sec);
-    for (Account* pSide : {pGiver, pTarget}) {
-        pSide->gifts.push_back(record);
-        if (pSide->gifts.size() > kMaxGiftRecords) pSide->gifts.erase(pSide->gifts.begin());
-    }
-    CountTaskLocked(*pGiver, 3, DayNumber(parts));
-    const int64 lGiverBank = pGiver->lBankScore;
-    const Account receiver = *pTarget;
-    if (!CommitLocked(undo)) return LedgerResult::StoreFailed;
-    if (pGiverBank) *pGiverBank = lGiverBank;
-    if (pReceiver) *pReceiver = receiver;
-    return LedgerResult::Ok;
+        const struct tm parts = LocalTime(now);
+        GiftRecord record;
+        record.dwGiverGameID = giver.dwGameID;
+        record.dwReceiverGameID = target.dwGameID;
+        record.strGiverNickName = giver.strNickName;
+        record.strReceiverNickName = target.strNickName;
+        record.lAmount = lAmount;
+        record.wDate[0] = static_cast<WORD>(parts.tm_year + 1900);
+        record.wDate[1] = static_cast<WORD>(parts.tm_mon + 1);
+        record.wDate[2] = static_cast<WORD>(parts.tm_mday);
+        record.wTime[0] = static_cast<WORD>(parts.tm_hour);
+        record.wTime[1] = static_cast<WORD>(parts.tm_min);
+        record.wTime[2] = static_cast<WORD>(parts.tm_sec);
+        if (!AddGiftRecord(db, dwUserID, record) || !AddGiftRecord(db, dwTarget, record) ||
+            !CountTask(db, dwUserID, 3, DayNumber(parts)) || !LoadUser(db, dwTarget, &target))
+            return LedgerResult::StoreFailed;
+        int64 lGiverBank = 0;
+        tx.Balance(LedgerAccount::Bank(dwUserID), &lGiverBank);
+        if (pGiverBank) *pGiverBank = lGiverBank;
+        if (pReceiver) *pReceiver = target;
+        return LedgerResult::Ok;
+    });
 }
 
 std::vector<GiftRecord> AccountStore::GetGiftRecords(DWORD dwUserID, size_t nMax) const {
-    std::lock_guard<std::mutex> lock(m_Mutex);
+    Account account;
     std::vector<GiftRecord> records;
-    const Account* pAccount = FindUserLocked(dwUserID);
-    if (!pAccount) return records;
-    for (auto it = pAccount->gifts.rbegin(); it != pAccount->gifts.rend() && records.size() < nMax; ++it)
+    if (!FindUser(dwUserID, &account)) return records;
+    for (auto it = account.gifts.rbegin(); it != account.gifts.rend() && records.size() < nMax; ++it)
         records.push_back(*it);
     return records;
 }
 
 bool AccountStore::GetSignIn(DWORD dwUserID, SignInState* pOut) const {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    const Account* pAccount = FindUserLocked(dwUserID);
-    if (!pAccount) return false;
-    const int nToday = TodayLocked();
+    Account account;
+    if (!FindUser(dwUserID, &account)) return false;
+    const int nToday = Today();
     SignInState state;
     state.nToday = nToday % 100;
-    for (int nDay : pAccount->signedDays) {
+    for (int nDay : account.signedDays) {
         if (nDay / 100 != nToday / 100) continue;  // another month
         const int nDate = nDay % 100;
         if (nDate >= 1 && nDate <= 31) state.cbSigned[nDate - 1] = 1;
         if (nDay == nToday) state.bSignedToday = true;
     }
-    state.bPraiseTaken = pAccount->nPraiseDay == nToday;
+    state.bPraiseTaken = account.nPraiseDay == nToday;
     if (pOut) *pOut = state;
     return true;
 }
 
 LedgerResult AccountStore::SignIn(DWORD dwUserID, int64* pBank) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    Account* pAccount = FindUserLocked(dwUserID);
-    if (!pAccount) return LedgerResult::UnknownUser;
-    const int nToday = TodayLocked();
-    for (int nDay : pAccount->signedDays)
-        if (nDay == nToday) return LedgerResult::AlreadyDone;
-    int64 lBank = 0;
-    if (!AddScore(pAccount->lBankScore, kSignInReward, &lBank)) return LedgerResult::TooLarge;
-    Undo undo = BeginLocked();
-    pAccount->lBankScore = lBank;
-    // The calendar shows one month: days of earlier months are dropped.
-    std::vector<int> days;
-    for (int nDay : pAccount->signedDays)
-        if (nDay / 100 == nToday / 100) days.push_back(nDay);
-    days.push_back(nToday);
-    pAccount->signedDays.swap(days);
-    CountTaskLocked(*pAccount, 1, nToday);
-    if (!CommitLocked(undo)) return LedgerResult::StoreFailed;
-    if (pBank) *pBank = lBank;
-    return LedgerResult::Ok;
+    const int nToday = Today();
+    return m_Ledger.Write([&](Ledger::Tx& tx) {
+        Database& db = tx.Db();
+        Account account;
+        if (!LoadUser(db, dwUserID, &account)) return LedgerResult::UnknownUser;
+        for (int nDay : account.signedDays)
+            if (nDay == nToday) return LedgerResult::AlreadyDone;
+        const LedgerAccount bank = LedgerAccount::Bank(dwUserID);
+        const LedgerResult eResult = tx.Move(LedgerAccount::Source(kSourceReward), bank, kSignInReward, "sign-in",
+                                             "day " + std::to_string(nToday));
+        if (eResult != LedgerResult::Ok) return eResult;
+        // The calendar shows one month: days of earlier months are dropped.
+        Query drop(db, "DELETE FROM signed_days WHERE user_id = ? AND day / 100 != ?");
+        Query add(db, "INSERT INTO signed_days (user_id, day) VALUES (?, ?)");
+        if (!drop.Bind(1, dwUserID).Bind(2, nToday / 100).Run() || !add.Bind(1, dwUserID).Bind(2, nToday).Run() ||
+            !CountTask(db, dwUserID, 1, nToday))
+            return LedgerResult::StoreFailed;
+        if (pBank) tx.Balance(bank, pBank);
+        return LedgerResult::Ok;
+    });
 }
 
 LedgerResult AccountStore::TakePraiseReward(DWORD dwUserID, int64* pBank) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    Account* pAccount = FindUserLocked(dwUserID);
-    if (!pAccount) return LedgerResult::UnknownUser;
-    const int nToday = TodayLocked();
-    if (pAccount->nPraiseDay == nToday) return LedgerResult::AlreadyDone;
-    int64 lBank = 0;
-    if (!AddScore(pAccount->lBankScore, kPraiseReward, &lBank)) return LedgerResult::TooLarge;
-    Undo undo = BeginLocked();
-    pAccount->lBankScore = lBank;
-    pAccount->nPraiseDay = nToday;
-    if (!CommitLocked(undo)) return LedgerResult::StoreFailed;
-    if (pBank) *pBank = lBank;
-    return LedgerResult::Ok;
+    const int nToday = Today();
+    return m_Ledger.Write([&](Ledger::Tx& tx) {
+        Account account;
+        if (!LoadUser(tx.Db(), dwUserID, &account)) return LedgerResult::UnknownUser;
+        if (account.nPraiseDay == nToday) return LedgerResult::AlreadyDone;
+        const LedgerAccount bank = LedgerAccount::Bank(dwUserID);
+        const LedgerResult eResult = tx.Move(LedgerAccount::Source(kSourceReward), bank, kPraiseReward, "praise",
+                                             "day " + std::to_string(nToday));
+        if (eResult != LedgerResult::Ok) return eResult;
+        Query q(tx.Db(), "UPDATE users SET praise_day = ? WHERE user_id = ?");
+        if (!q.Bind(1, nToday).Bind(2, dwUserID).Run()) return LedgerResult::StoreFailed;
+        if (pBank) tx.Balance(bank, pBank);
+        return LedgerResult::Ok;
+    });
 }
 
 bool AccountStore::GetTasks(DWORD dwUserID, std::vector<TaskView>* pOut) const {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    const Account* pAccount = FindUserLocked(dwUserID);
-    if (!pAccount) return false;
-    const int nToday = TodayLocked();
+    Account account;
+    if (!FindUser(dwUserID, &account)) return false;
+    const int nToday = Today();
     std::vector<TaskView> views;
     for (size_t i = 0; i < kTaskCount; ++i) {
-        const TaskState state = TaskToday(*pAccount, kTasks[i].wTaskID, nToday);
+        TaskState state;
+        const auto it = account.tasks.find(kTasks[i].wTaskID);
+        if (it != account.tasks.end() && it->second.nDay == nToday) state = it->second;
         TaskView view;
         view.wTaskID = kTasks[i].wTaskID;
         view.nProgress = state.nProgress;
@@ -756,196 +1025,103 @@ bool AccountStore::GetTasks(DWORD dwUserID, std::vector<TaskView>* pOut) const {
 }
 
 LedgerResult AccountStore::TakeTaskReward(DWORD dwUserID, WORD wTaskID, int64* pBank) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    Account* pAccount = FindUserLocked(dwUserID);
-    if (!pAccount) return LedgerResult::UnknownUser;
-    const TaskDefinition* pTask = FindTask(wTaskID);
-    if (!pTask) return LedgerResult::UnknownTask;
-    TaskState state = TaskToday(*pAccount, wTaskID, TodayLocked());
-    if (state.bClaimed) return LedgerResult::AlreadyDone;
-    if (state.nProgress < pTask->nGoal) return LedgerResult::NotFinished;
-    int64 lBank = 0;
-    if (!AddScore(pAccount->lBankScore, pTask->lReward, &lBank)) return LedgerResult::TooLarge;
-    Undo undo = BeginLocked();
-    pAccount->lBankScore = lBank;
-    state.bClaimed = true;
-    pAccount->tasks[wTaskID] = state;
-    if (!CommitLocked(undo)) return LedgerResult::StoreFailed;
-    if (pBank) *pBank = lBank;
-    return LedgerResult::Ok;
+    const int nToday = Today();
+    return m_Ledger.Write([&](Ledger::Tx& tx) {
+        Database& db = tx.Db();
+        if (FindUserID(db, "SELECT user_id FROM users WHERE user_id = ?", static_cast<int64>(dwUserID)) == 0)
+            return LedgerResult::UnknownUser;
+        const TaskDefinition* pTask = FindTask(wTaskID);
+        if (!pTask) return LedgerResult::UnknownTask;
+        TaskState state = TaskToday(db, dwUserID, wTaskID, nToday);
+        if (state.bClaimed) return LedgerResult::AlreadyDone;
+        if (state.nProgress < pTask->nGoal) return LedgerResult::NotFinished;
+        const LedgerAccount bank = LedgerAccount::Bank(dwUserID);
+        const LedgerResult eResult = tx.Move(LedgerAccount::Source(kSourceReward), bank, pTask->lReward, "task",
+                                             "task " + std::to_string(wTaskID) + " day " + std::to_string(nToday));
+        if (eResult != LedgerResult::Ok) return eResult;
+        state.bClaimed = true;
+        if (!PutTask(db, dwUserID, wTaskID, state)) return LedgerResult::StoreFailed;
+        if (pBank) tx.Balance(bank, pBank);
+        return LedgerResult::Ok;
+    });
 }
 
 std::vector<RankEntry> AccountStore::GetRankEntries() const {
-    std::lock_guard<std::mutex> lock(m_Mutex);
     std::vector<RankEntry> entries;
-    for (const Account& account : m_Accounts) {
-        RankEntry entry;
-        entry.dwGameID = account.dwGameID;
-        entry.wFaceID = account.wFaceID;
-        entry.cbGender = account.cbGender;
-        entry.strNickName = account.strNickName;
-        entry.strSignature = account.strSignature;
-        entry.lBankScore = account.lBankScore;
-        entry.lTotalScore = account.lBankScore;
-        for (const auto& score : account.gameScores)
-            if (!AddScore(entry.lTotalScore, score.second, &entry.lTotalScore)) entry.lTotalScore = kMaxScore;
-        entries.push_back(entry);
-    }
+    m_Ledger.Read([&](Database& db) {
+        std::map<DWORD, size_t> index;
+        Query users(db, "SELECT user_id, game_id, face, gender, nickname, signature FROM users ORDER BY user_id");
+        while (users.Step()) {
+            RankEntry entry;
+            entry.dwGameID = static_cast<DWORD>(users.Int(1));
+            entry.wFaceID = static_cast<WORD>(users.Int(2));
+            entry.cbGender = static_cast<BYTE>(users.Int(3));
+            entry.strNickName = users.Text(4);
+            entry.strSignature = users.Text(5);
+            index[static_cast<DWORD>(users.Int(0))] = entries.size();
+            entries.push_back(entry);
+        }
+        Query money(db, "SELECT user, class, balance FROM accounts WHERE class IN (?, ?) AND owner = '' AND slot = ''");
+        money.Bind(1, static_cast<int64>(AccountClass::Bank)).Bind(2, static_cast<int64>(AccountClass::Score));
+        while (money.Step()) {
+            const auto it = index.find(static_cast<DWORD>(money.Int(0)));
+            if (it == index.end()) continue;
+            RankEntry& entry = entries[it->second];
+            if (money.Int(1) == static_cast<int64>(AccountClass::Bank)) entry.lBankScore = money.Int(2);
+            if (!AddScore(entry.lTotalScore, money.Int(2), &entry.lTotalScore)) entry.lTotalScore = kMaxScore;
+        }
+    });
     return entries;
 }
 
 std::string AccountStore::AddPayOrder(DWORD dwUserID, int64 lAmount, LedgerResult* pResult) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    Account* pAccount = FindUserLocked(dwUserID);
-    if (pResult) *pResult = !pAccount ? LedgerResult::UnknownUser : lAmount <= 0 ? LedgerResult::BadAmount : LedgerResult::Ok;
-    if (!pAccount || lAmount <= 0) return std::string();
     std::string number;
-    for (;;) {
-        char szNumber[32];
-        std::snprintf(szNumber, sizeof(szNumber), "%s%06u", m_strOrderPrefix.c_str(), m_nNextPayOrder++);
-        number = szNumber;
-        bool bTaken = false;
-        for (const Account& account : m_Accounts)
-            for (const PayOrder& order : account.payOrders) bTaken = bTaken || order.strOrderNum == number;
-        if (!bTaken) break;
-    }
-    PayOrder order;
-    order.strOrderNum = number;
-    order.lAmount = lAmount;
-    Undo undo = BeginLocked();
-    pAccount->payOrders.push_back(order);
-    TrimPayOrders(pAccount->payOrders);
-    if (!CommitLocked(undo)) {
-        if (pResult) *pResult = LedgerResult::StoreFailed;
-        return std::string();
-    }
-    return number;
+    const LedgerResult eResult = m_Ledger.Write([&](Ledger::Tx& tx) {
+        Database& db = tx.Db();
+        if (FindUserID(db, "SELECT user_id FROM users WHERE user_id = ?", static_cast<int64>(dwUserID)) == 0)
+            return LedgerResult::UnknownUser;
+        if (lAmount <= 0) return LedgerResult::BadAmount;
+        for (;;) {
+            char szNumber[32];
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                std::snprintf(szNumber, sizeof(szNumber), "%s%06u", m_strOrderPrefix.c_str(), m_nNextPayOrder++);
+            }
+            number = szNumber;
+            if (FindUserID(db, "SELECT user_id FROM pay_orders WHERE order_num = ?", number) == 0) break;
+        }
+        return Done(AddPayOrderRecord(db, dwUserID, {number, lAmount, false}));
+    });
+    if (pResult) *pResult = eResult;
+    return eResult == LedgerResult::Ok ? number : std::string();
 }
 
 LedgerResult AccountStore::CreditPayOrder(const std::string& orderNum, int64 lAmount, DWORD* pUserID, int64* pBank) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    for (Account& account : m_Accounts) {
-        for (PayOrder& order : account.payOrders) {
-            if (order.strOrderNum != orderNum) continue;
-            if (pUserID) *pUserID = account.dwUserID;
-            if (pBank) *pBank = account.lBankScore;
-            if (order.bCredited) return LedgerResult::AlreadyDone;
-            if (order.lAmount != lAmount) return LedgerResult::BadAmount;
-            int64 lBank = 0;
-            if (!AddScore(account.lBankScore, order.lAmount, &lBank)) return LedgerResult::TooLarge;
-            Undo undo = BeginLocked();
-            account.lBankScore = lBank;
-            order.bCredited = true;
-            if (!CommitLocked(undo)) return LedgerResult::StoreFailed;
-            if (pBank) *pBank = lBank;
-            return LedgerResult::Ok;
+    return m_Ledger.Write([&](Ledger::Tx& tx) {
+        Database& db = tx.Db();
+        DWORD dwUserID = 0;
+        int64 lOrdered = 0;
+        bool bCredited = false;
+        {
+            Query order(db, "SELECT user_id, amount, credited FROM pay_orders WHERE order_num = ?");
+            order.Bind(1, orderNum);
+            if (!order.Step()) return LedgerResult::UnknownOrder;
+            dwUserID = static_cast<DWORD>(order.Int(0));
+            lOrdered = order.Int(1);
+            bCredited = order.Int(2) != 0;
         }
-    }
-    return LedgerResult::UnknownOrder;
-}
-
-Account* AccountStore::FindUserLocked(DWORD dwUserID) {
-    for (Account& account : m_Accounts)
-        if (account.dwUserID == dwUserID) return &account;
-    return nullptr;
-}
-
-const Account* AccountStore::FindUserLocked(DWORD dwUserID) const {
-    for (const Account& account : m_Accounts)
-        if (account.dwUserID == dwUserID) return &account;
-    return nullptr;
-}
-
-const Account* AccountStore::FindAccountLocked(const std::string& account) const {
-    for (const Account& item : m_Accounts)
-        if (item.strAccount == account) return &item;
-    return nullptr;
-}
-
-bool AccountStore::AddDemoAccountsLocked() {
-    bool bAdded = false;
-    for (size_t i = 0; i < kDemoAccountCount; ++i) {
-        if (FindAccountLocked(kDemoAccounts[i].pszAccount)) continue;
-        Account account;
-        account.dwUserID = m_dwNextUserID;
-        account.dwGameID = m_dwNextUserID + kGameIDOffset;
-        account.strAccount = kDemoAccounts[i].pszAccount;
-        account.strPasswordMD5 = PasswordDigest(kDemoAccounts[i].pszPassword);
-        account.strBankPassMD5 = account.strPasswordMD5;
-        account.strNickName = kDemoAccounts[i].pszNickName;
-        account.wFaceID = static_cast<WORD>(i);
-        account.lBankScore = kDemoBankScore;
-        bAdded = AddLocked(account) || bAdded;
-    }
-    return bAdded;
-}
-
-bool AccountStore::AddLocked(const Account& account) {
-    if (FindUserLocked(account.dwUserID) || FindAccountLocked(account.strAccount)) return false;
-    m_Accounts.push_back(account);
-    if (account.dwUserID >= m_dwNextUserID) m_dwNextUserID = account.dwUserID + 1;
-    return true;
-}
-
-bool AccountStore::SaveLocked(std::string* pError) const {
-    if (m_strPath.empty()) return true;
-    Json::Value root(Json::objectValue);
-    root["next_user_id"] = Json::UInt(m_dwNextUserID);
-    root["start_score"] = Json::Int64(m_lStartScore);
-    Json::Value& list = root["accounts"] = Json::Value(Json::arrayValue);
-    for (const Account& account : m_Accounts) {
-        Json::Value item(Json::objectValue);
-        item["user_id"] = Json::UInt(account.dwUserID);
-        item["game_id"] = Json::UInt(account.dwGameID);
-        item["account"] = account.strAccount;
-        item["password_md5"] = account.strPasswordMD5;
-        item["nickname"] = account.strNickName;
-        item["signature"] = account.strSignature;
-        item["face"] = Json::UInt(account.wFaceID);
-        item["gender"] = Json::UInt(account.cbGender);
-        item["class"] = Json::UInt(account.cbUserClass);
-        item["bank"] = Json::Int64(account.lBankScore);
-        Json::Value scores(Json::objectValue);
-        for (const auto& entry : account.gameScores) scores[std::to_string(entry.first)] = Json::Int64(entry.second);
-        item["scores"] = scores;
-        list.append(WriteLedger(account, item));
-    }
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "  ";
-    builder["emitUTF8"] = true;
-    const std::string text = Json::writeString(builder, root) + "\n";
-
-    return m_Writer(m_strPath, text, pError);
-}
-
-void AccountStore::SetWriter(StoreWriter writer) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Writer = writer ? std::move(writer) : StoreWriter(WriteFileDurably);
-}
-
-AccountStore::Undo AccountStore::BeginLocked() const {
-    Undo undo;
-    if (m_strPath.empty()) return undo;  // nothing to write, nothing can fail
-    undo.bKept = true;
-    undo.accounts = m_Accounts;
-    undo.dwNextUserID = m_dwNextUserID;
-    return undo;
-}
-
-bool AccountStore::CommitLocked(Undo& undo) {
-    std::string error;
-    if (SaveLocked(&error)) return true;
-    std::fprintf(stderr, "account store not saved, change refused: %s\n", error.c_str());
-    if (undo.bKept) {
-        m_Accounts.swap(undo.accounts);
-        m_dwNextUserID = undo.dwNextUserID;
-    }
-    return false;
-}
-
-void AccountStore::SaveOrReportLocked() const {
-    std::string error;
-    if (!SaveLocked(&error)) std::fprintf(stderr, "account store not saved: %s\n", error.c_str());
+        const LedgerAccount bank = LedgerAccount::Bank(dwUserID);
+        if (pUserID) *pUserID = dwUserID;
+        if (pBank) tx.Balance(bank, pBank);
+        if (bCredited) return LedgerResult::AlreadyDone;
+        if (lOrdered != lAmount) return LedgerResult::BadAmount;
+        const LedgerResult eResult = tx.Move(LedgerAccount::Source(kSourcePurchase), bank, lOrdered, "purchase", orderNum);
+        if (eResult != LedgerResult::Ok) return eResult;
+        Query mark(db, "UPDATE pay_orders SET credited = 1 WHERE order_num = ?");
+        if (!mark.Bind(1, orderNum).Run()) return LedgerResult::StoreFailed;
+        if (pBank) tx.Balance(bank, pBank);
+        return LedgerResult::Ok;
+    });
 }
 
 }  // namespace hallserver

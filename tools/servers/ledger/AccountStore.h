@@ -1,10 +1,12 @@
-// Accounts of our loopback servers, shared by the lobby and the room servers of one process.
+// Accounts of our loopback servers, shared by the lobby, the room servers and the web host of
+// one process: the user records (passwords, nicknames, faces, gifts, sign-ins, tasks, pay orders,
+// bank passwords) in tables beside the ledger's (Ledger.h), in one SQLite database.
 //
-// Kept in memory; when opened with a file, every change is written back to it at once (a JSON
-// document written to a temporary file, synced to the disk, renamed over the old one, and the
-// folder synced), so a restart or a crash loses nothing. A change is only reported done once it
-// is on the disk: when writing fails, the change is undone and refused (StoreFailed).
-// Every operation takes the store's own mutex; the store never calls out while holding it.
+// Every change is one transaction, and every move of money in it one ledger group: a bank
+// deposit or withdrawal, a gift, a reward, a pay order's credit, a kind's start grant. A change
+// is only reported done once it is on the disk; when it cannot be stored nothing changes and it
+// is refused (StoreFailed). Without a file the database lives in memory. Reads use their own
+// connection and never wait for a writer's disk.
 #pragma once
 
 #include <ctime>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "BaseTypes.h"
+#include "Ledger.h"
 
 namespace hallserver {
 
@@ -106,23 +109,6 @@ struct SignInState {
     bool bPraiseTaken = false;  // the praise reward of that day was taken
 };
 
-enum class LedgerResult {
-    Ok,
-    UnknownUser,
-    BadAmount,        // zero, negative, or a gift below the least gift
-    NotEnough,        // more than the game score or the bank balance
-    TooLarge,         // the balance would pass the largest score
-    WrongPassword,    // bank password
-    BadPassword,      // a new bank password that is not a digest
-    UnknownReceiver,
-    SelfReceiver,
-    AlreadyDone,      // today's sign-in, praise reward or task reward was taken
-    NotFinished,      // a task not finished yet
-    UnknownTask,
-    UnknownOrder,     // no pay order of that number
-    StoreFailed,      // the change could not be written to the file; nothing changed
-};
-
 // Balances after a bank operation: the score in the game kind concerned and the bank.
 struct Balance {
     int64 lGameScore = 0;
@@ -141,16 +127,9 @@ extern const size_t kDemoAccountCount;
 enum class LogonCheck { Ok, UnknownAccount, WrongPassword };
 enum class RegisterCheck { Ok, BadAccount, BadPassword, AccountTaken, StoreFailed };
 
-// Puts the whole text into the file at path so that it survives a crash; false, with a reason in
-// *pError, when it may not have.
-typedef std::function<bool(const std::string& path, const std::string& text, std::string* pError)> StoreWriter;
-// The writer the store uses unless told otherwise: a temporary file beside the path, synced,
-// renamed over it, then the folder synced.
-bool WriteFileDurably(const std::string& path, const std::string& text, std::string* pError);
-
 class AccountStore {
 public:
-    // Game score a user gets in a kind he has never played.
+    // Game score a user gets in a kind he has never played, when he first enters it.
     static constexpr int64 kDefaultStartScore = 10000;
     static constexpr DWORD kFirstUserID = 10001;
     static constexpr int64 kMinGiftScore = 100000;
@@ -159,18 +138,27 @@ public:
     static constexpr size_t kMaxGiftRecords = 50;
     static constexpr size_t kMaxPayOrders = 100;
 
+    // In memory, empty (AddDemoAccounts or Open fill it).
     AccountStore();
 
-    // Reads the accounts from a JSON file; a missing file starts a store with the demo accounts
-    // and writes it. Later changes are saved to that file. False, with a reason in *pError, when
-    // the file cannot be read or is not a valid store (the file is then left untouched).
-    bool Open(const std::string& path, std::string* pError = nullptr);
+    // Opens the database at path. A missing file is made: from the JSON store at importPath when
+    // that file exists (every account, balance, gift, task and order, in one transaction, the
+    // balances issued by the import source; the JSON file is then renamed aside, never deleted),
+    // else with the demo accounts. False, with a reason in *pError, when the file is not a store
+    // of ours or the JSON store is not valid (both are then left untouched).
+    bool Open(const std::string& path, std::string* pError = nullptr, const std::string& importPath = std::string());
+    // The name a JSON store is kept under once imported.
+    static std::string ImportedName(const std::string& importPath);
+    // The audit of the store at path, looked at only (what is owed is listed, not applied).
+    static bool AuditFile(const std::string& path, LedgerAudit* pOut, std::string* pError);
     // Adds the demo accounts that are missing.
     void AddDemoAccounts();
-    // Writes the store to its file; true when saved or when there is no file.
-    bool Save(std::string* pError = nullptr) const;
-    // Replaces the writer of the file (a test's failing disk); null restores WriteFileDurably.
-    void SetWriter(StoreWriter writer);
+
+    // The ledger under the store: the rooms' holds, seats and results, the audit.
+    Ledger& GetLedger() { return m_Ledger; }
+    const Ledger& GetLedger() const { return m_Ledger; }
+    // Fault injection (a test's failing disk): true makes that commit fail. Null: commits work.
+    void SetCommitFault(std::function<bool()> fault);
 
     // Lobby logon with the digest of the password.
     LogonCheck CheckLogon(const std::string& account, const std::string& passwordMD5, Account* pOut) const;
@@ -180,26 +168,28 @@ public:
     RegisterCheck Register(const std::string& account, const std::string& passwordMD5,
                            const std::string& secondPasswordMD5, const std::string& nickName, WORD wFaceID,
                            BYTE cbGender, Account* pOut);
-    // Room logon by user id: the digest must match, except that a user who has logged on to the
-    // lobby in this process may also present the digest of the empty password (the client
-    // forgets the password after a registration).
-    LogonCheck CheckRoomLogon(DWORD dwUserID, const std::string& passwordMD5, Account* pOut) const;
-    void MarkLobbyLogon(DWORD dwUserID);
-
     bool FindUser(DWORD dwUserID, Account* pOut) const;
     bool FindAccount(const std::string& account, Account* pOut) const;
     size_t GetAccountCount() const;
 
-    // The user's score in a kind; a kind never played starts with the start score.
-    bool GetGameScore(DWORD dwUserID, WORD wKindID, int64* pScore);
-    // The setters are false for an unknown user and when the change could not be stored.
+    // The user's score in a kind; 0 for a kind he never entered. False for an unknown user.
+    bool GetGameScore(DWORD dwUserID, WORD wKindID, int64* pScore) const;
+    // A room logon in the kind: the first one grants the start score (from the start grants);
+    // *pScore is the score then.
+    LedgerResult EnterKind(DWORD dwUserID, WORD wKindID, int64* pScore);
+    // Test fixtures: the score or bank made exactly lScore (not below zero) by an adjustment
+    // from the adjustment source; a score so set counts as entered. False for an unknown user,
+    // a negative score and when it could not be stored.
     bool SetGameScore(DWORD dwUserID, WORD wKindID, int64 lScore);
-    // Adds lDelta to a game score in one step (a bank operation in between is not lost).
-    bool AddGameScore(DWORD dwUserID, WORD wKindID, int64 lDelta, int64* pNewScore);
     bool SetBankScore(DWORD dwUserID, int64 lScore);
+    // A game's result in one step against the house (a bank operation in between is not lost);
+    // never below zero. False when refused or not stored.
+    bool AddGameScore(DWORD dwUserID, WORD wKindID, int64 lDelta, int64* pNewScore);
     void SetStartScore(int64 lScore);
+    // The kinds that rooms serve: the bank moves only their scores.
+    void SetServedKinds(const std::set<WORD>& kinds);
 
-    // ---- the ledger: every operation is one step under the store's lock, saved at once ----
+    // ---- the user services ----
     // The clock of the ledger (days of sign-ins and tasks, times of gifts); local time.
     void SetClock(std::function<std::time_t()> clock);
     bool FindGameID(DWORD dwGameID, Account* pOut) const;
@@ -208,7 +198,8 @@ public:
 
     bool CheckBankPassword(DWORD dwUserID, const std::string& passMD5) const;
     LedgerResult ChangeBankPassword(DWORD dwUserID, const std::string& oldMD5, const std::string& newMD5);
-    // Game score of a kind into the bank, and back (the bank password must match).
+    // Game score of a served kind into the bank, and back (the bank password must match); the
+    // held gold is not the score's, so the bank never takes it.
     LedgerResult SaveToBank(DWORD dwUserID, WORD wKindID, int64 lAmount, Balance* pOut);
     LedgerResult TakeFromBank(DWORD dwUserID, WORD wKindID, int64 lAmount, const std::string& passMD5,
                               Balance* pOut);
@@ -240,33 +231,17 @@ public:
     AccountStore& operator=(const AccountStore&) = delete;
 
 private:
-    Account* FindUserLocked(DWORD dwUserID);
-    const Account* FindUserLocked(DWORD dwUserID) const;
-    const Account* FindAccountLocked(const std::string& account) const;
-    bool AddDemoAccountsLocked();
-    bool AddLocked(const Account& account);
-    bool SaveLocked(std::string* pError) const;
-    void SaveOrReportLocked() const;
-    // A change is made between BeginLocked and CommitLocked; when the store cannot be written,
-    // CommitLocked puts back what BeginLocked kept and is false.
-    struct Undo {
-        bool bKept = false;
-        std::vector<Account> accounts;
-        DWORD dwNextUserID = 0;
-    };
-    Undo BeginLocked() const;
-    bool CommitLocked(Undo& undo);
-    int TodayLocked() const;  // YYYYMMDD
-    void CountTaskLocked(Account& account, WORD wTaskID, int nDay);
+    bool Import(const std::string& path, const std::string& importPath, std::string* pError);
+    int Today() const;  // YYYYMMDD
+    std::time_t Now() const;
+    bool IsServed(WORD wKindID) const;
+    int64 StartScore() const;
 
-    mutable std::mutex m_Mutex;
+    Ledger m_Ledger;
+    mutable std::mutex m_Mutex;  // the clock, the start score, the served kinds, the order numbers
     std::function<std::time_t()> m_Clock;
-    std::string m_strPath;
-    StoreWriter m_Writer;
-    DWORD m_dwNextUserID;
-    int64 m_lStartScore;
-    std::vector<Account> m_Accounts;
-    std::set<DWORD> m_LobbyLogons;
+    int64 m_lStartScore = kDefaultStartScore;
+    std::set<WORD> m_ServedKinds;
     std::string m_strOrderPrefix;  // of this run's order numbers
     unsigned m_nNextPayOrder = 1;
 };

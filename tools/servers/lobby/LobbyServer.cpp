@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "RoomServer.h"
 #include "ServerProtocol.h"
@@ -32,6 +33,7 @@ const char* const kTextTaskTaken = "任务奖励已经领取过了！";
 const char* const kTextUnknownTask = "任务不存在！";
 const char* const kTextStoreFailed = "系统繁忙，操作失败，请稍后再试！";
 const char* const kTextNotLoggedOn = "登录已失效，请重新登录！";
+const char* const kTextGameNotServed = "该游戏暂未开放，操作失败！";
 const char* const kDefaultNotices[] = {
     "欢迎来到游戏大厅，祝您游戏愉快！",
     "每日签到可领取免费金豆，别忘了哦！",
@@ -57,7 +59,9 @@ const char* LedgerText(LedgerResult eResult, bool bIntoBank) {
     case LedgerResult::TooLarge: return kTextScoreTooLarge;
     case LedgerResult::UnknownReceiver: return kTextNoReceiver;
     case LedgerResult::SelfReceiver: return kTextGiftToSelf;
-    case LedgerResult::StoreFailed: return kTextStoreFailed;
+    case LedgerResult::NotServed: return kTextGameNotServed;
+    case LedgerResult::StoreFailed:
+    case LedgerResult::Owed: return kTextStoreFailed;
     default: return kTextUnknownUser;
     }
 }
@@ -135,6 +139,7 @@ bool LobbyServer::AddRoom(const RoomListing& room) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_Rooms.size() >= kMaxRooms) return false;
     m_Rooms.push_back(room);
+    ServeListedKindsLocked();
     return true;
 }
 
@@ -164,6 +169,7 @@ bool LobbyServer::AddRoom(const RoomServer& room, WORD wSortID) {
         m_Kinds.push_back(kind);
     }
     m_Rooms.push_back(listing);
+    ServeListedKindsLocked();
     return true;
 }
 
@@ -171,6 +177,13 @@ void LobbyServer::ClearServerList() {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Kinds.clear();
     m_Rooms.clear();
+    ServeListedKindsLocked();
+}
+
+void LobbyServer::ServeListedKindsLocked() {
+    std::set<WORD> kinds;
+    for (const RoomListing& room : m_Rooms) kinds.insert(room.wKindID);
+    m_Store.SetServedKinds(kinds);
 }
 
 std::vector<tagGameServerType> LobbyServer::GetTypeRecords() const {

@@ -65,7 +65,8 @@
 //   (5,200) no data                      -> (5,200) rank lists
 //   (5,502) {u32 user, char[33]}         -> (5,502) {0, total game score, bank}
 //   (5,503) {u32 user, char[33]}         -> (5,503) gift records
-// A request of the wrong size drops the connection; an unknown user gets the failure text.
+// A request of the wrong size drops the connection; an unknown user gets the failure text. The
+// bank moves only the scores of kinds that a listed room serves (the store is told them).
 #pragma once
 
 #include <map>
@@ -172,6 +173,7 @@ extern const char* const kTextTaskTaken;
 extern const char* const kTextUnknownTask;
 extern const char* const kTextStoreFailed;     // the ledger could not store the change
 extern const char* const kTextNotLoggedOn;     // a request for a user it may not act for
+extern const char* const kTextGameNotServed;   // a bank move of a kind no room serves
 extern const char* const kDefaultNotices[];
 extern const size_t kDefaultNoticeCount;
 
@@ -283,6 +285,8 @@ private:
     std::vector<tagGameServerType> TypeRecordsLocked() const;
     std::vector<tagGameKind> KindRecordsLocked() const;
     std::vector<tagGameServer> ServerRecordsLocked() const;
+    // Tells the store the kinds of the listed rooms.
+    void ServeListedKindsLocked();
 
     AccountStore& m_Store;
     std::unique_ptr<Sessions> m_pOwnSessions;  // when none were given

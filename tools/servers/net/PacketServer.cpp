@@ -20,6 +20,10 @@ const int kMissedKeepAlives = 3;
 // A connection's receive buffer: two of the largest packets, taken at its first bytes, so that
 // a flood of silent connections costs no memory and accepting one costs next to nothing.
 const size_t kReceiveBuffer = 2 * TCP_MAX_PACKET;
+// Requests of one connection served in a pass of the loop before the next connection's: a few,
+// so a link that sent thousands waits its turn, yet a pass (a poll over every connection) is not
+// spent on each of its requests.
+const int kServedPerPass = 16;
 
 bool IsLoopbackIPv4(const std::string& address, in_addr* pAddr) {
     in_addr addr;
@@ -400,17 +404,17 @@ void PacketServer::Run() {
         for (const auto& entry : m_Connections) {
             const Connection& c = entry.second;
             if (c.stalled) continue;  // frozen: not even a hang-up is looked at
-            short events = POLLIN;
+            // A request waiting to be served: no waiting in poll.
+            if (HasPacketLocked(c)) bPending = true;
+            short events = c.peerClosed || InputFull(c) ? 0 : POLLIN;
             if (!c.out.empty()) events |= POLLOUT;
             fds.push_back({c.fd, events, 0});
             ids.push_back(c.id);
         }
-        if (bPending) {
-            nTimeout = 0;
-        } else {
-            if (m_nKeepAliveMs > 0) WakeBy(Clock::now(), m_NextKeepAlive, &nTimeout);
-            ExpireLocked(Clock::now(), &nTimeout);
-        }
+        // Time-outs run also while requests wait (a busy link must not shelter idle ones).
+        if (m_nKeepAliveMs > 0) WakeBy(Clock::now(), m_NextKeepAlive, &nTimeout);
+        ExpireLocked(Clock::now(), &nTimeout);
+        if (bPending) nTimeout = 0;
 
         lock.unlock();
         const int nReady = poll(fds.data(), fds.size(), nTimeout);
@@ -431,6 +435,11 @@ void PacketServer::Run() {
                 if (revents & (POLLIN | POLLHUP | POLLERR)) ReadLocked(*c);
                 if (!c->dropping && !c->stalled && (revents & POLLOUT)) FlushLocked(*c);
             }
+        }
+        // A few requests of each connection per pass, in turn.
+        for (ConnId id : ids) {
+            Connection* c = FindLocked(id);
+            if (c && !c->dropping && !c->stalled) ServeLocked(*c);
         }
         if (m_nKeepAliveMs > 0 && Clock::now() >= m_NextKeepAlive) KeepAliveLocked(Clock::now());
     }
@@ -468,31 +477,55 @@ size_t PacketServer::GetConnectionCountLocked() const {
 }
 
 void PacketServer::ReadLocked(Connection& c) {
+    if (c.peerClosed) return;
     if (c.in.empty()) c.in.resize(kReceiveBuffer);
+    // What was served makes room at the front.
+    if (c.inStart > 0) {
+        std::memmove(c.in.data(), c.in.data() + c.inStart, c.inLen - c.inStart);
+        c.inLen -= c.inStart;
+        c.inStart = 0;
+    }
+    if (InputFull(c)) return;  // full of requests waiting to be served
     const ssize_t r = recv(c.fd, c.in.data() + c.inLen, c.in.size() - c.inLen, 0);
     if (r < 0) {
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) c.dropping = true;
         return;
     }
     if (r == 0) {
-        c.dropping = true;  // the client closed
+        // The client closed; it is dropped once what it sent before has been served.
+        c.peerClosed = true;
+        if (!HasPacketLocked(c)) c.dropping = true;
         return;
     }
     c.inLen += static_cast<size_t>(r);
     c.lastHeard = Clock::now();
+}
 
-    size_t offset = 0;
+// Full of bytes not served yet: nothing more is read until some are. A buffer with served bytes
+// at its front is not full (the next read moves the rest to the front).
+bool PacketServer::InputFull(const Connection& c) {
+    return !c.in.empty() && c.inStart == 0 && c.inLen == c.in.size();
+}
+
+bool PacketServer::HasPacketLocked(const Connection& c) const {
+    WORD wPacketSize = 0;
+    return !c.dropping && c.inLen - c.inStart >= TCP_HEAD_SIZE &&
+           CheckFrame(c.in.data() + c.inStart, c.inLen - c.inStart, &wPacketSize) != FRAME_INCOMPLETE;
+}
+
+bool PacketServer::ServeLocked(Connection& c) {
     alignas(4) BYTE work[TCP_WORK_BUFFER];
-    while (!c.dropping && c.inLen - offset >= TCP_HEAD_SIZE) {
+    int nServed = 0;
+    while (!c.dropping && nServed < kServedPerPass && c.inLen - c.inStart >= TCP_HEAD_SIZE) {
         WORD wPacketSize = 0;
-        const FrameStatus status = CheckFrame(c.in.data() + offset, c.inLen - offset, &wPacketSize);
+        const FrameStatus status = CheckFrame(c.in.data() + c.inStart, c.inLen - c.inStart, &wPacketSize);
         if (status == FRAME_INCOMPLETE) break;
         if (status == FRAME_INVALID) {
             c.dropping = true;
             break;
         }
-        std::memcpy(work, c.in.data() + offset, wPacketSize);
-        offset += wPacketSize;
+        std::memcpy(work, c.in.data() + c.inStart, wPacketSize);
+        c.inStart += wPacketSize;
         tagPacketView packet;
         if (!c.codec.DecodePacket(work, wPacketSize, sizeof(work), packet)) {
             c.dropping = true;
@@ -502,14 +535,12 @@ void PacketServer::ReadLocked(Connection& c) {
         // Main 0: a keep-alive coming back (clients never start one, so it is not echoed) or
         // another control packet; either way only a sign of life.
         if (packet.wMainCmdID == MAINID_TCP_CONTROL) continue;
+        ++nServed;
         if (!OnMessage(c.id, packet.wMainCmdID, packet.wSubCmdID, packet.pData, packet.wDataSize)) c.dropping = true;
     }
-    if (c.dropping) {
-        c.out.clear();
-        return;
-    }
-    std::memmove(c.in.data(), c.in.data() + offset, c.inLen - offset);
-    c.inLen -= offset;
+    if (c.peerClosed && !HasPacketLocked(c)) c.dropping = true;
+    if (c.dropping) c.out.clear();
+    return nServed > 0;
 }
 
 void PacketServer::FlushLocked(Connection& c) {

@@ -1,8 +1,9 @@
 // Server end of the framed, scrambled TCP protocol, shared by our loopback lobby and room servers.
 //
 // One thread per server runs a poll() loop over the listening socket, the accepted connections
-// and a wake-up pipe. Every public operation may be called from any thread while the loop runs:
-// all state sits behind one mutex, which the derived servers share for their own state. Sockets
+// and a wake-up pipe. Each pass of the loop serves at most a few requests of each connection, so
+// a link that sends thousands at once does not hold the others' requests behind its own. Every
+// public operation may be called from any thread while the loop runs: all state sits behind one mutex, which the derived servers share for their own state. Sockets
 // are only closed by the loop thread (or by Stop after the loop has ended).
 #pragma once
 
@@ -140,8 +141,10 @@ private:
         ConnId id = 0;
         int fd = -1;
         CServerPacketCodec codec;
-        std::vector<BYTE> in;  // received bytes not yet consumed; empty until the first read
+        std::vector<BYTE> in;  // received bytes; those from inStart to inLen are not served yet
+        size_t inStart = 0;
         size_t inLen = 0;
+        bool peerClosed = false;    // the client closed: what it sent before is still served
         std::vector<BYTE> out;  // bytes waiting to be written
         bool stalled = false;
         bool dropping = false;      // close at the next loop pass, output discarded
@@ -158,6 +161,11 @@ private:
     void Wake();
     void AcceptLocked();
     void ReadLocked(Connection& c);
+    // Serves the connection's next few packets that have arrived whole, with the control packets
+    // among them; false when none has.
+    bool ServeLocked(Connection& c);
+    bool HasPacketLocked(const Connection& c) const;
+    static bool InputFull(const Connection& c);
     void FlushLocked(Connection& c);
     void KeepAliveLocked(Clock::time_point now);
     // Drops the connections silent past their time-out; lowers *pWaitMs to the next one.

@@ -84,7 +84,9 @@ public:
     virtual bool SendToGameUser(DWORD dwUserID, WORD wMainCmdID, WORD wSubCmdID, const void* pData,
                                 size_t nDataSize) = 0;
     // Adds lDelta to the user's score in the room's kind: the ledger first (also for a user who
-    // has left the room), then the room's copy, and the room is told. *pNewScore gets the result.
+    // has left the room), then, once the ledger has committed it, the room's copy, and the room
+    // is told. False, with nothing changed or told, when the ledger refuses it (a score never
+    // goes below zero) or cannot store it. *pNewScore gets the result.
     virtual bool ApplyGameScore(DWORD dwUserID, int64 lDelta, int64* pNewScore) = 0;
     // A seated user's status (sit, playing), told to the room.
     virtual bool SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) = 0;

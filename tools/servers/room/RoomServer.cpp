@@ -132,9 +132,8 @@ size_t RoomServer::SendToTable(WORD wTableID, WORD wMainCmdID, WORD wSubCmdID, c
 bool RoomServer::SetUserScore(DWORD dwUserID, int64 lScore) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     RoomUser* pUser = FindUserLocked(dwUserID);
-    if (!pUser) return false;
+    if (!pUser || (!pUser->bBot && !m_Store.SetGameScore(dwUserID, m_Config.wKindID, lScore))) return false;
     pUser->lScore = lScore;
-    m_Store.SetGameScore(dwUserID, m_Config.wKindID, lScore);
     RecordWriter record(USER_SCORE_SIZE);
     record.U32(0, dwUserID).I64(4, lScore).I64(12, pUser->lBankScore);
     SendToRoomLocked(MAINID_GR_USER, SUBID_GR_USER_SCORE, record.Bytes(), record.Size(), 0);
@@ -183,8 +182,12 @@ bool RoomServer::OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize) {
         SendLogonError(conn, ROOM_ERROR_BAD_LOGON, kTextRoomBadLogon);
         return true;
     }
+    // The first logon in a kind brings its start score.
     int64 lScore = 0;
-    m_Store.GetGameScore(dwUserID, m_Config.wKindID, &lScore);
+    if (m_Store.EnterKind(dwUserID, m_Config.wKindID, &lScore) != LedgerResult::Ok) {
+        SendLogonError(conn, ROOM_ERROR_BAD_LOGON, kTextRoomBadLogon);
+        return true;
+    }
     if (lScore < m_Config.lMinEnterScore) {
         SendLogonError(conn, ROOM_ERROR_NO_SCORE, "");  // the client collects the player's scores
         return true;
@@ -537,13 +540,15 @@ bool RoomServer::SendToGameUser(DWORD dwUserID, WORD wMainCmdID, WORD wSubCmdID,
 bool RoomServer::ApplyGameScore(DWORD dwUserID, int64 lDelta, int64* pNewScore) {
     RoomUser* pUser = FindUserLocked(dwUserID);
     int64 lScore = 0;
-    // The ledger holds a player's score (also once he has left) and is changed in one step;
-    // a bot has only the room's copy.
-    const bool bLedger = (!pUser || !pUser->bBot) && m_Store.AddGameScore(dwUserID, m_Config.wKindID, lDelta, &lScore);
-    if (!bLedger) {
-        if (!pUser) return false;
+    if (pUser && pUser->bBot) {
+        // A bot has only the room's copy: the house stands for it in the ledger.
         lScore = static_cast<int64>(static_cast<std::uint64_t>(pUser->lScore) + static_cast<std::uint64_t>(lDelta));
+    } else if (!m_Store.AddGameScore(dwUserID, m_Config.wKindID, lDelta, &lScore)) {
+        // Refused or not stored: nothing happened, and the room shows nothing.
+        return false;
     }
+    // The ledger holds a player's score (also once he has left); the room copies what it
+    // committed.
     if (pNewScore) *pNewScore = lScore;
     if (!pUser) return true;
     pUser->lScore = lScore;

@@ -1,25 +1,28 @@
-// The ledger parts of the account store's file: what an older file starts with, what a damaged
-// one is refused for, the bounded gift history, and changes refused when the file cannot be written.
+// The ledger parts of the account store: what an imported older JSON store starts with, what a
+// damaged one is refused for, the bounded gift history, and changes refused when the database
+// cannot be written.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "AccountStore.h"
+#include "LedgerAuditSupport.h"
 #include "../server_test_util.h"
 
 using namespace hallserver;
 
 namespace {
 
-class AccountLedgerFileTest : public servertest::ScratchFileTest {
+class AccountLedgerFileTest : public servertest::JsonImportTest {
 protected:
-    AccountLedgerFileTest() : ScratchFileTest("_ledger.json") {}
+    AccountLedgerFileTest() : JsonImportTest("_ledger.json") {}
     // One account with extra members.
     std::string File(const std::string& extra) const {
         return "{\"accounts\": [{\"user_id\": 5, \"game_id\": 505, \"account\": \"a1\", \"password_md5\": \"" +
@@ -30,7 +33,7 @@ protected:
 TEST_F(AccountLedgerFileTest, AnOlderFileOpensTheBankWithTheLogonPassword) {
     Write(File(""));
     AccountStore store;
-    ASSERT_TRUE(store.Open(path));
+    ASSERT_TRUE(store.Open(database, nullptr, path));
     EXPECT_TRUE(store.CheckBankPassword(5, PasswordDigest("123456")));
     EXPECT_FALSE(store.CheckBankPassword(5, ""));
     SignInState state;
@@ -39,15 +42,17 @@ TEST_F(AccountLedgerFileTest, AnOlderFileOpensTheBankWithTheLogonPassword) {
     EXPECT_TRUE(store.GetGiftRecords(5, 10).empty());
 }
 
-// A game's settlement adds to the score in one step, from the start score when the kind
-// was never played, and the sum is what a later read and a reopened file see.
+// A game's settlement adds to the score in one step, from the start score that the kind's first
+// entry brought, and the sum is what a later read and a reopened file see.
 TEST_F(AccountLedgerFileTest, GameScoresChangeByDeltasInOneStep) {
     Write(File(""));
     {
         AccountStore store;
-        ASSERT_TRUE(store.Open(path));
+        ASSERT_TRUE(store.Open(database, nullptr, path));
         store.SetStartScore(10000);
         int64 lScore = 0;
+        EXPECT_FALSE(store.AddGameScore(5, 165, 1, &lScore)) << "a kind never entered has no score";
+        ASSERT_EQ(LedgerResult::Ok, store.EnterKind(5, 165, &lScore));
         ASSERT_TRUE(store.AddGameScore(5, 165, -2500, &lScore));
         EXPECT_EQ(7500, lScore);
         ASSERT_TRUE(store.SetGameScore(5, 165, lScore + 100));  // a bank operation in between
@@ -56,7 +61,7 @@ TEST_F(AccountLedgerFileTest, GameScoresChangeByDeltasInOneStep) {
         EXPECT_FALSE(store.AddGameScore(6, 165, 1, &lScore));
     }
     AccountStore reopened;
-    ASSERT_TRUE(reopened.Open(path));
+    ASSERT_TRUE(reopened.Open(database));
     int64 lScore = 0;
     ASSERT_TRUE(reopened.GetGameScore(5, 165, &lScore));
     EXPECT_EQ(8000, lScore);
@@ -79,7 +84,7 @@ TEST_F(AccountLedgerFileTest, DamagedLedgerPartsAreRefusedAndLeftAlone) {
         Write(File(extra));
         AccountStore store;
         std::string error;
-        EXPECT_FALSE(store.Open(path, &error));
+        EXPECT_FALSE(store.Open(database, &error, path));
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(File(extra), Read());
     }
@@ -87,7 +92,7 @@ TEST_F(AccountLedgerFileTest, DamagedLedgerPartsAreRefusedAndLeftAlone) {
 
 TEST_F(AccountLedgerFileTest, GiftHistoryKeepsTheNewestRecords) {
     AccountStore store;
-    ASSERT_TRUE(store.Open(path));  // the demo accounts
+    ASSERT_TRUE(store.Open(database));  // the demo accounts
     Account giver, receiver;
     ASSERT_TRUE(store.FindAccount("demo01", &giver));
     ASSERT_TRUE(store.FindAccount("demo02", &receiver));
@@ -99,7 +104,7 @@ TEST_F(AccountLedgerFileTest, GiftHistoryKeepsTheNewestRecords) {
                                                nullptr)) << i;
 
     AccountStore reopened;
-    ASSERT_TRUE(reopened.Open(path));
+    ASSERT_TRUE(reopened.Open(database));
     const std::vector<GiftRecord> records = reopened.GetGiftRecords(receiver.dwUserID, 1000);
     ASSERT_EQ(AccountStore::kMaxGiftRecords, records.size());
     EXPECT_EQ(AccountStore::kMinGiftScore + int64(nGifts - 1), records.front().lAmount);  // newest first
@@ -107,18 +112,33 @@ TEST_F(AccountLedgerFileTest, GiftHistoryKeepsTheNewestRecords) {
     EXPECT_EQ(AccountStore::kMaxGiftRecords, reopened.GetGiftRecords(giver.dwUserID, 1000).size());
 }
 
-// Every change is written before it is reported done: with a disk that refuses the write, each one
-// is refused and the store stays as it was (the file the store writes once the disk works again
-// is the file of before); with the disk back, the same change goes through.
+// The whole of what the store shows of two users, and its audit's figures.
+std::string Snapshot(const AccountStore& store, DWORD a, DWORD b) {
+    std::string text = std::to_string(store.GetAccountCount()) + "\n" + FormatAudit(store.GetLedger().Audit());
+    for (DWORD dwUserID : {a, b}) {
+        Account account;
+        store.FindUser(dwUserID, &account);
+        text += account.strBankPassMD5 + " " + std::to_string(account.lBankScore) + " " + std::to_string(account.nPraiseDay);
+        for (const auto& score : account.gameScores) text += " " + std::to_string(score.first) + ":" + std::to_string(score.second);
+        for (const auto& task : account.tasks) text += " t" + std::to_string(task.first) + std::to_string(task.second.bClaimed);
+        for (const PayOrder& order : account.payOrders) text += " " + order.strOrderNum + std::to_string(order.bCredited);
+        text += " " + std::to_string(account.gifts.size()) + " " + std::to_string(account.signedDays.size()) + "\n";
+    }
+    return text;
+}
+
+// Every change is stored before it is reported done: with a disk that refuses the commit, each one
+// is refused and the store stays as it was; with the disk back, the same change goes through.
 TEST_F(AccountLedgerFileTest, ChangesThatCannotBeStoredAreRefusedAndUndone) {
     AccountStore store;
-    ASSERT_TRUE(store.Open(path));  // the demo accounts
+    ASSERT_TRUE(store.Open(database));  // the demo accounts
+    store.SetServedKinds({163});
     Account a, b;
     ASSERT_TRUE(store.FindAccount("demo01", &a));
     ASSERT_TRUE(store.FindAccount("demo02", &b));
     ASSERT_TRUE(store.SetBankScore(a.dwUserID, 500000));
     int64 lScore = 0;
-    ASSERT_TRUE(store.GetGameScore(a.dwUserID, 163, &lScore));
+    ASSERT_EQ(LedgerResult::Ok, store.EnterKind(a.dwUserID, 163, &lScore));
     // Two days of tasks: the gift task finished, waiting for its reward.
     ASSERT_EQ(LedgerResult::Ok, store.Gift(a.dwUserID, b.dwGameID, AccountStore::kMinGiftScore, a.strBankPassMD5,
                                            nullptr, nullptr));
@@ -153,58 +173,44 @@ TEST_F(AccountLedgerFileTest, ChangesThatCannotBeStoredAreRefusedAndUndone) {
              const std::string digest = PasswordDigest("abcdef");
              return s.Register("newcomer1", digest, digest, "", 0, 0, nullptr) == RegisterCheck::Ok;
          }},
+        {"kind entry", [&](AccountStore& s) { return s.EnterKind(b.dwUserID, 163, nullptr) == LedgerResult::Ok; }},
         {"game score", [&](AccountStore& s) { return s.SetGameScore(a.dwUserID, 163, 1); }},
         {"game score delta", [&](AccountStore& s) { return s.AddGameScore(a.dwUserID, 163, 5, nullptr); }},
         {"bank score", [&](AccountStore& s) { return s.SetBankScore(a.dwUserID, 7); }},
     };
-    std::vector<std::string> written;
-    const StoreWriter failing = [&](const std::string& file, const std::string& text, std::string* pError) {
-        written.push_back(text);
-        if (pError) *pError = file + ": disk full";
-        return false;
+    int nCommits = 0;
+    const auto failing = [&] {
+        ++nCommits;
+        return true;
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.pszCase);
-        const std::string before = Read();
-        written.clear();
-        store.SetWriter(failing);
+        const std::string before = Snapshot(store, a.dwUserID, b.dwUserID);
+        nCommits = 0;
+        store.SetCommitFault(failing);
         EXPECT_FALSE(c.change(store));
-        EXPECT_EQ(1u, written.size()) << "the change was tried";
-        store.SetWriter(nullptr);
-        ASSERT_TRUE(store.Save());
-        EXPECT_EQ(before, Read()) << "the store in memory changed";
+        EXPECT_EQ(1, nCommits) << "the change was tried";
+        store.SetCommitFault(nullptr);
+        EXPECT_EQ(before, Snapshot(store, a.dwUserID, b.dwUserID)) << "the store changed";
         EXPECT_TRUE(c.change(store));
-        EXPECT_NE(before, Read());
+        EXPECT_NE(before, Snapshot(store, a.dwUserID, b.dwUserID));
     }
     // The refused reasons are told apart from the others.
-    store.SetWriter(failing);
+    store.SetCommitFault(failing);
     EXPECT_EQ(LedgerResult::StoreFailed, store.SaveToBank(a.dwUserID, 163, 1, nullptr));
     LedgerResult eResult = LedgerResult::Ok;
     EXPECT_TRUE(store.AddPayOrder(a.dwUserID, 1, &eResult).empty());
     EXPECT_EQ(LedgerResult::StoreFailed, eResult);
     EXPECT_EQ(LedgerResult::UnknownUser, store.SaveToBank(4242, 163, 1, nullptr));
-    // A kind never played still reads as the start score; it is kept once it can be.
+    EXPECT_EQ(LedgerResult::NotEnough, store.SaveToBank(a.dwUserID, 163, 1000000, nullptr));
+    // A kind never played reads as nothing, and reading makes no entry.
     ASSERT_TRUE(store.GetGameScore(b.dwUserID, 999, &lScore));
-    EXPECT_EQ(AccountStore::kDefaultStartScore, lScore);
-}
-
-// The file on the disk: whole after a write, no temporary file left behind, and a write that
-// cannot be done (the temporary name taken by a folder, a folder that does not exist) is reported.
-TEST_F(AccountLedgerFileTest, TheDurableWriterReplacesTheFileWholeOrReportsFailure) {
-    const std::string text(100000, 'x');
-    std::string error;
-    ASSERT_TRUE(WriteFileDurably(path, text, &error)) << error;
-    EXPECT_EQ(text, Read());
-    EXPECT_NE(0, access((path + ".tmp").c_str(), F_OK));
-    ASSERT_TRUE(WriteFileDurably(path, "short", &error)) << error;
-    EXPECT_EQ("short", Read());
-
-    ASSERT_EQ(0, mkdir((path + ".tmp").c_str(), 0700));
-    EXPECT_FALSE(WriteFileDurably(path, "lost", &error));
-    EXPECT_NE(std::string::npos, error.find(path)) << error;
-    EXPECT_EQ("short", Read());
-    rmdir((path + ".tmp").c_str());
-    EXPECT_FALSE(WriteFileDurably("/nonexistent-folder/store.json", "lost", &error));
+    EXPECT_EQ(0, lScore);
+    store.SetCommitFault(nullptr);
+    Account after;
+    ASSERT_TRUE(store.FindUser(b.dwUserID, &after));
+    EXPECT_EQ(0u, after.gameScores.count(999));
+    EXPECT_TRUE(ledgertest::Sound(store));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The loopback lobby's ledger, spoken to over 127.0.0.1 by a bare client: the answers to every
 // user-service and mobile request, the refusals with their texts, days that pass, and the ledger
-// kept in the state file.
+// kept in the state database.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,14 +37,14 @@ protected:
     void SetUp() override {
         const char* dir = std::getenv("HALL_WRITABLE_PATH");
         path = std::string(dir ? dir : "/tmp/") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-               "_ledger.json";
-        std::remove(path.c_str());
+               "_ledger.db";
+        RemoveStoreFiles(path);
         Start();
     }
     void TearDown() override {
         lobby.reset();
         store.reset();
-        std::remove(path.c_str());
+        RemoveStoreFiles(path);
     }
 
     void Start() {
@@ -52,6 +52,14 @@ protected:
         ASSERT_TRUE(store->Open(path));
         store->SetClock([this] { return now; });
         lobby.reset(new LobbyServer(*store));
+        // Rooms of two kinds: the bank moves their scores only.
+        for (const WORD wKind : {WORD(163), WORD(2012)}) {
+            RoomListing room;
+            room.wKindID = wKind;
+            room.strAddress = "127.0.0.1";
+            room.wPort = 1;
+            ASSERT_TRUE(lobby->AddRoom(room));
+        }
         ASSERT_TRUE(lobby->Start("127.0.0.1", 0));
         LogOn(client, "demo01");  // the requests below act for the player who logged on
     }
@@ -114,6 +122,7 @@ protected:
 
 TEST_F(LedgerServerTest, BankMovesAnswerWithBothBalancesOrTheReason) {
     const std::string pass = Digest("123456");
+    ASSERT_EQ(LedgerResult::Ok, store->EnterKind(kDemo01, 163, nullptr));  // his first room logon in 163
     const struct {
         const char* pszCase;
         WORD wSub;
@@ -126,11 +135,15 @@ TEST_F(LedgerServerTest, BankMovesAnswerWithBothBalancesOrTheReason) {
         {"negative deposit", 500, Save(kDemo01, 163, -1), kTextAmountNotPositive, 7500, 102500},
         {"deposit beyond the game", 500, Save(kDemo01, 163, 7501), kTextGameScoreShort, 7500, 102500},
         {"another user", 500, Save(4242, 163, 1), kTextNotLoggedOn, 7500, 102500},
+        {"a kind no room serves", 500, Save(kDemo01, 999, 1), kTextGameNotServed, 7500, 102500},
+        {"a kind never entered", 500, Save(kDemo01, 2012, 1), kTextGameScoreShort, 7500, 102500},
         {"withdraw", 501, Take(kDemo01, 163, 2500, pass), nullptr, 10000, 100000},
         {"wrong password", 501, Take(kDemo01, 163, 1, Digest("x")), kTextBankPassWrong, 10000, 100000},
         {"empty password", 501, Take(kDemo01, 163, 1, ""), kTextBankPassWrong, 10000, 100000},
         {"beyond the bank", 501, Take(kDemo01, 163, 100001, pass), kTextBankScoreShort, 10000, 100000},
-        {"whole bank into a new game", 501, Take(kDemo01, 2012, 100000, pass), nullptr, 110000, 0},
+        {"into a kind no room serves", 501, Take(kDemo01, 999, 1, pass), kTextGameNotServed, 10000, 100000},
+        // The kind's start score comes with the first room logon in it, not with the bank.
+        {"whole bank into a new game", 501, Take(kDemo01, 2012, 100000, pass), nullptr, 100000, 0},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.pszCase);
@@ -155,12 +168,18 @@ TEST_F(LedgerServerTest, BankMovesAnswerWithBothBalancesOrTheReason) {
 
     // Queries: a game's score and the bank; the bank alone; the total of the games.
     std::vector<BYTE> score = Ask(3, 415, {0x11, 0x27, 0, 0, 0xDC, 0x07}, 3, 416);  // user 10001, kind 2012
-    EXPECT_EQ(110000, I64(score, 0));
+    EXPECT_EQ(100000, I64(score, 0));
     EXPECT_EQ(INT64_MAX - 5, I64(score, 8));
     score = Ask(3, 404, {0x11, 0x27, 0, 0, 0, 0}, 3, 416);
     EXPECT_EQ(0, I64(score, 0));
     score = Ask(5, 502, UserRequest(kDemo01, 37), 5, 502);
-    EXPECT_EQ(10000 + 110000, I64(score, 4));
+    EXPECT_EQ(10000 + 100000, I64(score, 4));
+    // A kind never entered reads as nothing, and reading it makes no entry.
+    score = Ask(3, 415, {0x11, 0x27, 0, 0, 0xA5, 0x00}, 3, 416);  // kind 165
+    EXPECT_EQ(0, I64(score, 0));
+    Account account;
+    ASSERT_TRUE(store->FindUser(kDemo01, &account));
+    EXPECT_EQ(0u, account.gameScores.count(165));
     // A request of the wrong size ends the connection.
     ASSERT_TRUE(client.Send(MAINID_GP_USER_SERVICE, 500, std::vector<BYTE>(46)));
     EXPECT_EQ(RecvResult::Closed, client.WaitForClose(kWaitMs));
@@ -338,12 +357,13 @@ TEST_F(LedgerServerTest, RankListsHoldTheRichestAndTheLedgerSurvivesARestart) {
     EXPECT_EQ(900000, lScore);
 }
 
-// The state file cannot be written (its temporary name is taken by a folder): every change is
-// answered with the refusal of its kind, nothing changes, and a restart finds what was answered.
+// The state database cannot be written: every change is answered with the refusal of its kind,
+// nothing changes, and a restart finds what was answered.
 TEST_F(LedgerServerTest, AChangeThatCannotBeStoredIsRefusedAndTheLedgerKept) {
     const std::string pass = Digest("123456");
     ASSERT_TRUE(store->SetBankScore(kDemo01, 400000));
-    ASSERT_EQ(0, mkdir((path + ".tmp").c_str(), 0700));
+    ASSERT_EQ(LedgerResult::Ok, store->EnterKind(kDemo01, 163, nullptr));
+    store->SetCommitFault([] { return true; });
     const struct {
         const char* pszCase;
         WORD wMain, wSub;
@@ -372,7 +392,7 @@ TEST_F(LedgerServerTest, AChangeThatCannotBeStoredIsRefusedAndTheLedgerKept) {
     EXPECT_FALSE(state.bSignedToday);
 
     // The disk is back: the same deposit is done and kept.
-    ASSERT_EQ(0, rmdir((path + ".tmp").c_str()));
+    store->SetCommitFault(nullptr);
     std::vector<BYTE> done = Ask(3, 500, Save(kDemo01, 163, 2500), 3, 405);
     EXPECT_EQ(402500, I64(done, 12));
     client.Close();
@@ -385,7 +405,7 @@ TEST_F(LedgerServerTest, AChangeThatCannotBeStoredIsRefusedAndTheLedgerKept) {
 
 // A registration that cannot be stored is refused with its own code; the account does not exist.
 TEST_F(LedgerServerTest, ARegistrationThatCannotBeStoredIsRefused) {
-    ASSERT_EQ(0, mkdir((path + ".tmp").c_str(), 0700));
+    store->SetCommitFault([] { return true; });
     const std::string digest = Digest("abcdef");
     ASSERT_TRUE(client.Send(MAINID_MB_LOGON, SUBID_MB_REGISTER_ACCOUNTS, RegisterRequest("newcomer1", digest, digest)));
     ClientPacket p;
@@ -393,7 +413,6 @@ TEST_F(LedgerServerTest, ARegistrationThatCannotBeStoredIsRefused) {
     EXPECT_EQ(LOGON_ERROR_STORE_FAILED, U32(p.data, 0));
     EXPECT_EQ(kTextStoreFailed, Text(p.data, 4, 256));
     EXPECT_FALSE(store->FindAccount("newcomer1", nullptr));
-    ASSERT_EQ(0, rmdir((path + ".tmp").c_str()));
 }
 
 }  // namespace

@@ -1,0 +1,435 @@
+// The ledger under the account store, as the rooms use it: holds reserved, settled and voided,
+// fish seats, results against the house, owed groups across a failing disk and a restart, the
+// audit, and files that are not a store of ours.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "AccountStore.h"
+#include "LedgerAuditSupport.h"
+#include "../server_test_util.h"
+
+using namespace hallserver;
+
+namespace {
+
+const WORD kKind = 163;
+const DWORD kA = 10001, kB = 10002, kC = 10003;  // the demo accounts
+
+class LedgerTest : public servertest::ScratchFileTest {
+protected:
+    LedgerTest() : ScratchFileTest("_ledger.db") {}
+    void SetUp() override {
+        ScratchFileTest::SetUp();
+        Reopen();
+    }
+    void TearDown() override {
+        store.reset();
+        ScratchFileTest::TearDown();
+    }
+    // The store on the file, as a restart finds it.
+    void Reopen() {
+        store.reset();
+        store.reset(new AccountStore());
+        std::string error;
+        ASSERT_TRUE(store->Open(path, &error)) << error;
+        store->SetServedKinds({kKind});
+    }
+    Ledger& ledger() { return store->GetLedger(); }
+    int64 Score(DWORD dwUserID, WORD wKind = kKind) {
+        int64 lScore = -1;
+        store->GetGameScore(dwUserID, wKind, &lScore);
+        return lScore;
+    }
+    int64 Balance(const LedgerAccount& account) {
+        int64 lBalance = 0;
+        ledger().GetBalance(account, &lBalance);
+        return lBalance;
+    }
+    void ExpectSound() { EXPECT_TRUE(ledgertest::Sound(*store)); }
+    bool JournalExists() const { return access(Ledger::JournalPath(path).c_str(), F_OK) == 0; }
+
+    const HoldPlace table{kKind, "163/1", "table 4"};
+    std::unique_ptr<AccountStore> store;
+};
+
+// A stake is held from the score and only settles or voids: the bank cannot take it, a second
+// stake beyond what is free is refused, and another room's place is not touched.
+TEST_F(LedgerTest, AStakeIsHeldAwayFromTheBank) {
+    ASSERT_TRUE(store->SetGameScore(kA, kKind, 10000));
+    int64 lScore = 0;
+    ASSERT_EQ(LedgerResult::Ok, ledger().Reserve(table, kA, 10000, "hand 1", &lScore));
+    EXPECT_EQ(0, lScore);
+    EXPECT_EQ(LedgerResult::NotEnough, store->SaveToBank(kA, kKind, 10000, nullptr)) << "bet, then deposit";
+    EXPECT_EQ(LedgerResult::NotEnough, ledger().Reserve(table, kA, 1, "hand 1"));
+    EXPECT_EQ(LedgerResult::NotEnough, ledger().Reserve(table, kB, 1, "hand 1")) << "a kind never entered";
+    EXPECT_EQ(LedgerResult::BadAmount, ledger().Reserve(table, kA, 0, "hand 1"));
+    const HoldPlace other{kKind, "163/2", "table 4"};
+    ASSERT_TRUE(store->SetGameScore(kB, kKind, 500));
+    ASSERT_EQ(LedgerResult::Ok, ledger().Reserve(other, kB, 500, "hand 9"));
+
+    const std::vector<OpenHold> holds = ledger().ListOpenHolds("163/1");
+    ASSERT_EQ(1u, holds.size());
+    EXPECT_EQ(kA, holds[0].dwUserID);
+    EXPECT_EQ(10000, holds[0].lAmount);
+    EXPECT_EQ("table 4", holds[0].place.strSlot);
+    ASSERT_EQ(LedgerResult::Ok, ledger().Void(table, {}, "hand 1 broken up"));
+    EXPECT_EQ(10000, Score(kA));
+    EXPECT_TRUE(ledger().ListOpenHolds("163/1").empty());
+    EXPECT_EQ(1u, ledger().ListOpenHolds("163/2").size());
+    ExpectSound();
+}
+
+// A hand's settlement nets each player's result against his hold and the house, for all
+// players at once; a loss beyond the hold comes from the score.
+TEST_F(LedgerTest, ASettlementNetsEveryPlayerAgainstTheHouse) {
+    const struct {
+        const char* pszCase;
+        int64 lHeld[3];
+        int64 lResult[3];
+        int64 lScoreAfter[3];  // of scores that were 1000 before the stakes
+    } cases[] = {
+        {"winner takes the losers' stakes", {100, 100, 100}, {200, -100, -100}, {1200, 900, 900}},
+        {"all lose to the bots", {100, 50, 10}, {-100, -50, -10}, {900, 950, 990}},
+        {"all win from the bots", {100, 50, 10}, {300, 0, 10}, {1300, 1000, 1010}},
+        {"loss beyond the stake", {100, 100, 100}, {-250, 125, 125}, {750, 1125, 1125}},
+        {"nothing held, a result anyway", {0, 0, 0}, {-40, 40, 0}, {960, 1040, 1000}},
+    };
+    const DWORD users[3] = {kA, kB, kC};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        std::vector<SettleEntry> entries;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(store->SetGameScore(users[i], kKind, 1000));
+            if (c.lHeld[i] > 0) ASSERT_EQ(LedgerResult::Ok, ledger().Reserve(table, users[i], c.lHeld[i], "hand"));
+            entries.push_back({users[i], c.lResult[i]});
+        }
+        const int64 lHouse = Balance(LedgerAccount::House(kKind));
+        std::vector<int64> scores;
+        ASSERT_EQ(LedgerResult::Ok, ledger().Settle(table, entries, "hand", &scores));
+        int64 lPlayers = 0;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(c.lScoreAfter[i], Score(users[i])) << i;
+            EXPECT_EQ(c.lScoreAfter[i], scores[i]) << i;
+            lPlayers += c.lResult[i];
+        }
+        EXPECT_EQ(lHouse - lPlayers, Balance(LedgerAccount::House(kKind)));
+        EXPECT_TRUE(ledger().ListOpenHolds(table.strOwner).empty());
+    }
+    ExpectSound();
+}
+
+// One player's loss that his score no longer covers refuses the whole hand: nobody is paid.
+TEST_F(LedgerTest, ASettlementIsAppliedWholeOrNotAtAll) {
+    ASSERT_TRUE(store->SetGameScore(kA, kKind, 1000));
+    ASSERT_TRUE(store->SetGameScore(kB, kKind, 1000));
+    ASSERT_EQ(LedgerResult::Ok, ledger().Reserve(table, kA, 100, "hand"));
+    ASSERT_EQ(LedgerResult::Ok, ledger().Reserve(table, kB, 100, "hand"));
+    const size_t nGroups = ledger().GetGroupCount();
+    EXPECT_EQ(LedgerResult::NotEnough, ledger().Settle(table, {{kA, 5000}, {kB, -5000}}, "hand"));
+    EXPECT_EQ(LedgerResult::BadAmount, ledger().Settle(table, {{kA, 1}, {kA, 1}}, "hand")) << "a player twice";
+    EXPECT_EQ(nGroups, ledger().GetGroupCount());
+    EXPECT_EQ(900, Score(kA));
+    EXPECT_EQ(900, Score(kB));
+    EXPECT_EQ(2u, ledger().ListOpenHolds(table.strOwner).size());
+    EXPECT_FALSE(JournalExists()) << "a refusal is not owed";
+    ExpectSound();
+}
+
+// A fish seat: exchanged from the score, synced with the house, returned whole; a seat left open
+// by a crash goes back as the ledger last held it.
+TEST_F(LedgerTest, AFishSeatMovesThroughTheLedger) {
+    const WORD kFish = 2010;
+    ASSERT_TRUE(store->SetGameScore(kA, kFish, 5000));
+    int64 lScore = 0, lSeat = 0;
+    EXPECT_EQ(LedgerResult::NotEnough, ledger().SeatExchange(kA, kFish, 5001, "exchange"));
+    ASSERT_EQ(LedgerResult::Ok, ledger().SeatExchange(kA, kFish, 3000, "exchange", &lScore, &lSeat));
+    EXPECT_EQ(2000, lScore);
+    EXPECT_EQ(3000, lSeat);
+    ASSERT_EQ(LedgerResult::Ok, ledger().SeatSync(kA, kFish, 2400, "shots"));
+    EXPECT_EQ(600, Balance(LedgerAccount::House(kFish)));
+    ASSERT_EQ(LedgerResult::Ok, ledger().SeatSync(kA, kFish, 2900, "catches"));
+    EXPECT_EQ(LedgerResult::BadAmount, ledger().SeatSync(kA, kFish, -1, "catches"));
+    ASSERT_EQ(LedgerResult::Ok, ledger().SeatReturn(kA, kFish, 3100, "leave", &lScore));
+    EXPECT_EQ(5100, lScore);
+    EXPECT_EQ(-100, Balance(LedgerAccount::House(kFish)));
+    EXPECT_TRUE(ledger().ListOpenSeats(kFish).empty());
+
+    ASSERT_EQ(LedgerResult::Ok, ledger().SeatExchange(kA, kFish, 1000, "exchange"));
+    ASSERT_EQ(LedgerResult::Ok, ledger().SeatSync(kA, kFish, 700, "shots"));
+    Reopen();
+    const std::vector<OpenSeat> seats = ledger().ListOpenSeats(kFish);
+    ASSERT_EQ(1u, seats.size());
+    EXPECT_EQ(kA, seats[0].dwUserID);
+    EXPECT_EQ(700, seats[0].lAmount);
+    ASSERT_EQ(LedgerResult::Ok, ledger().SeatReturn(kA, kFish, Ledger::kAsHeld, "restart"));
+    EXPECT_EQ(4100 + 700, Score(kA, kFish));
+    ExpectSound();
+}
+
+// Results against the house never take a score below zero; the first entry of a kind grants its
+// start score once.
+TEST_F(LedgerTest, ResultsAndStartGrantsKeepEveryCoinAccounted) {
+    int64 lScore = 0;
+    EXPECT_EQ(LedgerResult::UnknownUser, ledger().AddScore(kA, kKind, 5, "hand")) << "not entered";
+    ASSERT_EQ(LedgerResult::Ok, store->EnterKind(kA, kKind, &lScore));
+    EXPECT_EQ(AccountStore::kDefaultStartScore, lScore);
+    ASSERT_EQ(LedgerResult::Ok, store->EnterKind(kA, kKind, &lScore));
+    EXPECT_EQ(AccountStore::kDefaultStartScore, lScore) << "granted once";
+    EXPECT_EQ(LedgerResult::NotEnough, ledger().AddScore(kA, kKind, -AccountStore::kDefaultStartScore - 1, "hand"));
+    EXPECT_EQ(LedgerResult::NotEnough, ledger().AddScore(kA, kKind, INT64_MIN, "hand"));
+    ASSERT_EQ(LedgerResult::Ok, ledger().AddScore(kA, kKind, -AccountStore::kDefaultStartScore, "hand", &lScore));
+    EXPECT_EQ(0, lScore);
+    ASSERT_EQ(LedgerResult::Ok, ledger().AddScore(kA, kKind, 0, "hand", &lScore));
+    EXPECT_EQ(LedgerResult::UnknownUser, store->EnterKind(4242, kKind, &lScore));
+
+    const LedgerAudit audit = ledger().Audit();
+    EXPECT_TRUE(audit.bSound) << FormatAudit(audit);
+    EXPECT_EQ(3 * 100000 + AccountStore::kDefaultStartScore, audit.issued.at(kSourceStartGrant));
+    EXPECT_EQ(AccountStore::kDefaultStartScore, audit.classSums[static_cast<int>(AccountClass::House)]);
+    const std::vector<TransferRecord> history = ledger().GetHistory(LedgerAccount::Score(kA, kKind), 10);
+    ASSERT_EQ(2u, history.size());
+    EXPECT_EQ("settle", history[0].strReason);
+    EXPECT_EQ("house kind 163", history[0].strTo);
+    EXPECT_EQ("start grant", history[1].strReason);
+}
+
+// A settlement, a void, a seat's sync and return that cannot be stored are reported owed, not
+// done: nothing changes, nothing else is stored before them, and they are applied in order once
+// the disk works, also when that is after a restart.
+TEST_F(LedgerTest, GroupsThatCannotBeStoredAreOwedUntilTheStoreComesBack) {
+    const WORD kFish = 2010;
+    for (const bool bRestart : {false, true}) {
+        SCOPED_TRACE(bRestart ? "after a restart" : "the same run");
+        // Two stakes held and a seat open.
+        ASSERT_TRUE(store->SetGameScore(kA, kKind, 1000));
+        ASSERT_TRUE(store->SetGameScore(kB, kKind, 1000));
+        ASSERT_TRUE(store->SetGameScore(kC, kFish, 1000));
+        ASSERT_EQ(LedgerResult::Ok, ledger().Reserve(table, kA, 100, "hand 1"));
+        ASSERT_EQ(LedgerResult::Ok, ledger().Reserve(table, kB, 100, "hand 1"));
+        ASSERT_EQ(LedgerResult::Ok, ledger().SeatExchange(kC, kFish, 600, "exchange"));
+        const size_t nGroups = ledger().GetGroupCount();
+        store->SetCommitFault([] { return true; });
+        std::vector<int64> scores;
+        EXPECT_EQ(LedgerResult::Owed, ledger().Settle(table, {{kA, 100}, {kB, -100}}, "hand 1", &scores));
+        EXPECT_TRUE(scores.empty());
+        EXPECT_EQ(LedgerResult::Owed, ledger().SeatSync(kC, kFish, 500, "shots"));
+        EXPECT_EQ(LedgerResult::Owed, ledger().SeatReturn(kC, kFish, 550, "leave"));
+        EXPECT_EQ(LedgerResult::StoreFailed, ledger().Reserve(table, kA, 1, "hand 2")) << "not owed-able";
+        EXPECT_EQ(3u, ledger().ListOwed().size());
+        EXPECT_EQ(900, Score(kA));
+        EXPECT_EQ(400, Score(kC, kFish));
+        EXPECT_EQ(nGroups, ledger().GetGroupCount());
+        EXPECT_TRUE(JournalExists());
+        EXPECT_FALSE(ledger().RetryOwed());
+
+        if (bRestart) {
+            Reopen();  // a store that works again
+        } else {
+            store->SetCommitFault(nullptr);
+            // The next group of anyone goes after what is owed.
+            ASSERT_EQ(LedgerResult::Ok, ledger().Reserve(table, kA, 1100, "hand 2"));
+            ASSERT_EQ(LedgerResult::Ok, ledger().Void(table, {kA}, "hand 2"));
+        }
+        EXPECT_TRUE(ledger().ListOwed().empty());
+        EXPECT_FALSE(JournalExists());
+        EXPECT_EQ(1100, Score(kA));
+        EXPECT_EQ(900, Score(kB));
+        EXPECT_EQ(950, Score(kC, kFish));
+        EXPECT_TRUE(ledger().ListOpenSeats(kFish).empty());
+        ExpectSound();
+    }
+}
+
+// A journal whose groups were stored already (a crash after the commit, before the journal was
+// emptied) changes nothing the second time; a line cut short by a crash was never reported owed
+// and is left out; any other damage refuses the store.
+TEST_F(LedgerTest, TheJournalOfOwedGroupsIsAppliedOnce) {
+    ASSERT_TRUE(store->SetGameScore(kA, kKind, 1000));
+    ASSERT_EQ(LedgerResult::Ok, ledger().Reserve(table, kA, 100, "hand 1"));
+    store->SetCommitFault([] { return true; });
+    ASSERT_EQ(LedgerResult::Owed, ledger().Settle(table, {{kA, 50}}, "hand 1"));
+    std::string journal;
+    {
+        std::ifstream file(Ledger::JournalPath(path), std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        journal = text.str();
+    }
+    ASSERT_FALSE(journal.empty());
+    store->SetCommitFault(nullptr);
+    ASSERT_TRUE(ledger().RetryOwed());
+    EXPECT_EQ(1050, Score(kA));
+    const size_t nGroups = ledger().GetGroupCount();
+    store.reset();
+
+    const auto reopenWith = [&](const std::string& text) {
+        std::ofstream(Ledger::JournalPath(path), std::ios::binary) << text;
+        AccountStore reopened;
+        std::string error;
+        const bool bOpened = reopened.Open(path, &error);
+        if (bOpened) {
+            int64 lScore = 0;
+            reopened.GetGameScore(kA, kKind, &lScore);
+            EXPECT_EQ(1050, lScore);
+            EXPECT_EQ(nGroups, reopened.GetLedger().GetGroupCount());
+            EXPECT_TRUE(reopened.GetLedger().ListOwed().empty());
+        }
+        return bOpened;
+    };
+    EXPECT_TRUE(reopenWith(journal));
+    EXPECT_FALSE(JournalExists());
+    EXPECT_TRUE(reopenWith(journal + journal.substr(0, journal.size() / 2))) << "a torn last line";
+    EXPECT_FALSE(reopenWith("{\"uid\": 1}\n" + journal));
+    EXPECT_TRUE(JournalExists()) << "a damaged journal is left for a person to look at";
+    std::remove(Ledger::JournalPath(path).c_str());
+}
+
+// The audit sums every account's transfers: a balance changed behind the ledger's back, or a
+// limited account below zero, is a violation it names.
+TEST_F(LedgerTest, TheAuditFindsBalancesThatTheTransfersDoNotMake) {
+    ASSERT_TRUE(store->SetGameScore(kA, kKind, 1000));
+    ASSERT_EQ(LedgerResult::Ok, ledger().Reserve(table, kA, 100, "hand 1"));
+    ASSERT_EQ(LedgerResult::Ok, ledger().AddScore(kA, kKind, -1, "hand 0"));
+    LedgerAudit audit = ledger().Audit();
+    ASSERT_TRUE(audit.bSound) << FormatAudit(audit);
+    EXPECT_EQ(1u, audit.openHolds.size());
+    EXPECT_EQ(1000, audit.issued.at(kSourceAdjustment));
+    EXPECT_NE(std::string::npos, FormatAudit(audit).find("open holds: 1"));
+    store.reset();
+
+    const struct {
+        const char* pszCase;
+        const char* pszSql;
+        const char* pszNamed;
+    } tampered[] = {
+        {"a balance raised", "UPDATE accounts SET balance = balance + 5 WHERE class = 2", "score 10001 kind 163"},
+        {"gold from nothing in the house", "UPDATE accounts SET balance = balance + 7 WHERE class = 5", "house kind 163"},
+    };
+    for (const auto& t : tampered) {
+        SCOPED_TRACE(t.pszCase);
+        sqlite3* pDb = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &pDb));
+        EXPECT_EQ(SQLITE_OK, sqlite3_exec(pDb, t.pszSql, nullptr, nullptr, nullptr)) << sqlite3_errmsg(pDb);
+        sqlite3_close(pDb);
+        std::string error;
+        ASSERT_TRUE(AccountStore::AuditFile(path, &audit, &error)) << error;
+        EXPECT_FALSE(audit.bSound);
+        const std::string text = FormatAudit(audit);
+        EXPECT_NE(std::string::npos, text.find(std::string("VIOLATION: ") + t.pszNamed)) << text;
+        EXPECT_NE(std::string::npos, text.find("NOT SOUND")) << text;
+    }
+    // Transfers are never changed, whoever asks.
+    sqlite3* pDb = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &pDb));
+    EXPECT_NE(SQLITE_OK, sqlite3_exec(pDb, "UPDATE transfers SET amount = 1", nullptr, nullptr, nullptr));
+    EXPECT_NE(SQLITE_OK, sqlite3_exec(pDb, "UPDATE accounts SET balance = -1 WHERE class = 1", nullptr, nullptr, nullptr));
+    sqlite3_close(pDb);
+}
+
+// A file that is not a store of ours (not SQLite, another program's database, a newer or an
+// unknown schema) is refused with the reason and left as it was.
+TEST_F(LedgerTest, FilesThatAreNotOurStoreAreRefused) {
+    store.reset();
+    const auto sqlite = [&](const char* pszSql) {
+        servertest::RemoveStoreFiles(path);
+        sqlite3* pDb = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &pDb));
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(pDb, pszSql, nullptr, nullptr, nullptr)) << sqlite3_errmsg(pDb);
+        sqlite3_close(pDb);
+    };
+    const struct {
+        const char* pszCase;
+        std::function<void()> make;
+        const char* pszReason;
+    } files[] = {
+        {"text", [&] { Write("{\"accounts\": []}"); }, "not a database"},
+        {"another program's", [&] { sqlite("CREATE TABLE t (x); PRAGMA application_id = 7"); }, "not a store of our servers"},
+        {"a newer schema", [&] { sqlite("PRAGMA application_id = 1212238924; PRAGMA user_version = 2; CREATE TABLE t (x)"); },
+         "newer"},
+        {"another schema of our version",
+         [&] { sqlite("PRAGMA application_id = 1212238924; PRAGMA user_version = 1; CREATE TABLE t (x)"); }, "other tables"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.pszCase);
+        f.make();
+        const std::string before = Read();
+        AccountStore opened;
+        std::string error;
+        EXPECT_FALSE(opened.Open(path, &error));
+        EXPECT_NE(std::string::npos, error.find(f.pszReason)) << error;
+        EXPECT_TRUE(before == Read()) << "the file was changed";
+    }
+}
+
+// A process killed (SIGKILL) at any moment of a stream of groups leaves each group applied
+// whole or not at all, and never loses one it acknowledged: the stream is a stake of A, a stake
+// of B and a hand that A wins from B, over and over, so the state after n groups is known.
+TEST_F(LedgerTest, AKillAtAnyMomentLeavesEachGroupWholeOrAbsent) {
+    const int64 kStart = 1000000, kStake = 10;
+    ASSERT_TRUE(store->SetGameScore(kA, kKind, kStart));
+    ASSERT_TRUE(store->SetGameScore(kB, kKind, kStart));
+    const size_t nFirst = ledger().GetGroupCount();
+    store.reset();
+
+    size_t nAcknowledged = 0;
+    for (const int nKillAfter : {1, 2, 3, 5, 8, 13, 21, 34, 55}) {
+        SCOPED_TRACE(nKillAfter);
+        int fds[2];
+        ASSERT_EQ(0, pipe(fds));
+        const pid_t child = fork();
+        ASSERT_NE(-1, child);
+        if (child == 0) {
+            close(fds[0]);
+            AccountStore writer;
+            if (!writer.Open(path)) _exit(2);
+            Ledger& ledger = writer.GetLedger();
+            for (size_t n = ledger.GetGroupCount() - nFirst;; ++n) {
+                LedgerResult eResult = LedgerResult::Ok;
+                switch (n % 3) {
+                case 0: eResult = ledger.Reserve(table, kA, kStake, "hand"); break;
+                case 1: eResult = ledger.Reserve(table, kB, kStake, "hand"); break;
+                default: eResult = ledger.Settle(table, {{kA, kStake}, {kB, -kStake}}, "hand"); break;
+                }
+                if (eResult != LedgerResult::Ok || write(fds[1], "+", 1) != 1) _exit(3);
+            }
+        }
+        close(fds[1]);
+        char ack;
+        for (int i = 0; i < nKillAfter; ++i) ASSERT_EQ(1, read(fds[0], &ack, 1));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << WEXITSTATUS(status);
+        nAcknowledged += nKillAfter;
+        while (read(fds[0], &ack, 1) == 1) ++nAcknowledged;
+        close(fds[0]);
+
+        Reopen();
+        ExpectSound();
+        const size_t nGroups = ledger().GetGroupCount() - nFirst;
+        EXPECT_GE(nGroups, nAcknowledged);
+        EXPECT_LE(nGroups, nAcknowledged + 1);
+        const int64 lHands = static_cast<int64>(nGroups / 3), lPhase = static_cast<int64>(nGroups % 3);
+        const int64 lHeldA = lPhase >= 1 ? kStake : 0, lHeldB = lPhase >= 2 ? kStake : 0;
+        EXPECT_EQ(kStart + lHands * kStake - lHeldA, Score(kA));
+        EXPECT_EQ(kStart - lHands * kStake - lHeldB, Score(kB));
+        EXPECT_EQ(lHeldA, Balance(LedgerAccount::Hold(table, kA)));
+        EXPECT_EQ(lHeldB, Balance(LedgerAccount::Hold(table, kB)));
+        EXPECT_EQ(0, Balance(LedgerAccount::House(kKind)));
+        nAcknowledged = nGroups;  // the next writer goes on from what was stored
+        store.reset();
+    }
+}
+
+}  // namespace

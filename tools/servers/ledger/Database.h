@@ -1,0 +1,109 @@
+// A SQLite connection of our servers' store: opened with the settings that make every
+// acknowledged transaction survive a crash (write-ahead log, synchronous=FULL), its prepared
+// statements kept for the connection's life, write transactions taken at once (BEGIN IMMEDIATE),
+// and a schema with a version number. Not locked: its owner serialises the calls.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "BaseTypes.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace hallserver {
+
+class Database;
+
+// A prepared statement in use: parameters bound from 1, the rows stepped through, the columns
+// read from 0. Reset (and its parameters cleared) when it goes, so the next user starts clean.
+class Query {
+public:
+    Query(Database& db, const char* pszSql);
+    ~Query();
+    Query& Bind(int nIndex, int64 lValue);
+    Query& Bind(int nIndex, const std::string& text);
+    // True while there is a row; false at the end or on an error (Failed tells them apart).
+    bool Step();
+    // Runs a statement without rows; false on an error.
+    bool Run();
+    bool Failed() const { return m_bFailed; }
+    int64 Int(int nColumn) const;
+    std::string Text(int nColumn) const;
+    bool IsNull(int nColumn) const;
+
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+private:
+    Database& m_Db;
+    void* m_pKept = nullptr;  // the database's kept statement in use, when it is one
+    sqlite3_stmt* m_pStmt;
+    bool m_bFailed = false;
+};
+
+class Database {
+public:
+    Database();
+    ~Database();
+
+    // Opens (bCreate: or makes) the file; an empty path is a private database in memory. The
+    // file must be one of ours: its application id ours (or a new, empty file), its schema
+    // version nVersion (an older one is refused too: there is no upgrade yet). A new file gets
+    // pszSchema and the version. False, with the reason in *pError.
+    bool Open(const std::string& path, bool bCreate, int nVersion, const char* pszSchema, std::string* pError);
+    void Close();
+    bool IsOpen() const { return m_pDb != nullptr; }
+    bool IsFile() const { return m_bFile; }
+
+    // A statement without parameters or rows (or several); false with the reason kept.
+    bool Exec(const char* pszSql);
+    bool Begin();            // BEGIN IMMEDIATE: the write lock now, not at the first write
+    bool BeginRead();        // a snapshot for several reads
+    // False when the transaction could not be made durable; it is rolled back then.
+    bool Commit();
+    void Rollback();
+    int64 LastInsertId() const;
+    // Rows changed by the last statement.
+    int Changes() const;
+    // The last error's text.
+    std::string Error() const;
+
+    // Fault injection: called at each commit; true makes that commit fail (and roll back) as a
+    // failing disk would. Null removes it.
+    void SetCommitFault(std::function<bool()> fault);
+
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+private:
+    friend class Query;
+    // A kept statement of that text (*ppKept set), or while the kept one is in use a fresh one
+    // that is finalized when given back; null on an error.
+    sqlite3_stmt* Take(const char* pszSql, void** ppKept);
+    void Give(sqlite3_stmt* pStmt, void* pKept);
+    bool CheckSchema(int nVersion, const char* pszSchema);
+    static int OnCommit(void* pSelf);
+
+    sqlite3* m_pDb = nullptr;
+    bool m_bFile = false;
+    std::string m_strError;
+    struct Kept {
+        sqlite3_stmt* pStmt = nullptr;
+        bool bInUse = false;
+    };
+    std::map<std::string, Kept> m_Statements;
+    std::function<bool()> m_CommitFault;
+};
+
+// Files beside a database (the journal of owed groups, an imported store).
+// The whole file into *pText; false with the reason in *pError (and *pMissing when it does not
+// exist).
+bool ReadWholeFile(const std::string& path, std::string* pText, std::string* pError, bool* pMissing = nullptr);
+// Syncs the folder that holds path: a file made, renamed or removed there is then on the disk.
+bool SyncFolderOf(const std::string& path);
+
+}  // namespace hallserver
