@@ -665,6 +665,35 @@ TEST_F(ShViewTest, ActionsSendTheOwnRoundStake) {
     }
 }
 
+// "Opens this round" is the own player's first action of a round: a game that ends before he
+// acts, or a new game over an unfinished one, leaves nothing of it, so the next game's answer to
+// a raise offers the follow and no pass (which the dealer would refuse).
+TEST_F(ShViewTest, TheOpeningFlagEndsWithItsGame) {
+    struct Case {
+        const char* what;
+        bool bEnded;  // the first game ends (the other gave up before the own player acted)
+    };
+    RecordingShView* v = m_pView;
+    for (const Case& c : {Case{"a game ended before the opener acted", true}, Case{"a new game over an old", false}}) {
+        Start(kOwnChair);
+        ASSERT_TRUE(v->m_bFirstAction) << c.what;
+        if (c.bEnded) {
+            ASSERT_TRUE(v->Feed(SH_SUB_S_GIVE_UP, GiveUp(kOtherChair))) << c.what;
+            ASSERT_TRUE(v->Feed(SH_SUB_S_GAME_END, GameEnd(100, -100, 0, 0))) << c.what;
+            EXPECT_FALSE(v->m_bFirstAction) << c.what;
+        }
+        Start(kOtherChair);
+        ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(kOtherChair, kOwnChair, 300, 300))) << c.what;
+        const std::vector<MenuState> followAndRaises = {kButtonOn, kButtonOff, kButtonOff, kButtonOn,
+                                                        kButtonOn, kButtonOn,  kButtonOn};
+        EXPECT_EQ(followAndRaises, Buttons()) << c.what;
+        TakeSent();
+        v->Press(v->m_pBtnFollow);
+        EXPECT_EQ(std::vector<SentRequest>{Stake(300)}, TakeSent()) << c.what;
+        ASSERT_TRUE(v->Feed(SH_SUB_S_GAME_END, GameEnd(-100, 100, 0, 0))) << c.what;
+    }
+}
+
 TEST_F(ShViewTest, TheClockLeavesAnIdleTableAndGivesUpARunningGame) {
     RecordingShView* v = m_pView;
     // Opened: 15 s to press start, then the player leaves without a question.

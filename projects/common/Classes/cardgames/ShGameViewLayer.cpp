@@ -499,6 +499,7 @@ bool ShGameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
     m_wActingUser = Start.wActingUser;
     m_lStakeLimit = Start.lStakeLimit;
     m_bShowHand = false;
+    m_bFirstAction = false;  // whatever the last game left
     m_nDealOffset[0] = m_nDealOffset[1] = 0;
     SetAddLabels(m_lBaseScore);
     ShowStakeCaptions(true);
@@ -560,6 +561,9 @@ bool ShGameViewLayer::OnSubAddScore(const void* pData, WORD wDataSize) {
     m_wActingUser = Add.wActingUser;
     m_lFollowScore = Add.lFollowScore;
     m_bShowHand = (Add.cbShowHand & 1) != 0;
+    // The own player has acted in this round: he no longer opens it, even when the dealer names
+    // him again because it refused his stake.
+    if (IsOwnChair(wBetUser)) m_bFirstAction = false;
     const bool bInPlay = InPlay(wBetUser);
     if (m_bShowHand && bInPlay) PlayEffect(kSoundShowHand);
     if (lRoundStake > 0) SetSeatBet(s, false, lRoundStake);
@@ -931,6 +935,7 @@ void ShGameViewLayer::ShowGameResult() {
     std::memset(m_cbPlayStatus, 0, sizeof(m_cbPlayStatus));
     m_wActingUser = SH_NO_CHAIR;
     m_bShowHand = false;
+    m_bFirstAction = false;
     RemoveChildrenByTag(TAG_TIP);
     StopClock();
 
