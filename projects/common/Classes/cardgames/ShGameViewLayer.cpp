@@ -657,7 +657,11 @@ void ShGameViewLayer::UpdateActionButtons() {
     const Wide T = m_pTableChip[1]->GetAmount();
     const Wide D = Wide(m_lRoundLimit) - T;
     const Wide Limit = OwnLimit();
-    SetMenuState(m_pBtnShowHand, m_wCardCount >= 3 && (D > 0 || m_bShowHand));
+    // Show hand from the third card on. Before it the dealer takes all he has from a player who
+    // cannot follow otherwise (following would take it all or more), and a show hand is the only
+    // answer to the other's, which a raise to all he has makes with two cards too.
+    const bool bAllHeHas = Limit - T <= m_lFollowScore;
+    SetMenuState(m_pBtnShowHand, (m_wCardCount >= 3 && D > 0) || m_bShowHand || bAllHeHas);
     if (m_bFirstAction) {
         SetMenuState(m_pBtnFollow, false);
         SetMenuState(m_pBtnPass, true);
