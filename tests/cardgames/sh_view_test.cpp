@@ -700,7 +700,7 @@ TEST_F(ShViewTest, TheOpeningFlagEndsWithItsGame) {
     }
 }
 
-TEST_F(ShViewTest, TheClockLeavesAnIdleTableAndGivesUpARunningGame) {
+TEST_F(ShViewTest, TheClockLeavesAnIdleTableAndGivesUpOnlyTheOwnTurn) {
     RecordingShView* v = m_pView;
     // Opened: 15 s to press start, then the player leaves without a question.
     advance(14.5f);
@@ -710,20 +710,41 @@ TEST_F(ShViewTest, TheClockLeavesAnIdleTableAndGivesUpARunningGame) {
     EXPECT_TRUE(Left());
     EXPECT_TRUE(v->sent.empty());
 
-    // During a game the clock gives up, whoever it counted for.
-    for (WORD wActing : {kOwnChair, kOtherChair}) {
+    // During a game the clock gives up the own turn only: the other's slow turn is the dealer's
+    // to end, and a give-up crossing his late action would fold the own player instead. The
+    // other's turn is counted up to an action record that names the own chair.
+    struct Turn {
+        const char* what;
+        WORD wStart;            // the chair the game start names
+        bool bOtherActsLate;    // the other's action names the own chair after the count ran out
+        bool bGivesUp;
+    };
+    const Turn turns[] = {
+        {"own turn", kOwnChair, false, true},
+        {"the other's turn", kOtherChair, false, false},
+        {"the other's late action", kOtherChair, true, true},
+    };
+    for (const Turn& t : turns) {
         ClientSocketSink::GetInstance()->SetFrameGameView(v);
-        Start(wActing);
+        Start(t.wStart);
         TakeSent();
         advance(13.5f);
-        EXPECT_TRUE(TakeSent().empty()) << wActing;
+        EXPECT_TRUE(TakeSent().empty()) << t.what;
         advance(1.0f);
-        EXPECT_EQ((std::vector<SentRequest>{{SH_SUB_C_GIVE_UP, Bytes()}}), TakeSent()) << wActing;
-        EXPECT_FALSE(PanelShown());
-        EXPECT_FALSE(v->m_bFirstAction);
-        EXPECT_FALSE(Left());
+        if (t.bOtherActsLate) {
+            EXPECT_TRUE(TakeSent().empty()) << t.what;
+            advance(0.5f);
+            ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(kOtherChair, kOwnChair, 300, 300)));
+            EXPECT_TRUE(PanelShown()) << t.what;
+            advance(15.5f);
+        }
+        const std::vector<SentRequest> giveUp = {{SH_SUB_C_GIVE_UP, Bytes()}};
+        EXPECT_EQ(t.bGivesUp ? giveUp : std::vector<SentRequest>(), TakeSent()) << t.what;
+        EXPECT_FALSE(PanelShown()) << t.what;
+        EXPECT_FALSE(v->m_bFirstAction) << t.what;
+        EXPECT_FALSE(Left()) << t.what;
         advance(5.0f);
-        EXPECT_TRUE(TakeSent().empty()) << "once";
+        EXPECT_TRUE(TakeSent().empty()) << t.what << ": once";
     }
     // An action message restarts the 15 s.
     Start(kOtherChair);

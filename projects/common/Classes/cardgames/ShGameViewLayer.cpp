@@ -822,6 +822,9 @@ void ShGameViewLayer::OnClockTick(float dt) {
         LeaveTable();
         return;
     }
+    // Only the own turn is given up: on the other's turn the dealer ends a slow turn itself, and
+    // a give-up crossing the other's late action would fold the own player for his slowness.
+    if (!IsOwnChair(m_wActingUser)) return;
     SendGiveUp();
     m_bFirstAction = false;
 }
