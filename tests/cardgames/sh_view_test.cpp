@@ -671,6 +671,60 @@ TEST_F(ShViewTest, ActionsSendTheOwnRoundStake) {
     }
 }
 
+// The dealer answers a stake it refuses with an action record that names the same player to act
+// again. The panel comes back with the clock anew, and the own round stake is the one the dealer
+// stated, so the next follow sends what a follow sends, not the refused amount.
+TEST_F(ShViewTest, ARefusedStakeBringsThePanelBackWithTheClockAnew) {
+    struct Case {
+        const char* what;
+        WORD wOpener;
+        std::vector<std::pair<WORD, Bytes>> before;  // records before the own turn
+        int nPressed;       // the button whose stake is refused
+        int64 lRefused;     // the stake it sends
+        Bytes refusal;      // the dealer's answer
+        std::vector<MenuState> buttons;  // follow, pass, show hand, raise 1, 2, 3, give up
+        int nThen;          // the button pressed next
+        int64 lThen;        // and its stake
+    };
+    const Case cases[] = {
+        {"the opener's raise", kOwnChair, {}, V::BTN_ADD_3, 300, AddScore(kOwnChair, kOwnChair, 0, 0),
+         {kButtonOn, kButtonOff, kButtonOff, kButtonOn, kButtonOn, kButtonOn, kButtonOn}, V::BTN_FOLLOW, 0},
+        {"a raise over the other's", kOtherChair, {{SH_SUB_S_ADD_SCORE, AddScore(kOtherChair, kOwnChair, 300, 300)}},
+         V::BTN_ADD_3, 600,
+         AddScore(kOwnChair, kOwnChair, 0, 300),
+         {kButtonOn, kButtonOff, kButtonOff, kButtonOn, kButtonOn, kButtonOn, kButtonOn}, V::BTN_FOLLOW, 300},
+        {"a show hand against the other's, which keeps its mark", kOtherChair,
+         {{SH_SUB_S_ADD_SCORE, AddScore(kOtherChair, kOwnChair, 0, 0)},
+          {SH_SUB_S_ADD_SCORE, AddScore(kOwnChair, SH_NO_CHAIR, 0, 0)},
+          {SH_SUB_S_SEND_CARD, SendCard(2000, kOtherChair, kOtherChair, 1, 0x05, 0x3C)},
+          {SH_SUB_S_ADD_SCORE, AddScore(kOtherChair, kOwnChair, 9900, 9900, 1)}},
+         V::BTN_SHOW_HAND, 9900,
+         AddScore(kOtherChair, kOwnChair, 9900, 9900, 1),
+         {kButtonOff, kButtonOff, kButtonOn, kButtonOff, kButtonOff, kButtonOff, kButtonOn}, V::BTN_SHOW_HAND, 9900},
+    };
+    RecordingShView* v = m_pView;
+    CCNode* pPanel = v->getChildByTag(V::TAG_ACTION_PANEL);
+    auto press = [&](int nTag) { v->Press(static_cast<CCMenu*>(pPanel->getChildByTag(nTag))); };
+    for (const Case& c : cases) {
+        Start(c.wOpener);
+        for (const auto& r : c.before) ASSERT_TRUE(v->Feed(r.first, r.second)) << c.what;
+        ASSERT_TRUE(PanelShown()) << c.what;
+        TakeSent();
+        press(c.nPressed);
+        EXPECT_EQ(std::vector<SentRequest>{Stake(c.lRefused)}, TakeSent()) << c.what;
+        EXPECT_FALSE(PanelShown()) << c.what;
+        advance(10.0f);
+        ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, c.refusal)) << c.what;
+        EXPECT_TRUE(PanelShown()) << c.what;
+        EXPECT_EQ("15", ClockDigits(v->m_pClock)) << c.what;
+        EXPECT_EQ(XY(900, 490), XY(v->m_pClock->getPosition())) << c.what;
+        EXPECT_EQ(c.buttons, Buttons()) << c.what;
+        press(c.nThen);
+        EXPECT_EQ(std::vector<SentRequest>{Stake(c.lThen)}, TakeSent()) << c.what;
+        ASSERT_TRUE(v->Feed(SH_SUB_S_GAME_END, GameEnd(-100, 100, 0, 0))) << c.what;
+    }
+}
+
 // "Opens this round" is the own player's first action of a round: a game that ends before he
 // acts, or a new game over an unfinished one, leaves nothing of it, so the next game's answer to
 // a raise offers the follow and no pass (which the dealer would refuse).

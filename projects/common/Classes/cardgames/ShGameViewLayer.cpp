@@ -702,10 +702,14 @@ void ShGameViewLayer::ShowStakeCaptions(bool bShown) {
     }
 }
 
-void ShGameViewLayer::SendStake() {
+void ShGameViewLayer::SendStake() { SendRoundStake(m_pRoundChip[1]->GetAmount()); }
+
+// The round chip keeps the own stake as the dealer stated it: a raise or show hand that the
+// dealer refuses leaves nothing behind for the next follow to send again.
+void ShGameViewLayer::SendRoundStake(int64 lStake) {
     const Wide T = m_pTableChip[1]->GetAmount();
     const Wide Limit = OwnLimit();
-    Wide a = m_pRoundChip[1]->GetAmount();
+    Wide a = lStake;
     if (T + a < Limit && a < m_lFollowScore) a = m_lFollowScore;
     if (T + a == Limit) m_bShowHand = true;
     ShowActionPanel(false);
@@ -732,14 +736,10 @@ void ShGameViewLayer::OnAddButton(int nTimes) {
     const Wide T = m_pTableChip[1]->GetAmount();
     Wide b = Wide(m_lFollowScore) + Wide(nTimes) * m_lBaseScore;
     if (b + T < OwnLimit() && b < m_lFollowScore) b = m_lFollowScore;
-    m_pRoundChip[1]->SetAmount(Clamp(b));
-    SendStake();
+    SendRoundStake(Clamp(b));
 }
 
-void ShGameViewLayer::OnShowHandButton() {
-    m_pRoundChip[1]->SetAmount(Clamp(Wide(OwnLimit()) - m_pTableChip[1]->GetAmount()));
-    SendStake();
-}
+void ShGameViewLayer::OnShowHandButton() { SendRoundStake(Clamp(Wide(OwnLimit()) - m_pTableChip[1]->GetAmount())); }
 
 void ShGameViewLayer::OnLookButton() {
     m_pBtnLook->setVisible(false);
