@@ -38,8 +38,8 @@ struct Case {
     std::vector<int64> stakes;  // by whoever is to act, in turn, before the own player's turn
 };
 
-// A hand dealt at a dealer on a fake room, with the view of chair 0 fed every game record sent to
-// its player.
+// A hand dealt at a dealer on a fake room, with the view of chair 0 (made on the scene, when one
+// is given) fed every game record sent to its player.
 class DealtHand {
 public:
     DealtHand(const Case& c, CCNode* pScene) {
@@ -56,9 +56,11 @@ public:
         g_GlobalUnits.m_UserData.dwUserID = kOwn;
         ClientSocketSink::GetInstance()->m_pSelfUserItem = AddRoomUser(kOwn, "own", 0, c.lOwnScore);
         AddRoomUser(kOther, "other", 1, c.lOtherScore);
-        m_pView = RecordingShView::create(pScene);
-        m_pView->retain();
-        ClientSocketSink::GetInstance()->SetFrameGameView(m_pView);
+        if (pScene != nullptr) {
+            m_pView = RecordingShView::create(pScene);
+            m_pView->retain();
+            ClientSocketSink::GetInstance()->SetFrameGameView(m_pView);
+        }
 
         for (DWORD dwUserID : {kOwn, kOther}) m_pGame->SendScene(dwUserID);
         EXPECT_TRUE(m_pGame->GetTableBots(0).empty());
@@ -78,8 +80,10 @@ public:
         EXPECT_EQ(kOwnChair, m_pGame->GetActingChair(0)) << c.what;
     }
     ~DealtHand() {
-        m_pView->removeFromParentAndCleanup(true);
-        m_pView->release();
+        if (m_pView != nullptr) {
+            m_pView->removeFromParentAndCleanup(true);
+            m_pView->release();
+        }
         ClearRoom();
     }
 
@@ -116,6 +120,7 @@ public:
 
 private:
     void FeedView() {
+        if (m_pView == nullptr) return;
         for (; m_nFed < m_Room.sent.size(); ++m_nFed) {
             const fakeroom::Sent& s = m_Room.sent[m_nFed];
             if (s.dwUserID == kOwn && s.wMain == hallserver::MAINID_GF_GAME)
@@ -177,9 +182,10 @@ TEST_F(ShViewDealerTest, TheEnabledButtonsOfferExactlyTheStakesTheDealerTakes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // The stake each button sends, and whether it is enabled: each on a hand of its own.
-        std::set<int64> offered;
+        std::set<int64> offered, candidates;
         for (const auto& b : kStakeButtons) {
             DealtHand hand(c, m_pScene);
+            if (candidates.empty()) candidates = hand.Candidates(c.lBase, c.lOwnScore);
             RecordingShView* v = hand.View();
             ASSERT_TRUE(v->getChildByTag(V::TAG_ACTION_PANEL)->isVisible()) << b.name;
             CCMenu* pMenu = static_cast<CCMenu*>(v->getChildByTag(V::TAG_ACTION_PANEL)->getChildByTag(b.nTag));
@@ -195,13 +201,8 @@ TEST_F(ShViewDealerTest, TheEnabledButtonsOfferExactlyTheStakesTheDealerTakes) {
             EXPECT_TRUE(hand.Stake(kOwnChair, lStake)) << b.name << " is enabled, but the dealer refuses " << lStake;
         }
         // Every stake the dealer takes is on an enabled button.
-        std::set<int64> candidates;
-        {
-            DealtHand hand(c, m_pScene);
-            candidates = hand.Candidates(c.lBase, c.lOwnScore);
-        }
         for (int64 lStake : candidates) {
-            DealtHand hand(c, m_pScene);
+            DealtHand hand(c, nullptr);
             if (hand.Stake(kOwnChair, lStake))
                 EXPECT_EQ(1u, offered.count(lStake)) << "the dealer takes " << lStake << ", but no button offers it";
         }
