@@ -710,12 +710,20 @@ TEST_F(ShViewTest, ARefusedStakeBringsThePanelBackWithTheClockAnew) {
         for (const auto& r : c.before) ASSERT_TRUE(v->Feed(r.first, r.second)) << c.what;
         ASSERT_TRUE(PanelShown()) << c.what;
         TakeSent();
+        const std::vector<std::string> tips = FrameNames(v, V::TAG_TIP);
+        const int64 lLastStake = v->m_lLastStake;
         press(c.nPressed);
         EXPECT_EQ(std::vector<SentRequest>{Stake(c.lRefused)}, TakeSent()) << c.what;
         EXPECT_FALSE(PanelShown()) << c.what;
         advance(10.0f);
+        testsupport::nullBackend()->clearRecords();
         ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, c.refusal)) << c.what;
         EXPECT_TRUE(PanelShown()) << c.what;
+        // Nothing was staked: no tip or sound of an action, and the next stake's tip still
+        // compares with the last real one.
+        EXPECT_EQ(tips, FrameNames(v, V::TAG_TIP)) << c.what;
+        EXPECT_TRUE(EffectsPlayed().empty()) << c.what;
+        EXPECT_EQ(lLastStake, v->m_lLastStake) << c.what;
         EXPECT_EQ("15", ClockDigits(v->m_pClock)) << c.what;
         EXPECT_EQ(XY(900, 490), XY(v->m_pClock->getPosition())) << c.what;
         EXPECT_EQ(c.buttons, Buttons()) << c.what;
@@ -723,6 +731,20 @@ TEST_F(ShViewTest, ARefusedStakeBringsThePanelBackWithTheClockAnew) {
         EXPECT_EQ(std::vector<SentRequest>{Stake(c.lThen)}, TakeSent()) << c.what;
         ASSERT_TRUE(v->Feed(SH_SUB_S_GAME_END, GameEnd(-100, 100, 0, 0))) << c.what;
     }
+
+    // The other's refused stake, as the own view sees it: his turn again with the clock anew,
+    // no tip; his next raise is a raise.
+    Start(kOtherChair);
+    advance(10.0f);
+    testsupport::nullBackend()->clearRecords();
+    ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(kOtherChair, kOtherChair, 0, 0)));
+    EXPECT_FALSE(PanelShown());
+    EXPECT_EQ("15", ClockDigits(v->m_pClock));
+    EXPECT_TRUE(FrameNames(v, V::TAG_TIP).empty());
+    EXPECT_TRUE(EffectsPlayed().empty());
+    ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(kOtherChair, kOwnChair, 300, 300)));
+    EXPECT_EQ("Tips_Add.png", Tip());
+    EXPECT_TRUE(PanelShown());
 }
 
 // "Opens this round" is the own player's first action of a round: a game that ends before he

@@ -558,15 +558,20 @@ bool ShGameViewLayer::OnSubAddScore(const void* pData, WORD wDataSize) {
     const WORD wBetUser = Add.wBetUser;
     const int64 lRoundStake = Add.lRoundStake;
     const int s = SeatOfChair(wBetUser);
+    // The dealer answers a stake it refuses by naming the same player to act again (a real
+    // action always hands the turn on): nothing was staked, so no chip, tip or sound of an
+    // action, and the next tip still compares with the last real stake.
+    const bool bRestated = ShIsChair(Add.wActingUser) && Add.wActingUser == m_wActingUser;
     m_wActingUser = Add.wActingUser;
     m_lFollowScore = Add.lFollowScore;
     m_bShowHand = (Add.cbShowHand & 1) != 0;
     // The own player has acted in this round: he no longer opens it, even when the dealer names
     // him again because it refused his stake.
     if (IsOwnChair(wBetUser)) m_bFirstAction = false;
-    const bool bInPlay = InPlay(wBetUser);
-    if (m_bShowHand && bInPlay) PlayEffect(kSoundShowHand);
-    if (lRoundStake > 0) SetSeatBet(s, false, lRoundStake);
+    const bool bShownAction = InPlay(wBetUser) && !bRestated;
+    if (m_bShowHand && bShownAction) PlayEffect(kSoundShowHand);
+    if (lRoundStake > 0 && (!bRestated || m_pRoundChip[s]->GetAmount() != lRoundStake))
+        SetSeatBet(s, false, lRoundStake);
 
     if (IsOwnChair(m_wActingUser)) {
         UpdateActionButtons();
@@ -575,9 +580,9 @@ bool ShGameViewLayer::OnSubAddScore(const void* pData, WORD wDataSize) {
         StartClock(kTurnSeconds, 0);
     }
 
-    if (m_bShowHand && bInPlay) {
+    if (m_bShowHand && bShownAction) {
         ShowActionTip(s, 3);
-    } else if (bInPlay) {
+    } else if (bShownAction) {
         if (lRoundStake == 0) {
             PlayEffect(kSoundFollow);
             ShowActionTip(s, 0);
@@ -592,7 +597,7 @@ bool ShGameViewLayer::OnSubAddScore(const void* pData, WORD wDataSize) {
             ShowActionTip(s, 0);
         }
     }
-    m_lLastStake = lRoundStake;
+    if (!bRestated) m_lLastStake = lRoundStake;
     return true;
 }
 
