@@ -564,6 +564,12 @@ TEST_F(ShViewTest, ActionButtonsKeepWithinTheLimits) {
          {kButtonOn, kButtonOff, kButtonOn, kButtonOn, kButtonOff, kButtonOff, kButtonOn}},
         {"two cards: no show hand", 1000, 200, 550, 100, 100000, 2, false, false,
          {kButtonOn, kButtonOff, kButtonOff, kButtonOn, kButtonOn, kButtonOff, kButtonOn}},
+        {"two cards, following takes all he has: show hand", 1000, 300, 100, 100, 400, 2, false, false,
+         {kButtonOff, kButtonOff, kButtonOn, kButtonOff, kButtonOff, kButtonOff, kButtonOn}},
+        {"two cards, too poor to follow: show hand", 1000, 300, 100, 100, 350, 2, false, false,
+         {kButtonOff, kButtonOff, kButtonOn, kButtonOff, kButtonOff, kButtonOff, kButtonOn}},
+        {"two cards after a show hand", 1000, 300, 100, 100, 100000, 2, true, false,
+         {kButtonOff, kButtonOff, kButtonOn, kButtonOff, kButtonOff, kButtonOff, kButtonOn}},
         {"after a show hand", 1000, 200, 550, 100, 100000, 4, true, false,
          {kButtonOff, kButtonOff, kButtonOn, kButtonOff, kButtonOff, kButtonOff, kButtonOn}},
         {"opening the round", 1000, 0, 550, 100, 100000, 3, false, true,
@@ -665,7 +671,112 @@ TEST_F(ShViewTest, ActionsSendTheOwnRoundStake) {
     }
 }
 
-TEST_F(ShViewTest, TheClockLeavesAnIdleTableAndGivesUpARunningGame) {
+// The dealer answers a stake it refuses with an action record that names the same player to act
+// again. The panel comes back with the clock anew, and the own round stake is the one the dealer
+// stated, so the next follow sends what a follow sends, not the refused amount.
+TEST_F(ShViewTest, ARefusedStakeBringsThePanelBackWithTheClockAnew) {
+    struct Case {
+        const char* what;
+        WORD wOpener;
+        std::vector<std::pair<WORD, Bytes>> before;  // records before the own turn
+        int nPressed;       // the button whose stake is refused
+        int64 lRefused;     // the stake it sends
+        Bytes refusal;      // the dealer's answer
+        std::vector<MenuState> buttons;  // follow, pass, show hand, raise 1, 2, 3, give up
+        int nThen;          // the button pressed next
+        int64 lThen;        // and its stake
+    };
+    const Case cases[] = {
+        {"the opener's raise", kOwnChair, {}, V::BTN_ADD_3, 300, AddScore(kOwnChair, kOwnChair, 0, 0),
+         {kButtonOn, kButtonOff, kButtonOff, kButtonOn, kButtonOn, kButtonOn, kButtonOn}, V::BTN_FOLLOW, 0},
+        {"a raise over the other's", kOtherChair, {{SH_SUB_S_ADD_SCORE, AddScore(kOtherChair, kOwnChair, 300, 300)}},
+         V::BTN_ADD_3, 600,
+         AddScore(kOwnChair, kOwnChair, 0, 300),
+         {kButtonOn, kButtonOff, kButtonOff, kButtonOn, kButtonOn, kButtonOn, kButtonOn}, V::BTN_FOLLOW, 300},
+        {"a show hand against the other's, which keeps its mark", kOtherChair,
+         {{SH_SUB_S_ADD_SCORE, AddScore(kOtherChair, kOwnChair, 0, 0)},
+          {SH_SUB_S_ADD_SCORE, AddScore(kOwnChair, SH_NO_CHAIR, 0, 0)},
+          {SH_SUB_S_SEND_CARD, SendCard(2000, kOtherChair, kOtherChair, 1, 0x05, 0x3C)},
+          {SH_SUB_S_ADD_SCORE, AddScore(kOtherChair, kOwnChair, 9900, 9900, 1)}},
+         V::BTN_SHOW_HAND, 9900,
+         AddScore(kOtherChair, kOwnChair, 9900, 9900, 1),
+         {kButtonOff, kButtonOff, kButtonOn, kButtonOff, kButtonOff, kButtonOff, kButtonOn}, V::BTN_SHOW_HAND, 9900},
+    };
+    RecordingShView* v = m_pView;
+    CCNode* pPanel = v->getChildByTag(V::TAG_ACTION_PANEL);
+    auto press = [&](int nTag) { v->Press(static_cast<CCMenu*>(pPanel->getChildByTag(nTag))); };
+    for (const Case& c : cases) {
+        Start(c.wOpener);
+        for (const auto& r : c.before) ASSERT_TRUE(v->Feed(r.first, r.second)) << c.what;
+        ASSERT_TRUE(PanelShown()) << c.what;
+        TakeSent();
+        const std::vector<std::string> tips = FrameNames(v, V::TAG_TIP);
+        const int64 lLastStake = v->m_lLastStake;
+        press(c.nPressed);
+        EXPECT_EQ(std::vector<SentRequest>{Stake(c.lRefused)}, TakeSent()) << c.what;
+        EXPECT_FALSE(PanelShown()) << c.what;
+        advance(10.0f);
+        testsupport::nullBackend()->clearRecords();
+        ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, c.refusal)) << c.what;
+        EXPECT_TRUE(PanelShown()) << c.what;
+        // Nothing was staked: no tip or sound of an action, and the next stake's tip still
+        // compares with the last real one.
+        EXPECT_EQ(tips, FrameNames(v, V::TAG_TIP)) << c.what;
+        EXPECT_TRUE(EffectsPlayed().empty()) << c.what;
+        EXPECT_EQ(lLastStake, v->m_lLastStake) << c.what;
+        EXPECT_EQ("15", ClockDigits(v->m_pClock)) << c.what;
+        EXPECT_EQ(XY(900, 490), XY(v->m_pClock->getPosition())) << c.what;
+        EXPECT_EQ(c.buttons, Buttons()) << c.what;
+        press(c.nThen);
+        EXPECT_EQ(std::vector<SentRequest>{Stake(c.lThen)}, TakeSent()) << c.what;
+        ASSERT_TRUE(v->Feed(SH_SUB_S_GAME_END, GameEnd(-100, 100, 0, 0))) << c.what;
+    }
+
+    // The other's refused stake, as the own view sees it: his turn again with the clock anew,
+    // no tip; his next raise is a raise.
+    Start(kOtherChair);
+    advance(10.0f);
+    testsupport::nullBackend()->clearRecords();
+    ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(kOtherChair, kOtherChair, 0, 0)));
+    EXPECT_FALSE(PanelShown());
+    EXPECT_EQ("15", ClockDigits(v->m_pClock));
+    EXPECT_TRUE(FrameNames(v, V::TAG_TIP).empty());
+    EXPECT_TRUE(EffectsPlayed().empty());
+    ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(kOtherChair, kOwnChair, 300, 300)));
+    EXPECT_EQ("Tips_Add.png", Tip());
+    EXPECT_TRUE(PanelShown());
+}
+
+// "Opens this round" is the own player's first action of a round: a game that ends before he
+// acts, or a new game over an unfinished one, leaves nothing of it, so the next game's answer to
+// a raise offers the follow and no pass (which the dealer would refuse).
+TEST_F(ShViewTest, TheOpeningFlagEndsWithItsGame) {
+    struct Case {
+        const char* what;
+        bool bEnded;  // the first game ends (the other gave up before the own player acted)
+    };
+    RecordingShView* v = m_pView;
+    for (const Case& c : {Case{"a game ended before the opener acted", true}, Case{"a new game over an old", false}}) {
+        Start(kOwnChair);
+        ASSERT_TRUE(v->m_bFirstAction) << c.what;
+        if (c.bEnded) {
+            ASSERT_TRUE(v->Feed(SH_SUB_S_GIVE_UP, GiveUp(kOtherChair))) << c.what;
+            ASSERT_TRUE(v->Feed(SH_SUB_S_GAME_END, GameEnd(100, -100, 0, 0))) << c.what;
+            EXPECT_FALSE(v->m_bFirstAction) << c.what;
+        }
+        Start(kOtherChair);
+        ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(kOtherChair, kOwnChair, 300, 300))) << c.what;
+        const std::vector<MenuState> followAndRaises = {kButtonOn, kButtonOff, kButtonOff, kButtonOn,
+                                                        kButtonOn, kButtonOn,  kButtonOn};
+        EXPECT_EQ(followAndRaises, Buttons()) << c.what;
+        TakeSent();
+        v->Press(v->m_pBtnFollow);
+        EXPECT_EQ(std::vector<SentRequest>{Stake(300)}, TakeSent()) << c.what;
+        ASSERT_TRUE(v->Feed(SH_SUB_S_GAME_END, GameEnd(-100, 100, 0, 0))) << c.what;
+    }
+}
+
+TEST_F(ShViewTest, TheClockLeavesAnIdleTableAndGivesUpOnlyTheOwnTurn) {
     RecordingShView* v = m_pView;
     // Opened: 15 s to press start, then the player leaves without a question.
     advance(14.5f);
@@ -675,20 +786,41 @@ TEST_F(ShViewTest, TheClockLeavesAnIdleTableAndGivesUpARunningGame) {
     EXPECT_TRUE(Left());
     EXPECT_TRUE(v->sent.empty());
 
-    // During a game the clock gives up, whoever it counted for.
-    for (WORD wActing : {kOwnChair, kOtherChair}) {
+    // During a game the clock gives up the own turn only: the other's slow turn is the dealer's
+    // to end, and a give-up crossing his late action would fold the own player instead. The
+    // other's turn is counted up to an action record that names the own chair.
+    struct Turn {
+        const char* what;
+        WORD wStart;            // the chair the game start names
+        bool bOtherActsLate;    // the other's action names the own chair after the count ran out
+        bool bGivesUp;
+    };
+    const Turn turns[] = {
+        {"own turn", kOwnChair, false, true},
+        {"the other's turn", kOtherChair, false, false},
+        {"the other's late action", kOtherChair, true, true},
+    };
+    for (const Turn& t : turns) {
         ClientSocketSink::GetInstance()->SetFrameGameView(v);
-        Start(wActing);
+        Start(t.wStart);
         TakeSent();
         advance(13.5f);
-        EXPECT_TRUE(TakeSent().empty()) << wActing;
+        EXPECT_TRUE(TakeSent().empty()) << t.what;
         advance(1.0f);
-        EXPECT_EQ((std::vector<SentRequest>{{SH_SUB_C_GIVE_UP, Bytes()}}), TakeSent()) << wActing;
-        EXPECT_FALSE(PanelShown());
-        EXPECT_FALSE(v->m_bFirstAction);
-        EXPECT_FALSE(Left());
+        if (t.bOtherActsLate) {
+            EXPECT_TRUE(TakeSent().empty()) << t.what;
+            advance(0.5f);
+            ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, AddScore(kOtherChair, kOwnChair, 300, 300)));
+            EXPECT_TRUE(PanelShown()) << t.what;
+            advance(15.5f);
+        }
+        const std::vector<SentRequest> giveUp = {{SH_SUB_C_GIVE_UP, Bytes()}};
+        EXPECT_EQ(t.bGivesUp ? giveUp : std::vector<SentRequest>(), TakeSent()) << t.what;
+        EXPECT_FALSE(PanelShown()) << t.what;
+        EXPECT_FALSE(v->m_bFirstAction) << t.what;
+        EXPECT_FALSE(Left()) << t.what;
         advance(5.0f);
-        EXPECT_TRUE(TakeSent().empty()) << "once";
+        EXPECT_TRUE(TakeSent().empty()) << t.what << ": once";
     }
     // An action message restarts the 15 s.
     Start(kOtherChair);

@@ -499,6 +499,7 @@ bool ShGameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
     m_wActingUser = Start.wActingUser;
     m_lStakeLimit = Start.lStakeLimit;
     m_bShowHand = false;
+    m_bFirstAction = false;  // whatever the last game left
     m_nDealOffset[0] = m_nDealOffset[1] = 0;
     SetAddLabels(m_lBaseScore);
     ShowStakeCaptions(true);
@@ -557,12 +558,20 @@ bool ShGameViewLayer::OnSubAddScore(const void* pData, WORD wDataSize) {
     const WORD wBetUser = Add.wBetUser;
     const int64 lRoundStake = Add.lRoundStake;
     const int s = SeatOfChair(wBetUser);
+    // The dealer answers a stake it refuses by naming the same player to act again (a real
+    // action always hands the turn on): nothing was staked, so no chip, tip or sound of an
+    // action, and the next tip still compares with the last real stake.
+    const bool bRestated = ShIsChair(Add.wActingUser) && Add.wActingUser == m_wActingUser;
     m_wActingUser = Add.wActingUser;
     m_lFollowScore = Add.lFollowScore;
     m_bShowHand = (Add.cbShowHand & 1) != 0;
-    const bool bInPlay = InPlay(wBetUser);
-    if (m_bShowHand && bInPlay) PlayEffect(kSoundShowHand);
-    if (lRoundStake > 0) SetSeatBet(s, false, lRoundStake);
+    // The own player has acted in this round: he no longer opens it, even when the dealer names
+    // him again because it refused his stake.
+    if (IsOwnChair(wBetUser)) m_bFirstAction = false;
+    const bool bShownAction = InPlay(wBetUser) && !bRestated;
+    if (m_bShowHand && bShownAction) PlayEffect(kSoundShowHand);
+    if (lRoundStake > 0 && (!bRestated || m_pRoundChip[s]->GetAmount() != lRoundStake))
+        SetSeatBet(s, false, lRoundStake);
 
     if (IsOwnChair(m_wActingUser)) {
         UpdateActionButtons();
@@ -571,9 +580,9 @@ bool ShGameViewLayer::OnSubAddScore(const void* pData, WORD wDataSize) {
         StartClock(kTurnSeconds, 0);
     }
 
-    if (m_bShowHand && bInPlay) {
+    if (m_bShowHand && bShownAction) {
         ShowActionTip(s, 3);
-    } else if (bInPlay) {
+    } else if (bShownAction) {
         if (lRoundStake == 0) {
             PlayEffect(kSoundFollow);
             ShowActionTip(s, 0);
@@ -588,7 +597,7 @@ bool ShGameViewLayer::OnSubAddScore(const void* pData, WORD wDataSize) {
             ShowActionTip(s, 0);
         }
     }
-    m_lLastStake = lRoundStake;
+    if (!bRestated) m_lLastStake = lRoundStake;
     return true;
 }
 
@@ -653,7 +662,11 @@ void ShGameViewLayer::UpdateActionButtons() {
     const Wide T = m_pTableChip[1]->GetAmount();
     const Wide D = Wide(m_lRoundLimit) - T;
     const Wide Limit = OwnLimit();
-    SetMenuState(m_pBtnShowHand, m_wCardCount >= 3 && (D > 0 || m_bShowHand));
+    // Show hand from the third card on. Before it the dealer takes all he has from a player who
+    // cannot follow otherwise (following would take it all or more), and a show hand is the only
+    // answer to the other's, which a raise to all he has makes with two cards too.
+    const bool bAllHeHas = Limit - T <= m_lFollowScore;
+    SetMenuState(m_pBtnShowHand, (m_wCardCount >= 3 && D > 0) || m_bShowHand || bAllHeHas);
     if (m_bFirstAction) {
         SetMenuState(m_pBtnFollow, false);
         SetMenuState(m_pBtnPass, true);
@@ -694,10 +707,14 @@ void ShGameViewLayer::ShowStakeCaptions(bool bShown) {
     }
 }
 
-void ShGameViewLayer::SendStake() {
+void ShGameViewLayer::SendStake() { SendRoundStake(m_pRoundChip[1]->GetAmount()); }
+
+// The round chip keeps the own stake as the dealer stated it: a raise or show hand that the
+// dealer refuses leaves nothing behind for the next follow to send again.
+void ShGameViewLayer::SendRoundStake(int64 lStake) {
     const Wide T = m_pTableChip[1]->GetAmount();
     const Wide Limit = OwnLimit();
-    Wide a = m_pRoundChip[1]->GetAmount();
+    Wide a = lStake;
     if (T + a < Limit && a < m_lFollowScore) a = m_lFollowScore;
     if (T + a == Limit) m_bShowHand = true;
     ShowActionPanel(false);
@@ -724,14 +741,10 @@ void ShGameViewLayer::OnAddButton(int nTimes) {
     const Wide T = m_pTableChip[1]->GetAmount();
     Wide b = Wide(m_lFollowScore) + Wide(nTimes) * m_lBaseScore;
     if (b + T < OwnLimit() && b < m_lFollowScore) b = m_lFollowScore;
-    m_pRoundChip[1]->SetAmount(Clamp(b));
-    SendStake();
+    SendRoundStake(Clamp(b));
 }
 
-void ShGameViewLayer::OnShowHandButton() {
-    m_pRoundChip[1]->SetAmount(Clamp(Wide(OwnLimit()) - m_pTableChip[1]->GetAmount()));
-    SendStake();
-}
+void ShGameViewLayer::OnShowHandButton() { SendRoundStake(Clamp(Wide(OwnLimit()) - m_pTableChip[1]->GetAmount())); }
 
 void ShGameViewLayer::OnLookButton() {
     m_pBtnLook->setVisible(false);
@@ -814,6 +827,9 @@ void ShGameViewLayer::OnClockTick(float dt) {
         LeaveTable();
         return;
     }
+    // Only the own turn is given up: on the other's turn the dealer ends a slow turn itself, and
+    // a give-up crossing the other's late action would fold the own player for his slowness.
+    if (!IsOwnChair(m_wActingUser)) return;
     SendGiveUp();
     m_bFirstAction = false;
 }
@@ -931,6 +947,7 @@ void ShGameViewLayer::ShowGameResult() {
     std::memset(m_cbPlayStatus, 0, sizeof(m_cbPlayStatus));
     m_wActingUser = SH_NO_CHAIR;
     m_bShowHand = false;
+    m_bFirstAction = false;
     RemoveChildrenByTag(TAG_TIP);
     StopClock();
 

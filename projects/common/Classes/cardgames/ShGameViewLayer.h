@@ -237,6 +237,8 @@ private:
     bool OnSubShowCard(const void* pData, WORD wDataSize);
 
     void SetMenuState(cocos2d::CCMenu* pMenu, bool bEnabled);
+    // Sends the own round stake after the action (raised to the follow amount where follow does).
+    void SendRoundStake(int64 lStake);
     // A deal still running when the next one (or a new game) comes is finished at once: its
     // cards in flight and not yet sent go straight into the hands.
     void FinishDealing();
