@@ -305,6 +305,13 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
         }
         // Half the design size: below it the buttons and texts become too small to use.
         SDL_SetWindowMinimumSize(m_window, std::min(width, kMinWindowWidth), std::min(height, kMinWindowHeight));
+        // Under X a software renderer's window surface is otherwise shown through an OpenGL
+        // texture: without a GPU that loads a software OpenGL (tens of megabytes, a compiler
+        // among them) and has it copy every frame once more. X shows the surface as it is.
+        // (Elsewhere SDL may have no other way to show it.) Whoever sets the hint decides.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && std::strcmp(driver, "x11") == 0)
+            SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
         m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
         SDL_StopTextInput();  // on only while a text field is attached
