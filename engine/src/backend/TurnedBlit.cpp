@@ -635,40 +635,48 @@ inline bool withinTexture(const BlitPixels& bp, const Run& r, long long du, long
            std::min(r.v >> 16, lastTv) >= 0 && std::max(r.v >> 16, lastTv) <= bp.height - 1;
 }
 
+// What the rows of a triangle share: from a row's run of pixels, the run to draw.
+class TriangleRows {
+protected:
+    TriangleRows(const BlitPixels& bp, const Triangle& t, long long du, long long dv, const TexelOctagon* hull)
+        : m_bp(bp), m_t(t), m_du(du), m_dv(dv), m_hull(hull, mapOf(t), strayOf(bp)) {}
+    // The pixels xl to xr of row y trimmed to the hull; false when none are left.
+    bool take(Run* r, int y, int xl, int xr) const {
+        const int from = xl;
+        const double px = from + 0.5, py = y + 0.5;
+        if (!m_hull.trim(py, &xl, &xr)) return false;
+        startRun(r, y, from, xl, xr, m_t.texelU(px, py), m_t.texelV(px, py), m_du, m_dv);
+        r->within = withinTexture(m_bp, *r, m_du, m_dv);
+        return true;
+    }
+
+    const BlitPixels& m_bp;
+    const Triangle& m_t;
+    long long m_du, m_dv;
+    HullTrim m_hull;
+};
+
 // The rows of a triangle with whole-pixel corners (see RowWalk).
-class TriangleRuns {
+class TriangleRuns : TriangleRows {
 public:
     TriangleRuns(const BlitPixels& bp, const Triangle& t, long long du, long long dv, const TexelOctagon* hull)
-        : m_bp(bp), m_t(t), m_du(du), m_dv(dv), m_y(t.top(bp)), m_end(t.bottom(bp)),
-          m_left((long long)t.leftmost(bp)), m_right((long long)t.rightmost(bp)), m_walk(t, m_y),
-          m_hull(hull, mapOf(t), strayOf(bp)) {}
+        : TriangleRows(bp, t, du, dv, hull), m_y(t.top(bp)), m_end(t.bottom(bp)),
+          m_left((long long)t.leftmost(bp)), m_right((long long)t.rightmost(bp)), m_walk(t, m_y) {}
     __attribute__((always_inline)) bool next(Run* r) {
         for (; m_y < m_end;) {
             const int y = m_y++;
-            const double py = y + 0.5;
             int xl, xr;
             const bool some = m_walk.run(m_left, m_right, &xl, &xr);
             m_walk.next();
-            if (!some) continue;
-            const int from = xl;
-            if (!m_hull.trim(py, &xl, &xr)) continue;
-            const double px = from + 0.5;
-            const Triangle& t = m_t;
-            startRun(r, y, from, xl, xr, t.texelU(px, py), t.texelV(px, py), m_du, m_dv);
-            r->within = withinTexture(m_bp, *r, m_du, m_dv);
-            return true;
+            if (some && take(r, y, xl, xr)) return true;
         }
         return false;
     }
 
 private:
-    const BlitPixels& m_bp;
-    const Triangle& m_t;
-    long long m_du, m_dv;
     int m_y, m_end;
     long long m_left, m_right;
     RowWalk m_walk;
-    HullTrim m_hull;
 };
 
 class RectRuns {
@@ -700,11 +708,11 @@ private:
 
 // The rows of a triangle with corners anywhere, each found from the edges' crossings, a pixel
 // wider, then trimmed exactly at both ends.
-class CrossingRuns {
+class CrossingRuns : TriangleRows {
 public:
     CrossingRuns(const BlitPixels& bp, const Triangle& t, long long du, long long dv, const TexelOctagon* hull)
-        : m_bp(bp), m_t(t), m_du(du), m_dv(dv), m_y(t.top(bp)), m_end(t.bottom(bp)), m_xMin(t.leftmost(bp)),
-          m_xMax(t.rightmost(bp)), m_hull(hull, mapOf(t), strayOf(bp)) {}
+        : TriangleRows(bp, t, du, dv, hull), m_y(t.top(bp)), m_end(t.bottom(bp)), m_xMin(t.leftmost(bp)),
+          m_xMax(t.rightmost(bp)) {}
     __attribute__((always_inline)) bool next(Run* r) {
         const Triangle& t = m_t;
         for (; m_y < m_end;) {
@@ -724,23 +732,14 @@ public:
             int xl = (int)lo, xr = (int)hi;
             while (xl <= xr && !t.passes(t.left, t.nLeft, xl + 0.5, py)) ++xl;
             while (xr >= xl && !t.passes(t.right, t.nRight, xr + 0.5, py)) --xr;
-            const int from = xl;
-            if (xl > xr || !m_hull.trim(py, &xl, &xr)) continue;
-            const double px = from + 0.5;
-            startRun(r, y, from, xl, xr, t.texelU(px, py), t.texelV(px, py), m_du, m_dv);
-            r->within = withinTexture(m_bp, *r, m_du, m_dv);
-            return true;
+            if (xl <= xr && take(r, y, xl, xr)) return true;
         }
         return false;
     }
 
 private:
-    const BlitPixels& m_bp;
-    const Triangle& m_t;
-    long long m_du, m_dv;
     int m_y, m_end;
     double m_xMin, m_xMax;
-    HullTrim m_hull;
 };
 
 // Draws every run of runs: those within the texture eight pixels at a time, any other as
