@@ -41,6 +41,9 @@ struct RoomConfig {
     BYTE cbGameStatus = 0;          // sent in the option message
     std::vector<BYTE> sceneData;    // sent as the scene
     RoomGameOptions gameOptions;    // for a kind with a game of its own
+    // The room's name in the ledger, owner of the stakes its tables and rounds hold: unique among
+    // the rooms of the process and the same across restarts. Empty: "room <kind>".
+    std::string strHoldOwner;
 
     // A table that a bot holds locked with a password from the start (the bot never leaves).
     struct LockedTable {
@@ -144,6 +147,7 @@ private:
     void SendScene(const RoomUser& user);
     std::vector<BYTE> UserComeRecord(const RoomUser& user) const;
     void BroadcastStatusLocked(const RoomUser& user);
+    void BroadcastScoreLocked(const RoomUser& user);
     void BroadcastTableLocked(WORD wTableID);
     size_t SendToRoomLocked(WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize, DWORD dwExcept);
     void StandUpLocked(DWORD dwUserID);
@@ -161,11 +165,24 @@ private:
     bool SendToGameUser(DWORD dwUserID, WORD wMainCmdID, WORD wSubCmdID, const void* pData,
                         size_t nDataSize) override;
     bool ApplyGameScore(DWORD dwUserID, int64 lDelta, int64* pNewScore) override;
+    bool HoldStake(const std::string& strSlot, DWORD dwUserID, int64 lAmount, int64* pScore) override;
+    bool SettleStakes(const std::string& strSlot, const std::vector<SettleEntry>& results,
+                      const std::string& strRef) override;
+    void VoidStakes(const std::string& strSlot, const std::vector<DWORD>& users) override;
+    int64 RefreshScore(DWORD dwUserID) override;
     bool SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) override;
     DWORD AddBotUser(const std::string& strNickName, int64 lScore, WORD wTableID, WORD wChairID) override;
     bool RemoveBotUser(DWORD dwUserID) override;
     bool SetGameTableStatus(WORD wTableID, BYTE cbPlayStatus) override;
     bool StandUpGameUser(DWORD dwUserID) override;
+
+    // The ledger's place of a slot of this run of the room.
+    HoldPlace PlaceOf(const std::string& strSlot) const;
+    // Gives back every stake the room's places still hold (at start: left by an earlier run).
+    void VoidOpenHolds(const char* pszWhy);
+    // The room's copy of a user's score made lScore, and the room told when it changed.
+    void CopyScoreLocked(RoomUser& user, int64 lScore);
+    static bool IsBotID(DWORD dwUserID) { return dwUserID >= kFirstBotUserID; }
 
     // Bots (RoomBots.cpp), m_Mutex held.
     void CreateBotsLocked();
@@ -193,6 +210,10 @@ private:
     std::mutex m_BotTimerMutex;
     std::condition_variable m_BotTimerWake;
     bool m_bBotTimerStop = false;
+
+    std::string m_strHoldOwner;
+    std::string m_strRunStamp;  // this run's mark on its slots: a slot of an earlier run is never reused
+    bool m_bOwed = false;       // a settlement of the room is owed: the clock retries it
 
     std::unique_ptr<RoomGame> m_pGame;
     GameClockThread m_GameClock;
