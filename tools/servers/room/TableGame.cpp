@@ -82,6 +82,7 @@ TableGame::TableGame(WORD wTableCount, WORD wChairCount, const RoomGameOptions& 
         table.persons.assign(wChairCount, false);
         table.gone.assign(wChairCount, false);
         table.startScores.assign(wChairCount, 0);
+        table.holds.assign(wChairCount, 0);
         table.lastResult.assign(wChairCount, 0);
     }
 }
@@ -269,13 +270,15 @@ bool TableGame::HasPerson(const Table& table, DWORD dwExcept) const {
 void TableGame::TryStart(Table& table) {
     if (table.nPhase != PHASE_FREE) return;
     std::vector<GameUserInfo> persons, bots;
-    for (const GameUserInfo& user : m_Host.GetTableUsers(table.wTableID)) {
+    for (GameUserInfo user : m_Host.GetTableUsers(table.wTableID)) {
         if (user.wChairID >= m_wChairCount) continue;
         if (user.bBot) {
             bots.push_back(user);
             continue;
         }
         if (user.cbUserStatus != US_READY || table.viewers.count(user.dwUserID) == 0) return;  // not in the game yet
+        // The ledger's score decides, not the room's copy (the bank may have moved it).
+        user.lScore = m_Host.RefreshScore(user.dwUserID);
         persons.push_back(user);
     }
     auto byChair = [](const GameUserInfo& a, const GameUserInfo& b) { return a.wChairID < b.wChairID; };
@@ -291,7 +294,7 @@ void TableGame::TryStart(Table& table) {
     // Bots count as ready, except those of ours still getting ready.
     if (persons.empty() || !table.readyingBots.empty()) return;
     const std::vector<GameUserInfo> players = ChoosePlayers(persons, bots);
-    if (players.size() < 2) return;
+    if (players.size() < 2 || !HoldStakes(table, players)) return;
 
     std::fill(table.players.begin(), table.players.end(), 0);
     std::fill(table.persons.begin(), table.persons.end(), false);
@@ -301,6 +304,7 @@ void TableGame::TryStart(Table& table) {
         table.players[user.wChairID] = user.dwUserID;
         table.persons[user.wChairID] = !user.bBot;
         table.startScores[user.wChairID] = std::max<int64>(0, user.lScore);
+        if (user.bBot) table.holds[user.wChairID] = table.startScores[user.wChairID];
         m_Host.SetGameUserStatus(user.dwUserID, US_PLAYING);
     }
     table.readyingBots.clear();
@@ -308,6 +312,30 @@ void TableGame::TryStart(Table& table) {
     ++table.nHands;
     m_Host.SetGameTableStatus(table.wTableID, 1);
     StartHand(table);
+}
+
+bool TableGame::HoldStakes(Table& table, const std::vector<GameUserInfo>& players) {
+    const int nPlayers = static_cast<int>(players.size());
+    std::fill(table.holds.begin(), table.holds.end(), 0);
+    table.strSlot = "table " + std::to_string(table.wTableID + 1) + " hand " + std::to_string(table.nHands + 1);
+    std::vector<DWORD> held;
+    for (const GameUserInfo& user : players) {
+        if (user.bBot) continue;
+        const int64 lHold = std::min(std::max<int64>(0, user.lScore), MostToLose(nPlayers, user.lScore));
+        if (lHold > 0 && !m_Host.HoldStake(table.strSlot, user.dwUserID, lHold)) {
+            // His score left the room meanwhile: no hand now; the next try sees the new score.
+            if (!held.empty()) m_Host.VoidStakes(table.strSlot, held);
+            return false;
+        }
+        table.holds[user.wChairID] = lHold;
+        if (lHold > 0) held.push_back(user.dwUserID);
+    }
+    return true;
+}
+
+int64 TableGame::MostToLose(int nPlayers, int64 lScore) const {
+    const int64 lPlay = ScoreToPlay(nPlayers, false), lBank = ScoreToPlay(nPlayers, true);
+    return lBank > 0 && lScore >= lBank ? std::max(lPlay, lBank) : lPlay;
 }
 
 std::vector<GameUserInfo> TableGame::ChoosePlayers(const std::vector<GameUserInfo>& persons,
@@ -452,15 +480,18 @@ std::vector<BYTE> TableGame::DealCards(Table& table, const std::vector<BYTE>& jo
 }
 
 std::vector<int64> TableGame::PayOut(const Table& table, const std::vector<Payment>& payments) const {
-    return NetResults(table.startScores, payments);
+    return NetResults(table.holds, payments);
 }
 
 void TableGame::SettleHand(Table& table, const std::vector<int64>& results) {
     table.lastResult.assign(m_wChairCount, 0);
+    std::vector<SettleEntry> entries;
+    for (WORD c = 0; c < m_wChairCount && c < results.size(); ++c)
+        if (table.players[c] != 0) entries.push_back({table.players[c], results[c]});
+    m_Host.SettleStakes(table.strSlot, entries, table.strSlot);
     for (WORD c = 0; c < m_wChairCount && c < results.size(); ++c) {
         if (table.players[c] == 0) continue;
         table.lastResult[c] = results[c];
-        if (results[c] != 0) m_Host.ApplyGameScore(table.players[c], results[c], nullptr);
         if (!table.gone[c]) continue;
         // He left before the end: the room tells him now, or when he next sits down here.
         const std::string strText = GoneResultText(results[c]);

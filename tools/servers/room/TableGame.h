@@ -116,6 +116,8 @@ protected:
         std::vector<bool> persons;      // by chair: the player is a person
         std::vector<bool> gone;         // by chair: the player left or dropped during the hand
         std::vector<int64> startScores; // by chair: the player's score when the hand started
+        std::vector<int64> holds;       // by chair: what the ledger holds for the hand (a bot: its score)
+        std::string strSlot;            // the hand's place in the ledger
         std::vector<int64> lastResult;  // by chair
         std::set<DWORD> viewers;        // persons seated here who got the scene
         std::vector<DWORD> bots;        // bots this game seated
@@ -149,6 +151,9 @@ protected:
     // The score a player needs to be dealt into a hand of nPlayers players: the most the hand
     // can cost him (bBank: as its banker; 0 when the game has none).
     virtual int64 ScoreToPlay(int nPlayers, bool bBank) const = 0;
+    // The most a hand of nPlayers can cost a player whose score at the start is lScore, in any
+    // part he may get (the bank when his score covers it); the ledger holds it for the hand.
+    virtual int64 MostToLose(int nPlayers, int64 lScore) const;
 
     // ---- helpers for the game ----
     void SetPhase(Table& table, int nPhase, int nMs);
@@ -174,8 +179,8 @@ protected:
     std::vector<BYTE> DealCards(Table& table, const std::vector<BYTE>& jokers);
     // Each chair's result of the hand's payments (NetResults on the players' start scores).
     std::vector<int64> PayOut(const Table& table, const std::vector<Payment>& payments) const;
-    // Writes the results to the ledger (one step a player) and remembers them; a gone player is
-    // told his result.
+    // Writes the results to the ledger (one group over the players, each hold back with his
+    // result) and remembers them; a gone player is told his result.
     void SettleHand(Table& table, const std::vector<int64>& results);
     // Back to the free phase: players "seated", the table free, bots ready again.
     void EndHand(Table& table);
@@ -197,6 +202,9 @@ private:
     void LetBotsLeave(Table& table);
     bool HasPerson(const Table& table, DWORD dwExcept) const;
     void TryStart(Table& table);
+    // Holds in the ledger what the hand can cost each person of players; false, nothing held,
+    // when the ledger's score of one does not cover it.
+    bool HoldStakes(Table& table, const std::vector<GameUserInfo>& players);
     // The users to deal in, from the ready persons and the bots (chair order), or none.
     std::vector<GameUserInfo> ChoosePlayers(const std::vector<GameUserInfo>& persons,
                                             const std::vector<GameUserInfo>& bots) const;
