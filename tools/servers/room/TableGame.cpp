@@ -277,6 +277,8 @@ void TableGame::TryStart(Table& table) {
             continue;
         }
         if (user.cbUserStatus != US_READY || table.viewers.count(user.dwUserID) == 0) return;  // not in the game yet
+        // One hand at a time: a hand he left at another table plays on and is settled first.
+        if (InRunningHand(user.dwUserID)) return;
         // The ledger's score decides, not the room's copy (the bank may have moved it).
         user.lScore = m_Host.RefreshScore(user.dwUserID);
         persons.push_back(user);
@@ -520,6 +522,20 @@ void TableGame::EndHand(Table& table) {
     }
     for (auto& entry : table.idleMs) entry.second = 0;
     if (!HasPerson(table, 0)) LetBotsLeave(table);
+    // A player who left for another table may start a hand there now.
+    for (WORD c = 0; c < m_wChairCount; ++c) {
+        Table* pOther = table.gone[c] ? TableOf(table.players[c]) : nullptr;
+        if (pOther && pOther != &table) TryStart(*pOther);
+    }
+}
+
+bool TableGame::InRunningHand(DWORD dwUserID) const {
+    for (const Table& table : m_Tables) {
+        if (table.nPhase == PHASE_FREE) continue;
+        for (DWORD dwPlayer : table.players)
+            if (dwPlayer == dwUserID) return true;
+    }
+    return false;
 }
 
 TableGame::Table* TableGame::TableOf(DWORD dwUserID, WORD* pChair, GameUserInfo* pUser) {

@@ -11,20 +11,23 @@
 // the game acts for him at once (ActForPlayer) and at every later phase (ActForGone), and he is
 // settled with the others; when the hand is settled he is told its result with the room's text
 // message, at once while he is still in the room, else when he next sits down at a table of it.
+// Sitting down at another table, he is dealt in there only once that hand is settled.
 // When the last person has left a table, the bots this game seated leave it too (after the
 // hand, if one runs).
 //
 // Stakes, one rule for every game: nobody plays for free. Each game states the most a hand can
 // cost a player (ScoreToPlay: with so many players, as a player and as the banker), and a
 // player is dealt in only when his score at the start covers it, and takes the bank only when
-// it covers the bank's. Of those ready, the dealer deals in as many as all of them cover,
+// it covers the bank's; his score is the ledger's, free of what other hands hold, never the
+// room's copy. When he is dealt in, the ledger holds the most the hand can cost him (MostToLose,
+// up to his score) until it is settled, so the bank cannot move it meanwhile. Of those ready, the dealer deals in as many as all of them cover,
 // persons first; a person whose score covers no hand at the table watches and is told so with
 // the frame's "not enough score" message (its box takes him off the table). So every payment
 // of a hand is made in full, both ways: a player can win what the others can lose, and lose
 // what he has. The settlement nets each player's payments first (NetResults) and caps only a
-// net loss at the player's score at the start, the winners then sharing what was paid in
-// proportion to their wins (by the rule above the cap never binds); SettleHand writes the
-// results to the ledger in one step, then EndHand sets the players back to "seated" and the
+// net loss at what is held for the player, the winners then sharing what was paid in
+// proportion to their wins (by the rule above the cap never binds); SettleHand settles the
+// holds with the results in one ledger group (bots play for the house), then EndHand sets the players back to "seated" and the
 // table to free.
 //
 // Pace for people: a finished hand's result stays on the table for kResultMs at least: the bots
@@ -201,6 +204,7 @@ private:
     void FillWithBots(Table& table);
     void LetBotsLeave(Table& table);
     bool HasPerson(const Table& table, DWORD dwExcept) const;
+    bool InRunningHand(DWORD dwUserID) const;
     void TryStart(Table& table);
     // Holds in the ledger what the hand can cost each person of players; false, nothing held,
     // when the ledger's score of one does not cover it.
