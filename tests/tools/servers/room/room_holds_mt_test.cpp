@@ -364,10 +364,9 @@ TEST_F(OxHoldsTest, SittingAtAnotherTableMidHandDealsHimInThereOnlyOnceTheOldHan
     EXPECT_EQ(lHeld, Held("ox")) << "the old hand still holds its stake";
     // The bots at the new table are ready in their time; the old hand is still running.
     room->AdvanceGameClock(room->GetConfig().gameOptions.nBotThinkMaxMs);
-    if (Phase(1) != TableGame::PHASE_FREE) {
-        EXPECT_EQ(TableGame::PHASE_FREE, Phase(2)) << "one hand at a time";
-        EXPECT_EQ(0, Hands(2));
-    }
+    ASSERT_NE(TableGame::PHASE_FREE, Phase(1));
+    EXPECT_EQ(TableGame::PHASE_FREE, Phase(2)) << "one hand at a time";
+    EXPECT_EQ(0, Hands(2));
     PlayOut(1);
     std::vector<int64> result;
     WithOx([&](TableGame& g) { result = g.GetLastResult(1); });
