@@ -147,6 +147,9 @@ public:
     virtual void OnUserLeaving(DWORD dwUserID) = 0;
     // A seated user said he is ready (his status is already "ready").
     virtual void OnUserReady(DWORD /*dwUserID*/) {}
+    // The room stops: its users leave because of it, not by choice, and the stakes of hands and
+    // rounds that have not ended go back to their players (the room voids them).
+    virtual void OnRoomStopping() {}
 };
 
 // True for the kinds whose tables a game of ours deals (the game seats its own bots there).

@@ -49,6 +49,10 @@ RoomServer::~RoomServer() {
         m_BotThread.join();
     }
     m_GameClock.Stop();
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_pGame) m_pGame->OnRoomStopping();
+    }
     Stop();
     // A hand or round that has not ended has no result.
     VoidOpenHolds("room stop");
