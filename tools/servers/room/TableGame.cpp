@@ -140,7 +140,7 @@ void TableGame::OnUserLeaving(DWORD dwUserID) {
     table.bots.erase(std::remove(table.bots.begin(), table.bots.end(), dwUserID), table.bots.end());
     table.readyingBots.erase(std::remove(table.readyingBots.begin(), table.readyingBots.end(), dwUserID),
                              table.readyingBots.end());
-    if (table.nPhase != PHASE_FREE && table.players[wChair] == dwUserID && !table.gone[wChair]) {
+    if (table.nPhase != PHASE_FREE && table.players[wChair] == dwUserID && !table.gone[wChair] && !m_bStopping) {
         table.gone[wChair] = true;
         ActForPlayer(table, wChair);  // may end the hand
     }

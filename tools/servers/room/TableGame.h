@@ -91,6 +91,7 @@ public:
     bool OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
     void OnUserLeaving(DWORD dwUserID) override;
     void OnUserReady(DWORD dwUserID) override;
+    void OnRoomStopping() override { m_bStopping = true; }
 
     // ---- state, for tests ----
     int GetPhase(WORD wTableID) const;
@@ -223,6 +224,7 @@ private:
     std::vector<Table> m_Tables;
     OutcomeRandom m_Random;
     BotRandom m_BotRandom;
+    bool m_bStopping = false;  // the room stops: a leaver's hand is not played on (the room voids it)
     DWORD m_dwTakingOff = 0;                       // the idle person being taken off the table
     std::map<DWORD, std::string> m_PendingNotices;  // results for gone players not in the room
 };
