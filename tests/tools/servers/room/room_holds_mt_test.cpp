@@ -56,11 +56,13 @@ protected:
         store.reset();
     }
 
-    RoomServer& AddRoom(WORD wKind, const std::string& strOwner) {
+    // A room of the kind: a hundred-player or turntable room, else four tables of wChairs.
+    RoomServer& AddRoom(WORD wKind, const std::string& strOwner, WORD wChairs = 4) {
+        const bool bRound = wKind == kBrnnKind || wKind == kTurntableKind;
         RoomConfig config;
         config.wKindID = wKind;
-        config.wTableCount = wKind == kOxKind ? 4 : 1;
-        config.wChairCount = wKind == kOxKind ? 4 : 100;
+        config.wTableCount = bRound ? 1 : 4;
+        config.wChairCount = bRound ? 100 : wChairs;
         config.strHoldOwner = strOwner;
         config.gameOptions.bManualClock = true;
         config.gameOptions.bDealTables = true;
@@ -282,13 +284,12 @@ TEST_F(TurntableHoldsTest, AnOwedSettlementIsPaidAfterARestartAndNothingStaysHel
 
 // ---- a card table --------------------------------------------------------------------------------
 
-class OxHoldsTest : public RoomHoldsTest {
+class TableHoldsTest : public RoomHoldsTest {
 protected:
-    void SetUp() override {
-        RoomHoldsTest::SetUp();
-        ASSERT_TRUE(store->SetGameScore(kDemo01, kOxKind, 50000));
+    void Open(WORD wKind, WORD wChairs) {
+        ASSERT_TRUE(store->SetGameScore(kDemo01, wKind, 50000));
         ASSERT_TRUE(store->SetBankScore(kDemo01, 0));
-        room = &AddRoom(kOxKind, "ox");
+        room = &AddRoom(wKind, "ox", wChairs);
         OpenLobby();
     }
     template <class F>
@@ -316,6 +317,14 @@ protected:
 
     RoomServer* room = nullptr;
     RawTestClient client;
+};
+
+class OxHoldsTest : public TableHoldsTest {
+protected:
+    void SetUp() override {
+        TableHoldsTest::SetUp();
+        Open(kOxKind, 4);
+    }
 };
 
 TEST_F(OxHoldsTest, WhatAHandCanCostIsHeldWhileItRunsAndTheBankTakesOnlyTheRest) {
@@ -380,6 +389,50 @@ TEST_F(OxHoldsTest, SittingAtAnotherTableMidHandDealsHimInThereOnlyOnceTheOldHan
     EXPECT_EQ(0, Held("ox"));
     EXPECT_TRUE(ledgertest::Sound(*store, true));
 }
+
+// Every card dealer: a hand holds what it can cost and settles into the ledger; a room that stops
+// mid-hand gives the hold back.
+struct TableKind {
+    WORD wKind;
+    WORD wChairs;
+};
+
+class EveryTableHoldsTest : public TableHoldsTest, public ::testing::WithParamInterface<TableKind> {};
+
+TEST_P(EveryTableHoldsTest, AHandHoldsWhatItCanCostAndARoomStoppingMidHandGivesItBack) {
+    const WORD wKind = GetParam().wKind;
+    Open(wKind, GetParam().wChairs);
+    Enter(client, *room, 1, 0);
+    Ready();
+    room->AdvanceGameClock(room->GetConfig().gameOptions.nBotThinkMaxMs);
+    ASSERT_NE(TableGame::PHASE_FREE, Phase(1));
+    const int64 lHeld = Held("ox");
+    ASSERT_GT(lHeld, 0);
+    EXPECT_FALSE(Deposit(wKind, 50000));
+    EXPECT_TRUE(Deposit(wKind, 50000 - lHeld));
+    PlayOut(1);
+    std::vector<int64> result;
+    WithOx([&](TableGame& g) { result = g.GetLastResult(1); });
+    EXPECT_EQ(0, Held("ox"));
+    const int64 lAfter = lHeld + result.at(0);
+    EXPECT_EQ(lAfter, Score(wKind));
+    EXPECT_TRUE(ledgertest::Sound(*store, true));
+
+    // The next hand is stopped by the room's end, the player still at the table (his leaving
+    // would be a move of the game): nothing of it is paid or lost.
+    Ready();
+    room->AdvanceGameClock(room->GetConfig().gameOptions.nBotThinkMaxMs);
+    if (Phase(1) != TableGame::PHASE_FREE) EXPECT_GT(Held("ox"), 0);
+    lobby.reset();
+    rooms.clear();
+    EXPECT_EQ(0, Held("ox"));
+    EXPECT_EQ(lAfter, Score(wKind));
+    EXPECT_TRUE(ledgertest::Sound(*store, true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dealers, EveryTableHoldsTest,
+                         ::testing::Values(TableKind{0, 4}, TableKind{159, 2}, TableKind{163, 4}, TableKind{9, 4},
+                                           TableKind{160, 2}, TableKind{166, 6}));
 
 // ---- the hundred-player game, two rooms of one kind -----------------------------------------------
 
