@@ -57,7 +57,7 @@ protected:
     }
 
     // A room of the kind: a hundred-player or turntable room, else four tables of wChairs.
-    RoomServer& AddRoom(WORD wKind, const std::string& strOwner, WORD wChairs = 4) {
+    RoomServer& AddRoom(WORD wKind, const std::string& strOwner, WORD wChairs = 4, int nBots = 3) {
         const bool bRound = wKind == kBrnnKind || wKind == kTurntableKind;
         RoomConfig config;
         config.wKindID = wKind;
@@ -67,7 +67,7 @@ protected:
         config.gameOptions.bManualClock = true;
         config.gameOptions.bDealTables = true;
         config.gameOptions.nSeed = 7;
-        config.gameOptions.nBotCount = 3;
+        config.gameOptions.nBotCount = nBots;
         rooms.emplace_back(new RoomServer(*store, config));
         EXPECT_TRUE(rooms.back()->Start("127.0.0.1", 0));
         return *rooms.back();
@@ -473,6 +473,30 @@ TEST_F(RoomHoldsTest, TwoHundredPlayerRoomsOfOneKindCannotBothTakeABetOfTheWhole
     EXPECT_GE(Score(kBrnnKind), 0);
     EXPECT_LE(Score(kBrnnKind), 20000);
     EXPECT_EQ(Score(kBrnnKind), RoomCopy(first));
+    EXPECT_TRUE(ledgertest::Sound(*store, true));
+}
+
+TEST_F(RoomHoldsTest, APersonBankersWholeScoreIsHeldWhileHisRoundRuns) {
+    const int64 lScore = 2000000;
+    ASSERT_TRUE(store->SetGameScore(kDemo01, kBrnnKind, lScore));
+    RoomServer& room = AddRoom(kBrnnKind, "brnn/1", 100, 0);
+    OpenLobby();
+    RawTestClient client;
+    Enter(client, room);
+    SendHandled(client, room, MAINID_GF_GAME, BRNN_SUB_C_APPLY_BANKER);
+    // A round without a banker; at the next free phase the seat is his.
+    const RoomGameOptions& options = room.GetConfig().gameOptions;
+    for (int nMs : {options.nFreeMs, options.nBetMs, options.nOpenMs}) room.AdvanceGameClock(nMs);
+    ClientPacket change;
+    ASSERT_TRUE(client.WaitFor(MAINID_GF_GAME, BRNN_SUB_S_CHANGE_BANKER, &change, kWaitMs));
+    room.AdvanceGameClock(options.nFreeMs);
+    ASSERT_TRUE(client.WaitFor(MAINID_GF_GAME, BRNN_SUB_S_GAME_START, nullptr, kWaitMs));
+    EXPECT_EQ(lScore, Held("brnn/1")) << "the table bets against what is held";
+    EXPECT_FALSE(Deposit(kBrnnKind, 1));
+    room.AdvanceGameClock(options.nBetMs);
+    ASSERT_TRUE(client.WaitFor(MAINID_GF_GAME, BRNN_SUB_S_GAME_END, nullptr, kWaitMs));
+    EXPECT_EQ(0, Held("brnn/1"));
+    EXPECT_EQ(lScore, Score(kBrnnKind)) << "nobody bet against him";
     EXPECT_TRUE(ledgertest::Sound(*store, true));
 }
 
