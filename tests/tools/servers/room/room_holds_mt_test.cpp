@@ -309,6 +309,15 @@ protected:
     void Ready() {
         SendHandled(client, *room, MAINID_GF_FRAME, SUBID_GF_USER_READY);
     }
+    // Ready at the table, with bots that get ready in their time: a hand starts; what the
+    // ledger holds of demo01's score then.
+    void DealIn(WORD wTable, int64* pHeld) {
+        Ready();
+        room->AdvanceGameClock(room->GetConfig().gameOptions.nBotThinkMaxMs);
+        ASSERT_NE(TableGame::PHASE_FREE, Phase(wTable));
+        *pHeld = Held("ox");
+        ASSERT_GT(*pHeld, 0);
+    }
     // The clock runs until the table's hand is over (the dealer acts for whoever does not).
     void PlayOut(WORD wTable) {
         for (int i = 0; i < 120 && Phase(wTable) != TableGame::PHASE_FREE; ++i) room->AdvanceGameClock(1000);
@@ -327,26 +336,6 @@ protected:
     }
 };
 
-TEST_F(OxHoldsTest, WhatAHandCanCostIsHeldWhileItRunsAndTheBankTakesOnlyTheRest) {
-    Enter(client, *room, 1, 1);
-    Ready();
-    room->AdvanceGameClock(room->GetConfig().gameOptions.nBotThinkMaxMs);
-    ASSERT_NE(TableGame::PHASE_FREE, Phase(1));
-    const int64 lHeld = Held("ox");
-    ASSERT_GT(lHeld, 0);
-    EXPECT_FALSE(Deposit(kOxKind, 50000)) << "the hand's hold cannot go to the bank";
-    EXPECT_TRUE(Deposit(kOxKind, 50000 - lHeld)) << "the rest is free";
-    EXPECT_EQ(0, Score(kOxKind));
-    PlayOut(1);
-    std::vector<int64> result;
-    WithOx([&](TableGame& g) { result = g.GetLastResult(1); });
-    EXPECT_EQ(0, Held("ox"));
-    EXPECT_EQ(lHeld + result.at(1), Score(kOxKind)) << "the hold came back with the result";
-    EXPECT_GE(Score(kOxKind), 0);
-    EXPECT_EQ(Score(kOxKind), RoomCopy(*room));
-    EXPECT_TRUE(ledgertest::Sound(*store, true));
-}
-
 TEST_F(OxHoldsTest, APlayerWhoseScoreWentToTheBankIsNotDealtInOnTheRoomsStaleCopy) {
     Enter(client, *room, 1, 1);
     ASSERT_TRUE(Deposit(kOxKind, 50000));
@@ -362,10 +351,8 @@ TEST_F(OxHoldsTest, APlayerWhoseScoreWentToTheBankIsNotDealtInOnTheRoomsStaleCop
 
 TEST_F(OxHoldsTest, SittingAtAnotherTableMidHandDealsHimInThereOnlyOnceTheOldHandIsSettled) {
     Enter(client, *room, 1, 1);
-    Ready();
-    room->AdvanceGameClock(room->GetConfig().gameOptions.nBotThinkMaxMs);
-    ASSERT_NE(TableGame::PHASE_FREE, Phase(1));
-    const int64 lHeld = Held("ox");
+    int64 lHeld = 0;
+    DealIn(1, &lHeld);
 
     ASSERT_TRUE(client.Send(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ, SitDownRequest(2, 0)));
     SendHandled(client, *room, MAINID_GF_FRAME, SUBID_GF_CLIENT_INFO, ClientInfo());
@@ -403,19 +390,18 @@ TEST_P(EveryTableHoldsTest, AHandHoldsWhatItCanCostAndARoomStoppingMidHandGivesI
     const WORD wKind = GetParam().wKind;
     Open(wKind, GetParam().wChairs);
     Enter(client, *room, 1, 0);
-    Ready();
-    room->AdvanceGameClock(room->GetConfig().gameOptions.nBotThinkMaxMs);
-    ASSERT_NE(TableGame::PHASE_FREE, Phase(1));
-    const int64 lHeld = Held("ox");
-    ASSERT_GT(lHeld, 0);
-    EXPECT_FALSE(Deposit(wKind, 50000));
-    EXPECT_TRUE(Deposit(wKind, 50000 - lHeld));
+    int64 lHeld = 0;
+    DealIn(1, &lHeld);
+    EXPECT_FALSE(Deposit(wKind, 50000)) << "the hand's hold cannot go to the bank";
+    EXPECT_TRUE(Deposit(wKind, 50000 - lHeld)) << "the rest is free";
+    EXPECT_EQ(0, Score(wKind));
     PlayOut(1);
     std::vector<int64> result;
     WithOx([&](TableGame& g) { result = g.GetLastResult(1); });
     EXPECT_EQ(0, Held("ox"));
     const int64 lAfter = lHeld + result.at(0);
-    EXPECT_EQ(lAfter, Score(wKind));
+    EXPECT_EQ(lAfter, Score(wKind)) << "the hold came back with the result";
+    EXPECT_EQ(lAfter, RoomCopy(*room));
     EXPECT_TRUE(ledgertest::Sound(*store, true));
 
     // The next hand is stopped by the room's end, the player still at the table (his leaving
