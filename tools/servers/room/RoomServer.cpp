@@ -22,7 +22,8 @@ bool IsSeated(const RoomUser& user) { return user.wTableID != INVALID_TABLE && u
 RoomServer::RoomServer(AccountStore& store, const RoomConfig& config, Sessions* pSessions)
     : m_Store(store), m_pSessions(pSessions), m_Config(config), m_BotRandom(config.dwBotSeed) {
     m_Tables.resize(m_Config.wTableCount);
-    m_strHoldOwner = m_Config.strHoldOwner.empty() ? "room " + std::to_string(m_Config.wKindID) : m_Config.strHoldOwner;
+    m_strHoldOwner = ClaimHoldOwner(m_Config.strHoldOwner.empty() ? "room " + std::to_string(m_Config.wKindID)
+                                                                   : m_Config.strHoldOwner);
     std::random_device entropy;
     char szStamp[24];
     std::snprintf(szStamp, sizeof(szStamp), "%08x%08x", entropy(), entropy());
@@ -56,6 +57,27 @@ RoomServer::~RoomServer() {
     Stop();
     // A hand or round that has not ended has no result.
     VoidOpenHolds("room stop");
+    std::lock_guard<std::mutex> lock(LiveOwnersMutex());
+    LiveOwners().erase(m_strHoldOwner);
+}
+
+std::mutex& RoomServer::LiveOwnersMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<std::string>& RoomServer::LiveOwners() {
+    static std::set<std::string> owners;
+    return owners;
+}
+
+// Two live rooms never share a name: the second would give back the first one's stakes.
+std::string RoomServer::ClaimHoldOwner(const std::string& strWanted) {
+    std::lock_guard<std::mutex> lock(LiveOwnersMutex());
+    std::string strOwner = strWanted;
+    for (int n = 2; LiveOwners().count(strOwner) != 0; ++n) strOwner = strWanted + " #" + std::to_string(n);
+    LiveOwners().insert(strOwner);
+    return strOwner;
 }
 
 HoldPlace RoomServer::PlaceOf(const std::string& strSlot) const {

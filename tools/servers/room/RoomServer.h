@@ -16,11 +16,18 @@
 // without real players, get ready, play and stand up again, one move at a time. The moves follow
 // a seeded random sequence, so the same seed and the same calls give the same room; they are
 // made every nBotIntervalMs or only when StepBots is called.
+//
+// What its games stake is held in the ledger at the room's places (RoomGameHost::HoldStake),
+// owned by the room's name there (RoomConfig::strHoldOwner), a slot each hand or round, marked
+// with the run: what an earlier run left held is given back when the room starts, and what is
+// still held when it stops. A settlement the store cannot keep is owed; the room's clock
+// retries it and the room shows the ledger's scores once it is paid.
 #pragma once
 
 #include <condition_variable>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,6 +183,11 @@ private:
     bool SetGameTableStatus(WORD wTableID, BYTE cbPlayStatus) override;
     bool StandUpGameUser(DWORD dwUserID) override;
 
+    // The wanted name for the room's holds, or, when a live room of the process has it, the
+    // name with " #2", " #3" ...
+    static std::string ClaimHoldOwner(const std::string& strWanted);
+    static std::mutex& LiveOwnersMutex();
+    static std::set<std::string>& LiveOwners();
     // The ledger's place of a slot of this run of the room.
     HoldPlace PlaceOf(const std::string& strSlot) const;
     // Gives back every stake the room's places still hold (at start: left by an earlier run).
