@@ -500,4 +500,16 @@ TEST_F(RoomHoldsTest, AStartingRoomGivesBackWhatItsEarlierRunLeftHeldAndNoOtherR
     EXPECT_TRUE(ledgertest::Sound(*store));
 }
 
+TEST_F(RoomHoldsTest, ASecondLiveRoomAskingForTheSameNameLeavesTheFirstOnesStakesHeld) {
+    ASSERT_TRUE(store->SetGameScore(kDemo01, kOxKind, 50000));
+    AddRoom(kOxKind, "ox");
+    ASSERT_EQ(LedgerResult::Ok,
+              store->GetLedger().Reserve({kOxKind, "ox", "table 1 hand 1 @live"}, kDemo01, 3000, "stake"));
+    AddRoom(kOxKind, "ox");
+    EXPECT_EQ(3000, Held("ox"));
+    rooms.clear();
+    EXPECT_EQ(0, Held("ox")) << "the first room gave it back when it stopped";
+    EXPECT_TRUE(ledgertest::Sound(*store, true));
+}
+
 }  // namespace
