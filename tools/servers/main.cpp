@@ -244,6 +244,8 @@ int main(int argc, char** argv) {
         config.gameOptions.eFishCatch = eFishCatch;
         const int n = ++kindCounts[option.wKindID];
         config.strName = KindName(option.wKindID) + (n > 1 ? " " + std::to_string(n) + "号房" : "");
+        // The n-th room of a kind keeps its name in the ledger across restarts.
+        config.strHoldOwner = "room " + std::to_string(option.wKindID) + "/" + std::to_string(n);
         std::unique_ptr<RoomServer> room(new RoomServer(store, config, &sessions));
         if (!room->Start(host, option.wPort, &error)) {
             std::fprintf(stderr, "hallserverd: room %u: %s\n", option.wKindID, error.c_str());
