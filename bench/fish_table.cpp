@@ -3,7 +3,9 @@
 // plate) on the null backend and with the SDL software renderer off-screen, each as a share of
 // the 30.3 ms frame budget. Between frames the table is topped up again, untimed: the volley back
 // to 200 flying bullets, the coins back to 50, the locks and the plate anew when they have gone.
+// And a table under a flood of shots, frame and heap by the length of the flood.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -123,6 +125,58 @@ BENCHMARK(BM_BusiestTableFrameNull)->Unit(benchmark::kMillisecond)->Iterations(3
 
 void BM_BusiestTableFrameSdlSoftware(benchmark::State& state) { BusiestTableFrame(state, true); }
 BENCHMARK(BM_BusiestTableFrameSdlSoftware)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// A room flooding the table with shots: state.range(0) fire messages of every seat into the
+// sea, fed between frames (a hundred a frame), then the frame timed. A seat keeps its newest
+// BULLET_MAX_PER_SEAT bullets, so the frame and the heap the flood left stay the same from a
+// flood that fills every seat on: "heap_mb" is what the heap grew by from before the flood.
+void FireFloodFrame(benchmark::State& state, bool bSdl) {
+    if (!bSdl) {
+        benchbackend::UseNullBackend();
+    } else if (!benchbackend::UseSdlOffscreen(state, true)) {
+        return;
+    }
+    CCScene* pScene = CCScene::create();
+    CCDirector* pDirector = CCDirector::sharedDirector();
+    pDirector->runWithScene(pScene);
+    pDirector->drawFrame(0);
+    LoadSpriteSheet("DaTing/datingui.plist", kCCTexture2DPixelFormat_RGBA8888);
+    SeatEveryone();
+    CLobbyViewManager::getInstance()->SetKindID(2011);
+    BenchView* pView = BenchView::create(pScene);
+    fishbusy::BusyTable table(pView);
+    table.Open();
+    pView->GetTraceWorker().WaitIdle();
+    for (int i = 0; i < 30; ++i) pDirector->drawFrame(1.0f / 33);
+    const size_t nHeapBefore = mallinfo2().uordblks;
+    for (int64_t nLeft = state.range(0); nLeft > 0; nLeft -= 100) {
+        table.Fire(static_cast<int>(nLeft < 100 ? nLeft : 100));
+        pDirector->drawFrame(1.0f / 33);
+    }
+    const double heapMb = static_cast<double>(mallinfo2().uordblks - nHeapBefore) / (1 << 20);
+    double totalMs = 0;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        pDirector->drawFrame(1.0f / 33);
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms_per_frame"] = totalMs / n;
+    state.counters["budget_pct"] = 100 * totalMs / n / kBudgetMs;
+    state.counters["bullets"] = static_cast<double>(lkpy_BulletManager::getInstance()->GetBullets().size());
+    state.counters["heap_mb"] = heapMb;
+    pView->removeFromParentAndCleanup(true);
+    pDirector->drawFrame(0);
+    pDirector->purgeForTests();
+    ClientSocketSink::GetInstance()->ResetUserItems();
+    backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+}
+
+void BM_FireFloodFrameNull(benchmark::State& state) { FireFloodFrame(state, false); }
+BENCHMARK(BM_FireFloodFrameNull)->Arg(1000)->Arg(7000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+void BM_FireFloodFrameSdlSoftware(benchmark::State& state) { FireFloodFrame(state, true); }
+BENCHMARK(BM_FireFloodFrameSdlSoftware)->Arg(1000)->Arg(7000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 
