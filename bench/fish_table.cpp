@@ -53,11 +53,14 @@ void SeatEveryone() {
     }
 }
 
-void BusiestTableFrame(benchmark::State& state, bool bSdl) {
+// The fish view of theme 2011 in a scene of its own on the null backend or the SDL software
+// renderer, every seat taken, configured, the sea's first fish swimming for 30 frames. Null
+// (the benchmark skipped) when the SDL renderer cannot be had.
+BenchView* OpenTable(benchmark::State& state, bool bSdl) {
     if (!bSdl) {
         benchbackend::UseNullBackend();
     } else if (!benchbackend::UseSdlOffscreen(state, true)) {
-        return;
+        return nullptr;
     }
     CCScene* pScene = CCScene::create();
     CCDirector* pDirector = CCDirector::sharedDirector();
@@ -67,10 +70,40 @@ void BusiestTableFrame(benchmark::State& state, bool bSdl) {
     SeatEveryone();
     CLobbyViewManager::getInstance()->SetKindID(2011);
     BenchView* pView = BenchView::create(pScene);
-    fishbusy::BusyTable table(pView);
-    table.Open();
+    fishbusy::BusyTable(pView).Open();
     pView->GetTraceWorker().WaitIdle();
     for (int i = 0; i < 30; ++i) pDirector->drawFrame(1.0f / 33);
+    return pView;
+}
+
+void CloseTable(BenchView* pView) {
+    CCDirector* pDirector = CCDirector::sharedDirector();
+    pView->removeFromParentAndCleanup(true);
+    pDirector->drawFrame(0);
+    pDirector->purgeForTests();
+    ClientSocketSink::GetInstance()->ResetUserItems();
+    backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+}
+
+// One frame drawn; its milliseconds.
+double TimedFrame() {
+    const auto begin = std::chrono::steady_clock::now();
+    CCDirector::sharedDirector()->drawFrame(1.0f / 33);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// The mean frame of the timed ones, in milliseconds and as a share of the budget.
+void CountFrameTime(benchmark::State& state, double totalMs) {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms_per_frame"] = totalMs / n;
+    state.counters["budget_pct"] = 100 * totalMs / n / kBudgetMs;
+}
+
+void BusiestTableFrame(benchmark::State& state, bool bSdl) {
+    BenchView* pView = OpenTable(state, bSdl);
+    if (pView == nullptr) return;
+    CCDirector* pDirector = CCDirector::sharedDirector();
+    fishbusy::BusyTable table(pView);
     table.SwitchToLargestFormation();
     for (int i = 0; i < 400 && lkpy_SceneManager::getInstance()->IsSwitching(); ++i) pDirector->drawFrame(1.0f / 33);
     for (int i = 0; i < fishbusy::kFormationInFrames; ++i) pDirector->drawFrame(1.0f / 33);
@@ -99,13 +132,10 @@ void BusiestTableFrame(benchmark::State& state, bool bSdl) {
         onScreen += now.nOnScreen;
         locks += now.nLocks;
         state.ResumeTiming();
-        const auto begin = std::chrono::steady_clock::now();
-        pDirector->drawFrame(1.0f / 33);
-        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        totalMs += TimedFrame();
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["ms_per_frame"] = totalMs / n;
-    state.counters["budget_pct"] = 100 * totalMs / n / kBudgetMs;
+    CountFrameTime(state, totalMs);
     state.counters["bullets"] = bullets / n;
     state.counters["nets"] = nets / n;
     state.counters["coins"] = coins / n;
@@ -113,11 +143,7 @@ void BusiestTableFrame(benchmark::State& state, bool bSdl) {
     state.counters["locks"] = locks / n;
     state.counters["fish"] = fish / n;
     state.counters["on_screen"] = onScreen / n;
-    pView->removeFromParentAndCleanup(true);
-    pDirector->drawFrame(0);
-    pDirector->purgeForTests();
-    ClientSocketSink::GetInstance()->ResetUserItems();
-    backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+    CloseTable(pView);
 }
 
 void BM_BusiestTableFrameNull(benchmark::State& state) { BusiestTableFrame(state, false); }
@@ -131,23 +157,10 @@ BENCHMARK(BM_BusiestTableFrameSdlSoftware)->Unit(benchmark::kMillisecond)->Itera
 // BULLET_MAX_PER_SEAT bullets, so the frame and the heap the flood left stay the same from a
 // flood that fills every seat on: "heap_mb" is what the heap grew by from before the flood.
 void FireFloodFrame(benchmark::State& state, bool bSdl) {
-    if (!bSdl) {
-        benchbackend::UseNullBackend();
-    } else if (!benchbackend::UseSdlOffscreen(state, true)) {
-        return;
-    }
-    CCScene* pScene = CCScene::create();
+    BenchView* pView = OpenTable(state, bSdl);
+    if (pView == nullptr) return;
     CCDirector* pDirector = CCDirector::sharedDirector();
-    pDirector->runWithScene(pScene);
-    pDirector->drawFrame(0);
-    LoadSpriteSheet("DaTing/datingui.plist", kCCTexture2DPixelFormat_RGBA8888);
-    SeatEveryone();
-    CLobbyViewManager::getInstance()->SetKindID(2011);
-    BenchView* pView = BenchView::create(pScene);
     fishbusy::BusyTable table(pView);
-    table.Open();
-    pView->GetTraceWorker().WaitIdle();
-    for (int i = 0; i < 30; ++i) pDirector->drawFrame(1.0f / 33);
     const size_t nHeapBefore = mallinfo2().uordblks;
     for (int64_t nLeft = state.range(0); nLeft > 0; nLeft -= 100) {
         table.Fire(static_cast<int>(nLeft < 100 ? nLeft : 100));
@@ -155,21 +168,11 @@ void FireFloodFrame(benchmark::State& state, bool bSdl) {
     }
     const double heapMb = static_cast<double>(mallinfo2().uordblks - nHeapBefore) / (1 << 20);
     double totalMs = 0;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        pDirector->drawFrame(1.0f / 33);
-        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ms_per_frame"] = totalMs / n;
-    state.counters["budget_pct"] = 100 * totalMs / n / kBudgetMs;
+    for (auto _ : state) totalMs += TimedFrame();
+    CountFrameTime(state, totalMs);
     state.counters["bullets"] = static_cast<double>(lkpy_BulletManager::getInstance()->GetBullets().size());
     state.counters["heap_mb"] = heapMb;
-    pView->removeFromParentAndCleanup(true);
-    pDirector->drawFrame(0);
-    pDirector->purgeForTests();
-    ClientSocketSink::GetInstance()->ResetUserItems();
-    backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+    CloseTable(pView);
 }
 
 void BM_FireFloodFrameNull(benchmark::State& state) { FireFloodFrame(state, false); }
