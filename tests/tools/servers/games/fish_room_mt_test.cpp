@@ -12,6 +12,7 @@
 #include <set>
 
 #include "FishGame.h"
+#include "LedgerAuditSupport.h"
 #include "LkpyMessages.h"
 #include "RoomServer.h"
 #include "../server_test_util.h"
@@ -125,7 +126,7 @@ protected:
         return false;
     }
 
-    AccountStore store;
+    ledgertest::AuditedStore store;
     RoomConfig config;
     std::unique_ptr<RoomServer> room;
 };

@@ -72,7 +72,7 @@ protected:
         return lOwed;
     }
 
-    AccountStore store;
+    ledgertest::AuditedStore store;
     std::unique_ptr<RoomServer> room;
     RawTestClient client;
 };
