@@ -44,7 +44,18 @@ RoomServer::~RoomServer() {
 
 void RoomServer::AdvanceGameClock(int nMs) {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    RetryOwedLocked();
     if (m_pGame) m_pGame->Advance(nMs);
+}
+
+void RoomServer::RetryOwedLocked() {
+    Ledger& ledger = m_Store.GetLedger();
+    if (ledger.ListOwed().empty() || !ledger.RetryOwed()) return;
+    for (RoomUser& user : m_Users) {
+        int64 lScore = 0;
+        if (!user.bBot && m_Store.GetGameScore(user.dwUserID, m_Config.wKindID, &lScore) && lScore != user.lScore)
+            SetScoreCopyLocked(user, lScore);
+    }
 }
 
 bool RoomServer::CheckConfig(const RoomConfig& config, std::string* pError) {
@@ -550,12 +561,38 @@ bool RoomServer::ApplyGameScore(DWORD dwUserID, int64 lDelta, int64* pNewScore) 
     // The ledger holds a player's score (also once he has left); the room copies what it
     // committed.
     if (pNewScore) *pNewScore = lScore;
-    if (!pUser) return true;
-    pUser->lScore = lScore;
-    RecordWriter record(USER_SCORE_SIZE);
-    record.U32(0, dwUserID).I64(4, lScore).I64(12, pUser->lBankScore);
-    SendToRoomLocked(MAINID_GR_USER, SUBID_GR_USER_SCORE, record.Bytes(), record.Size(), 0);
+    if (pUser) SetScoreCopyLocked(*pUser, lScore);
     return true;
+}
+
+void RoomServer::SetScoreCopyLocked(RoomUser& user, int64 lScore) {
+    user.lScore = lScore;
+    RecordWriter record(USER_SCORE_SIZE);
+    record.U32(0, user.dwUserID).I64(4, lScore).I64(12, user.lBankScore);
+    SendToRoomLocked(MAINID_GR_USER, SUBID_GR_USER_SCORE, record.Bytes(), record.Size(), 0);
+}
+
+// A person's fish seat in the ledger; the room's copy of his score follows what was committed.
+LedgerResult RoomServer::ExchangeToSeat(DWORD dwUserID, int64 lAmount) {
+    RoomUser* pUser = FindUserLocked(dwUserID);
+    if (!pUser || pUser->bBot) return LedgerResult::UnknownUser;
+    int64 lScore = 0;
+    const LedgerResult eResult =
+        m_Store.GetLedger().SeatExchange(dwUserID, m_Config.wKindID, lAmount, "fish exchange", &lScore);
+    if (eResult == LedgerResult::Ok) SetScoreCopyLocked(*pUser, lScore);
+    return eResult;
+}
+
+LedgerResult RoomServer::SyncSeat(DWORD dwUserID, int64 lSeat) {
+    return m_Store.GetLedger().SeatSync(dwUserID, m_Config.wKindID, lSeat, "fish play");
+}
+
+LedgerResult RoomServer::ReturnSeat(DWORD dwUserID, int64 lSeat) {
+    int64 lScore = 0;
+    const LedgerResult eResult = m_Store.GetLedger().SeatReturn(dwUserID, m_Config.wKindID, lSeat, "fish leave", &lScore);
+    RoomUser* pUser = FindUserLocked(dwUserID);
+    if (eResult == LedgerResult::Ok && pUser && !pUser->bBot) SetScoreCopyLocked(*pUser, lScore);
+    return eResult;
 }
 
 bool RoomServer::SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) {

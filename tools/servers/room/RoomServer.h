@@ -161,6 +161,13 @@ private:
     bool SendToGameUser(DWORD dwUserID, WORD wMainCmdID, WORD wSubCmdID, const void* pData,
                         size_t nDataSize) override;
     bool ApplyGameScore(DWORD dwUserID, int64 lDelta, int64* pNewScore) override;
+    LedgerResult ExchangeToSeat(DWORD dwUserID, int64 lAmount) override;
+    LedgerResult SyncSeat(DWORD dwUserID, int64 lSeat) override;
+    LedgerResult ReturnSeat(DWORD dwUserID, int64 lSeat) override;
+    // The room's copy of a user's score, and the room is told.
+    void SetScoreCopyLocked(RoomUser& user, int64 lScore);
+    // What the ledger still owes, applied on the room's clock; the persons' copies follow it.
+    void RetryOwedLocked();
     bool SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) override;
     DWORD AddBotUser(const std::string& strNickName, int64 lScore, WORD wTableID, WORD wChairID) override;
     bool RemoveBotUser(DWORD dwUserID) override;
