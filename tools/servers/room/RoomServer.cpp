@@ -19,6 +19,11 @@ bool IsSeated(const RoomUser& user) { return user.wTableID != INVALID_TABLE && u
 RoomServer::RoomServer(AccountStore& store, const RoomConfig& config, Sessions* pSessions)
     : m_Store(store), m_pSessions(pSessions), m_Config(config), m_BotRandom(config.dwBotSeed) {
     m_Tables.resize(m_Config.wTableCount);
+    // Fish seats that a run ended without giving back (a crash) go back to their players now, as
+    // the ledger last stored them, before anyone can sit.
+    Ledger& ledger = m_Store.GetLedger();
+    for (const OpenSeat& seat : ledger.ListOpenSeats(m_Config.wKindID))
+        ledger.SeatReturn(seat.dwUserID, seat.wKindID, Ledger::kAsHeld, "room start");
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         CreateBotsLocked();
