@@ -200,7 +200,7 @@ bool WebHost::Start(const std::string& address, uint16_t wPort, std::string* pEr
     sa.sin_addr = addr;
     sa.sin_port = htons(wPort);
     socklen_t len = sizeof(sa);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 || listen(fd, 64) != 0 ||
+    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 || listen(fd, SOMAXCONN) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
         SetError(pError, address + ":" + std::to_string(wPort) + ": " + std::strerror(errno));
         close(fd);
@@ -431,7 +431,11 @@ void WebHost::Run() {
 
 void WebHost::Accept() {
     const Clock::time_point now = Clock::now();
-    for (const hallserver::Acceptor::Accepted& accepted : m_Acceptor.AcceptAll(m_nListenFd, now)) {
+    // Nobody logs on here: over the cap of an address, or the bound of all, the oldest
+    // connection (of that address) makes room, so connections held open lock no player out.
+    const auto makeRoom = [this](uint32_t dwAddress) { return CloseOldest(&dwAddress); };
+    const size_t nMaxConnections = m_Acceptor.GetLimits().nMaxConnections;
+    for (const hallserver::Acceptor::Accepted& accepted : m_Acceptor.AcceptAll(m_nListenFd, now, makeRoom)) {
         const int fd = accepted.fd;
         unsigned id;
         {
@@ -444,7 +448,19 @@ void WebHost::Accept() {
         c.requestStart = c.lastHeard = now;
         c.dwPeer = accepted.dwAddress;
         m_Connections[id] = std::move(c);
+        if (nMaxConnections > 0 && m_Connections.size() > nMaxConnections) CloseOldest(nullptr);
     }
+}
+
+bool WebHost::CloseOldest(const uint32_t* pAddress) {
+    for (auto it = m_Connections.begin(); it != m_Connections.end(); ++it) {  // ids grow with age
+        if (pAddress && it->second.dwPeer != *pAddress) continue;
+        close(it->second.fd);
+        m_Acceptor.Release(it->second.dwPeer);
+        m_Connections.erase(it);
+        return true;
+    }
+    return false;
 }
 
 void WebHost::Expire(Clock::time_point now, int* pWaitMs) {

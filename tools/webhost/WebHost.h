@@ -115,8 +115,9 @@ public:
     void CloseIdleConnections();
 
     // The back-off after a failed accept, the time-outs of silent connections (the hand-shake's
-    // is the time a request may take to arrive whole) and the cap per address; may be set while
-    // running.
+    // is the time a request may take to arrive whole), the cap per address and the bound of all
+    // connections (one more takes the place of the oldest, of its address or of all); may be set
+    // while running.
     void SetConnectionLimits(const hallserver::ConnectionLimits& limits);
     // Accept calls that failed for want of descriptors or memory.
     size_t GetAcceptFailures() const;
@@ -171,6 +172,9 @@ private:
     void Run();
     void Wake();
     void Accept();
+    // Closes the oldest connection, of that address when one is given, and gives its place back;
+    // false when there is none.
+    bool CloseOldest(const uint32_t* pAddress);
     // Marks the connections silent past their time-out; lowers *pWaitMs to the next one.
     void Expire(Clock::time_point now, int* pWaitMs);
     void Read(Connection& c);
