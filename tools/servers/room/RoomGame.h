@@ -88,6 +88,9 @@ public:
     // is told. False, with nothing changed or told, when the ledger refuses it (a score never
     // goes below zero) or cannot store it. *pNewScore gets the result.
     virtual bool ApplyGameScore(DWORD dwUserID, int64 lDelta, int64* pNewScore) = 0;
+    // Tells a person his own score in the room (the room's score message, as the others were
+    // told it when it last changed), him alone. False for a bot or a user not in the room.
+    virtual bool TellGameUserScore(DWORD /*dwUserID*/) { return false; }
     // A seated user's status (sit, playing), told to the room.
     virtual bool SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) = 0;
     // A player without a connection, seated at the table and chair; 0 when the seat is taken.

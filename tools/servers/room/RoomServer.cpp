@@ -134,10 +134,15 @@ bool RoomServer::SetUserScore(DWORD dwUserID, int64 lScore) {
     RoomUser* pUser = FindUserLocked(dwUserID);
     if (!pUser || (!pUser->bBot && !m_Store.SetGameScore(dwUserID, m_Config.wKindID, lScore))) return false;
     pUser->lScore = lScore;
-    RecordWriter record(USER_SCORE_SIZE);
-    record.U32(0, dwUserID).I64(4, lScore).I64(12, pUser->lBankScore);
+    const RecordWriter record = UserScoreRecord(*pUser);
     SendToRoomLocked(MAINID_GR_USER, SUBID_GR_USER_SCORE, record.Bytes(), record.Size(), 0);
     return true;
+}
+
+RecordWriter RoomServer::UserScoreRecord(const RoomUser& user) {
+    RecordWriter record(USER_SCORE_SIZE);
+    record.U32(0, user.dwUserID).I64(4, user.lScore).I64(12, user.lBankScore);
+    return record;
 }
 
 bool RoomServer::SetUserStatus(DWORD dwUserID, BYTE cbUserStatus) {
@@ -552,10 +557,16 @@ bool RoomServer::ApplyGameScore(DWORD dwUserID, int64 lDelta, int64* pNewScore) 
     if (pNewScore) *pNewScore = lScore;
     if (!pUser) return true;
     pUser->lScore = lScore;
-    RecordWriter record(USER_SCORE_SIZE);
-    record.U32(0, dwUserID).I64(4, lScore).I64(12, pUser->lBankScore);
+    const RecordWriter record = UserScoreRecord(*pUser);
     SendToRoomLocked(MAINID_GR_USER, SUBID_GR_USER_SCORE, record.Bytes(), record.Size(), 0);
     return true;
+}
+
+bool RoomServer::TellGameUserScore(DWORD dwUserID) {
+    const RoomUser* pUser = FindUserLocked(dwUserID);
+    if (!pUser || pUser->bBot) return false;
+    const RecordWriter record = UserScoreRecord(*pUser);
+    return SendLocked(pUser->conn, MAINID_GR_USER, SUBID_GR_USER_SCORE, record.Bytes(), record.Size());
 }
 
 bool RoomServer::SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) {

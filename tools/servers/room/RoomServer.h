@@ -28,6 +28,7 @@
 #include "AccountStore.h"
 #include "PacketServer.h"
 #include "RoomGame.h"
+#include "ServerProtocol.h"
 #include "Sessions.h"
 
 namespace hallserver {
@@ -151,6 +152,8 @@ private:
     void ReleaseTableLocked(WORD wTableID);
     void RemoveUserLocked(DWORD dwUserID);
     RoomUser* FindUserLocked(DWORD dwUserID);
+    // The room's score message about the user.
+    static RecordWriter UserScoreRecord(const RoomUser& user);
     const RoomUser* FindUserLocked(DWORD dwUserID) const;
     RoomUser* UserAtLocked(WORD wTableID, WORD wChairID);
     bool IsTableEmptyLocked(WORD wTableID, DWORD dwExcept) const;
@@ -161,6 +164,7 @@ private:
     bool SendToGameUser(DWORD dwUserID, WORD wMainCmdID, WORD wSubCmdID, const void* pData,
                         size_t nDataSize) override;
     bool ApplyGameScore(DWORD dwUserID, int64 lDelta, int64* pNewScore) override;
+    bool TellGameUserScore(DWORD dwUserID) override;
     bool SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) override;
     DWORD AddBotUser(const std::string& strNickName, int64 lScore, WORD wTableID, WORD wChairID) override;
     bool RemoveBotUser(DWORD dwUserID) override;
