@@ -13,10 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "AccountStore.h"
 #include "LobbyServer.h"
+#include "PacketCodec.h"
 #include "RawTestClient.h"
 #include "ServerProtocol.h"
 
@@ -34,6 +38,7 @@ struct DiskStore {
     std::string path;
     AccountStore store;
     std::vector<DWORD> players;
+    std::vector<std::string> names;
 
     DiskStore() {
         char tmpl[] = "/tmp/bench-ledger-XXXXXX";
@@ -48,6 +53,7 @@ struct DiskStore {
             Account created;
             if (store.Register(name, digest, digest, "", 0, 0, &created) != RegisterCheck::Ok) std::abort();
             players.push_back(created.dwUserID);
+            names.push_back(name);
             store.SetGameScore(created.dwUserID, kKind, 1000000000);
             store.SetGameScore(created.dwUserID, kFishKind, 1000000000);
         }
@@ -128,9 +134,53 @@ std::vector<BYTE> LogonRequest(const std::string& account) {
     return r.Data();
 }
 
+// A link that logs on and writes all its deposits at once, from a thread of its own (the lobby
+// reads them as it serves them); the answers are left unread.
+class Depositor {
+public:
+    Depositor(WORD wPort, const std::string& account, DWORD dwUserID, int nDeposits) {
+        m_nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(wPort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_nSocket < 0 || connect(m_nSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) std::abort();
+        CClientPacketCodec codec;
+        std::vector<BYTE> wire(TCP_WORK_BUFFER);
+        const std::vector<BYTE> logon = LogonRequest(account);
+        const size_t nLogon = codec.EncodePacket(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, logon.data(), logon.size(),
+                                                 wire.data(), wire.size());
+        m_Bytes.assign(wire.begin(), wire.begin() + static_cast<std::ptrdiff_t>(nLogon));
+        const std::vector<BYTE> save = SaveRequest(dwUserID, kKind, 1);
+        for (int i = 0; i < nDeposits; ++i) {
+            const size_t n = codec.EncodePacket(MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_TO_BANK, save.data(), save.size(),
+                                                wire.data(), wire.size());
+            m_Bytes.insert(m_Bytes.end(), wire.begin(), wire.begin() + static_cast<std::ptrdiff_t>(n));
+        }
+        m_Thread = std::thread([this] {
+            for (size_t done = 0; done < m_Bytes.size();) {
+                const ssize_t n = send(m_nSocket, m_Bytes.data() + done, m_Bytes.size() - done, MSG_NOSIGNAL);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) std::abort();
+                done += static_cast<size_t>(n);
+            }
+        });
+    }
+    ~Depositor() {
+        m_Thread.join();
+        close(m_nSocket);
+    }
+
+private:
+    int m_nSocket = -1;
+    std::vector<BYTE> m_Bytes;
+    std::thread m_Thread;
+};
+
 // One link sends 10,000 one-gold deposits at once; meanwhile other players log on, one after
-// the other, each on a fresh link. Counters: the logins' worst and median latency (ms), how many
-// logins were done while the deposits ran, and how long the deposits took in all (s).
+// the other, each on a fresh link. Counters: the logins' latency from the connect (worst, 99th
+// percentile, median, how many over 100 ms; ms), the worst from the logon request to its answer
+// (ms), how many logins were done while the deposits ran, and how long the deposits took (s).
 void BM_LoginsBesideDeposits(benchmark::State& state) {
     const int kDeposits = 10000;
     for (auto _ : state) {
@@ -142,35 +192,39 @@ void BM_LoginsBesideDeposits(benchmark::State& state) {
         room.wPort = 1;
         lobby.AddRoom(room);
         if (!lobby.Start("127.0.0.1", 0)) std::abort();
-        RawTestClient depositor;
-        if (!depositor.Connect("127.0.0.1", lobby.GetPort())) std::abort();
-        const std::vector<BYTE> save = SaveRequest(disk.players[0], kKind, 1);
+        const auto bank = [&] {
+            Account account;
+            disk.store.FindUser(disk.players[0], &account);
+            return account.lBankScore;
+        };
+        const int64 lDone = bank() + kDeposits;
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kDeposits; ++i)
-            if (!depositor.Send(MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_TO_BANK, save)) std::abort();
-        std::atomic<bool> bDone(false);
-        std::thread answers([&] {
-            for (int n = 0; n < kDeposits;)
-                if (depositor.WaitFor(MAINID_GP_USER_SERVICE, SUBID_GP_TRANSFER_SUCCESS, nullptr, 120000)) ++n;
-                else std::abort();
-            bDone = true;
-        });
+        Depositor depositor(lobby.GetPort(), disk.names[0], disk.players[0], kDeposits);
         // Logins one after the other for as long as the deposits run (at least one).
-        std::vector<double> latencies;
+        std::vector<double> latencies, answers;  // from the connect, and from the logon request
+        const auto ms = [](std::chrono::steady_clock::time_point since) {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+        };
         do {
             RawTestClient player;
             const auto t0 = std::chrono::steady_clock::now();
-            if (!player.Connect("127.0.0.1", lobby.GetPort()) ||
-                !player.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest("demo02")) ||
+            if (!player.Connect("127.0.0.1", lobby.GetPort())) std::abort();
+            const auto t1 = std::chrono::steady_clock::now();
+            if (!player.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest("demo02")) ||
                 !player.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, 120000))
                 std::abort();
-            latencies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        } while (!bDone);
-        answers.join();
+            answers.push_back(ms(t1));
+            latencies.push_back(ms(t0));
+        } while (bank() < lDone);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::sort(latencies.begin(), latencies.end());
+        std::sort(answers.begin(), answers.end());
         state.counters["login_max_ms"] = latencies.back();
+        state.counters["login_p99_ms"] = latencies[latencies.size() * 99 / 100];
         state.counters["login_median_ms"] = latencies[latencies.size() / 2];
+        state.counters["logins_over_100ms"] =
+            static_cast<double>(latencies.end() - std::upper_bound(latencies.begin(), latencies.end(), 100.0));
+        state.counters["answer_max_ms"] = answers.back();
         state.counters["deposits_s"] = seconds;
         state.counters["logins"] = static_cast<double>(latencies.size());
         lobby.Stop();

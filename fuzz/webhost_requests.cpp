@@ -3,12 +3,13 @@
 // and the forms of the order, receipt and page requests. Every answer is a whole HTTP reply.
 //
 // Input: the bytes as received. Half the inputs are served with the ledger (an account store
-// in memory) behind the host.
+// in memory) behind the host, the first demo account logged on from the address they come from.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "AccountStore.h"
+#include "Sessions.h"
 #include "WebHost.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
@@ -16,10 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     // A fresh host and ledger each time: the host keeps every request and order it saw.
     hallserver::AccountStore store;  // in memory: nothing is written
     store.AddDemoAccounts();
+    const uint32_t dwPeer = 0x7f000001;
+    hallserver::Sessions sessions;
+    sessions.SetLogWriter([](const std::string&) {});
+    sessions.Open(hallserver::AccountStore::kFirstUserID, dwPeer, hallserver::Sessions::Origin::Logon);
     hallweb::WebHost host;
-    if (pData[0] & 1) host.SetLedger(&store);
+    if (pData[0] & 1) host.SetLedger(&store, &sessions);
     hallweb::WebHost* pHost = &host;
-    const std::string written = pHost->ServeBytes(std::string(reinterpret_cast<const char*>(pData) + 1, nSize - 1));
+    const std::string written =
+        pHost->ServeBytes(std::string(reinterpret_cast<const char*>(pData) + 1, nSize - 1), dwPeer);
     // Every reply starts with a status line.
     if (!written.empty() && written.compare(0, 9, "HTTP/1.0 ") != 0) std::abort();
     return 0;

@@ -134,11 +134,16 @@ public:  // the failure table's steps reach the fixture
         lobby.reset(new hallserver::LobbyServer(*store));
         ASSERT_TRUE(lobby->Start("127.0.0.1", 0, &error)) << error;
         web.reset(new hallweb::WebHost());
-        web->SetLedger(store.get());
+        web->SetLedger(store.get(), &lobby->GetSessions());
         ASSERT_TRUE(web->Start("127.0.0.1", wWebPort, &error)) << error;
         for (int i = 0; i < LobbySocketSink::LOBBY_SERVER_COUNT; ++i) LobbySocketSink::SetServerAddress(i, "127.0.0.1");
         LobbySocketSink::SetServerPort(lobby->GetPort());
         COrderNum::SetWebHostBase(web->GetBaseUrl());
+    }
+    // The user logged on to the lobby from 127.0.0.1, where the web host takes his orders from,
+    // without the hall (the tests that drive the shop alone).
+    void OpenLobbySession(DWORD dwUserID) {
+        lobby->GetSessions().Open(dwUserID, 0x7f000001, hallserver::Sessions::Origin::Logon);
     }
     void StopServers() {
         if (web) web->Stop();
@@ -371,6 +376,8 @@ TEST_F(ShopRoadTest, FailurePaths) {
     GCWebClient::GetInstance()->SetRequestTimeouts(1000, 400);
     m_pScene = runScene();
     screentest::LoadHallSheets();
+    OpenLobbySession(kDemo01);
+    OpenLobbySession(4242);  // the user the host does not know
     const uint16_t wWebPort = web->GetPort();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,6 +464,7 @@ TEST_F(ShopRoadTest, PayOrderControllerRecordsTheOrder) {
     m_pScene = runScene();
     screentest::LoadHallSheets();
     g_GlobalUnits.m_UserData.dwUserID = kDemo01;
+    OpenLobbySession(kDemo01);
     ClearPlatformCalls();
     CPayManager::getInstance()->StartPay(kDemo01, 3, 6, 399, "ignored", 2, 3);
     EXPECT_TRUE(PayOverlay());

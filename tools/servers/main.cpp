@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
 
     hallweb::WebHost web;
     if (webPort >= 0) {
-        web.SetLedger(&store);
+        web.SetLedger(&store, &sessions);
         if (!web.Start(host, static_cast<uint16_t>(webPort), &error)) {
             std::fprintf(stderr, "hallserverd: web: %s\n", error.c_str());
             lobby.Stop();

@@ -18,6 +18,8 @@
 
 #include "AccountStore.h"
 #include "MD5.h"
+#include "LobbyServer.h"
+#include "Sessions.h"
 
 namespace hallweb {
 
@@ -32,6 +34,7 @@ const size_t kMaxBody = 1024 * 1024;
 const size_t kMaxLoggedRequests = 10000;
 const int kSplitDelayMs = 20;
 const int kStatusNotStored = -1;  // a receipt whose credit the ledger could not store
+const int kStatusNotLoggedOn = -2;  // a receipt for an order of a user not logged on from its address
 
 bool IsLoopbackIPv4(const std::string& address, in_addr* pAddr) {
     in_addr addr;
@@ -200,7 +203,7 @@ bool WebHost::Start(const std::string& address, uint16_t wPort, std::string* pEr
     sa.sin_addr = addr;
     sa.sin_port = htons(wPort);
     socklen_t len = sizeof(sa);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 || listen(fd, 64) != 0 ||
+    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 || listen(fd, SOMAXCONN) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
         SetError(pError, address + ":" + std::to_string(wPort) + ": " + std::strerror(errno));
         close(fd);
@@ -317,9 +320,10 @@ void WebHost::SetReceiptHandler(std::function<int(const ReceiptRecord&)> handler
     m_ReceiptHandler = std::move(handler);
 }
 
-void WebHost::SetLedger(hallserver::AccountStore* pStore) {
+void WebHost::SetLedger(hallserver::AccountStore* pStore, hallserver::Sessions* pSessions) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_pLedger = pStore;
+    m_pSessions = pSessions;
 }
 
 int64_t WebHost::ReceiptGold(const std::string& strReceipt) {
@@ -336,9 +340,10 @@ int64_t WebHost::ReceiptGold(const std::string& strReceipt) {
     return 0;
 }
 
-std::string WebHost::ServeBytes(const std::string& received) {
+std::string WebHost::ServeBytes(const std::string& received, uint32_t dwPeer) {
     Connection c;
     c.in = received;
+    c.dwPeer = dwPeer;
     Serve(c);
     std::string written;
     for (const Segment& s : c.out) written += s.data;
@@ -431,7 +436,11 @@ void WebHost::Run() {
 
 void WebHost::Accept() {
     const Clock::time_point now = Clock::now();
-    for (const hallserver::Acceptor::Accepted& accepted : m_Acceptor.AcceptAll(m_nListenFd, now)) {
+    // Nobody logs on here: over the cap of an address, or the bound of all, the oldest
+    // connection (of that address) makes room, so connections held open lock no player out.
+    const auto makeRoom = [this](uint32_t dwAddress) { return CloseOldest(&dwAddress); };
+    const size_t nMaxConnections = m_Acceptor.GetLimits().nMaxConnections;
+    for (const hallserver::Acceptor::Accepted& accepted : m_Acceptor.AcceptAll(m_nListenFd, now, makeRoom)) {
         const int fd = accepted.fd;
         unsigned id;
         {
@@ -444,7 +453,19 @@ void WebHost::Accept() {
         c.requestStart = c.lastHeard = now;
         c.dwPeer = accepted.dwAddress;
         m_Connections[id] = std::move(c);
+        if (nMaxConnections > 0 && m_Connections.size() > nMaxConnections) CloseOldest(nullptr);
     }
+}
+
+bool WebHost::CloseOldest(const uint32_t* pAddress) {
+    for (auto it = m_Connections.begin(); it != m_Connections.end(); ++it) {  // ids grow with age
+        if (pAddress && it->second.dwPeer != *pAddress) continue;
+        close(it->second.fd);
+        m_Acceptor.Release(it->second.dwPeer);
+        m_Connections.erase(it);
+        return true;
+    }
+    return false;
 }
 
 void WebHost::Expire(Clock::time_point now, int* pWaitMs) {
@@ -567,7 +588,7 @@ void WebHost::Serve(Connection& c) {
             return;
         }
 
-        const Reply reply = Route(record.strMethod, record.strTarget, record.strBody);
+        const Reply reply = Route(record.strMethod, record.strTarget, record.strBody, c.dwPeer);
         if (!bFault) {
             QueueReply(c, reply, bKeepAlive);
             continue;
@@ -634,7 +655,7 @@ void WebHost::Flush(Connection& c) {
 // ---- requests ------------------------------------------------------------------------
 
 WebHost::Reply WebHost::Route(const std::string& strMethod, const std::string& strTarget,
-                              const std::string& strBody) {
+                              const std::string& strBody, uint32_t dwPeer) {
     const size_t q = strTarget.find('?');
     const std::string path = strTarget.substr(0, q);
     const std::string query = q == std::string::npos ? std::string() : strTarget.substr(q + 1);
@@ -643,8 +664,8 @@ WebHost::Reply WebHost::Route(const std::string& strMethod, const std::string& s
     if (!bKnown && strMethod == "GET") return Page(path, query);
     if (!bKnown) return {404, Refusal(1, "页面不存在")};
     if (strMethod != "POST") return {405, Refusal(1, "请求方式无效")};
-    if (path == "/PayPhone/EnditApple.aspx") return DeliverReceipt(strBody);
-    return CreateOrder(path, query);
+    if (path == "/PayPhone/EnditApple.aspx") return DeliverReceipt(strBody, dwPeer);
+    return CreateOrder(path, query, dwPeer);
 }
 
 // ---- pages ---------------------------------------------------------------------------
@@ -739,7 +760,7 @@ WebHost::Reply WebHost::AgentPage(const std::string& strQuery) {
     return reply;
 }
 
-WebHost::Reply WebHost::CreateOrder(const std::string& strPath, const std::string& strQuery) {
+WebHost::Reply WebHost::CreateOrder(const std::string& strPath, const std::string& strQuery, uint32_t dwPeer) {
     const std::map<std::string, std::string> form = ParseForm(strQuery);
     long long userId = 0, money = 0, score = 0, infullType = 0, platform = 0, kindId = 0;
     const bool bBase = ParseInt(form, "userId", 0, UINT32_MAX, &userId) &&
@@ -786,6 +807,7 @@ WebHost::Reply WebHost::CreateOrder(const std::string& strPath, const std::strin
     }
     // User 0 (the single-player coin packs) has no account: such orders stay with the host.
     if (pLedger != nullptr && order.dwUserID != 0) {
+        if (!MayActFor(order.dwUserID, dwPeer, "web order")) return {200, Refusal(6, hallserver::kTextNotLoggedOn)};
         hallserver::LedgerResult eResult = hallserver::LedgerResult::Ok;
         order.strOrderNum = pLedger->AddPayOrder(order.dwUserID, order.nScore, &eResult);
         if (eResult == hallserver::LedgerResult::StoreFailed) return {200, Refusal(5, "下单失败，请稍后再试")};
@@ -809,7 +831,7 @@ WebHost::Reply WebHost::CreateOrder(const std::string& strPath, const std::strin
     return {200, ToJson(v)};
 }
 
-WebHost::Reply WebHost::DeliverReceipt(const std::string& strBody) {
+WebHost::Reply WebHost::DeliverReceipt(const std::string& strBody, uint32_t dwPeer) {
     std::string body = strBody;
     while (!body.empty() && body.back() == '\0') body.pop_back();  // a re-sent receipt carries its NUL
     const std::map<std::string, std::string> form = ParseForm(body);
@@ -822,7 +844,6 @@ WebHost::Reply WebHost::DeliverReceipt(const std::string& strBody) {
     receipt.strOrderNum = itOrder->second;
     receipt.strReceipt = itReceipt->second;
     std::function<int(const ReceiptRecord&)> handler;
-    hallserver::AccountStore* pLedger = nullptr;
     bool bLedgerOrder = false;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -832,12 +853,13 @@ WebHost::Reply WebHost::DeliverReceipt(const std::string& strBody) {
             bLedgerOrder = order.bInLedger;
         }
         handler = m_ReceiptHandler;
-        pLedger = m_pLedger;
     }
-    receipt.nStatus = handler ? handler(receipt) : DecideReceipt(receipt, bLedgerOrder, pLedger);
+    receipt.nStatus = handler ? handler(receipt) : DecideReceipt(receipt, bLedgerOrder, dwPeer);
     // The credit could not be stored: neither confirmed nor refused, the client keeps the receipt
     // and delivers it again.
     if (receipt.nStatus == kStatusNotStored) return {200, Refusal(5, "支付确认失败，请稍后再试")};
+    // Kept by the client too, and delivered again once its user has logged on.
+    if (receipt.nStatus == kStatusNotLoggedOn) return {200, Refusal(6, hallserver::kTextNotLoggedOn)};
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Receipts.push_back(receipt);
@@ -849,8 +871,16 @@ WebHost::Reply WebHost::DeliverReceipt(const std::string& strBody) {
     return {200, ToJson(v)};
 }
 
-int WebHost::DecideReceipt(const ReceiptRecord& receipt, bool bLedgerOrder, hallserver::AccountStore* pLedger) {
+int WebHost::DecideReceipt(const ReceiptRecord& receipt, bool bLedgerOrder, uint32_t dwPeer) {
+    hallserver::AccountStore* pLedger = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        pLedger = m_pLedger;
+    }
     if (pLedger == nullptr) return receipt.bKnownOrder ? 1 : 2;
+    // Only the order's own user, from where he is logged on, has its gold credited.
+    const DWORD dwOrderUser = pLedger->GetPayOrderUser(receipt.strOrderNum);
+    if (dwOrderUser != 0 && !MayActFor(dwOrderUser, dwPeer, "web receipt")) return kStatusNotLoggedOn;
     // The ledger knows the orders of earlier runs too; the receipt must pay for the order's pack.
     const hallserver::LedgerResult eResult =
         pLedger->CreditPayOrder(receipt.strOrderNum, ReceiptGold(receipt.strReceipt), nullptr, nullptr);
@@ -859,6 +889,19 @@ int WebHost::DecideReceipt(const ReceiptRecord& receipt, bool bLedgerOrder, hall
     // An order of user 0: nothing to credit.
     if (eResult == hallserver::LedgerResult::UnknownOrder && receipt.bKnownOrder && !bLedgerOrder) return 1;
     return 2;
+}
+
+bool WebHost::MayActFor(uint32_t dwUserID, uint32_t dwPeer, const char* pszWhat) {
+    hallserver::Sessions* pSessions = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        pSessions = m_pSessions;
+    }
+    if (pSessions != nullptr && pSessions->Use(dwUserID, dwPeer)) return true;
+    if (pSessions != nullptr)
+        pSessions->LogRefusal(std::string(pszWhat) + " for user " + std::to_string(dwUserID) + " from " +
+                              hallserver::Sessions::AddressText(dwPeer));
+    return false;
 }
 
 }  // namespace hallweb

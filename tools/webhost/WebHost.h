@@ -11,8 +11,11 @@
 //
 // With a ledger (the lobby server's account store) the orders of users are kept in it, and a
 // receipt whose product is the order's pack credits the order's gold to the user's bank, once;
-// a receipt delivered again is confirmed again without a second credit. Without one, the host
-// keeps its orders in memory and confirms a receipt of any order it created.
+// a receipt delivered again is confirmed again without a second credit. The requests name the
+// user and nothing proves who sends them, so an order for a user, and a receipt for his order,
+// are served only from the address of his live lobby session (the lobby's Sessions), as the
+// lobby's own user services are; the credit goes to the user the order was made for. Without a
+// ledger, the host keeps its orders in memory and confirms a receipt of any order it created.
 //
 // Orders are answered {"ret":0,"ordernum":...,"msg":...} (plus "responseXML" for bill orders),
 // refusals {"ret":<not 0>,"msg":...}, receipts {"ret":0,"status":...,"ordernum":...}.
@@ -38,6 +41,7 @@
 
 namespace hallserver {
 class AccountStore;
+class Sessions;
 }
 
 namespace hallweb {
@@ -115,8 +119,9 @@ public:
     void CloseIdleConnections();
 
     // The back-off after a failed accept, the time-outs of silent connections (the hand-shake's
-    // is the time a request may take to arrive whole) and the cap per address; may be set while
-    // running.
+    // is the time a request may take to arrive whole), the cap per address and the bound of all
+    // connections (one more takes the place of the oldest, of its address or of all); may be set
+    // while running.
     void SetConnectionLimits(const hallserver::ConnectionLimits& limits);
     // Accept calls that failed for want of descriptors or memory.
     size_t GetAcceptFailures() const;
@@ -124,14 +129,16 @@ public:
     // Decides a receipt in place of the ledger or the host: returns the status to answer (1
     // confirmed, anything else refused). Runs on the loop thread without the host's lock held.
     void SetReceiptHandler(std::function<int(const ReceiptRecord&)> handler);
-    // The ledger of the orders and credits (null: none). Set before Start; the store outlives
-    // the host's loop.
-    void SetLedger(hallserver::AccountStore* pStore);
+    // The ledger of the orders and credits (null: none) and the lobby's sessions, which say from
+    // where each user may order (null: from nowhere). Set before Start; both outlive the host's
+    // loop.
+    void SetLedger(hallserver::AccountStore* pStore, hallserver::Sessions* pSessions);
     // The gold of the pack a receipt pays for; 0 when it names no gold pack.
     static int64_t ReceiptGold(const std::string& strReceipt);
-    // Answers the requests in bytes received on a connection as the loop would, without a
-    // socket (the fuzz target); returns what would be written, faults aside.
-    std::string ServeBytes(const std::string& received);
+    // Answers the requests in bytes received on a connection from that address (IPv4, host
+    // order) as the loop would, without a socket (the fuzz target); returns what would be
+    // written, faults aside.
+    std::string ServeBytes(const std::string& received, uint32_t dwPeer);
 
     WebHost(const WebHost&) = delete;
     WebHost& operator=(const WebHost&) = delete;
@@ -171,16 +178,23 @@ private:
     void Run();
     void Wake();
     void Accept();
+    // Closes the oldest connection, of that address when one is given, and gives its place back;
+    // false when there is none.
+    bool CloseOldest(const uint32_t* pAddress);
     // Marks the connections silent past their time-out; lowers *pWaitMs to the next one.
     void Expire(Clock::time_point now, int* pWaitMs);
     void Read(Connection& c);
     void Flush(Connection& c);
     // Answers every complete request waiting in the connection's input.
     void Serve(Connection& c);
-    Reply Route(const std::string& strMethod, const std::string& strTarget, const std::string& strBody);
-    Reply CreateOrder(const std::string& strPath, const std::string& strQuery);
-    Reply DeliverReceipt(const std::string& strBody);
-    int DecideReceipt(const ReceiptRecord& receipt, bool bLedgerOrder, hallserver::AccountStore* pLedger);
+    Reply Route(const std::string& strMethod, const std::string& strTarget, const std::string& strBody,
+                uint32_t dwPeer);
+    Reply CreateOrder(const std::string& strPath, const std::string& strQuery, uint32_t dwPeer);
+    Reply DeliverReceipt(const std::string& strBody, uint32_t dwPeer);
+    int DecideReceipt(const ReceiptRecord& receipt, bool bLedgerOrder, uint32_t dwPeer);
+    // Whether a request from that address may act for the user: he has a live lobby session
+    // there. A refusal is logged.
+    bool MayActFor(uint32_t dwUserID, uint32_t dwPeer, const char* pszWhat);
     void QueueReply(Connection& c, const Reply& reply, bool bKeepAlive);
 
     mutable std::mutex m_Mutex;
@@ -209,6 +223,7 @@ private:
     unsigned m_nNextOrder = 1;
     std::function<int(const ReceiptRecord&)> m_ReceiptHandler;
     hallserver::AccountStore* m_pLedger = nullptr;
+    hallserver::Sessions* m_pSessions = nullptr;
 };
 
 }  // namespace hallweb

@@ -18,7 +18,9 @@
 #include "AccountStore.h"
 #include "CommonFunction.h"
 #include "HttpClient.h"
+#include "LobbyServer.h"
 #include "MD5.h"
+#include "Sessions.h"
 #include "WebHost.h"
 
 namespace {
@@ -28,6 +30,11 @@ std::string Md5(const std::string& text) {
     MD5String(text.c_str(), sz);
     return sz;
 }
+
+// The lobby's sessions with demo01 logged on from 127.0.0.1, where the tests' clients connect from.
+struct LoggedOn : hallserver::Sessions {
+    LoggedOn() { Open(10001, INADDR_LOOPBACK, Origin::Logon); }
+};
 
 std::string Upper(std::string text) {
     for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -210,10 +217,11 @@ TEST(WebHostStart, TakesOnlyLoopbackAddresses) {
 TEST(WebHostLedger, ReceiptsCreditTheBankOnce) {
     hallserver::AccountStore store;
     store.AddDemoAccounts();
+    LoggedOn sessions;
     hallserver::Account before;
     ASSERT_TRUE(store.FindUser(10001, &before));
     std::unique_ptr<hallweb::WebHost> host(new hallweb::WebHost());
-    host->SetLedger(&store);
+    host->SetLedger(&store, &sessions);
     ASSERT_TRUE(host->Start("127.0.0.1", 0));
     GCHttpClient client;
     auto post = [&](const std::string& target, const std::string& body) {
@@ -244,7 +252,7 @@ TEST(WebHostLedger, ReceiptsCreditTheBankOnce) {
         return a.lBankScore;
     };
 
-    EXPECT_EQ(order(4242, 6, 108000)["ret"].asInt(), 4) << "no such user";
+    EXPECT_EQ(order(4242, 6, 108000)["ret"].asInt(), 6) << "no such user, so nobody logged on as him";
     const std::string num = order(10001, 128, 2304000)["ordernum"].asString();
     ASSERT_FALSE(num.empty());
     ASSERT_EQ(host->GetOrders().size(), 1u);
@@ -263,7 +271,7 @@ TEST(WebHostLedger, ReceiptsCreditTheBankOnce) {
     const std::string later = order(10001, 6, 108000)["ordernum"].asString();
     const std::string coins = order(0, 5, 90000)["ordernum"].asString();
     host.reset(new hallweb::WebHost());
-    host->SetLedger(&store);
+    host->SetLedger(&store, &sessions);
     ASSERT_TRUE(host->Start("127.0.0.1", 0));
     EXPECT_EQ(receipt(later, "b.x1"), 1);
     EXPECT_EQ(bank(), before.lBankScore + 2304000 + 108000);
@@ -280,8 +288,9 @@ TEST(WebHostLedger, AnOrderOrCreditThatCannotBeStoredIsRefused) {
     for (const char* pszSuffix : {"", "-wal", "-shm"}) std::remove((path + pszSuffix).c_str());
     hallserver::AccountStore store;
     ASSERT_TRUE(store.Open(path));
+    LoggedOn sessions;
     hallweb::WebHost host;
-    host.SetLedger(&store);
+    host.SetLedger(&store, &sessions);
     ASSERT_TRUE(host.Start("127.0.0.1", 0));
     GCHttpClient client;
     auto post = [&](const std::string& target, const std::string& body) {
@@ -336,6 +345,105 @@ TEST(WebHostLedger, AnOrderOrCreditThatCannotBeStoredIsRefused) {
     std::remove(path.c_str());
 }
 
+namespace {
+
+// One HTTP/1.0 POST from a local address (127.x) to the host; the answer's JSON.
+Json::Value PostFrom(const char* pszFrom, uint16_t wPort, const std::string& target, const std::string& body) {
+    Json::Value json;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    inet_pton(AF_INET, pszFrom, &sa.sin_addr);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) return json;
+    sa.sin_port = htons(wPort);
+    inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+    const std::string request = "POST " + target + " HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) +
+                                "\r\n\r\n" + body;
+    std::string in;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0 &&
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+        char buf[4096];
+        for (ssize_t n; (n = recv(fd, buf, sizeof(buf), 0)) > 0;) in.append(buf, size_t(n));  // closed after the answer
+    }
+    close(fd);
+    const size_t headEnd = in.find("\r\n\r\n");
+    if (headEnd != std::string::npos) Json::Reader().parse(in.substr(headEnd + 4), json);
+    return json;
+}
+
+}  // namespace
+
+// Another program on the machine, from an address where the user has no lobby session: it can
+// neither order for him nor have his order's receipt credited, and a receipt for his order
+// credits him, never the sender; each refusal is logged. The player, from the address of his
+// session, orders and is credited; once his session moved elsewhere, his old address no more.
+TEST(WebHostLedger, OnlyTheUserLoggedOnFromTheAddressOrdersAndIsCredited) {
+    hallserver::AccountStore store;
+    store.AddDemoAccounts();
+    hallserver::Sessions sessions;
+    std::vector<std::string> log;
+    sessions.SetLogWriter([&log](const std::string& line) { log.push_back(line); });
+    const DWORD kPlayer = 10001, kOther = 10002;
+    sessions.Open(kPlayer, INADDR_LOOPBACK, hallserver::Sessions::Origin::Logon);  // 127.0.0.1
+    sessions.Open(kOther, INADDR_LOOPBACK + 1, hallserver::Sessions::Origin::Logon);  // 127.0.0.2
+    hallweb::WebHost host;
+    host.SetLedger(&store, &sessions);
+    ASSERT_TRUE(host.Start("127.0.0.1", 0));
+    const uint16_t wPort = host.GetPort();
+    const auto order = [&](const char* pszFrom, DWORD dwUserID) {
+        const std::string user = std::to_string(dwUserID);
+        const std::string sign = Md5(user + "6108000" + hallweb::kShopSignKey);
+        return PostFrom(pszFrom, wPort, "/PayPhone/CreateApple.aspx?userId=" + user + "&money=6&score=108000&Sign=" + sign,
+                        "");
+    };
+    const auto receipt = [&](const char* pszFrom, const std::string& num) {
+        return PostFrom(pszFrom, wPort, "/PayPhone/EnditApple.aspx",
+                        "json=" + UrlEncode("{\"product_id\":\"b.x1\"}") + "&ordernum=" + num);
+    };
+    const auto bank = [&](DWORD dwUserID) {
+        hallserver::Account a;
+        store.FindUser(dwUserID, &a);
+        return a.lBankScore;
+    };
+    const int64_t lPlayer = bank(kPlayer), lOther = bank(kOther);
+
+    for (const char* pszFrom : {"127.0.0.2", "127.0.0.3"}) {
+        SCOPED_TRACE(pszFrom);
+        const Json::Value refused = order(pszFrom, kPlayer);
+        EXPECT_EQ(6, refused["ret"].asInt()) << refused;
+        EXPECT_EQ(hallserver::kTextNotLoggedOn, refused["msg"].asString());
+        EXPECT_FALSE(refused.isMember("ordernum"));
+    }
+    EXPECT_EQ(6, order("127.0.0.1", 10003)["ret"].asInt()) << "a user logged on nowhere";
+    EXPECT_TRUE(host.GetOrders().empty());
+
+    const std::string num = order("127.0.0.1", kPlayer)["ordernum"].asString();
+    ASSERT_FALSE(num.empty());
+    const std::string otherNum = order("127.0.0.2", kOther)["ordernum"].asString();
+    ASSERT_FALSE(otherNum.empty());
+    // The other program, logged on as itself, delivers the player's receipt; and its own
+    // receipt from the player's address, where it has no session.
+    Json::Value refused = receipt("127.0.0.2", num);
+    EXPECT_EQ(6, refused["ret"].asInt()) << refused;
+    EXPECT_FALSE(refused.isMember("status"));
+    EXPECT_EQ(6, receipt("127.0.0.1", otherNum)["ret"].asInt());
+    EXPECT_EQ(lPlayer, bank(kPlayer));
+    EXPECT_EQ(lOther, bank(kOther));
+    EXPECT_TRUE(host.GetReceipts().empty());
+
+    EXPECT_EQ(1, receipt("127.0.0.1", num)["status"].asInt());
+    EXPECT_EQ(lPlayer + 108000, bank(kPlayer));
+    EXPECT_EQ(1, receipt("127.0.0.2", otherNum)["status"].asInt());
+    EXPECT_EQ(lOther + 108000, bank(kOther));
+
+    sessions.Open(kPlayer, INADDR_LOOPBACK + 4, hallserver::Sessions::Origin::Logon);  // logged on from 127.0.0.5
+    EXPECT_EQ(6, order("127.0.0.1", kPlayer)["ret"].asInt());
+    EXPECT_EQ(0, order("127.0.0.5", kPlayer)["ret"].asInt()) << "served from the new address";
+    EXPECT_EQ(6u, sessions.GetRefusalCount());
+    EXPECT_EQ(6u, log.size());
+    host.Stop();
+}
+
 TEST(WebHostLedger, ReceiptGoldReadsTheProduct) {
     EXPECT_EQ(hallweb::WebHost::ReceiptGold(R"({"product_id":"b.x8","quantity":"1"})"), 11124000);
     EXPECT_EQ(hallweb::WebHost::ReceiptGold(R"({"product_id":"b.x9"})"), 0);
@@ -380,7 +488,7 @@ TEST(WebHostPages, ServeTheHallsLinksAndCheckTheAgentDigest) {
     const std::string pass = Md5("123456");
     ASSERT_EQ(store.Register("webpage1", pass, pass, "<b>&\"牛\"", 1, 0, &player), hallserver::RegisterCheck::Ok);
     hallweb::WebHost host;
-    host.SetLedger(&store);
+    host.SetLedger(&store, nullptr);
     ASSERT_TRUE(host.Start("127.0.0.1", 0));
     const std::string demoAgent = "/gameweb/AgentCenter.aspx?u=10001&k=" + Md5("10001Hn2Tz6Wq9LmRb3Xv8K");
     const std::string id = std::to_string(player.dwUserID);

@@ -342,8 +342,9 @@ void SGTableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, c
 
 void SGTableGame::SendTableScene(Table& table, DWORD dwUserID, WORD /*wChairID*/) {
     // The client offers its chips from the own score of the room's last score message about
-    // him, and none may have come since he entered: the room tells his score (a change of 0).
-    m_Host.ApplyGameScore(dwUserID, 0, nullptr);
+    // him, and none may have come since he entered: the room tells him his score (him alone:
+    // a client asking again and again must not flood the table).
+    m_Host.TellGameUserScore(dwUserID);
     if (table.nPhase == PHASE_FREE) {
         SendOptionAndScene(dwUserID, SG_GS_FREE, nullptr, 0);
         return;

@@ -1096,6 +1096,16 @@ std::string AccountStore::AddPayOrder(DWORD dwUserID, int64 lAmount, LedgerResul
     return eResult == LedgerResult::Ok ? number : std::string();
 }
 
+DWORD AccountStore::GetPayOrderUser(const std::string& orderNum) const {
+    DWORD dwUserID = 0;
+    m_Ledger.Read([&](Database& db) {
+        Query order(db, "SELECT user_id FROM pay_orders WHERE order_num = ?");
+        order.Bind(1, orderNum);
+        if (order.Step()) dwUserID = static_cast<DWORD>(order.Int(0));
+    });
+    return dwUserID;
+}
+
 LedgerResult AccountStore::CreditPayOrder(const std::string& orderNum, int64 lAmount, DWORD* pUserID, int64* pBank) {
     return m_Ledger.Write([&](Ledger::Tx& tx) {
         Database& db = tx.Db();

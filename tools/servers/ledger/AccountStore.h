@@ -226,6 +226,8 @@ public:
     // user's bank. Ok: credited now; AlreadyDone: credited before, nothing changes; UnknownOrder;
     // BadAmount: the amounts differ; TooLarge. *pUserID and *pBank: the order's user and his bank.
     LedgerResult CreditPayOrder(const std::string& orderNum, int64 lAmount, DWORD* pUserID, int64* pBank);
+    // The user an order was made for; 0 for an unknown order.
+    DWORD GetPayOrderUser(const std::string& orderNum) const;
 
     AccountStore(const AccountStore&) = delete;
     AccountStore& operator=(const AccountStore&) = delete;

@@ -5,7 +5,8 @@
 // Every local player comes from 127.0.0.1, so a cap per address must not let connections held
 // from there lock players out. The packet servers count under the address only the connections
 // that have not logged on; one over the cap takes the place of the oldest of them. Logged-on
-// connections are bounded per user instead, and all of a server's connections by one bound.
+// connections are bounded per user instead, and all of a server's connections by one bound. At
+// the web host nobody logs on: one over either takes the place of the oldest connection.
 #pragma once
 
 #include <atomic>
@@ -28,13 +29,13 @@ struct ConnectionLimits {
     // A connection from which nothing has arrived for this long is dropped; 0: never.
     int nIdleTimeoutMs = 300000;
     // Open connections from one address that have not logged on (the web host's are never
-    // logged on). One more is closed at once, unless the server makes room for it (a packet
-    // server closes the oldest of them). 0: no cap.
+    // logged on). One more is closed at once, unless the server makes room for it (our servers
+    // close the oldest of them). 0: no cap.
     size_t nMaxPerAddress = 64;
     // Packet servers: the logged-on connections of one user; one more closes his oldest. 0: no cap.
     size_t nMaxPerUser = 8;
-    // Packet servers: all open connections; one more takes the place of the oldest that has not
-    // logged on, or is closed at once when every other one has. 0: no cap.
+    // All open connections; one more takes the place of the oldest that has not logged on, or is
+    // closed at once when every other one has (a packet server's). 0: no cap.
     size_t nMaxConnections = 1024;
 };
 

@@ -22,8 +22,10 @@ const int kMissedKeepAlives = 3;
 const size_t kReceiveBuffer = 2 * TCP_MAX_PACKET;
 // Requests of one connection served in a pass of the loop before the next connection's: a few,
 // so a link that sent thousands waits its turn, yet a pass (a poll over every connection) is not
-// spent on each of its requests.
+// spent on each of its requests; and no more once they took the budget (each may be a durable
+// commit of a few milliseconds), at least one.
 const int kServedPerPass = 16;
+const std::chrono::microseconds kServeBudget(2000);
 
 bool IsLoopbackIPv4(const std::string& address, in_addr* pAddr) {
     in_addr addr;
@@ -516,7 +518,9 @@ bool PacketServer::HasPacketLocked(const Connection& c) const {
 bool PacketServer::ServeLocked(Connection& c) {
     alignas(4) BYTE work[TCP_WORK_BUFFER];
     int nServed = 0;
-    while (!c.dropping && nServed < kServedPerPass && c.inLen - c.inStart >= TCP_HEAD_SIZE) {
+    const Clock::time_point start = Clock::now();
+    while (!c.dropping && nServed < kServedPerPass && (nServed == 0 || Clock::now() - start < kServeBudget) &&
+           c.inLen - c.inStart >= TCP_HEAD_SIZE) {
         WORD wPacketSize = 0;
         const FrameStatus status = CheckFrame(c.in.data() + c.inStart, c.inLen - c.inStart, &wPacketSize);
         if (status == FRAME_INCOMPLETE) break;

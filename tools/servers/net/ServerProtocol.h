@@ -94,6 +94,10 @@ const WORD SUBID_GR_TABLE_STATUS = 101;
 const WORD SUBID_GR_SYSTEM_MESSAGE = 1;    // main 1000
 const WORD SUBID_GF_OPTION = 100;          // main 100
 const WORD SUBID_GF_SCENE = 101;
+const WORD SUBID_GR_REQUEST_FAILED = 106;  // main 3: text from offset 4; the client shows it in a box
+const WORD SUBID_GF_MESSAGE = 200;         // main 100: u16 flags; FRAME_FLAG_CLOSE_GAME: "not enough score"
+const WORD SUBID_GF_SYSTEM_MESSAGE = 300;  // main 100: u16 flags, text from offset 4
+const WORD FRAME_FLAG_CLOSE_GAME = 0x200;  // the client's box takes the player off the table
 
 const size_t ROOM_LOGON_REQUEST_SIZE = 81;
 const size_t SIT_DOWN_REQUEST_SIZE = 37;

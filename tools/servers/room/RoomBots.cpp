@@ -217,8 +217,7 @@ void RoomServer::EndBotGameLocked(WORD wTableID) {
         // Somebody wins, somebody loses.
         const int64 lChange = static_cast<int64>(BotRandom(4001)) - 2000;
         user.lScore = user.lScore + lChange > 0 ? user.lScore + lChange : 0;
-        RecordWriter score(USER_SCORE_SIZE);
-        score.U32(0, user.dwUserID).I64(4, user.lScore).I64(12, user.lBankScore);
+        const RecordWriter score = UserScoreRecord(user);
         SendToRoomLocked(MAINID_GR_USER, SUBID_GR_USER_SCORE, score.Bytes(), score.Size(), 0);
         user.cbUserStatus = US_SIT;
         BroadcastStatusLocked(user);

@@ -130,6 +130,9 @@ public:
     virtual LedgerResult ExchangeToSeat(DWORD /*dwUserID*/, int64 /*lAmount*/) { return LedgerResult::UnknownUser; }
     virtual LedgerResult SyncSeat(DWORD /*dwUserID*/, int64 /*lSeat*/) { return LedgerResult::UnknownUser; }
     virtual LedgerResult ReturnSeat(DWORD /*dwUserID*/, int64 /*lSeat*/) { return LedgerResult::UnknownUser; }
+    // Tells a person his own score in the room (the room's score message, as the others were
+    // told it when it last changed), him alone. False for a bot or a user not in the room.
+    virtual bool TellGameUserScore(DWORD /*dwUserID*/) { return false; }
     // A seated user's status (sit, playing), told to the room.
     virtual bool SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) = 0;
     // A player without a connection, seated at the table and chair; 0 when the seat is taken.

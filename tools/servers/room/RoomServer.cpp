@@ -205,6 +205,12 @@ bool RoomServer::SetUserScore(DWORD dwUserID, int64 lScore) {
     return true;
 }
 
+RecordWriter RoomServer::UserScoreRecord(const RoomUser& user) {
+    RecordWriter record(USER_SCORE_SIZE);
+    record.U32(0, user.dwUserID).I64(4, user.lScore).I64(12, user.lBankScore);
+    return record;
+}
+
 bool RoomServer::SetUserStatus(DWORD dwUserID, BYTE cbUserStatus) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     RoomUser* pUser = FindUserLocked(dwUserID);
@@ -699,8 +705,7 @@ void RoomServer::CopyScoreLocked(RoomUser& user, int64 lScore) {
 }
 
 void RoomServer::BroadcastScoreLocked(const RoomUser& user) {
-    RecordWriter record(USER_SCORE_SIZE);
-    record.U32(0, user.dwUserID).I64(4, user.lScore).I64(12, user.lBankScore);
+    const RecordWriter record = UserScoreRecord(user);
     SendToRoomLocked(MAINID_GR_USER, SUBID_GR_USER_SCORE, record.Bytes(), record.Size(), 0);
 }
 
@@ -725,6 +730,13 @@ LedgerResult RoomServer::ReturnSeat(DWORD dwUserID, int64 lSeat) {
     RoomUser* pUser = FindUserLocked(dwUserID);
     if (eResult == LedgerResult::Ok && pUser && !pUser->bBot) CopyScoreLocked(*pUser, lScore);
     return eResult;
+}
+
+bool RoomServer::TellGameUserScore(DWORD dwUserID) {
+    const RoomUser* pUser = FindUserLocked(dwUserID);
+    if (!pUser || pUser->bBot) return false;
+    const RecordWriter record = UserScoreRecord(*pUser);
+    return SendLocked(pUser->conn, MAINID_GR_USER, SUBID_GR_USER_SCORE, record.Bytes(), record.Size());
 }
 
 bool RoomServer::SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) {

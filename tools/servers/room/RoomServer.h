@@ -35,6 +35,7 @@
 #include "AccountStore.h"
 #include "PacketServer.h"
 #include "RoomGame.h"
+#include "ServerProtocol.h"
 #include "Sessions.h"
 
 namespace hallserver {
@@ -162,6 +163,8 @@ private:
     void ReleaseTableLocked(WORD wTableID);
     void RemoveUserLocked(DWORD dwUserID);
     RoomUser* FindUserLocked(DWORD dwUserID);
+    // The room's score message about the user.
+    static RecordWriter UserScoreRecord(const RoomUser& user);
     const RoomUser* FindUserLocked(DWORD dwUserID) const;
     RoomUser* UserAtLocked(WORD wTableID, WORD wChairID);
     bool IsTableEmptyLocked(WORD wTableID, DWORD dwExcept) const;
@@ -182,6 +185,7 @@ private:
     LedgerResult ReturnSeat(DWORD dwUserID, int64 lSeat) override;
     // What the ledger still owes, applied on the room's clock; the persons' copies follow it.
     void RetryOwedLocked();
+    bool TellGameUserScore(DWORD dwUserID) override;
     bool SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) override;
     DWORD AddBotUser(const std::string& strNickName, int64 lScore, WORD wTableID, WORD wChairID) override;
     bool RemoveBotUser(DWORD dwUserID) override;

@@ -52,12 +52,6 @@
 
 namespace hallserver {
 
-// Room messages of the dealers besides the game's own.
-const WORD SUBID_GR_REQUEST_FAILED = 106;  // main 3: text from offset 4; the client shows it in a box
-const WORD SUBID_GF_MESSAGE = 200;         // main 100: u16 flags; FRAME_FLAG_CLOSE_GAME: "not enough score"
-const WORD SUBID_GF_SYSTEM_MESSAGE = 300;  // main 100: u16 flags, text from offset 4
-const WORD FRAME_FLAG_CLOSE_GAME = 0x200;  // the client's box takes the player off the table
-
 // The texts the dealers tell a person.
 extern const char* const kTextIdleLeft;
 // The result of a hand the player left before its end.

@@ -272,10 +272,10 @@ TEST_F(ServerLimitsTest, SilentAndHalfOpenConnectionsAreDropped) {
     }
 }
 
-// One address holds at most its cap of connections that have not logged on. At the web host,
-// whose connections never log on, one more is closed at once and a place given back is taken
-// again; at the lobby one more takes the place of the oldest, and logging on gives the place
-// back. Another address is served meanwhile.
+// One address holds at most its cap of connections that have not logged on: one more takes the
+// place of the oldest. At the lobby logging on gives the place back; at the web host, where
+// nobody logs on, a place given back by a close is taken again and nobody goes. Another address
+// is served meanwhile.
 TEST_F(ServerLimitsTest, ConnectionsPerAddressAreCapped) {
     ConnectionLimits limits;
     limits.nMaxPerAddress = 3;
@@ -290,36 +290,27 @@ TEST_F(ServerLimitsTest, ConnectionsPerAddressAreCapped) {
         }
         std::unique_ptr<Client> extra(new Client(kind));
         ASSERT_TRUE(extra->Connect(port));
-        if (kind == Kind::Web) {
-            EXPECT_TRUE(extra->ClosedWithin(kWaitMs));
-        } else {
-            EXPECT_TRUE(extra->Ask());
-            EXPECT_TRUE(clients[0]->ClosedWithin(kWaitMs));
-            clients[0] = std::move(extra);
-        }
+        EXPECT_TRUE(extra->Ask());
+        EXPECT_TRUE(clients[0]->ClosedWithin(kWaitMs));
+        clients[0] = std::move(extra);
         Client other(kind);
         ASSERT_TRUE(other.Connect(port, "127.0.0.2"));
         EXPECT_TRUE(other.Ask());
 
         if (kind == Kind::Web) {
+            // The place comes back once the host has seen the close, which is queued before the
+            // next request it answers.
             clients[0]->Close();
-            // The place comes back when the server has seen the close: a later client gets it.
-            bool bServed = false;
-            for (int attempt = 0; attempt < 100 && !bServed; ++attempt) {
-                Client again(kind);
-                ASSERT_TRUE(again.Connect(port));
-                bServed = again.Ask();
-            }
-            EXPECT_TRUE(bServed);
+            clients.erase(clients.begin());
+            ASSERT_TRUE(clients[0]->Ask());
         } else {
-            // Logged on, a connection counts no more: a newcomer takes its place and nobody goes.
+            // Logged on, a connection counts no more.
             ASSERT_TRUE(clients[0]->LogOn());
-            Client again(kind);
-            ASSERT_TRUE(again.Connect(port));
-            EXPECT_TRUE(again.Ask());
-            EXPECT_TRUE(clients[0]->Ask());
         }
-        for (size_t i = 1; i < clients.size(); ++i) EXPECT_TRUE(clients[i]->Ask()) << i;
+        Client again(kind);
+        ASSERT_TRUE(again.Connect(port));
+        EXPECT_TRUE(again.Ask());
+        for (size_t i = 0; i < clients.size(); ++i) EXPECT_TRUE(clients[i]->Ask()) << i;
     }
 }
 
@@ -361,6 +352,34 @@ TEST_F(ServerLimitsTest, AFloodAndOneUsersConnectionsAreBounded) {
     EXPECT_TRUE(newcomer.ClosedWithin(kWaitMs));
     for (size_t i = 0; i < more.size(); ++i) EXPECT_TRUE(more[i]->Ask()) << i;
     EXPECT_TRUE(lobby->WaitForConnectionCount(limits.nMaxPerUser, kWaitMs));
+}
+
+// The web host, where nobody logs on, under five hundred connections from ten addresses and
+// then more than its cap from the players' own: the oldest make room for the newest, so a
+// local player opening a connection after all of them is served.
+TEST_F(ServerLimitsTest, TheWebHostTakesFloodsAndHeldLocalConnectionsInTurn) {
+    ConnectionLimits limits;
+    limits.nMaxConnections = 200;
+    Start(Kind::Web, limits);
+    std::vector<std::unique_ptr<Client>> flood;
+    for (int i = 0; i < 500; ++i) {
+        flood.emplace_back(new Client(Kind::Web));
+        ASSERT_TRUE(flood.back()->Connect(port, "127.0.1." + std::to_string(1 + i % 10))) << i;
+    }
+    EXPECT_TRUE(flood[flood.size() - limits.nMaxConnections - 1]->ClosedWithin(kWaitMs));
+    EXPECT_TRUE(flood.front()->ClosedWithin(kWaitMs));
+    EXPECT_TRUE(flood.back()->Ask());
+
+    std::vector<std::unique_ptr<Client>> held;
+    for (size_t i = 0; i < limits.nMaxPerAddress + 10; ++i) {
+        held.emplace_back(new Client(Kind::Web));
+        ASSERT_TRUE(held.back()->Connect(port)) << i;
+    }
+    EXPECT_TRUE(held[held.size() - limits.nMaxPerAddress - 1]->ClosedWithin(kWaitMs));
+    Client player(Kind::Web);
+    ASSERT_TRUE(player.Connect(port));
+    EXPECT_TRUE(player.Ask());
+    EXPECT_TRUE(held.back()->Ask());
 }
 
 // Connections held open from the players' own address lock no player out, whatever they do:
