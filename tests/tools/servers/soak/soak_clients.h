@@ -80,7 +80,7 @@ inline const std::vector<SoakKind>& Kinds() {
 // The requests (sub command, size) a kind's game takes.
 inline std::vector<std::pair<WORD, WORD>> RequestShapes(RequestSizeCheck sizeOk) {
     std::vector<std::pair<WORD, WORD>> shapes;
-    for (WORD wSub = 0; wSub < 40; ++wSub)
+    for (WORD wSub = 0; wSub < 300; ++wSub)
         for (WORD wSize = 0; wSize <= 128; ++wSize)
             if (sizeOk(wSub, wSize)) shapes.push_back({wSub, wSize});
     return shapes;
@@ -98,11 +98,12 @@ struct Ack {
 struct Counters {
     size_t nValid = 0, nHostile = 0;
     size_t nLogons = 0, nDrops = 0;
-    size_t nBankDone = 0, nExchanges = 0, nScoresShown = 0;
+    size_t nBankDone = 0, nExchanges = 0, nShots = 0, nCatches = 0, nScoresShown = 0;
     size_t nForeignLogonsAccepted = 0;  // a room logon as another user that the room took
     void Add(const Counters& o) {
         nValid += o.nValid, nHostile += o.nHostile, nLogons += o.nLogons, nDrops += o.nDrops;
-        nBankDone += o.nBankDone, nExchanges += o.nExchanges, nScoresShown += o.nScoresShown;
+        nBankDone += o.nBankDone, nExchanges += o.nExchanges, nShots += o.nShots, nCatches += o.nCatches;
+        nScoresShown += o.nScoresShown;
         nForeignLogonsAccepted += o.nForeignLogonsAccepted;
     }
 };
@@ -156,6 +157,7 @@ public:
 
     // Reads what has come, for up to nWaitMs when nothing has; notes the shown scores.
     void Drain(int nWaitMs) {
+        m_Client.ClearHistory();
         while (m_Client.IsConnected()) {
             ClientPacket packet;
             const RecvResult eResult = m_Client.Receive(packet, nWaitMs);
@@ -169,13 +171,16 @@ public:
         }
     }
     void Leave() {
-        if (m_Client.IsConnected()) m_Client.Close();
+        if (m_Client.IsConnected()) Drop();
     }
 
     const Counters& GetCounters() const { return m_Counters; }
     std::vector<Ack>& Acks() { return m_Acks; }
     // The scores the room showed this player, in order (never below zero).
     const std::vector<int64>& ShownScores() const { return m_Shown; }
+    // Fish: the seat's fish score as the room's messages tell it, and whether the player is seated.
+    int64 FishScore() const { return m_lFishScore; }
+    bool IsSeated() const { return m_Client.IsConnected() && m_wChair != 0xFFFF; }
 
 private:
     size_t Below(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(m_Random); }
@@ -188,6 +193,9 @@ private:
     void Drop() {
         ++m_Counters.nDrops;
         m_Client.Close();
+        m_wChair = 0xFFFF;  // leaving the room gives the seat back
+        m_lFishScore = 0;
+        m_Bullets.clear();
     }
 
     WORD ChooseTable() {
@@ -201,6 +209,7 @@ private:
     }
 
     void Enter() {
+        const size_t nSeen = m_Client.GetHistory().size();  // the history outlives a link
         if (!m_Client.Connect("127.0.0.1", m_wPort, 1000)) return;
         if (!m_Client.Send(hallserver::MAINID_GR_LOGON, hallserver::SUBID_GR_LOGON_USERID,
                            servertest::RoomLogonRequest(m_dwUserID, "123456")) ||
@@ -211,7 +220,8 @@ private:
         }
         ++m_Counters.nLogons;
         ++m_Counters.nValid;
-        NoteHistory();
+        const std::vector<ClientPacket>& history = m_Client.GetHistory();
+        for (size_t i = nSeen; i < history.size(); ++i) Note(history[i]);  // what came before the logon's end
         Sit(ChooseTable(), false);
     }
     void Sit(WORD wTable, bool bHostile) {
@@ -257,6 +267,13 @@ private:
         case KindClass::Fish:
             if (Below(6) == 0) {
                 Send(MAINID_GF_GAME, LKPY_SUB_C_EXCHANGE_FISHSCORE, std::vector<BYTE>{1}, false);
+            } else if (Below(2) && !m_Bullets.empty() && !m_Fish.empty()) {
+                // a hit of a bullet in flight on a fish in the sea, as the client reports it
+                const CMD_S_UserFire& bullet = m_Bullets[Below(m_Bullets.size())];
+                CMD_C_CatchFish hit = {m_wChair, m_Fish[Below(m_Fish.size())], bullet.bullet_kind, bullet.bullet_id,
+                                       bullet.bullet_mulriple};
+                const BYTE* p = reinterpret_cast<const BYTE*>(&hit);
+                Send(MAINID_GF_GAME, LKPY_SUB_C_CATCH_FISH, std::vector<BYTE>(p, p + sizeof(hit)), false);
             } else {
                 Send(MAINID_GF_GAME, LKPY_SUB_C_USER_FIRE, FishFire(Below(2) ? 10 : 100), false);
             }
@@ -329,15 +346,11 @@ private:
             Send(MAINID_GF_FRAME, static_cast<WORD>(Below(3) == 0 ? 6 + Below(5) : SUBID_GF_USER_READY), {}, true);
             break;
         default:  // a game request that no game takes
-            Send(MAINID_GF_GAME, static_cast<WORD>(40 + Below(200)), PlausibleRecord(static_cast<WORD>(Below(16))), true);
+            Send(MAINID_GF_GAME, static_cast<WORD>(300 + Below(200)), PlausibleRecord(static_cast<WORD>(Below(16))), true);
             break;
         }
     }
 
-    void NoteHistory() {
-        const std::vector<ClientPacket>& history = m_Client.GetHistory();
-        for (const ClientPacket& packet : history) Note(packet);
-    }
     void Note(const ClientPacket& packet) {
         using namespace hallserver;
         if (packet.wMainCmdID == MAINID_GR_USER && packet.wSubCmdID == SUBID_GR_USER_SCORE &&
@@ -346,9 +359,57 @@ private:
             m_Shown.push_back(lScore);
             ++m_Counters.nScoresShown;
             m_Acks.push_back({LedgerAccount::Score(m_dwUserID, m_Kind.wKindID), lScore, m_nStream, "shown score"});
-        } else if (m_Kind.eClass == KindClass::Fish && packet.wMainCmdID == MAINID_GF_GAME &&
-                   packet.wSubCmdID == LKPY_SUB_S_EXCHANGE_FISHSCORE && servertest::I64(packet.data, 2) != 0) {
-            ++m_Counters.nExchanges;  // the score it took was shown just before
+        } else if (packet.wMainCmdID == MAINID_GR_USER && packet.wSubCmdID == SUBID_GR_USER_STATUS &&
+                   servertest::U32(packet.data, 0) == m_dwUserID) {
+            if (servertest::U16(packet.data, 6) != m_wChair) m_lFishScore = 0;  // a seat of its own
+            m_wChair = servertest::U16(packet.data, 6);
+        } else if (m_Kind.eClass == KindClass::Fish && packet.wMainCmdID == MAINID_GF_GAME) {
+            NoteFish(packet);
+        }
+    }
+    // The sea's fish, the bullets whose hits this player reports, and the seat's fish score.
+    void NoteFish(const ClientPacket& packet) {
+        const std::vector<BYTE>& d = packet.data;
+        switch (packet.wSubCmdID) {
+        case LKPY_SUB_S_FISH_TRACE:
+            for (size_t off = 0; off + sizeof(CMD_S_FishTrace) <= d.size(); off += sizeof(CMD_S_FishTrace)) {
+                CMD_S_FishTrace trace;
+                std::memcpy(&trace, &d[off], sizeof(trace));
+                m_Fish.push_back(trace.fish_id);
+            }
+            if (m_Fish.size() > 64) m_Fish.erase(m_Fish.begin(), m_Fish.end() - 64);
+            break;
+        case LKPY_SUB_S_EXCHANGE_FISHSCORE:
+            if (servertest::U16(d, 0) != m_wChair) break;
+            m_lFishScore += servertest::I64(d, 2);
+            if (servertest::I64(d, 2) > 0) ++m_Counters.nExchanges;  // the score it took was shown just before
+            break;
+        case LKPY_SUB_S_USER_FIRE: {
+            if (d.size() < sizeof(CMD_S_UserFire)) break;
+            CMD_S_UserFire fire;
+            std::memcpy(&fire, d.data(), sizeof(fire));
+            if (fire.chair_id == m_wChair) {
+                m_lFishScore += fire.fish_score;
+                ++m_Counters.nShots;
+            }
+            if (fire.chair_id == m_wChair || fire.android_chairid == m_wChair) m_Bullets.push_back(fire);
+            if (m_Bullets.size() > 32) m_Bullets.erase(m_Bullets.begin());
+            break;
+        }
+        case LKPY_SUB_S_CATCH_FISH:
+            if (d.size() >= 19 && servertest::U16(d, 0) == m_wChair) {
+                m_lFishScore += servertest::I64(d, 11);
+                ++m_Counters.nCatches;
+            }
+            break;
+        case LKPY_SUB_S_CATCH_SWEEP_FISH_RESULT:
+            if (servertest::U16(d, 0) == m_wChair) m_lFishScore += servertest::I64(d, 6);
+            break;
+        case LKPY_SUB_S_RETURN_BULLET_SCORE:
+            if (servertest::U16(d, 0) == m_wChair) m_lFishScore += servertest::I64(d, 4);
+            break;
+        default:
+            break;
         }
     }
 
@@ -363,6 +424,10 @@ private:
     Counters m_Counters;
     std::vector<Ack> m_Acks;
     std::vector<int64> m_Shown;
+    WORD m_wChair = 0xFFFF;          // the own chair, as the room last told
+    std::vector<int32_t> m_Fish;     // the newest fish the sea sent
+    std::vector<CMD_S_UserFire> m_Bullets;  // the newest bullets this player reports hits of
+    int64 m_lFishScore = 0;          // the seat's fish score as the messages tell it
 };
 
 // A person's bank in the lobby: logs on (again after every drop) and moves gold between the bank
@@ -422,6 +487,7 @@ public:
 
     void Drain(int nWaitMs) {
         using namespace hallserver;
+        m_Client.ClearHistory();
         while (m_Client.IsConnected()) {
             ClientPacket packet;
             const RecvResult eResult = m_Client.Receive(packet, nWaitMs);
@@ -505,6 +571,8 @@ inline ::testing::AssertionResult CheckAcknowledged(const hallserver::Ledger& le
                     << ") is no balance the account had after the one acknowledged before; balances from there:";
             for (size_t i = nAt; i < it->second.size() && i < nAt + 40; ++i)
                 failure << " " << it->second[i].second << "@" << it->second[i].first;
+            for (size_t i = 0; i < nAt; ++i)
+                if (it->second[i].second == ack.lValue) failure << "; it was one earlier, at group " << it->second[i].first;
             return failure;
         }
         nAt = n;
