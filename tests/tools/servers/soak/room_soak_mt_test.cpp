@@ -171,7 +171,7 @@ TEST(RoomSoakTest, HostilePlayersNeverBreakTheLedger) {
     EXPECT_TRUE(CheckAcknowledged(store.GetLedger(), acks));
     lobby.Stop();
     for (Room& room : rooms) room.server->Stop();
-    EXPECT_TRUE(ledgertest::Sound(store));
+    EXPECT_TRUE(ledgertest::Sound(store, true)) << "the rooms stopped: nothing is held, seated or owed";
 
     const double fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("soak, seed %u: %zu hands and rounds in %zu batches, %.1f s; requests %zu valid, %zu hostile; %zu "

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,7 +147,9 @@ TEST_F(ServerKillTest, EveryKillLeavesTheLedgerSoundAndEveryAcknowledgementKept)
                                           nSeed + 100 + static_cast<std::uint32_t>(i), false, ++nStream));
     std::vector<Ack> acks;
     Counters counters;
-    size_t nSteps = 0, nRestarts = 0;
+    size_t nSteps = 0, nRestarts = 0, nLeftChecked = 0;
+    LedgerAudit before;                       // the audit after the kill before
+    std::set<std::pair<DWORD, WORD>> fished;  // the fish kinds each person played since that kill
     const auto collect = [&](std::vector<Ack>& from) {
         acks.insert(acks.end(), from.begin(), from.end());
         from.clear();
@@ -176,6 +179,7 @@ TEST_F(ServerKillTest, EveryKillLeavesTheLedgerSoundAndEveryAcknowledgementKept)
                 if (players[i] && below(60) == 0) retire(players[i]);
                 if (!players[i]) {
                     const SoakKind& kind = Kinds()[below(Kinds().size())];
+                    if (kind.eClass == KindClass::Fish) fished.insert({kPersons[i].dwUserID, kind.wKindID});
                     players[i].reset(new RoomPlayer(kPersons[i].dwUserID, kPersons[1 - i].dwUserID, kind,
                                                     nSeed + static_cast<std::uint32_t>(nSteps * 2 + i), false,
                                                     ++nStream));
@@ -203,14 +207,35 @@ TEST_F(ServerKillTest, EveryKillLeavesTheLedgerSoundAndEveryAcknowledgementKept)
         AccountStore reader;  // its ledger knows the records' tables; opened to look only
         Ledger& ledger = reader.GetLedger();
         ASSERT_TRUE(ledger.OpenForAudit(path, &error)) << error;
+        // What the run before left held, seated or owed, its restart gave back or paid.
+        const LedgerAudit audit = ledger.Audit();
+        for (const OpenHold& hold : before.openHolds)
+            for (const OpenHold& now : audit.openHolds)
+                EXPECT_FALSE(hold.place.strOwner == now.place.strOwner && hold.place.strSlot == now.place.strSlot &&
+                             hold.dwUserID == now.dwUserID)
+                    << "the hold of " << hold.dwUserID << " at " << hold.place.strOwner << " " << hold.place.strSlot
+                    << " outlived a restart";
+        for (const OpenSeat& seat : before.openSeats)
+            for (const OpenSeat& now : audit.openSeats)
+                EXPECT_FALSE(seat.dwUserID == now.dwUserID && seat.wKindID == now.wKindID &&
+                             !fished.count({seat.dwUserID, seat.wKindID}))
+                    << "the fish seat of " << seat.dwUserID << " in kind " << seat.wKindID << " outlived a restart";
+        for (const OwedGroup& owed : before.owed)
+            for (const OwedGroup& now : audit.owed)
+                EXPECT_NE(owed.strUid, now.strUid) << owed.strOp << " still owed after a restart";
+        nLeftChecked += before.openHolds.size() + before.openSeats.size() + before.owed.size();
+        before = audit;
+        fished.clear();
         ASSERT_TRUE(CheckAcknowledged(ledger, acks));
         if (nKill == nKills - 1) std::printf("%s", output.c_str());
     }
     for (auto& bank : banks) counters.Add(bank->GetCounters());
     std::printf("kill test, seed %u: %ld kills, %zu restarts, %zu steps; requests %zu valid, %zu hostile; %zu logons, "
-                "%zu bank moves done, %zu fish exchanges, %zu scores shown; %zu acknowledgements checked\n",
+                "%zu bank moves done, %zu fish exchanges, %zu catches, %zu scores shown; %zu acknowledgements and "
+                "%zu holds, seats and owed groups left by a kill checked\n",
                 nSeed, nKills, nRestarts, nSteps, counters.nValid, counters.nHostile, counters.nLogons,
-                counters.nBankDone, counters.nExchanges, counters.nScoresShown, acks.size());
+                counters.nBankDone, counters.nExchanges, counters.nCatches, counters.nScoresShown, acks.size(),
+                nLeftChecked);
     EXPECT_GT(counters.nBankDone, 0u);
     EXPECT_GT(counters.nScoresShown, 0u);
 }

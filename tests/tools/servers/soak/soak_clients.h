@@ -30,6 +30,8 @@ namespace soaktest {
 using hallserver::ClientPacket;
 using hallserver::RawTestClient;
 using hallserver::RecvResult;
+using servertest::BrnnBet;
+using servertest::TurntableBet;
 
 // A seed from the environment variable when set, else a fresh one; printed, so that a failing run
 // can be repeated.
@@ -108,18 +110,6 @@ struct Counters {
     }
 };
 
-inline std::vector<BYTE> TurntableBet(int nArea, int64 lAmount) {
-    std::vector<BYTE> b(12);
-    std::memcpy(&b[0], &nArea, 4);
-    std::memcpy(&b[4], &lAmount, 8);
-    return b;
-}
-inline std::vector<BYTE> BrnnBet(BYTE cbArea, int64 lAmount) {
-    std::vector<BYTE> b(9);
-    b[0] = cbArea;
-    std::memcpy(&b[1], &lAmount, 8);
-    return b;
-}
 inline std::vector<BYTE> FishFire(int nMultiple, int nLockFish = 0) {
     CMD_C_UserFire fire = {LkpyBulletClass(nMultiple), 1.5f, nMultiple, nLockFish};
     const BYTE* p = reinterpret_cast<const BYTE*>(&fire);
