@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "LedgerAuditSupport.h"
 #include "RoomServer.h"
@@ -169,6 +170,16 @@ TEST(RoomSoakTest, HostilePlayersNeverBreakTheLedger) {
         counters.Add(bank->GetCounters());
     }
     EXPECT_TRUE(CheckAcknowledged(store.GetLedger(), acks));
+    // Every person has gone: once the rooms have seen them go and every hand and round they were
+    // in has ended, nothing of theirs is held, seated or owed (before the rooms stop and give back
+    // whatever is left).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(servertest::kWaitMs);
+    for (Room& room : rooms)
+        while (room.server->GetConnectionCount() > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int nStep = 0; nStep < 400; ++nStep)
+        for (Room& room : rooms) room.server->AdvanceGameClock(kClockStepMs);
+    EXPECT_TRUE(ledgertest::Sound(store, true)) << "every person has left and every hand has ended";
     lobby.Stop();
     for (Room& room : rooms) room.server->Stop();
     EXPECT_TRUE(ledgertest::Sound(store, true)) << "the rooms stopped: nothing is held, seated or owed";
