@@ -3,13 +3,20 @@
 // plate) on the null backend and with the SDL software renderer off-screen, each as a share of
 // the 30.3 ms frame budget. Between frames the table is topped up again, untimed: the volley back
 // to 200 flying bullets, the coins back to 50, the locks and the plate anew when they have gone.
+// Then the limit such a frame has in software: SDL's own blended copy, upright, of as many pixels
+// as the frame's sprites cover (sprites shaped like fish: an opaque body, a translucent rim, clear
+// around), as a share of the budget; the frame's cost is best given as a ratio to it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#include <SDL.h>
 
 #include "ClientSocketSink.h"
 #include "CommonFunction.h"
@@ -18,6 +25,7 @@
 #include "bench_backend.h"
 #include "UserManager.h"
 #include "cocos2d.h"
+#include "../tests/engine/sprite_shapes.h"
 #include "../tests/fishgames/fish_busy_table.h"
 
 using namespace cocos2d;
@@ -33,23 +41,30 @@ const WORD kOwnChair = 4;
 
 using BenchView = benchbackend::SilentView<lkpy_GameManager>;
 
-// The own user and seven others at table 0, every chair taken.
-void SeatEveryone() {
-    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
-    g_GlobalUnits.m_UserData.dwUserID = 1;
-    for (WORD c = 0; c < LKPY_CHAIR_COUNT; ++c) {
-        tagRoomUserData user;
-        std::memset(&user, 0, sizeof(user));
-        user.dwUserID = c == kOwnChair ? 1 : 100 + c;
-        std::snprintf(user.szNickName, sizeof(user.szNickName), "seat%d", c);
-        user.lScore = 1000000;
-        user.wTableID = 0;
-        user.wChairID = c;
-        user.cbUserStatus = 2;
-        tagRoomUserData* pUser = pSink->GetUserManager().AddUserItem(user);
-        if (c == kOwnChair) pSink->m_pSelfUserItem = pUser;
+// The pixels of the frame (width x height) the visible sprites under node cover, each whole: its
+// quad's area, the share of it within the frame taken as that of its bounding box.
+double SpritePixels(CCNode* pNode, float fWidth, float fHeight) {
+    if (!pNode->isVisible()) return 0;
+    double pixels = 0;
+    if (CCSprite* pSprite = dynamic_cast<CCSprite*>(pNode)) {
+        const CCSize size = pSprite->getContentSize();
+        const CCAffineTransform t = pSprite->nodeToWorldTransform();
+        const double area = std::fabs(t.a * t.d - t.b * t.c) * size.width * size.height;
+        const CCRect box = CCRectApplyAffineTransform(CCRect(0, 0, size.width, size.height), t);
+        const double w = box.size.width, h = box.size.height;
+        const double inW = std::max(0.0, std::min<double>(fWidth, box.origin.x + w) - std::max<double>(0, box.origin.x));
+        const double inH =
+            std::max(0.0, std::min<double>(fHeight, box.origin.y + h) - std::max<double>(0, box.origin.y));
+        if (w > 0 && h > 0) pixels += area * inW * inH / (w * h);
     }
+    if (CCArray* pChildren = pNode->getChildren())
+        for (unsigned int i = 0; i < pChildren->count(); ++i)
+            pixels += SpritePixels(static_cast<CCNode*>(pChildren->objectAtIndex(i)), fWidth, fHeight);
+    return pixels;
 }
+
+// The pixels the last frames of the busiest table covered, on average (see SpritePixels).
+double g_dFramePixels = 0;
 
 void BusiestTableFrame(benchmark::State& state, bool bSdl) {
     if (!bSdl) {
@@ -62,7 +77,7 @@ void BusiestTableFrame(benchmark::State& state, bool bSdl) {
     pDirector->runWithScene(pScene);
     pDirector->drawFrame(0);
     LoadSpriteSheet("DaTing/datingui.plist", kCCTexture2DPixelFormat_RGBA8888);
-    SeatEveryone();
+    fishbusy::SeatEveryone(kOwnChair);
     CLobbyViewManager::getInstance()->SetKindID(2011);
     BenchView* pView = BenchView::create(pScene);
     fishbusy::BusyTable table(pView);
@@ -79,8 +94,8 @@ void BusiestTableFrame(benchmark::State& state, bool bSdl) {
     table.Fire(kBullets);
     pDirector->drawFrame(1.0f / 33);
 
-    double totalMs = 0;
-    double bullets = 0, nets = 0, coins = 0, plates = 0, fish = 0, onScreen = 0, locks = 0;
+    double totalMs = 0, cpuMs = 0;
+    double bullets = 0, nets = 0, coins = 0, plates = 0, fish = 0, onScreen = 0, locks = 0, pixels = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const fishbusy::BusyCounts before = fishbusy::CountBusy();
@@ -96,13 +111,19 @@ void BusiestTableFrame(benchmark::State& state, bool bSdl) {
         fish += now.nFish;
         onScreen += now.nOnScreen;
         locks += now.nLocks;
+        pixels += SpritePixels(pScene, 1280, 768);
         state.ResumeTiming();
         const auto begin = std::chrono::steady_clock::now();
+        timespec cpu0, cpu1;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
         pDirector->drawFrame(1.0f / 33);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+        cpuMs += (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
         totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["ms_per_frame"] = totalMs / n;
+    state.counters["cpu_ms"] = cpuMs / n;
     state.counters["budget_pct"] = 100 * totalMs / n / kBudgetMs;
     state.counters["bullets"] = bullets / n;
     state.counters["nets"] = nets / n;
@@ -111,6 +132,8 @@ void BusiestTableFrame(benchmark::State& state, bool bSdl) {
     state.counters["locks"] = locks / n;
     state.counters["fish"] = fish / n;
     state.counters["on_screen"] = onScreen / n;
+    state.counters["sprite_pixels"] = pixels / n;
+    g_dFramePixels = pixels / n;
     pView->removeFromParentAndCleanup(true);
     pDirector->drawFrame(0);
     pDirector->purgeForTests();
@@ -123,6 +146,41 @@ BENCHMARK(BM_BusiestTableFrameNull)->Unit(benchmark::kMillisecond)->Iterations(3
 
 void BM_BusiestTableFrameSdlSoftware(benchmark::State& state) { BusiestTableFrame(state, true); }
 BENCHMARK(BM_BusiestTableFrameSdlSoftware)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// SDL's blended copy of a fish-shaped sprite, upright, over a frame of the design size, again and
+// again at places across it, until as many pixels as the busiest frame's sprites cover.
+void BM_SdlUprightCopyOfAsManyPixels(benchmark::State& state) {
+    if (g_dFramePixels <= 0) {
+        state.SkipWithError("run after BM_BusiestTableFrameSdlSoftware");
+        return;
+    }
+    const int kW = 1280, kH = 768, kSpriteW = 256, kSpriteH = 160;
+    std::vector<Uint32> texels =
+        shapedTexels(kSpriteW, kSpriteH, [](int x, int y) { return fishAlpha(x, y, kSpriteW, kSpriteH); });
+    SDL_Surface* pFrame = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* pSprite = SDL_CreateRGBSurfaceWithFormatFrom(texels.data(), kSpriteW, kSpriteH, 32, kSpriteW * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    SDL_SetSurfaceBlendMode(pSprite, SDL_BLENDMODE_BLEND);
+    SDL_FillRect(pFrame, nullptr, 0xff204060u);
+    const long long nCopies = (long long)(g_dFramePixels / (kSpriteW * kSpriteH) + 0.5);
+    long long k = 0;
+    double totalMs = 0;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        for (long long i = 0; i < nCopies; ++i, ++k) {
+            SDL_Rect to{(int)(k * 97 % (kW - kSpriteW)), (int)(k * 61 % (kH - kSpriteH)), kSpriteW, kSpriteH};
+            SDL_BlitSurface(pSprite, nullptr, pFrame, &to);
+        }
+        benchmark::ClobberMemory();
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    }
+    SDL_FreeSurface(pSprite);
+    SDL_FreeSurface(pFrame);
+    state.counters["pixels"] = (double)nCopies * kSpriteW * kSpriteH;
+    state.counters["ms_per_frame"] = totalMs / state.iterations();
+    state.counters["budget_pct"] = 100 * totalMs / state.iterations() / kBudgetMs;
+}
+BENCHMARK(BM_SdlUprightCopyOfAsManyPixels)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "../../engine/src/backend/TurnedBlit.h"
 #include "CCRenderer.h"
 #include "EngineBackend.h"
+#include "sprite_shapes.h"
 
 using namespace cocos2d;
 using namespace cocos2d::backend;
@@ -168,6 +169,124 @@ TEST(BlitBandsTest, BandsDrawTheSamePixelsAsOneThread) {
         EXPECT_EQ(wrongAlone, 0);
         EXPECT_EQ(wrongSplit, 0);
     }
+}
+
+// A shoal of fish stacked many deep, each with the opaque core of its texels: turned, scaled,
+// mirrored, copies a texel a pixel, tinted, translucent (whose cores don't count), cut by clip
+// boxes, with corners between whole pixels (which cover nothing), over several draws. What the
+// bands leave out under later fish changes no pixel against drawing every fish whole, one by one,
+// whether three helpers draw or the caller alone. Past the most jobs a cover numbers, a draw
+// goes on without covering.
+TEST(BlitBandsTest, LeavingOutWhatLaterQuadsCoverChangesNoPixel) {
+    const int kW = 300, kH = 260, kFishW = 60, kFishH = 36;
+    const std::vector<Uint32> texels =
+        shapedTexels(kFishW, kFishH, [](int x, int y) { return fishAlpha(x, y, kFishW, kFishH); });
+    const TexelShape shape =
+        texelShape((const Uint8*)texels.data(), kFishW * 4, kFishW, kFishH, 0, 0, kFishW, kFishH, true);
+    ASSERT_FALSE(shape.core.empty());
+    ASSERT_TRUE(shape.trims);
+    BlitOrder order;
+    ASSERT_TRUE(blitOrder(SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ARGB8888, &order));
+    struct Fish {
+        BlitCorner c[4];
+        bool copy;
+        int x0, y0;
+        Uint8 rgba[4];
+        int clip[4];
+    };
+    std::vector<Fish> shoal;
+    Uint32 seed = 4242;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 8) % (Uint32)n);
+    };
+    for (int i = 0; i < 400; ++i) {
+        Fish f{};
+        const int form = next(10);
+        f.copy = form == 0;
+        const double cx = next(kW + 40) - 20, cy = next(kH + 40) - 20;
+        const double angle = next(360) * 3.14159265358979 / 180, cs = std::cos(angle), sn = std::sin(angle);
+        const double scale = (form == 1 ? -1 : 1) * (0.6 + next(20) / 10.0);
+        for (int k = 0; k < 4; ++k) {
+            const double u = k == 1 || k == 2 ? kFishW : 0, v = k >= 2 ? kFishH : 0;
+            const double x = (u - kFishW / 2.0) * scale, y = (v - kFishH / 2.0) * std::fabs(scale);
+            double px = cx + x * cs - y * sn, py = cy + x * sn + y * cs;
+            if (form != 2) {
+                px = std::floor(px);
+                py = std::floor(py);
+            }
+            f.c[k] = BlitCorner{px, py, u * (kFishW - 1) / kFishW, v * (kFishH - 1) / kFishH};
+        }
+        f.x0 = (int)cx;
+        f.y0 = (int)cy;
+        const Uint8 alpha = form == 3 ? 200 : 255, green = form == 4 ? 90 : 255;
+        f.rgba[0] = 255;
+        f.rgba[1] = green;
+        f.rgba[2] = 255;
+        f.rgba[3] = alpha;
+        if (form == 5) {
+            f.clip[0] = next(kW / 2);
+            f.clip[1] = next(kH / 2);
+            f.clip[2] = f.clip[0] + 20 + next(kW / 2);
+            f.clip[3] = f.clip[1] + 20 + next(kH / 2);
+        } else {
+            f.clip[2] = kW;
+            f.clip[3] = kH;
+        }
+        shoal.push_back(f);
+    }
+    auto pixelsFor = [&](std::vector<Uint32>& frame, const Fish& f) {
+        return BlitPixels{(Uint8*)frame.data(), kW * 4, (const Uint8*)texels.data(), kFishW * 4, kFishW, kFishH,
+                          f.clip[0], f.clip[1], f.clip[2], f.clip[3], order};
+    };
+    std::vector<Uint32> want = makeFrame(kW, kH);
+    for (const Fish& f : shoal) {
+        const BlitPixels bp = pixelsFor(want, f);
+        if (f.copy) {
+            blitRect(bp, f.x0, f.y0, f.x0 + kFishW, f.y0 + kFishH, 0, 0, f.rgba);
+        } else {
+            blitTriangle(bp, f.c[0], f.c[1], f.c[2], f.rgba);
+            blitTriangle(bp, f.c[0], f.c[2], f.c[3], f.rgba);
+        }
+    }
+    BlitBands banded(3), alone(0);
+    for (BlitBands* bands : {&banded, &alone})
+        for (size_t perDraw : {shoal.size(), (size_t)37}) {
+            SCOPED_TRACE(std::string(bands == &banded ? "in bands" : "by the caller") + ", " +
+                         std::to_string(perDraw) + " fish a draw");
+            std::vector<Uint32> got = makeFrame(kW, kH);
+            for (size_t i = 0; i < shoal.size(); ++i) {
+                const Fish& f = shoal[i];
+                const BlitPixels bp = pixelsFor(got, f);
+                if (f.copy) {
+                    bands->addRect(bp, f.x0, f.y0, f.x0 + kFishW, f.y0 + kFishH, 0, 0, f.rgba, &shape);
+                } else {
+                    bands->add(bp, f.c[0], f.c[1], f.c[2], f.rgba, &shape);
+                    bands->add(bp, f.c[0], f.c[2], f.c[3], f.rgba, &shape);
+                }
+                if ((i + 1) % perDraw == 0) bands->draw();
+            }
+            bands->draw();
+            int wrong = 0;
+            for (size_t p = 0; p < want.size(); ++p)
+                if (got[p] != want[p] && wrong++ < 3)
+                    ADD_FAILURE() << "at " << p % kW << "," << p / kW << ": " << std::hex << got[p] << " want "
+                                  << want[p];
+            EXPECT_EQ(wrong, 0);
+        }
+    // More jobs than a cover numbers: tiny copies, then one fish over them all.
+    std::vector<Uint32> many = makeFrame(kW, kH), manyWant = many;
+    const Uint8 plain[4] = {255, 255, 255, 255};
+    for (int i = 0; i <= kMostCoverIds; ++i) {
+        const int x = i % kW, y = (i / kW) % kH;
+        const BlitPixels bp = pixelsFor(many, shoal[1]), bpWant = pixelsFor(manyWant, shoal[1]);
+        banded.addRect(bp, x, y, x + 2, y + 2, i % kFishW, 10, plain, &shape);
+        blitRect(bpWant, x, y, x + 2, y + 2, i % kFishW, 10, plain);
+    }
+    banded.add(pixelsFor(many, shoal[1]), shoal[1].c[0], shoal[1].c[1], shoal[1].c[2], plain, &shape);
+    blitTriangle(pixelsFor(manyWant, shoal[1]), shoal[1].c[0], shoal[1].c[1], shoal[1].c[2], plain);
+    banded.draw();
+    EXPECT_TRUE(many == manyWant);
 }
 
 // Helpers that never draw anything start and stop cleanly, however many there are.

@@ -197,7 +197,10 @@ TEST(TurnedBlitTest, EveryAlphaBlendsRoundedOverEveryFrameAlpha) {
 // texture's edges (whose texels are held at the edge) and the clip box, mirrored, tinted and
 // translucent, and upright a texel a pixel, draw the same pixels with the cells as without,
 // whether plain rows are drawn eight pixels at a time (which leaves their ends untrimmed) or not.
-TEST(TurnedBlitTest, LeavingOutClearCellsChangesNoPixel) {
+// Pixels left out unread as their texels are clear: those over clear cells at the ends of rows,
+// and those outside the hull of the texels that aren't (the rows trimmed to it, the texels of
+// what is left stepped on exactly as along the whole row).
+TEST(TurnedBlitTest, LeavingOutClearCellsOrWhatLiesOutsideTheHullChangesNoPixel) {
     const int kW = 45, kH = 38, kSize = 120;
     // Clear but for: two cells filled whole, scattered texels (one to a cell in places), a
     // translucent blob with a clear hole, and stripes along the right and bottom edges.
@@ -222,47 +225,59 @@ TEST(TurnedBlitTest, LeavingOutClearCellsChangesNoPixel) {
     EXPECT_EQ(clear[1 * 6 + 3], 0);  // the blob
     EXPECT_EQ(clear[1 * 6 + 1], 0);  // filled
     EXPECT_EQ(clear[1 * 6 + 2], 1);  // beside it
+    const TexelShape shape = texelShape((const Uint8*)texels.data(), kW * 4, kW, kH, 0, 0, kW, kH, false);
+    ASSERT_TRUE(shape.trims);
+    const TexelShape clearShape = texelShape((const Uint8*)texels.data(), kW * 4, kW, kH, 18, 20, 25, 25, false);
+    ASSERT_TRUE(clearShape.hull.empty());
 
     BlitOrder order;
     ASSERT_TRUE(blitOrder(SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ARGB8888, &order));
     const Uint8 colours[][4] = {{255, 255, 255, 255}, {200, 90, 255, 255}, {255, 255, 255, 120}};
     for (bool wide : {false, true})
         for (int turn = 0; turn < 36; ++turn)
-            for (int form = 0; form < 4; ++form) {
-                if (form == 3 && turn != 0) continue;
+            for (int form = 0; form < 5; ++form) {
+                if (form >= 3 && turn != 0) continue;
                 SCOPED_TRACE("turned " + std::to_string(turn * 10) + " degrees, form " + std::to_string(form) +
                              (wide ? ", wide rows" : ", narrow rows"));
                 const bool wasWide = useWideRows(wide);
                 const double angle = turn * 3.14159265358979 / 18, cs = std::cos(angle), sn = std::sin(angle);
                 const double scale = form == 0 ? 2.3 : form == 1 ? 0.9 : form == 2 ? 1.6 : 1, mirror = form == 2 ? -1 : 1;
-                // The texture and two texels past each edge (just the texture for the copy),
-                // centred in the frame.
-                const double past = form == 3 ? 0 : 2;
+                // The texture and, at every other turn, two texels past each edge (just the texture
+                // for the copy), centred in the frame. A hull holds only on the texture.
+                const double past = form == 3 || turn % 2 ? 0 : 2;
                 auto corner = [&](double u, double v) {
                     const double x = (u - kW / 2.0) * scale * mirror, y = (v - kH / 2.0) * scale;
                     return BlitCorner{kSize / 2.0 + x * cs - y * sn, kSize / 2.0 + x * sn + y * cs, u, v};
                 };
                 const BlitCorner a = corner(-past, -past), b = corner(kW + past, -past),
                                  c = corner(kW + past, kH + past), d = corner(-past, kH + past);
-                std::vector<Uint32> frames[2];
-                for (int withCells = 0; withCells < 2; ++withCells) {
-                    std::vector<Uint32>& frame = frames[withCells];
+                // Drawn whole, then leaving out clear cells, then trimmed to the hull.
+                std::vector<Uint32> frames[3];
+                for (int way = 0; way < 3; ++way) {
+                    std::vector<Uint32>& frame = frames[way];
                     for (int i = 0; i < kSize * kSize; ++i)
                         frame.push_back(0xff000000u | (Uint32)(i * 2654435761u >> 8));
                     BlitPixels bp{(Uint8*)frame.data(), kSize * 4, (const Uint8*)texels.data(), kW * 4, kW, kH, 3, 1,
                                   kSize - 2, kSize - 4, order};
-                    if (withCells) {
+                    if (way == 1) {
                         bp.clear = clear.data();
                         bp.clearPitch = 6;
                     }
-                    blitTriangle(bp, a, b, c, colours[form % 3]);
-                    blitTriangle(bp, a, c, d, colours[form % 3]);
+                    const TexelOctagon* hull = way == 2 && past == 0 ? &shape.hull : nullptr;
+                    if (form == 4) {
+                        // Copies: the whole texture, and a part of it that is all clear.
+                        blitRect(bp, 31, 40, 31 + kW, 40 + kH, 0, 0, colours[0], hull);
+                        blitRect(bp, 5, 7, 12, 12, 18, 20, colours[0], way == 2 ? &clearShape.hull : nullptr);
+                        continue;
+                    }
+                    blitTriangle(bp, a, b, c, colours[form % 3], hull);
+                    blitTriangle(bp, a, c, d, colours[form % 3], hull);
                 }
                 useWideRows(wasWide);
                 int changed = 0, wrong = 0;
                 for (int i = 0; i < kSize * kSize; ++i) {
                     changed += frames[0][i] != (0xff000000u | (Uint32)(i * 2654435761u >> 8));
-                    wrong += frames[1][i] != frames[0][i];
+                    wrong += frames[1][i] != frames[0][i] || frames[2][i] != frames[0][i];
                 }
                 EXPECT_GT(changed, 150);
                 EXPECT_EQ(wrong, 0);

@@ -5,12 +5,16 @@
 // framework. The caller moves the frames (the formation needs the background's slide).
 #pragma once
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <vector>
 
+#include "ClientSocketSink.h"
 #include "Fish.h"
+#include "GlobalUnits.h"
 #include "LkpyMessages.h"
+#include "UserManager.h"
 #include "lkpy_BingoManager.h"
 #include "lkpy_BulletManager.h"
 #include "lkpy_CoinManager.h"
@@ -94,6 +98,24 @@ inline BusyCounts CountBusy() {
         counts.nOnScreen += lkpy_FishManager::IsOnScreen(pFish->GetPosition()) ? 1 : 0;
     }
     return counts;
+}
+
+// The own user (chair wOwnChair) and seven others at table 0, every chair taken.
+inline void SeatEveryone(WORD wOwnChair) {
+    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
+    g_GlobalUnits.m_UserData.dwUserID = 1;
+    for (WORD c = 0; c < LKPY_CHAIR_COUNT; ++c) {
+        tagRoomUserData user;
+        std::memset(&user, 0, sizeof(user));
+        user.dwUserID = c == wOwnChair ? 1 : 100 + c;
+        std::snprintf(user.szNickName, sizeof(user.szNickName), "seat%d", c);
+        user.lScore = 1000000;
+        user.wTableID = 0;
+        user.wChairID = c;
+        user.cbUserStatus = 2;
+        tagRoomUserData* pUser = pSink->GetUserManager().AddUserItem(user);
+        if (c == wOwnChair) pSink->m_pSelfUserItem = pUser;
+    }
 }
 
 class BusyTable {

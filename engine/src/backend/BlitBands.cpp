@@ -46,29 +46,40 @@ int BlitBands::helpersForThisMachine() {
 }
 
 void BlitBands::add(const BlitPixels& bp, const BlitCorner& c0, const BlitCorner& c1, const BlitCorner& c2,
-                    const Uint8 rgba[4]) {
+                    const Uint8 rgba[4], const TexelShape* shape) {
     const double minY = std::min({c0.y, c1.y, c2.y}), maxY = std::max({c0.y, c1.y, c2.y});
     // As blitTriangle bounds its rows; a corner not a number draws nothing there either.
     if (!(minY == minY && maxY == maxY)) return;
     const int top = (int)std::max<double>(bp.y0, std::floor(minY));
     const int bottom = (int)std::min<double>(bp.y1, std::ceil(maxY) + 1);
     if (top >= bottom || bp.x0 >= bp.x1) return;
-    m_jobs.push_back(Job{bp, {c0, c1, c2}, {rgba[0], rgba[1], rgba[2], rgba[3]}, top, bottom, false});
+    queue(Job{bp, {c0, c1, c2}, {rgba[0], rgba[1], rgba[2], rgba[3]}, top, bottom, false, nullptr, nullptr}, shape);
 }
 
 void BlitBands::addRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0,
-                        const Uint8 rgba[4]) {
+                        const Uint8 rgba[4], const TexelShape* shape) {
     const int top = std::max(bp.y0, y0), bottom = std::min(bp.y1, y1);
     if (top >= bottom || std::max(bp.x0, x0) >= std::min(bp.x1, x1)) return;
     const BlitCorner a{(double)x0, (double)y0, u0, v0}, b{(double)x1, (double)y1, 0, 0};
-    m_jobs.push_back(Job{bp, {a, b, b}, {rgba[0], rgba[1], rgba[2], rgba[3]}, top, bottom, true});
+    queue(Job{bp, {a, b, b}, {rgba[0], rgba[1], rgba[2], rgba[3]}, top, bottom, true, nullptr, nullptr}, shape);
+}
+
+void BlitBands::queue(Job job, const TexelShape* shape) {
+    if (shape) {
+        // Only a job drawn at full opacity hides what lies under it.
+        if (!shape->core.empty() && job.rgba[3] == 255) job.core = &shape->core;
+        if (shape->trims) job.hull = &shape->hull;
+    }
+    m_covering = m_covering || job.core;
+    m_right = std::max(m_right, job.bp.x1);
+    m_jobs.push_back(job);
 }
 
 void BlitBands::drawJob(const Job& j, const BlitPixels& bp) {
     if (j.rect)
-        blitRect(bp, (int)j.c[0].x, (int)j.c[0].y, (int)j.c[1].x, (int)j.c[1].y, j.c[0].u, j.c[0].v, j.rgba);
+        blitRect(bp, (int)j.c[0].x, (int)j.c[0].y, (int)j.c[1].x, (int)j.c[1].y, j.c[0].u, j.c[0].v, j.rgba, j.hull);
     else
-        blitTriangle(bp, j.c[0], j.c[1], j.c[2], j.rgba);
+        blitTriangle(bp, j.c[0], j.c[1], j.c[2], j.rgba, j.hull);
 }
 
 void BlitBands::draw() {
@@ -82,9 +93,15 @@ void BlitBands::draw() {
         const double maxX = std::min<double>(j.bp.x1, std::max({j.c[0].x, j.c[1].x, j.c[2].x}));
         pixels += (double)(j.bottom - j.top) * std::max(0.0, maxX - minX);
     }
+    // Job numbers beyond what a cover holds: drawn without.
+    m_covering = m_covering && m_jobs.size() <= (size_t)kMostCoverIds;
     if (m_helpers.empty() || pixels < kThreadedPixels || bottom - top <= kBandRows) {
-        for (const Job& j : m_jobs) drawJob(j, j.bp);
-        m_jobs.clear();
+        if (m_covering) {
+            drawBand(top, bottom, m_cover);
+        } else {
+            for (const Job& j : m_jobs) drawJob(j, j.bp);
+        }
+        clear();
         return;
     }
     unsigned long round;
@@ -95,17 +112,59 @@ void BlitBands::draw() {
         round = ++m_round;
     }
     m_start.notify_all();
-    drawBands(round);
+    drawBands(round, m_cover);
     {
         // Every band is handed out: wait for those still being drawn. A helper that hasn't woken
         // up yet isn't waited for; it finds no band left.
         std::unique_lock<std::mutex> lock(m_mutex);
         m_done.wait(lock, [this] { return m_bandsOut == 0; });
     }
-    m_jobs.clear();
+    clear();
 }
 
-void BlitBands::drawBands(unsigned long round) {
+void BlitBands::clear() {
+    m_jobs.clear();
+    m_covering = false;
+    m_right = 0;
+}
+
+void BlitBands::drawBand(int y0, int y1, std::vector<Uint16>& cover) const {
+    auto inBand = [y0, y1](const Job& j) {
+        BlitPixels bp = j.bp;
+        bp.y0 = std::max(bp.y0, y0);
+        bp.y1 = std::min(bp.y1, y1);
+        return bp;
+    };
+    BlitCover covered{nullptr, nullptr, (m_right + 7) >> 3, y0};
+    if (m_covering) {
+        const size_t groups = (size_t)(y1 - y0) * covered.pitch;
+        cover.assign(groups + 8 + (size_t)(y1 - y0), 0);
+        covered.ids = cover.data();
+        covered.rowLast = cover.data() + groups + 8;
+        for (size_t i = 0; i < m_jobs.size(); ++i) {
+            const Job& j = m_jobs[i];
+            if (!j.core || j.bottom <= y0 || j.top >= y1) continue;
+            const BlitPixels bp = inBand(j);
+            if (j.rect)
+                coverRect(bp, (int)j.c[0].x, (int)j.c[0].y, (int)j.c[1].x, (int)j.c[1].y, j.c[0].u, j.c[0].v, *j.core,
+                          covered, (int)i + 1);
+            else
+                coverTriangle(bp, j.c[0], j.c[1], j.c[2], *j.core, covered, (int)i + 1);
+        }
+    }
+    for (size_t i = 0; i < m_jobs.size(); ++i) {
+        const Job& j = m_jobs[i];
+        if (j.bottom <= y0 || j.top >= y1) continue;
+        BlitPixels bp = inBand(j);
+        if (m_covering) {
+            bp.cover = &covered;
+            bp.coverId = (int)i + 1;
+        }
+        drawJob(j, bp);
+    }
+}
+
+void BlitBands::drawBands(unsigned long round, std::vector<Uint16>& cover) {
     int y0 = 0, y1 = 0;  // the band in hand, if any
     for (;;) {
         bool last = false, more = false;
@@ -122,18 +181,13 @@ void BlitBands::drawBands(unsigned long round) {
         }
         if (last) m_done.notify_one();
         if (!more) return;
-        for (const Job& j : m_jobs) {
-            if (j.bottom <= y0 || j.top >= y1) continue;
-            BlitPixels bp = j.bp;
-            bp.y0 = std::max(bp.y0, y0);
-            bp.y1 = std::min(bp.y1, y1);
-            drawJob(j, bp);
-        }
+        drawBand(y0, y1, cover);
     }
 }
 
 void BlitBands::helperLoop() {
     unsigned long seen = 0;
+    std::vector<Uint16> cover;  // this thread's band cover
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
@@ -141,7 +195,7 @@ void BlitBands::helperLoop() {
             if (m_stop) return;
             seen = m_round;
         }
-        drawBands(seen);
+        drawBands(seen, cover);
     }
 }
 

@@ -3,6 +3,9 @@
 // gets the triangles and copies over it in the order they were queued, and their pixels don't
 // depend on the clip box they are drawn with, so the frame comes out the same as drawn one by
 // one on one thread.
+// Where a job drawn at full opacity has an opaque core, each band first marks the pixels the
+// cores cover (coverTriangle), and the jobs before leave those out: a busy frame stacks many
+// sprites on one pixel, and only the last opaque one shows.
 // The helper threads sleep while nothing is being drawn.
 #pragma once
 #include <condition_variable>
@@ -25,12 +28,13 @@ public:
     // The helper threads worth having on this machine.
     static int helpersForThisMachine();
 
-    // Queues a triangle for blitTriangle: its frame, texels and clear cells must stay as they
-    // are until draw has returned.
+    // Queues a triangle for blitTriangle: its frame, texels, clear cells and shape (of the texels
+    // it shows, or null) must stay as they are until draw has returned.
     void add(const BlitPixels& bp, const BlitCorner& c0, const BlitCorner& c1, const BlitCorner& c2,
-             const Uint8 rgba[4]);
+             const Uint8 rgba[4], const TexelShape* shape = nullptr);
     // Queues a copy for blitRect, as add queues a triangle.
-    void addRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0, const Uint8 rgba[4]);
+    void addRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0, const Uint8 rgba[4],
+                 const TexelShape* shape = nullptr);
     bool empty() const { return m_jobs.empty(); }
     // Draws everything queued, in order, and empties the queue. Returns when all is drawn.
     void draw();
@@ -44,13 +48,25 @@ private:
         Uint8 rgba[4];
         int top, bottom;  // the rows it may touch, half-open, within its clip box
         bool rect;
+        const TexelOctagon* core;  // drawn at full opacity with an opaque core, or null
+        const TexelOctagon* hull;  // the texels that aren't clear, where they leave some out, or null
     };
     static void drawJob(const Job& j, const BlitPixels& bp);
+    // Queues the job with what of the shape it uses.
+    void queue(Job job, const TexelShape* shape);
+    // Empties the queue, once drawn.
+    void clear();
+    // Draws rows y0 to y1 of every job, with cover as the band's scratch when jobs have cores.
+    void drawBand(int y0, int y1, std::vector<Uint16>& cover) const;
     // Draws the bands of the round handed out one by one until none is left or the round is over.
-    void drawBands(unsigned long round);
+    void drawBands(unsigned long round, std::vector<Uint16>& cover);
     void helperLoop();
 
     std::vector<Job> m_jobs;  // written only while no band is handed out
+    // Of the jobs queued: do any have cores, and the right edge of the widest clip box.
+    bool m_covering = false;
+    int m_right = 0;
+    std::vector<Uint16> m_cover;  // the calling thread's band cover
     std::vector<std::thread> m_helpers;
     std::mutex m_mutex;
     std::condition_variable m_start, m_done;

@@ -123,6 +123,9 @@ private:
         SDL_BlendMode blend;
         bool readable = false;  // its pixels can be read by locking it (see m_blitTurned)
         std::vector<Uint8> clear = {};  // of a readable texture, its clear cells (see clearCells)
+        // Of a readable texture, the shapes of the rectangles of texels its quads have shown (see
+        // shapeOf), found when first drawn.
+        std::unordered_map<Uint64, TexelShape> shapes = {};
     };
     void beginFrame(bool clear);
     TextureId addTexture(SDL_Texture* texture, int w, int h, bool target, bool opaque = false);
@@ -139,7 +142,11 @@ private:
     // frame) straight into the frame's pixels, after what the renderer has queued.
     // False when any of them can't be drawn that way: then nothing was drawn.
     // Copies: the vertices are upright quads, six each, that areCopies takes for copies.
-    bool blitTriangles(const Texture& texture, const Vertex* vertices, int count, bool copies = false);
+    bool blitTriangles(Texture& texture, const Vertex* vertices, int count, bool copies = false);
+    // The shape of the texels whose texel coordinates lie from minU, minV to maxU, maxV, read
+    // from texels (the texture locked); null where it isn't worth knowing.
+    const TexelShape* shapeOf(Texture& texture, const Uint8* texels, int pitch, double minU, double minV,
+                              double maxU, double maxV);
     // Are the upright quads (six vertices each, see drawTriangles) copies: each one colour,
     // as many pixels across and down, where blitTriangles puts its corners, as it shows texels?
     bool areCopies(const Texture& texture, const Vertex* quads, int count);
@@ -300,6 +307,13 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
         }
         // Half the design size: below it the buttons and texts become too small to use.
         SDL_SetWindowMinimumSize(m_window, std::min(width, kMinWindowWidth), std::min(height, kMinWindowHeight));
+        // Under X a software renderer's window surface is otherwise shown through an OpenGL
+        // texture: without a GPU that loads a software OpenGL (tens of megabytes, a compiler
+        // among them) and has it copy every frame once more. X shows the surface as it is.
+        // (Elsewhere SDL may have no other way to show it.) Whoever sets the hint decides.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && std::strcmp(driver, "x11") == 0)
+            SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
         m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
         SDL_StopTextInput();  // on only while a text field is attached
@@ -521,6 +535,7 @@ TextureId SdlBackend::addTexture(SDL_Texture* texture, int w, int h, bool target
 void SdlBackend::markReadable(Texture& texture) {
     texture.readable = isReadable(texture.texture);
     texture.clear.clear();
+    texture.shapes.clear();
     void* texels = nullptr;
     int pitch = 0;
     if (texture.readable && !texture.opaque && SDL_LockTexture(texture.texture, nullptr, &texels, &pitch) == 0) {
@@ -808,7 +823,7 @@ void SdlBackend::drawTriangles(TextureId texture, const Vertex* vertices, int co
     bool solid = true;
     for (int k = 0; k < count && solid; ++k) solid = vertices[k].a == 255;
     SDL_Texture* t = nullptr;
-    const Texture* textured = nullptr;
+    Texture* textured = nullptr;
     if (texture) {
         auto it = m_textures.find(texture);
         if (it == m_textures.end()) return;
@@ -923,7 +938,37 @@ SDL_Surface* SdlBackend::frameSurface() {
     return m_softwareWindow && m_window ? SDL_GetWindowSurface(m_window) : nullptr;
 }
 
-bool SdlBackend::blitTriangles(const Texture& texture, const Vertex* vertices, int count, bool copies) {
+const TexelShape* SdlBackend::shapeOf(Texture& texture, const Uint8* texels, int pitch, double minU, double minV,
+                                      double maxU, double maxV) {
+    // Sprites too small to trim much; coordinates off the texture, whose texels are held at its
+    // edges (see blitTriangle), where a hull doesn't hold.
+    const int kLeastTexels = 64;
+    // Cores of thin sprites hide too little to be worth covering with.
+    const int kLeastCoreSide = 32;
+    // Rectangles a texture keeps shapes for: a quad showing ever other parts of a texture (a bar
+    // filling up) finds no more shapes past that, and is drawn whole.
+    const size_t kMostShapes = 1024;
+    if (texture.opaque || !(minU >= 0 && minV >= 0 && maxU <= texture.width && maxV <= texture.height) ||
+        texture.width > 65535 || texture.height > 65535)
+        return nullptr;
+    const int x0 = (int)std::max(0.0, std::floor(minU));
+    const int x1 = (int)std::min<double>(texture.width, std::floor(maxU) + 1);
+    const int y0 = (int)std::max(0.0, std::floor(minV));
+    const int y1 = (int)std::min<double>(texture.height, std::floor(maxV) + 1);
+    if ((x1 - x0) * (y1 - y0) < kLeastTexels) return nullptr;
+    const Uint64 key = (Uint64)x0 << 48 | (Uint64)y0 << 32 | (Uint64)x1 << 16 | (Uint64)y1;
+    auto it = texture.shapes.find(key);
+    if (it == texture.shapes.end()) {
+        if (texture.shapes.size() >= kMostShapes) return nullptr;
+        const bool core = std::min(x1 - x0, y1 - y0) >= kLeastCoreSide;
+        it = texture.shapes
+                 .emplace(key, texelShape(texels, pitch, texture.width, texture.height, x0, y0, x1, y1, core))
+                 .first;
+    }
+    return &it->second;
+}
+
+bool SdlBackend::blitTriangles(Texture& texture, const Vertex* vertices, int count, bool copies) {
     if (!m_blitTurned || m_target != 0 || !texture.readable || texture.width <= 0 || texture.height <= 0)
         return false;
     // Far outside any frame, or not numbers: left to the renderer, which copes.
@@ -990,12 +1035,20 @@ bool SdlBackend::blitTriangles(const Texture& texture, const Vertex* vertices, i
             const int x1 = (int)std::floor((double)(q[1].x * sx)) + m_viewport.x;
             const int y0 = (int)std::floor((double)((dh - q[2].y) * sy)) + m_viewport.y;
             const int y1 = (int)std::floor((double)((dh - q[0].y) * sy)) + m_viewport.y;
-            m_bands->addRect(bp, x0, y0, x1, y1, (double)q[0].u * texture.width, (double)q[2].v * texture.height,
-                             &q[0].r);
+            const double u0 = (double)q[0].u * texture.width, v0 = (double)q[2].v * texture.height;
+            const TexelShape* shape =
+                shapeOf(texture, texels, texelPitch, u0 + 0.5, v0 + 0.5, u0 + (x1 - x0) - 0.5, v0 + (y1 - y0) - 0.5);
+            m_bands->addRect(bp, x0, y0, x1, y1, u0, v0, &q[0].r, shape);
         }
     } else {
-        for (int k = 0; k + 3 <= count; k += 3)
-            m_bands->add(bp, corner(vertices[k]), corner(vertices[k + 1]), corner(vertices[k + 2]), &vertices[k].r);
+        for (int k = 0; k + 3 <= count; k += 3) {
+            const BlitCorner c[3] = {corner(vertices[k]), corner(vertices[k + 1]), corner(vertices[k + 2])};
+            const TexelShape* shape =
+                shapeOf(texture, texels, texelPitch, std::min({c[0].u, c[1].u, c[2].u}),
+                        std::min({c[0].v, c[1].v, c[2].v}), std::max({c[0].u, c[1].u, c[2].u}),
+                        std::max({c[0].v, c[1].v, c[2].v}));
+            m_bands->add(bp, c[0], c[1], c[2], &vertices[k].r, shape);
+        }
     }
     if (mustLock) {
         drawQueued();

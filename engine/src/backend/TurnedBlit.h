@@ -6,6 +6,7 @@
 #include <SDL_stdinc.h>
 #include <vector>
 #include "EngineBackend.h"
+#include "OpaqueCore.h"
 
 NS_CC_BEGIN
 namespace backend {
@@ -26,6 +27,16 @@ struct BlitCorner {
     double x, y, u, v;
 };
 
+// What jobs of one draw hide in some rows of the frame (see coverTriangle), by groups of eight
+// pixels (x >> 3): for each group the number of the last job that hides all eight, and for each
+// row the highest number in it; 0 for none.
+struct BlitCover {
+    Uint16* ids;      // with room for eight more past the last row's end
+    Uint16* rowLast;
+    int pitch;  // groups a row
+    int top;    // the frame's row of the first
+};
+
 // Where blitTriangle draws from and to: 32-bit pixels with alpha (or nothing) in the top byte,
 // red and blue in the middle either way round (see blitOrder).
 struct BlitPixels {
@@ -39,6 +50,10 @@ struct BlitPixels {
     // Pixels at either end of a row whose texels lie in clear cells are left out unread.
     const Uint8* clear = nullptr;
     int clearPitch = 0;
+    // Optional: groups of pixels that a job numbered above coverId hides are left out (that job
+    // draws over them whatever lies there). It holds the rows of the clip box.
+    const BlitCover* cover = nullptr;
+    int coverId = 0;
 };
 
 // The side of the square cells of texels clearCells marks, as a shift.
@@ -56,12 +71,32 @@ bool useWideRows(bool use);
 // centre, coloured (rgba, straight) and blended over the frame like the renderer's own blending.
 // A centre on an edge belongs to one side of that edge only, so a quad's two triangles never
 // draw a pixel twice or leave a gap.
-void blitTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner c2, const Uint8 rgba[4]);
+// Hull: optional, a hull of the texels that aren't clear among those the triangle shows (see
+// texelHull): pixels whose texels lie outside it are left out unread. Only for a triangle whose
+// corners' texel coordinates lie on the texture (none held at its edges).
+void blitTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner c2, const Uint8 rgba[4],
+                  const TexelOctagon* hull = nullptr);
 // Copies texels a texel a pixel, coloured and blended as blitTriangle does, into the pixels x0 to
 // x1 and y0 to y1 (half-open) within the clip box: the pixel (x0, y0) from the texel under
 // (u0 + 0.5, v0 + 0.5), and so on along both. Texels past the texture's edges are held at the
-// edge. The same pixels as the two triangles of the rectangle with the same corners.
-void blitRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0, const Uint8 rgba[4]);
+// edge. The same pixels as the two triangles of the rectangle with the same corners. Hull: as
+// blitTriangle's.
+void blitRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0, const Uint8 rgba[4],
+              const TexelOctagon* hull = nullptr);
+
+// The highest job number a cover can hold.
+const int kMostCoverIds = 32767;
+
+// Marks with id, in rows of the clip box, the groups of pixels that the triangle (or the copy)
+// drawn at full opacity surely covers with texels of the core: pixels it draws whose texels lie
+// in the core whatever the rounding of the steps from texel to texel. Those come out opaque
+// whatever lies under them. Only triangles with corners on whole pixels are marked. The cover
+// must hold every row of the clip box and every group up to its right edge, and id be at most
+// kMostCoverIds and above any marked before.
+void coverTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner c2, const TexelOctagon& core,
+                   const BlitCover& cover, int id);
+void coverRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0, const TexelOctagon& core,
+               const BlitCover& cover, int id);
 
 }  // namespace backend
 NS_CC_END

@@ -200,6 +200,7 @@ void lkpy_GameManager::UnloadSheets() {
     for (const char* pszSheet : kCommonSheets) UnloadSpriteSheet(pszSheet);
     if (const ThemeSheets* pTheme = FindTheme(m_nGameKind))
         for (const char* pszSheet : pTheme->pszUnload) UnloadSpriteSheet(pszSheet);
+    lkpy_SceneManager::UnloadBackgrounds(m_nGameKind);
 }
 
 void lkpy_GameManager::SetupScene() {

@@ -80,6 +80,15 @@ void lkpy_SceneManager::LoadBackgrounds() {
     m_nFrontIndex = m_nCurrentIndex;
 }
 
+void lkpy_SceneManager::UnloadBackgrounds(int nKind) {
+    const char* pszFormat = BackgroundFormat(nKind);
+    for (int n = 1; n <= SCENE_BACKGROUND_COUNT; ++n) {
+        char szName[64];
+        std::snprintf(szName, sizeof(szName), pszFormat, n);
+        CCTextureCache::sharedTextureCache()->removeTextureForKey(szName);
+    }
+}
+
 void lkpy_SceneManager::SwitchScene() {
     if (m_pOwner == nullptr || m_pBackground[0] == nullptr || m_bSwitching) return;
     m_nIncomingIndex = (m_nCurrentIndex + 1) % SCENE_BACKGROUND_COUNT;

@@ -25,6 +25,8 @@ public:
     // The three pictures of the owner's theme; the first at the centre, the others waiting
     // beyond the right edge.
     void LoadBackgrounds();
+    // Drops the pictures of a theme from the texture cache: a closed game keeps none of them.
+    static void UnloadBackgrounds(int nKind);
     // Starts a switch to the next picture (0, 1, 2, 0, ...). A switch that starts while one
     // slides is ignored: the slide under way brings its picture in.
     void SwitchScene();
