@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <set>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,7 @@ public:
         m_Pid = fork();
         if (m_Pid < 0) return *pError = "fork", false;
         if (m_Pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);  // a test killed midway leaves no server behind
             dup2(fds[1], 1);
             const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             if (log >= 0) dup2(log, 2);
