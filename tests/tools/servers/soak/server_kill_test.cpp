@@ -3,7 +3,8 @@
 // every kill `hallserverd --audit` finds the ledger sound, and nothing the servers acknowledged is
 // lost (every bank move answered as done and every score a room showed is in the ledger's history,
 // in order). HALL_KILL_SEED repeats a run, HALL_KILLS sets the number of kills (tools/soak/run
-// runs a long one).
+// runs a long one). HALL_KILL_SEATS=1 also lets some kills come after a calm moment and checks
+// that each fish seat's score, as the room last showed it, is the seat's balance in the ledger.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -136,6 +137,7 @@ TEST_F(ServerKillTest, EveryKillLeavesTheLedgerSoundAndEveryAcknowledgementKept)
     ASSERT_TRUE(ServerPath() && *ServerPath()) << "set HALLSERVERD to the server's path";
     const std::uint32_t nSeed = SeedFrom("HALL_KILL_SEED");
     const long nKills = CountFrom("HALL_KILLS", 4);
+    const bool bSeats = CountFrom("HALL_KILL_SEATS", 0) != 0;
     std::mt19937 random(nSeed);
     const auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
     const std::vector<std::string> args = {"--host", "127.0.0.1", "--lobby-port", "0", "--state", path,
@@ -149,7 +151,7 @@ TEST_F(ServerKillTest, EveryKillLeavesTheLedgerSoundAndEveryAcknowledgementKept)
                                           nSeed + 100 + static_cast<std::uint32_t>(i), false, ++nStream));
     std::vector<Ack> acks;
     Counters counters;
-    size_t nSteps = 0, nRestarts = 0, nLeftChecked = 0;
+    size_t nSteps = 0, nRestarts = 0, nSeatsChecked = 0, nLeftChecked = 0;
     LedgerAudit before;                       // the audit after the kill before
     std::set<std::pair<DWORD, WORD>> fished;  // the fish kinds each person played since that kill
     const auto collect = [&](std::vector<Ack>& from) {
@@ -195,6 +197,22 @@ TEST_F(ServerKillTest, EveryKillLeavesTheLedgerSoundAndEveryAcknowledgementKept)
                 bank->Drain(2);
             }
         }
+        // Now and then the persons stop asking before the kill, long enough for every fish seat to
+        // reach a durable point and every bullet in flight to come back: the ledger then holds
+        // what each seat showed.
+        struct SeatShown {
+            DWORD dwUserID;
+            WORD wKind;
+            int64 lFishScore;
+        };
+        std::vector<SeatShown> seats;
+        if (below(3) == 0 && bSeats) {
+            for (int i = 0; i < 60; ++i)
+                for (auto& player : players) player->Drain(25);
+            for (auto& player : players)
+                if (player->Kind().eClass == KindClass::Fish && player->IsSeated())
+                    seats.push_back({player->UserID(), player->Kind().wKindID, player->FishScore()});
+        }
         ASSERT_TRUE(server.IsRunning()) << "the server stopped by itself; see " << path << ".log";
         server.Kill();
         for (auto& player : players) retire(player);
@@ -229,15 +247,21 @@ TEST_F(ServerKillTest, EveryKillLeavesTheLedgerSoundAndEveryAcknowledgementKept)
         before = audit;
         fished.clear();
         ASSERT_TRUE(CheckAcknowledged(ledger, acks));
+        for (const SeatShown& seat : seats) {
+            int64 lSeat = 0;
+            ledger.GetBalance(LedgerAccount::Seat(seat.dwUserID, seat.wKind), &lSeat);
+            EXPECT_EQ(seat.lFishScore, lSeat) << "the fish seat of " << seat.dwUserID << " in kind " << seat.wKind;
+            ++nSeatsChecked;
+        }
         if (nKill == nKills - 1) std::printf("%s", output.c_str());
     }
     for (auto& bank : banks) counters.Add(bank->GetCounters());
     std::printf("kill test, seed %u: %ld kills, %zu restarts, %zu steps; requests %zu valid, %zu hostile; %zu logons, "
-                "%zu bank moves done, %zu fish exchanges, %zu catches, %zu scores shown; %zu acknowledgements and "
-                "%zu holds, seats and owed groups left by a kill checked\n",
+                "%zu bank moves done, %zu fish exchanges, %zu catches, %zu scores shown; %zu acknowledgements, %zu "
+                "fish seats and %zu holds, seats and owed groups left by a kill checked\n",
                 nSeed, nKills, nRestarts, nSteps, counters.nValid, counters.nHostile, counters.nLogons,
                 counters.nBankDone, counters.nExchanges, counters.nCatches, counters.nScoresShown, acks.size(),
-                nLeftChecked);
+                nSeatsChecked, nLeftChecked);
     EXPECT_GT(counters.nBankDone, 0u);
     EXPECT_GT(counters.nScoresShown, 0u);
 }
