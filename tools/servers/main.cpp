@@ -250,6 +250,8 @@ int main(int argc, char** argv) {
         config.gameOptions.bManualClock = clockRate > 1;  // the clock below moves the games then
         const int n = ++kindCounts[option.wKindID];
         config.strName = KindName(option.wKindID) + (n > 1 ? " " + std::to_string(n) + "号房" : "");
+        // The n-th room of a kind keeps its name in the ledger across restarts.
+        config.strHoldOwner = "room " + std::to_string(option.wKindID) + "/" + std::to_string(n);
         std::unique_ptr<RoomServer> room(new RoomServer(store, config, &sessions));
         if (!room->Start(host, option.wPort, &error)) {
             std::fprintf(stderr, "hallserverd: room %u: %s\n", option.wKindID, error.c_str());

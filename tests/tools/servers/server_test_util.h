@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,8 +117,9 @@ protected:
 
     void SetUp() override {
         const char* dir = std::getenv("HALL_WRITABLE_PATH");
-        path = std::string(dir ? dir : "/tmp/") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-               m_pszSuffix;
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');  // a parameterised test's "/index"
+        path = std::string(dir ? dir : "/tmp/") + name + m_pszSuffix;
         RemoveStoreFiles(path);
     }
     void TearDown() override { RemoveStoreFiles(path); }

@@ -35,13 +35,13 @@ int64 BrnnGame::MaxJetton(int64 lUsable, int64 lLimit, const int64 lOwnBets[BRNN
                           const int64 lAreaTotals[BRNN_AREA_COUNT + 1], int64 lBankerScore) {
     Wide ownPart = 0, tablePart = 0;
     for (int a = 1; a <= BRNN_AREA_COUNT; ++a) {
-        ownPart += Wide(lOwnBets[a]) * 10;
-        tablePart += Wide(lAreaTotals[a]) * 10;
+        ownPart += Wide(lOwnBets[a]) * kMostMultiple;
+        tablePart += Wide(lAreaTotals[a]) * kMostMultiple;
     }
     const Wide bankerRoom = Wide(lBankerScore) - tablePart;
     Wide userRoom = Wide(lUsable) - ownPart;
-    if (userRoom / 10 > Wide(lLimit)) userRoom = Wide(lLimit) * 10;
-    const Wide result = std::min(userRoom, bankerRoom) / 10;
+    if (userRoom / kMostMultiple > Wide(lLimit)) userRoom = Wide(lLimit) * kMostMultiple;
+    const Wide result = std::min(userRoom, bankerRoom) / kMostMultiple;
     return result <= 0 ? 0 : Clamp64(result);
 }
 
@@ -71,6 +71,7 @@ void BrnnGame::EnterFree() {
         if (AtTable(dwUserID)) m_Host.SetGameUserStatus(dwUserID, US_SIT);
     m_Playing.clear();
     m_Bets.clear();
+    m_dwHeldBanker = 0;
     m_Usable.clear();
     std::fill(m_lAreaTotal, m_lAreaTotal + BRNN_AREA_COUNT + 1, 0);
     m_BotBets.clear();
@@ -91,7 +92,11 @@ void BrnnGame::EnterFree() {
 void BrnnGame::EnterBet() {
     m_ePhase = PHASE_BET;
     BeginPhase(m_Options.nBetMs);
-    m_lBankerScore = m_dwBanker != 0 ? ScoreOf(m_dwBanker) : 0;
+    NewRoundSlot();
+    // The banker's whole score is held for the round: the table bets against no more.
+    m_lBankerScore = m_dwBanker != 0 ? m_Host.RefreshScore(m_dwBanker) : 0;
+    if (m_lBankerScore > 0 && !m_Host.HoldStake(RoundSlot(), m_dwBanker, m_lBankerScore)) m_lBankerScore = 0;
+    if (m_lBankerScore > 0) m_dwHeldBanker = m_dwBanker;
     for (DWORD dwBot : m_Bots) m_Usable[dwBot] = ScoreOf(dwBot);
 
     BRNN_CMD_S_GameStart Start;
@@ -100,7 +105,7 @@ void BrnnGame::EnterBet() {
     Start.lBankerScore = m_lBankerScore;
     Start.cbTimeLeft = TimeLeftSeconds();
     for (DWORD dwUserID : Watchers()) {
-        const int64 lScore = ScoreOf(dwUserID);
+        const int64 lScore = dwUserID == m_dwBanker ? m_lBankerScore : m_Host.RefreshScore(dwUserID);
         m_Usable[dwUserID] = lScore;
         Start.lSelfUsableScore = lScore;
         SendGame(dwUserID, BRNN_SUB_S_GAME_START, &Start, sizeof(Start));
@@ -142,10 +147,13 @@ void BrnnGame::EnterOpen() {
         bankerDelta -= delta;
     }
     result.lBankerDelta = Clamp64(bankerDelta);
-    for (const auto& entry : result.deltas)
-        if (entry.second != 0) m_Host.ApplyGameScore(entry.first, entry.second, nullptr);
+    std::vector<SettleEntry> entries;
+    for (const auto& entry : result.deltas) entries.push_back({entry.first, entry.second});
+    if (m_dwBanker != 0 && result.deltas.count(m_dwBanker) == 0) entries.push_back({m_dwBanker, result.lBankerDelta});
+    if (m_dwHeldBanker != 0 && m_dwHeldBanker != m_dwBanker && result.deltas.count(m_dwHeldBanker) == 0)
+        entries.push_back({m_dwHeldBanker, 0});
+    if (!entries.empty()) m_Host.SettleStakes(RoundSlot(), entries, RoundSlot());
     if (m_dwBanker != 0) {
-        if (result.lBankerDelta != 0) m_Host.ApplyGameScore(m_dwBanker, result.lBankerDelta, nullptr);
         m_lBankerTotal = Clamp64(Wide(m_lBankerTotal) + result.lBankerDelta);
         ++m_nBankerRounds;
     }
@@ -298,6 +306,8 @@ bool BrnnGame::PlaceBet(DWORD dwUserID, BYTE cbArea, int64 lAmount) {
     if (std::find(std::begin(kChipValues), std::end(kChipValues), lAmount) == std::end(kChipValues)) return false;
     if (lAmount > GetMaxBet(dwUserID)) return false;
     if (!TakeRequest(dwUserID, REQUEST_BET, kMaxBetsPerRound)) return false;
+    // The ledger holds what the bet can cost: it decides whether the score covers it.
+    if (!m_Host.HoldStake(RoundSlot(), dwUserID, lAmount * kMostMultiple)) return false;
     m_Bets[dwUserID][cbArea] += lAmount;
     m_lAreaTotal[cbArea] += lAmount;
 

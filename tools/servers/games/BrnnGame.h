@@ -11,7 +11,11 @@
 // player's requests in a round (kMaxBetsPerRound, kMaxBankerRequestsPerRound). A refused
 // request is dropped unanswered (the client has no refusal message), so nobody else hears of it. At the opening each area's hand
 // is compared with the banker's (BRNNGameLogic); every bettor wins or loses his bet times the
-// winning hand's multiple, the banker the opposite, and the scores go to the ledger at once.
+// winning hand's multiple, the banker the opposite, and the results go to the ledger in one
+// group over the round's players. What a round can cost is held in the ledger while it runs: ten
+// times each accepted bet (refused when the ledger's score does not cover it, whatever the
+// room's copy says; both rooms of the kind share that score), and a person banker's whole score,
+// which bounds what the table may bet against him.
 //
 // Records the client does not read are filled as follows: in the game end, the lower-left
 // settlement value is the player's own total bet of the round, the upper-right one the banker's
@@ -40,6 +44,7 @@ public:
     // always goes: it follows an application, a grab or the seat).
     static const int kMaxBetsPerRound = 100;
     static const int kMaxBankerRequestsPerRound = 10;
+    static const int kMostMultiple = 10;  // a bet wins or loses at most ten times itself
 
     struct QueueEntry {
         DWORD dwUserID;
@@ -117,6 +122,7 @@ private:
     std::set<DWORD> m_Playing;           // players set to "playing" for this round
     std::map<DWORD, int64> m_Usable;     // usable score of the round
     std::map<DWORD, Bets> m_Bets;
+    DWORD m_dwHeldBanker = 0;            // the banker whose score the ledger holds this round
     int64 m_lAreaTotal[BRNN_AREA_COUNT + 1] = {};
     std::vector<BotBet> m_BotBets;       // by time
     size_t m_nNextBotBet = 0;

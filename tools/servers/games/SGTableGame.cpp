@@ -169,6 +169,14 @@ int64 SGTableGame::ScoreToPlay(int nPlayers, bool bBank) const {
     return bBank ? Times(Times(kMostMultiple, TableChip()), nPlayers - 1) : kChipParts;
 }
 
+// A banker pays every other player's highest chip at the most multiple; a player loses at most
+// his own highest chip so.
+int64 SGTableGame::MostToLose(int nPlayers, int64 lScore) const {
+    const int64 lBank = ScoreToPlay(nPlayers, true);
+    const int64 lChip = std::max<int64>(1, std::min(TableChip(), lScore / kChipParts));
+    return std::max(lScore >= lBank ? lBank : 0, Times(lChip, kMostMultiple));
+}
+
 void SGTableGame::EnterChip(Table& table) {
     Hand& hand = m_Hands[table.wTableID];
     std::vector<WORD> candidates;

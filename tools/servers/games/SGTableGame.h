@@ -96,6 +96,7 @@ protected:
     void ActForPlayer(Table& table, WORD wChairID) override;
     void SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) override;
     int64 ScoreToPlay(int nPlayers, bool bBank) const override;
+    int64 MostToLose(int nPlayers, int64 lScore) const override;
 
 private:
     struct Hand {

@@ -102,6 +102,11 @@ bool ShTableGame::RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const { return S
 
 int64 ShTableGame::ScoreToPlay(int, bool bBank) const { return bBank ? 0 : m_Options.lTableStake; }
 
+// A player stakes up to his limit: his score, at most the table's limit.
+int64 ShTableGame::MostToLose(int, int64 lScore) const {
+    return std::min(lScore, Times(m_Options.lTableStake, kStakeLimitBases));
+}
+
 int64 ShTableGame::RoundLimit(const Hand& hand) const {
     const int nRound = std::max(0, std::min(3, hand.nDealt - 2));
     return hand.lBase * kRoundLimitBases[nRound];

@@ -72,6 +72,7 @@ void TurntableGame::EnterFree() {
         if (AtTable(dwUserID)) m_Host.SetGameUserStatus(dwUserID, US_SIT);
     m_Playing.clear();
     m_Bets.clear();
+    m_Held.clear();
     m_Usable.clear();
     std::fill(m_lAreaTotal, m_lAreaTotal + JSYS_AREA_COUNT, 0);
     m_BotBets.clear();
@@ -87,6 +88,7 @@ void TurntableGame::EnterFree() {
 void TurntableGame::EnterBet() {
     m_ePhase = PHASE_BET;
     BeginPhase(m_Options.nBetMs);
+    NewRoundSlot();
     m_nMultiple = TurntableOdds::DrawMultiples(m_Random);
     for (DWORD dwBot : m_Bots) m_Usable[dwBot] = ScoreOf(dwBot);
 
@@ -95,7 +97,7 @@ void TurntableGame::EnterBet() {
     for (int a = 0; a < JSYS_AREA_COUNT; ++a) Start.nAreaMultiple[a] = m_nMultiple[a];
     Start.cbTimeLeft = TimeLeftSeconds();
     for (DWORD dwUserID : Watchers()) {
-        const int64 lScore = ScoreOf(dwUserID);
+        const int64 lScore = m_Host.RefreshScore(dwUserID);
         m_Usable[dwUserID] = lScore;
         Start.lUserGold = lScore;
         SendGame(dwUserID, JSYS_SUB_S_GAME_START, &Start, sizeof(Start));
@@ -135,13 +137,18 @@ void TurntableGame::EnterResult() {
                                                            : kAnimalShowMs;
     BeginPhase(m_Options.nOpenMs + nShowMs - kAnimalShowMs);
 
-    // Every bettor's result to the ledger in one step, whether or not he is still here.
+    // Every bettor's result to the ledger in one group, whether or not he is still here; one who
+    // cleared his bets gets his hold back.
+    std::vector<SettleEntry> entries;
     for (const auto& entry : m_Bets) {
         const int64 lDelta = Settle(entry.second, result.nMultiple, result.nFirstSlot, result.nSecondSlot,
                                     result.bSecondRun, result.nGoldPrizeMultiple);
         result.deltas[entry.first] = lDelta;
-        if (lDelta != 0) m_Host.ApplyGameScore(entry.first, lDelta, nullptr);
+        entries.push_back({entry.first, lDelta});
     }
+    for (DWORD dwUserID : m_Held)
+        if (m_Bets.count(dwUserID) == 0) entries.push_back({dwUserID, 0});
+    if (!entries.empty()) m_Host.SettleStakes(RoundSlot(), entries, RoundSlot());
     m_LastResult = result;
     m_History.push_back(result.nFirstSlot);
     while (m_History.size() > static_cast<size_t>(JSYS_HISTORY_COUNT)) m_History.pop_front();
@@ -201,6 +208,9 @@ bool TurntableGame::PlaceBet(DWORD dwUserID, int nArea, int64 lAmount) {
                                         m_lAreaTotal[nArea], m_Options.lAreaLimitScore, m_Options.lUserLimitScore))
         return false;
     if (!TakeRequest(dwUserID, REQUEST_BET, kMaxBetsPerRound)) return false;
+    // The ledger holds the bet: it decides whether the score covers it.
+    if (!m_Host.HoldStake(RoundSlot(), dwUserID, lAmount)) return false;
+    m_Held.insert(dwUserID);
     m_Bets[dwUserID][nArea] += lAmount;
     m_lAreaTotal[nArea] += lAmount;
 
@@ -223,6 +233,7 @@ void TurntableGame::ClearBets(DWORD dwUserID) {
         m_lAreaTotal[a] -= it->second[a];
     }
     m_Bets.erase(it);
+    m_Host.VoidStakes(RoundSlot(), {dwUserID});
     Broadcast(JSYS_SUB_S_BET_CLEAR, &Clear, sizeof(Clear));
 }
 

@@ -8,12 +8,13 @@
 // area 0..11 within the limit rule the client checks too (JSYSGameLogic::BetWithinLimits: the
 // player's bets of the round within his score, the area's total and the player's bet on the
 // area within the room's limits); a player may take his bets of the round back while betting
-// lasts. A player's bets and clears of a round are capped (kMaxBetsPerRound, kMaxClearsPerRound);
+// lasts. An accepted bet is held in the ledger (refused when the ledger's score does not cover
+// it, whatever the room's copy says); a clear gives the holds back. A player's bets and clears of a round are capped (kMaxBetsPerRound, kMaxClearsPerRound);
 // a refused request is dropped unanswered (the client has no refusal message), so nobody else
 // hears of it. Every bet on an area that the first or the second slot wins is paid back times
 // its multiple (bets on the gold shark of the first run times the prize multiple); each player's
-// result (what is paid back less what he bet) goes to the ledger in one step, also for a player
-// who left during the round. The result phase lasts as long as the client's light and shows need,
+// result (what is paid back less what he bet) goes to the ledger in one group over all the
+// round's players, each hold back with his result, also for a player who left during the round. The result phase lasts as long as the client's light and shows need,
 // plus the room's opening time. Bots sit at the highest chairs and bet every round.
 //
 // The figure the game end gives the client's jackpot label (the rolling figure) is a stable one:
@@ -112,6 +113,7 @@ private:
     std::set<DWORD> m_Playing;           // players set to "playing" for this round
     std::map<DWORD, int64> m_Usable;     // score at the start of betting (or at the scene)
     std::map<DWORD, Bets> m_Bets;
+    std::set<DWORD> m_Held;              // players whose bets the ledger held this round
     int64 m_lAreaTotal[JSYS_AREA_COUNT] = {};
     std::array<int, JSYS_AREA_COUNT> m_nMultiple = {};
     std::vector<BotBet> m_BotBets;       // by time

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BaseTypes.h"
+#include "Ledger.h"
 
 namespace hallserver {
 
@@ -88,6 +89,37 @@ public:
     // is told. False, with nothing changed or told, when the ledger refuses it (a score never
     // goes below zero) or cannot store it. *pNewScore gets the result.
     virtual bool ApplyGameScore(DWORD dwUserID, int64 lDelta, int64* pNewScore) = 0;
+    // What is at stake in a hand or round is held in the ledger, at a place of the room that
+    // strSlot names (a table's hand, a round: once per run of the room). A person's amount moves
+    // from his score to his hold there; false, nothing held, when the ledger's score does not
+    // cover it or the store fails: the room's copy never decides. A bot holds nothing (the house
+    // stands for it): true while its copy covers the amount. *pScore: the free score afterwards.
+    virtual bool HoldStake(const std::string& /*strSlot*/, DWORD dwUserID, int64 lAmount, int64* pScore = nullptr) {
+        GameUserInfo user;
+        if (!FindGameUser(dwUserID, &user) || lAmount <= 0 || user.lScore < lAmount) return false;
+        if (pScore) *pScore = user.lScore - lAmount;
+        return true;
+    }
+    // Settles a hand or round in one ledger group over its persons: each hold comes back to its
+    // player with his result, won from or lost to the house, a loss never beyond the hold; a
+    // bot's result changes only its copy. True once stored: the copies follow and the room is
+    // told. False when the store fails: the group is owed (paid when the store works again, also
+    // after a restart) and nothing is changed or told now.
+    virtual bool SettleStakes(const std::string& /*strSlot*/, const std::vector<SettleEntry>& results,
+                              const std::string& /*strRef*/) {
+        for (const SettleEntry& entry : results)
+            if (entry.lResult != 0) ApplyGameScore(entry.dwUserID, entry.lResult, nullptr);
+        return true;
+    }
+    // A hand or round without a result: the users' holds (every hold of the slot when empty) go
+    // back to their scores.
+    virtual void VoidStakes(const std::string& /*strSlot*/, const std::vector<DWORD>& /*users*/) {}
+    // The user's score as the ledger has it now, free of holds (a bot's copy); the room's copy
+    // follows it. 0 for a user not in the room.
+    virtual int64 RefreshScore(DWORD dwUserID) {
+        GameUserInfo user;
+        return FindGameUser(dwUserID, &user) ? user.lScore : 0;
+    }
     // A seated user's status (sit, playing), told to the room.
     virtual bool SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) = 0;
     // A player without a connection, seated at the table and chair; 0 when the seat is taken.
@@ -115,6 +147,9 @@ public:
     virtual void OnUserLeaving(DWORD dwUserID) = 0;
     // A seated user said he is ready (his status is already "ready").
     virtual void OnUserReady(DWORD /*dwUserID*/) {}
+    // The room stops: its users leave because of it, not by choice, and the stakes of hands and
+    // rounds that have not ended go back to their players (the room voids them).
+    virtual void OnRoomStopping() {}
 };
 
 // True for the kinds whose tables a game of ours deals (the game seats its own bots there).

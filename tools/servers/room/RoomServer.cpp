@@ -1,7 +1,10 @@
 #include "RoomServer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <random>
+#include <set>
 
 #include "ServerProtocol.h"
 #include "UserManager.h"
@@ -19,6 +22,14 @@ bool IsSeated(const RoomUser& user) { return user.wTableID != INVALID_TABLE && u
 RoomServer::RoomServer(AccountStore& store, const RoomConfig& config, Sessions* pSessions)
     : m_Store(store), m_pSessions(pSessions), m_Config(config), m_BotRandom(config.dwBotSeed) {
     m_Tables.resize(m_Config.wTableCount);
+    m_strHoldOwner = ClaimHoldOwner(m_Config.strHoldOwner.empty() ? "room " + std::to_string(m_Config.wKindID)
+                                                                   : m_Config.strHoldOwner);
+    std::random_device entropy;
+    char szStamp[24];
+    std::snprintf(szStamp, sizeof(szStamp), "%08x%08x", entropy(), entropy());
+    m_strRunStamp = szStamp;
+    // Stakes an earlier run left held (it crashed or could not store its end) go back first.
+    VoidOpenHolds("room start");
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         CreateBotsLocked();
@@ -39,11 +50,58 @@ RoomServer::~RoomServer() {
         m_BotThread.join();
     }
     m_GameClock.Stop();
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_pGame) m_pGame->OnRoomStopping();
+    }
     Stop();
+    // A hand or round that has not ended has no result.
+    VoidOpenHolds("room stop");
+    std::lock_guard<std::mutex> lock(LiveOwnersMutex());
+    LiveOwners().erase(m_strHoldOwner);
+}
+
+std::mutex& RoomServer::LiveOwnersMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<std::string>& RoomServer::LiveOwners() {
+    static std::set<std::string> owners;
+    return owners;
+}
+
+// Two live rooms never share a name: the second would give back the first one's stakes.
+std::string RoomServer::ClaimHoldOwner(const std::string& strWanted) {
+    std::lock_guard<std::mutex> lock(LiveOwnersMutex());
+    std::string strOwner = strWanted;
+    for (int n = 2; LiveOwners().count(strOwner) != 0; ++n) strOwner = strWanted + " #" + std::to_string(n);
+    LiveOwners().insert(strOwner);
+    return strOwner;
+}
+
+HoldPlace RoomServer::PlaceOf(const std::string& strSlot) const {
+    return HoldPlace{m_Config.wKindID, m_strHoldOwner, strSlot + " @" + m_strRunStamp};
+}
+
+void RoomServer::VoidOpenHolds(const char* pszWhy) {
+    Ledger& ledger = m_Store.GetLedger();
+    std::set<std::string> done;
+    for (const OpenHold& hold : ledger.ListOpenHolds(m_strHoldOwner)) {
+        if (hold.place.wKindID != m_Config.wKindID || !done.insert(hold.place.strSlot).second) continue;
+        ledger.Void(hold.place, {}, pszWhy);
+    }
 }
 
 void RoomServer::AdvanceGameClock(int nMs) {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    // A settlement the store could not keep is paid as soon as it works again; the room then
+    // shows the ledger's scores.
+    if (m_bOwed && m_Store.GetLedger().RetryOwed()) {
+        m_bOwed = false;
+        for (RoomUser& user : m_Users)
+            if (!user.bBot) RefreshScore(user.dwUserID);
+    }
     if (m_pGame) m_pGame->Advance(nMs);
 }
 
@@ -134,9 +192,7 @@ bool RoomServer::SetUserScore(DWORD dwUserID, int64 lScore) {
     RoomUser* pUser = FindUserLocked(dwUserID);
     if (!pUser || (!pUser->bBot && !m_Store.SetGameScore(dwUserID, m_Config.wKindID, lScore))) return false;
     pUser->lScore = lScore;
-    RecordWriter record(USER_SCORE_SIZE);
-    record.U32(0, dwUserID).I64(4, lScore).I64(12, pUser->lBankScore);
-    SendToRoomLocked(MAINID_GR_USER, SUBID_GR_USER_SCORE, record.Bytes(), record.Size(), 0);
+    BroadcastScoreLocked(*pUser);
     return true;
 }
 
@@ -552,10 +608,93 @@ bool RoomServer::ApplyGameScore(DWORD dwUserID, int64 lDelta, int64* pNewScore) 
     if (pNewScore) *pNewScore = lScore;
     if (!pUser) return true;
     pUser->lScore = lScore;
-    RecordWriter record(USER_SCORE_SIZE);
-    record.U32(0, dwUserID).I64(4, lScore).I64(12, pUser->lBankScore);
-    SendToRoomLocked(MAINID_GR_USER, SUBID_GR_USER_SCORE, record.Bytes(), record.Size(), 0);
+    BroadcastScoreLocked(*pUser);
     return true;
+}
+
+bool RoomServer::HoldStake(const std::string& strSlot, DWORD dwUserID, int64 lAmount, int64* pScore) {
+    RoomUser* pUser = FindUserLocked(dwUserID);
+    if (lAmount <= 0) return false;
+    if (pUser && pUser->bBot) {
+        if (pUser->lScore < lAmount) return false;
+        if (pScore) *pScore = pUser->lScore - lAmount;
+        return true;
+    }
+    int64 lScore = 0;
+    if (m_Store.GetLedger().Reserve(PlaceOf(strSlot), dwUserID, lAmount, "stake", &lScore) != LedgerResult::Ok) {
+        // The room's copy may have been stale (the bank moved the score): show the ledger's.
+        if (pUser) RefreshScore(dwUserID);
+        return false;
+    }
+    if (pScore) *pScore = lScore;
+    return true;
+}
+
+bool RoomServer::SettleStakes(const std::string& strSlot, const std::vector<SettleEntry>& results,
+                              const std::string& strRef) {
+    const HoldPlace place = PlaceOf(strSlot);
+    Ledger& ledger = m_Store.GetLedger();
+    std::vector<SettleEntry> persons;
+    for (const SettleEntry& entry : results) {
+        const RoomUser* pUser = FindUserLocked(entry.dwUserID);
+        if ((pUser && pUser->bBot) || IsBotID(entry.dwUserID)) continue;
+        // A loss goes no further than what was held for it.
+        SettleEntry capped = entry;
+        int64 lHeld = 0;
+        ledger.GetBalance(LedgerAccount::Hold(place, entry.dwUserID), &lHeld);
+        if (capped.lResult < -lHeld) capped.lResult = -lHeld;
+        persons.push_back(capped);
+    }
+    std::vector<int64> scores;
+    if (!persons.empty()) {
+        const LedgerResult eResult = ledger.Settle(place, persons, strRef, &scores);
+        if (eResult == LedgerResult::Owed) m_bOwed = true;
+        if (eResult != LedgerResult::Ok) return false;
+    }
+    for (size_t i = 0; i < persons.size(); ++i)
+        if (RoomUser* pUser = FindUserLocked(persons[i].dwUserID)) CopyScoreLocked(*pUser, scores[i]);
+    for (const SettleEntry& entry : results) {
+        RoomUser* pUser = FindUserLocked(entry.dwUserID);
+        if (pUser && pUser->bBot && entry.lResult != 0)
+            CopyScoreLocked(*pUser, static_cast<int64>(static_cast<std::uint64_t>(pUser->lScore) +
+                                                       static_cast<std::uint64_t>(entry.lResult)));
+    }
+    return true;
+}
+
+void RoomServer::VoidStakes(const std::string& strSlot, const std::vector<DWORD>& users) {
+    std::vector<DWORD> persons;
+    for (DWORD dwUserID : users) {
+        const RoomUser* pUser = FindUserLocked(dwUserID);
+        if (!(pUser && pUser->bBot) && !IsBotID(dwUserID)) persons.push_back(dwUserID);
+    }
+    if (!users.empty() && persons.empty()) return;
+    const LedgerResult eResult = m_Store.GetLedger().Void(PlaceOf(strSlot), persons, "void");
+    if (eResult == LedgerResult::Owed) m_bOwed = true;
+    if (eResult != LedgerResult::Ok) return;
+    for (RoomUser& user : m_Users)
+        if (!user.bBot && (persons.empty() || std::find(persons.begin(), persons.end(), user.dwUserID) != persons.end()))
+            RefreshScore(user.dwUserID);
+}
+
+int64 RoomServer::RefreshScore(DWORD dwUserID) {
+    RoomUser* pUser = FindUserLocked(dwUserID);
+    if (!pUser) return 0;
+    int64 lScore = pUser->lScore;
+    if (!pUser->bBot && m_Store.GetGameScore(dwUserID, m_Config.wKindID, &lScore)) CopyScoreLocked(*pUser, lScore);
+    return lScore;
+}
+
+void RoomServer::CopyScoreLocked(RoomUser& user, int64 lScore) {
+    if (user.lScore == lScore) return;
+    user.lScore = lScore;
+    BroadcastScoreLocked(user);
+}
+
+void RoomServer::BroadcastScoreLocked(const RoomUser& user) {
+    RecordWriter record(USER_SCORE_SIZE);
+    record.U32(0, user.dwUserID).I64(4, user.lScore).I64(12, user.lBankScore);
+    SendToRoomLocked(MAINID_GR_USER, SUBID_GR_USER_SCORE, record.Bytes(), record.Size(), 0);
 }
 
 bool RoomServer::SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) {

@@ -16,11 +16,18 @@
 // without real players, get ready, play and stand up again, one move at a time. The moves follow
 // a seeded random sequence, so the same seed and the same calls give the same room; they are
 // made every nBotIntervalMs or only when StepBots is called.
+//
+// What its games stake is held in the ledger at the room's places (RoomGameHost::HoldStake),
+// owned by the room's name there (RoomConfig::strHoldOwner), a slot each hand or round, marked
+// with the run: what an earlier run left held is given back when the room starts, and what is
+// still held when it stops. A settlement the store cannot keep is owed; the room's clock
+// retries it and the room shows the ledger's scores once it is paid.
 #pragma once
 
 #include <condition_variable>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +48,9 @@ struct RoomConfig {
     BYTE cbGameStatus = 0;          // sent in the option message
     std::vector<BYTE> sceneData;    // sent as the scene
     RoomGameOptions gameOptions;    // for a kind with a game of its own
+    // The room's name in the ledger, owner of the stakes its tables and rounds hold: unique among
+    // the rooms of the process and the same across restarts. Empty: "room <kind>".
+    std::string strHoldOwner;
 
     // A table that a bot holds locked with a password from the start (the bot never leaves).
     struct LockedTable {
@@ -144,6 +154,7 @@ private:
     void SendScene(const RoomUser& user);
     std::vector<BYTE> UserComeRecord(const RoomUser& user) const;
     void BroadcastStatusLocked(const RoomUser& user);
+    void BroadcastScoreLocked(const RoomUser& user);
     void BroadcastTableLocked(WORD wTableID);
     size_t SendToRoomLocked(WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize, DWORD dwExcept);
     void StandUpLocked(DWORD dwUserID);
@@ -161,11 +172,29 @@ private:
     bool SendToGameUser(DWORD dwUserID, WORD wMainCmdID, WORD wSubCmdID, const void* pData,
                         size_t nDataSize) override;
     bool ApplyGameScore(DWORD dwUserID, int64 lDelta, int64* pNewScore) override;
+    bool HoldStake(const std::string& strSlot, DWORD dwUserID, int64 lAmount, int64* pScore) override;
+    bool SettleStakes(const std::string& strSlot, const std::vector<SettleEntry>& results,
+                      const std::string& strRef) override;
+    void VoidStakes(const std::string& strSlot, const std::vector<DWORD>& users) override;
+    int64 RefreshScore(DWORD dwUserID) override;
     bool SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) override;
     DWORD AddBotUser(const std::string& strNickName, int64 lScore, WORD wTableID, WORD wChairID) override;
     bool RemoveBotUser(DWORD dwUserID) override;
     bool SetGameTableStatus(WORD wTableID, BYTE cbPlayStatus) override;
     bool StandUpGameUser(DWORD dwUserID) override;
+
+    // The wanted name for the room's holds, or, when a live room of the process has it, the
+    // name with " #2", " #3" ...
+    static std::string ClaimHoldOwner(const std::string& strWanted);
+    static std::mutex& LiveOwnersMutex();
+    static std::set<std::string>& LiveOwners();
+    // The ledger's place of a slot of this run of the room.
+    HoldPlace PlaceOf(const std::string& strSlot) const;
+    // Gives back every stake the room's places still hold (at start: left by an earlier run).
+    void VoidOpenHolds(const char* pszWhy);
+    // The room's copy of a user's score made lScore, and the room told when it changed.
+    void CopyScoreLocked(RoomUser& user, int64 lScore);
+    static bool IsBotID(DWORD dwUserID) { return dwUserID >= kFirstBotUserID; }
 
     // Bots (RoomBots.cpp), m_Mutex held.
     void CreateBotsLocked();
@@ -193,6 +222,10 @@ private:
     std::mutex m_BotTimerMutex;
     std::condition_variable m_BotTimerWake;
     bool m_bBotTimerStop = false;
+
+    std::string m_strHoldOwner;
+    std::string m_strRunStamp;  // this run's mark on its slots: a slot of an earlier run is never reused
+    bool m_bOwed = false;       // a settlement of the room is owed: the clock retries it
 
     std::unique_ptr<RoomGame> m_pGame;
     GameClockThread m_GameClock;

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,9 @@ protected:
     int PhaseElapsedMs() const { return m_nPhaseElapsed; }
     BYTE TimeLeftSeconds() const;
     void CountRound() { ++m_nRounds; }
+    // The place in the ledger where the round's stakes are held: a new one for every round.
+    void NewRoundSlot() { m_strSlot = "round " + std::to_string(++m_nSlots); }
+    const std::string& RoundSlot() const { return m_strSlot; }
     // Bots whose score fell below a fifth of their stake get it back.
     void RefillBots();
 
@@ -74,6 +78,8 @@ private:
     int m_nPhaseMs = 0;
     int m_nPhaseElapsed = 0;
     int m_nRounds = 0;
+    int m_nSlots = 0;
+    std::string m_strSlot;
     std::set<DWORD> m_Watchers;          // seated at the table with the scene sent
     std::map<std::pair<DWORD, int>, int> m_RequestCounts;  // by player and kind, this round
 };

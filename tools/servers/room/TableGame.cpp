@@ -82,6 +82,7 @@ TableGame::TableGame(WORD wTableCount, WORD wChairCount, const RoomGameOptions& 
         table.persons.assign(wChairCount, false);
         table.gone.assign(wChairCount, false);
         table.startScores.assign(wChairCount, 0);
+        table.holds.assign(wChairCount, 0);
         table.lastResult.assign(wChairCount, 0);
     }
 }
@@ -139,7 +140,7 @@ void TableGame::OnUserLeaving(DWORD dwUserID) {
     table.bots.erase(std::remove(table.bots.begin(), table.bots.end(), dwUserID), table.bots.end());
     table.readyingBots.erase(std::remove(table.readyingBots.begin(), table.readyingBots.end(), dwUserID),
                              table.readyingBots.end());
-    if (table.nPhase != PHASE_FREE && table.players[wChair] == dwUserID && !table.gone[wChair]) {
+    if (table.nPhase != PHASE_FREE && table.players[wChair] == dwUserID && !table.gone[wChair] && !m_bStopping) {
         table.gone[wChair] = true;
         ActForPlayer(table, wChair);  // may end the hand
     }
@@ -269,13 +270,17 @@ bool TableGame::HasPerson(const Table& table, DWORD dwExcept) const {
 void TableGame::TryStart(Table& table) {
     if (table.nPhase != PHASE_FREE) return;
     std::vector<GameUserInfo> persons, bots;
-    for (const GameUserInfo& user : m_Host.GetTableUsers(table.wTableID)) {
+    for (GameUserInfo user : m_Host.GetTableUsers(table.wTableID)) {
         if (user.wChairID >= m_wChairCount) continue;
         if (user.bBot) {
             bots.push_back(user);
             continue;
         }
         if (user.cbUserStatus != US_READY || table.viewers.count(user.dwUserID) == 0) return;  // not in the game yet
+        // One hand at a time: a hand he left at another table plays on and is settled first.
+        if (InRunningHand(user.dwUserID)) return;
+        // The ledger's score decides, not the room's copy (the bank may have moved it).
+        user.lScore = m_Host.RefreshScore(user.dwUserID);
         persons.push_back(user);
     }
     auto byChair = [](const GameUserInfo& a, const GameUserInfo& b) { return a.wChairID < b.wChairID; };
@@ -291,7 +296,7 @@ void TableGame::TryStart(Table& table) {
     // Bots count as ready, except those of ours still getting ready.
     if (persons.empty() || !table.readyingBots.empty()) return;
     const std::vector<GameUserInfo> players = ChoosePlayers(persons, bots);
-    if (players.size() < 2) return;
+    if (players.size() < 2 || !HoldStakes(table, players)) return;
 
     std::fill(table.players.begin(), table.players.end(), 0);
     std::fill(table.persons.begin(), table.persons.end(), false);
@@ -301,6 +306,7 @@ void TableGame::TryStart(Table& table) {
         table.players[user.wChairID] = user.dwUserID;
         table.persons[user.wChairID] = !user.bBot;
         table.startScores[user.wChairID] = std::max<int64>(0, user.lScore);
+        if (user.bBot) table.holds[user.wChairID] = table.startScores[user.wChairID];
         m_Host.SetGameUserStatus(user.dwUserID, US_PLAYING);
     }
     table.readyingBots.clear();
@@ -308,6 +314,30 @@ void TableGame::TryStart(Table& table) {
     ++table.nHands;
     m_Host.SetGameTableStatus(table.wTableID, 1);
     StartHand(table);
+}
+
+bool TableGame::HoldStakes(Table& table, const std::vector<GameUserInfo>& players) {
+    const int nPlayers = static_cast<int>(players.size());
+    std::fill(table.holds.begin(), table.holds.end(), 0);
+    table.strSlot = "table " + std::to_string(table.wTableID + 1) + " hand " + std::to_string(table.nHands + 1);
+    std::vector<DWORD> held;
+    for (const GameUserInfo& user : players) {
+        if (user.bBot) continue;
+        const int64 lHold = std::min(std::max<int64>(0, user.lScore), MostToLose(nPlayers, user.lScore));
+        if (lHold > 0 && !m_Host.HoldStake(table.strSlot, user.dwUserID, lHold)) {
+            // His score left the room meanwhile: no hand now; the next try sees the new score.
+            if (!held.empty()) m_Host.VoidStakes(table.strSlot, held);
+            return false;
+        }
+        table.holds[user.wChairID] = lHold;
+        if (lHold > 0) held.push_back(user.dwUserID);
+    }
+    return true;
+}
+
+int64 TableGame::MostToLose(int nPlayers, int64 lScore) const {
+    const int64 lPlay = ScoreToPlay(nPlayers, false), lBank = ScoreToPlay(nPlayers, true);
+    return lBank > 0 && lScore >= lBank ? std::max(lPlay, lBank) : lPlay;
 }
 
 std::vector<GameUserInfo> TableGame::ChoosePlayers(const std::vector<GameUserInfo>& persons,
@@ -452,15 +482,18 @@ std::vector<BYTE> TableGame::DealCards(Table& table, const std::vector<BYTE>& jo
 }
 
 std::vector<int64> TableGame::PayOut(const Table& table, const std::vector<Payment>& payments) const {
-    return NetResults(table.startScores, payments);
+    return NetResults(table.holds, payments);
 }
 
 void TableGame::SettleHand(Table& table, const std::vector<int64>& results) {
     table.lastResult.assign(m_wChairCount, 0);
+    std::vector<SettleEntry> entries;
+    for (WORD c = 0; c < m_wChairCount && c < results.size(); ++c)
+        if (table.players[c] != 0) entries.push_back({table.players[c], results[c]});
+    m_Host.SettleStakes(table.strSlot, entries, table.strSlot);
     for (WORD c = 0; c < m_wChairCount && c < results.size(); ++c) {
         if (table.players[c] == 0) continue;
         table.lastResult[c] = results[c];
-        if (results[c] != 0) m_Host.ApplyGameScore(table.players[c], results[c], nullptr);
         if (!table.gone[c]) continue;
         // He left before the end: the room tells him now, or when he next sits down here.
         const std::string strText = GoneResultText(results[c]);
@@ -489,6 +522,20 @@ void TableGame::EndHand(Table& table) {
     }
     for (auto& entry : table.idleMs) entry.second = 0;
     if (!HasPerson(table, 0)) LetBotsLeave(table);
+    // A player who left for another table may start a hand there now.
+    for (WORD c = 0; c < m_wChairCount; ++c) {
+        Table* pOther = table.gone[c] ? TableOf(table.players[c]) : nullptr;
+        if (pOther && pOther != &table) TryStart(*pOther);
+    }
+}
+
+bool TableGame::InRunningHand(DWORD dwUserID) const {
+    for (const Table& table : m_Tables) {
+        if (table.nPhase == PHASE_FREE) continue;
+        for (DWORD dwPlayer : table.players)
+            if (dwPlayer == dwUserID) return true;
+    }
+    return false;
 }
 
 TableGame::Table* TableGame::TableOf(DWORD dwUserID, WORD* pChair, GameUserInfo* pUser) {

@@ -11,20 +11,23 @@
 // the game acts for him at once (ActForPlayer) and at every later phase (ActForGone), and he is
 // settled with the others; when the hand is settled he is told its result with the room's text
 // message, at once while he is still in the room, else when he next sits down at a table of it.
+// Sitting down at another table, he is dealt in there only once that hand is settled.
 // When the last person has left a table, the bots this game seated leave it too (after the
 // hand, if one runs).
 //
 // Stakes, one rule for every game: nobody plays for free. Each game states the most a hand can
 // cost a player (ScoreToPlay: with so many players, as a player and as the banker), and a
 // player is dealt in only when his score at the start covers it, and takes the bank only when
-// it covers the bank's. Of those ready, the dealer deals in as many as all of them cover,
+// it covers the bank's; his score is the ledger's, free of what other hands hold, never the
+// room's copy. When he is dealt in, the ledger holds the most the hand can cost him (MostToLose,
+// up to his score) until it is settled, so the bank cannot move it meanwhile. Of those ready, the dealer deals in as many as all of them cover,
 // persons first; a person whose score covers no hand at the table watches and is told so with
 // the frame's "not enough score" message (its box takes him off the table). So every payment
 // of a hand is made in full, both ways: a player can win what the others can lose, and lose
 // what he has. The settlement nets each player's payments first (NetResults) and caps only a
-// net loss at the player's score at the start, the winners then sharing what was paid in
-// proportion to their wins (by the rule above the cap never binds); SettleHand writes the
-// results to the ledger in one step, then EndHand sets the players back to "seated" and the
+// net loss at what is held for the player, the winners then sharing what was paid in
+// proportion to their wins (by the rule above the cap never binds); SettleHand settles the
+// holds with the results in one ledger group (bots play for the house), then EndHand sets the players back to "seated" and the
 // table to free.
 //
 // Pace for people: a finished hand's result stays on the table for kResultMs at least: the bots
@@ -88,6 +91,7 @@ public:
     bool OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
     void OnUserLeaving(DWORD dwUserID) override;
     void OnUserReady(DWORD dwUserID) override;
+    void OnRoomStopping() override { m_bStopping = true; }
 
     // ---- state, for tests ----
     int GetPhase(WORD wTableID) const;
@@ -116,6 +120,8 @@ protected:
         std::vector<bool> persons;      // by chair: the player is a person
         std::vector<bool> gone;         // by chair: the player left or dropped during the hand
         std::vector<int64> startScores; // by chair: the player's score when the hand started
+        std::vector<int64> holds;       // by chair: what the ledger holds for the hand (a bot: its score)
+        std::string strSlot;            // the hand's place in the ledger
         std::vector<int64> lastResult;  // by chair
         std::set<DWORD> viewers;        // persons seated here who got the scene
         std::vector<DWORD> bots;        // bots this game seated
@@ -149,6 +155,9 @@ protected:
     // The score a player needs to be dealt into a hand of nPlayers players: the most the hand
     // can cost him (bBank: as its banker; 0 when the game has none).
     virtual int64 ScoreToPlay(int nPlayers, bool bBank) const = 0;
+    // The most a hand of nPlayers can cost a player whose score at the start is lScore, in any
+    // part he may get (the bank when his score covers it); the ledger holds it for the hand.
+    virtual int64 MostToLose(int nPlayers, int64 lScore) const;
 
     // ---- helpers for the game ----
     void SetPhase(Table& table, int nPhase, int nMs);
@@ -174,8 +183,8 @@ protected:
     std::vector<BYTE> DealCards(Table& table, const std::vector<BYTE>& jokers);
     // Each chair's result of the hand's payments (NetResults on the players' start scores).
     std::vector<int64> PayOut(const Table& table, const std::vector<Payment>& payments) const;
-    // Writes the results to the ledger (one step a player) and remembers them; a gone player is
-    // told his result.
+    // Writes the results to the ledger (one group over the players, each hold back with his
+    // result) and remembers them; a gone player is told his result.
     void SettleHand(Table& table, const std::vector<int64>& results);
     // Back to the free phase: players "seated", the table free, bots ready again.
     void EndHand(Table& table);
@@ -196,7 +205,11 @@ private:
     void FillWithBots(Table& table);
     void LetBotsLeave(Table& table);
     bool HasPerson(const Table& table, DWORD dwExcept) const;
+    bool InRunningHand(DWORD dwUserID) const;
     void TryStart(Table& table);
+    // Holds in the ledger what the hand can cost each person of players; false, nothing held,
+    // when the ledger's score of one does not cover it.
+    bool HoldStakes(Table& table, const std::vector<GameUserInfo>& players);
     // The users to deal in, from the ready persons and the bots (chair order), or none.
     std::vector<GameUserInfo> ChoosePlayers(const std::vector<GameUserInfo>& persons,
                                             const std::vector<GameUserInfo>& bots) const;
@@ -211,6 +224,7 @@ private:
     std::vector<Table> m_Tables;
     OutcomeRandom m_Random;
     BotRandom m_BotRandom;
+    bool m_bStopping = false;  // the room stops: a leaver's hand is not played on (the room voids it)
     DWORD m_dwTakingOff = 0;                       // the idle person being taken off the table
     std::map<DWORD, std::string> m_PendingNotices;  // results for gone players not in the room
 };
