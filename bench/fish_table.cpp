@@ -6,7 +6,9 @@
 // Then the limit such a frame has in software: SDL's own blended copy, upright, of as many pixels
 // as the frame's sprites cover (sprites shaped like fish: an opaque body, a translucent rim, clear
 // around), as a share of the budget; the frame's cost is best given as a ratio to it.
+// And a table under a flood of shots, frame and heap by the length of the flood.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <ctime>
@@ -66,11 +68,14 @@ double SpritePixels(CCNode* pNode, float fWidth, float fHeight) {
 // The pixels the last frames of the busiest table covered, on average (see SpritePixels).
 double g_dFramePixels = 0;
 
-void BusiestTableFrame(benchmark::State& state, bool bSdl) {
+// The fish view of theme 2011 in a scene of its own on the null backend or the SDL software
+// renderer, every seat taken, configured, the sea's first fish swimming for 30 frames. Null
+// (the benchmark skipped) when the SDL renderer cannot be had.
+BenchView* OpenTable(benchmark::State& state, bool bSdl) {
     if (!bSdl) {
         benchbackend::UseNullBackend();
     } else if (!benchbackend::UseSdlOffscreen(state, true)) {
-        return;
+        return nullptr;
     }
     CCScene* pScene = CCScene::create();
     CCDirector* pDirector = CCDirector::sharedDirector();
@@ -80,10 +85,40 @@ void BusiestTableFrame(benchmark::State& state, bool bSdl) {
     fishbusy::SeatEveryone(kOwnChair);
     CLobbyViewManager::getInstance()->SetKindID(2011);
     BenchView* pView = BenchView::create(pScene);
-    fishbusy::BusyTable table(pView);
-    table.Open();
+    fishbusy::BusyTable(pView).Open();
     pView->GetTraceWorker().WaitIdle();
     for (int i = 0; i < 30; ++i) pDirector->drawFrame(1.0f / 33);
+    return pView;
+}
+
+void CloseTable(BenchView* pView) {
+    CCDirector* pDirector = CCDirector::sharedDirector();
+    pView->removeFromParentAndCleanup(true);
+    pDirector->drawFrame(0);
+    pDirector->purgeForTests();
+    ClientSocketSink::GetInstance()->ResetUserItems();
+    backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+}
+
+// One frame drawn; its milliseconds.
+double TimedFrame() {
+    const auto begin = std::chrono::steady_clock::now();
+    CCDirector::sharedDirector()->drawFrame(1.0f / 33);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// The mean frame of the timed ones, in milliseconds and as a share of the budget.
+void CountFrameTime(benchmark::State& state, double totalMs) {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms_per_frame"] = totalMs / n;
+    state.counters["budget_pct"] = 100 * totalMs / n / kBudgetMs;
+}
+
+void BusiestTableFrame(benchmark::State& state, bool bSdl) {
+    BenchView* pView = OpenTable(state, bSdl);
+    if (pView == nullptr) return;
+    CCDirector* pDirector = CCDirector::sharedDirector();
+    fishbusy::BusyTable table(pView);
     table.SwitchToLargestFormation();
     for (int i = 0; i < 400 && lkpy_SceneManager::getInstance()->IsSwitching(); ++i) pDirector->drawFrame(1.0f / 33);
     for (int i = 0; i < fishbusy::kFormationInFrames; ++i) pDirector->drawFrame(1.0f / 33);
@@ -113,18 +148,15 @@ void BusiestTableFrame(benchmark::State& state, bool bSdl) {
         locks += now.nLocks;
         pixels += SpritePixels(pScene, 1280, 768);
         state.ResumeTiming();
-        const auto begin = std::chrono::steady_clock::now();
         timespec cpu0, cpu1;
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
-        pDirector->drawFrame(1.0f / 33);
+        totalMs += TimedFrame();
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
         cpuMs += (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
-        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["ms_per_frame"] = totalMs / n;
+    CountFrameTime(state, totalMs);
     state.counters["cpu_ms"] = cpuMs / n;
-    state.counters["budget_pct"] = 100 * totalMs / n / kBudgetMs;
     state.counters["bullets"] = bullets / n;
     state.counters["nets"] = nets / n;
     state.counters["coins"] = coins / n;
@@ -134,11 +166,7 @@ void BusiestTableFrame(benchmark::State& state, bool bSdl) {
     state.counters["on_screen"] = onScreen / n;
     state.counters["sprite_pixels"] = pixels / n;
     g_dFramePixels = pixels / n;
-    pView->removeFromParentAndCleanup(true);
-    pDirector->drawFrame(0);
-    pDirector->purgeForTests();
-    ClientSocketSink::GetInstance()->ResetUserItems();
-    backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+    CloseTable(pView);
 }
 
 void BM_BusiestTableFrameNull(benchmark::State& state) { BusiestTableFrame(state, false); }
@@ -181,6 +209,35 @@ void BM_SdlUprightCopyOfAsManyPixels(benchmark::State& state) {
     state.counters["budget_pct"] = 100 * totalMs / state.iterations() / kBudgetMs;
 }
 BENCHMARK(BM_SdlUprightCopyOfAsManyPixels)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// A room flooding the table with shots: state.range(0) fire messages of every seat into the
+// sea, fed between frames (a hundred a frame), then the frame timed. A seat keeps its newest
+// BULLET_MAX_PER_SEAT bullets, so the frame and the heap the flood left stay the same from a
+// flood that fills every seat on: "heap_mb" is what the heap grew by from before the flood.
+void FireFloodFrame(benchmark::State& state, bool bSdl) {
+    BenchView* pView = OpenTable(state, bSdl);
+    if (pView == nullptr) return;
+    CCDirector* pDirector = CCDirector::sharedDirector();
+    fishbusy::BusyTable table(pView);
+    const size_t nHeapBefore = mallinfo2().uordblks;
+    for (int64_t nLeft = state.range(0); nLeft > 0; nLeft -= 100) {
+        table.Fire(static_cast<int>(nLeft < 100 ? nLeft : 100));
+        pDirector->drawFrame(1.0f / 33);
+    }
+    const double heapMb = static_cast<double>(mallinfo2().uordblks - nHeapBefore) / (1 << 20);
+    double totalMs = 0;
+    for (auto _ : state) totalMs += TimedFrame();
+    CountFrameTime(state, totalMs);
+    state.counters["bullets"] = static_cast<double>(lkpy_BulletManager::getInstance()->GetBullets().size());
+    state.counters["heap_mb"] = heapMb;
+    CloseTable(pView);
+}
+
+void BM_FireFloodFrameNull(benchmark::State& state) { FireFloodFrame(state, false); }
+BENCHMARK(BM_FireFloodFrameNull)->Arg(1000)->Arg(7000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+void BM_FireFloodFrameSdlSoftware(benchmark::State& state) { FireFloodFrame(state, true); }
+BENCHMARK(BM_FireFloodFrameSdlSoftware)->Arg(1000)->Arg(7000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 

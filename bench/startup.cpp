@@ -1,9 +1,11 @@
 // From starting a process to its first login frame drawn off-screen by the SDL software
 // renderer: the benchmark starts itself again with --first-login-frame; that child starts the
 // program as the desktop shell does, draws one frame and says so on its standard output, with
-// how often it opened the font file. The time runs from the start of the child to that word
-// (loading, initialisation, the program's launch, the frame), not to the child's exit. The
-// counters: "ms" the median of the runs, "font_opens" the most opens of the font in one run.
+// how often it opened the font file and whether the sound library was loaded. The time runs
+// from the start of the child to that word (loading, initialisation, the program's launch, the
+// frame), not to the child's exit. The counters: "ms" the median of the runs, "font_opens" the
+// most opens of the font in one run, "mixer_loaded" the runs that had the sound library loaded
+// by their first frame (it comes with the first sound of a window, so 0 here).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "../engine/src/TextRenderer.h"
+#include "../engine/src/backend/MixerLibrary.h"
 #include "AppDelegate.h"
 #include "cocos2d.h"
 
@@ -40,7 +43,7 @@ int FirstLoginFrame() {
     static AppDelegate app;
     if (!app.applicationDidFinishLaunching()) return 1;
     CCDirector::sharedDirector()->drawFrame(1.0f / 33);
-    std::printf("frame %d\n", text::fontOpenCount());
+    std::printf("frame %d %d\n", text::fontOpenCount(), backend::mixerLibraryLoaded() ? 1 : 0);
     std::fflush(stdout);
     _exit(0);  // what happens after the frame is not measured
 }
@@ -48,6 +51,7 @@ int FirstLoginFrame() {
 void BM_StartToFirstLoginFrame(benchmark::State& state) {
     std::vector<double> runs;
     int nFontOpens = 0;
+    int nMixerLoaded = 0;
     for (auto _ : state) {
         int out[2];
         if (pipe(out) != 0) return state.SkipWithError("no pipe");
@@ -74,12 +78,15 @@ void BM_StartToFirstLoginFrame(benchmark::State& state) {
         waitpid(child, &status, 0);
         if (got <= 0 || std::strncmp(word, "frame ", 6) != 0) return state.SkipWithError("no first frame");
         runs.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
-        nFontOpens = std::max(nFontOpens, std::atoi(word + 6));
+        char* pszAfter = nullptr;
+        nFontOpens = std::max(nFontOpens, static_cast<int>(std::strtol(word + 6, &pszAfter, 10)));
+        nMixerLoaded += std::atoi(pszAfter);
     }
     std::sort(runs.begin(), runs.end());
     const size_t n = runs.size();
     state.counters["ms"] = n % 2 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
     state.counters["font_opens"] = nFontOpens;
+    state.counters["mixer_loaded"] = nMixerLoaded;
 }
 BENCHMARK(BM_StartToFirstLoginFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -1,8 +1,13 @@
 #include "TextRenderer.h"
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -28,11 +33,36 @@ struct FontFace {
     int size = 0;    // the pixel size the face is set to
     int state = 0;   // 0 untried, 1 ready, -1 failed
     int opens = 0;
+    void* map = nullptr;  // the font file, mapped for the face's life (see openMapped)
+    size_t mapSize = 0;
     ~FontFace() {
         if (font) TTF_CloseFont(font);
+        if (map) munmap(map, mapSize);
         if (state != 0 && TTF_WasInit()) TTF_Quit();
     }
 };
+
+// The font read from the file mapped into memory rather than through a file stream: the font
+// library then reads its tables and glyphs as plain memory, not with a seek and a read each. A
+// file that cannot be mapped is opened the usual way.
+TTF_Font* openMapped(FontFace& face, const std::string& path, int size) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    void* map = MAP_FAILED;
+    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= INT32_MAX)
+        map = mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (fd >= 0) close(fd);
+    if (map == MAP_FAILED) return TTF_OpenFont(path.c_str(), size);
+    SDL_RWops* rw = SDL_RWFromConstMem(map, (int)st.st_size);
+    TTF_Font* font = rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+    if (!font) {
+        munmap(map, (size_t)st.st_size);
+        return nullptr;
+    }
+    face.map = map;
+    face.mapSize = (size_t)st.st_size;
+    return font;
+}
 
 FontFace& theFace() {
     static FontFace face;
@@ -48,7 +78,7 @@ TTF_Font* fontForSize(int size) {
         } else {
             std::string path = fontPath();
             ++face.opens;
-            face.font = TTF_OpenFont(path.c_str(), size);
+            face.font = openMapped(face, path, size);
             if (face.font) {
                 face.size = size;
                 face.state = 1;

@@ -13,6 +13,7 @@
 #include <vector>
 #include "CCRenderer.h"
 #include "EngineBackend.h"
+#include "../../engine/src/backend/MixerLibrary.h"
 
 using namespace cocos2d;
 using backend::InputKind;
@@ -520,6 +521,9 @@ SDL_Texture* referenceTexture(SDL_Renderer* renderer, backend::Image& image) {
     return texture;
 }
 
+// Read before any test runs: whether the program came up with the mixer already in it.
+const bool s_bMixerAtStart = backend::mixerLibraryLoaded();
+
 class SdlOffscreenTest : public ::testing::Test {
 protected:
     void TearDown() override { backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend())); }
@@ -655,6 +659,31 @@ static SDL_Window* openedWindow() {
 // renderer, into the off-screen frame and into a window drawn by the software renderer (the
 // display-less "dummy" driver's, whose surface has no alpha), with bars beside or above the
 // picture.
+// The sound library comes with the first sound of a window, not with the program, the window or
+// its first frame; an off-screen frame never loads it. (Each test runs in a process of its own.)
+TEST_F(SdlOffscreenTest, TheMixerIsLoadedWithTheFirstSoundOfAWindowOnly) {
+    EXPECT_FALSE(s_bMixerAtStart);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    for (bool window : {false, true}) {
+        SCOPED_TRACE(window ? "window" : "off-screen");
+        if (window) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(!window);
+        backend::Backend* sdl = owned.get();
+        ASSERT_TRUE(sdl->openWindow("test", 64, 64));
+        backend::setActiveBackend(std::move(owned));
+        sdl->beginFrame();
+        sdl->endFrame();
+        sdl->stopAllEffects();
+        sdl->setMusicVolume(0.5f);
+        EXPECT_FALSE(sdl->isMusicPlaying());
+        EXPECT_FALSE(backend::mixerLibraryLoaded());
+        sdl->playEffect("no-such-sound.wav", false, 1.0f);
+        EXPECT_EQ(backend::mixerLibraryLoaded(), window);
+        backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+}
+
 TEST_F(SdlOffscreenTest, TurnedQuadsMatchTheRenderersOwnFilling) {
     const int kSize = 128;
     struct Destination {

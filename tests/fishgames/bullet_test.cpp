@@ -650,6 +650,48 @@ TEST_F(BulletViewTest, FireMessagesOutsideTheTablesChangeNothing) {
     EXPECT_TRUE(bullets->GetBullets().empty());
 }
 
+// A room that floods the table with other seats' shots (7,000 here; bullets never expire) gets
+// at most BULLET_MAX_PER_SEAT of each seat on the screen: every shot is shown, the seat's
+// newest ones stay and the oldest make room, and the own seat's bullets are left alone.
+TEST_F(BulletViewTest, AFloodOfOtherSeatsShotsKeepsOnlyEachSeatsNewestBullets) {
+    SitSelf(2);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(Feed(LKPY_SUB_S_USER_FIRE, FireMessage(1, 90000 + i, 2, kTwoPi, 100, 0, 0)));
+    const WORD kOthers[] = {0, 1, 3, 4, 5, 6, 7};
+    const int kShots = 7000;
+    std::vector<std::vector<int>> fired(8);
+    for (int i = 0; i < kShots; ++i) {
+        const WORD chair = kOthers[i % 7];
+        const float heading = kHalfPi + static_cast<float>(i % 97) * 0.05f;
+        ASSERT_TRUE(Feed(LKPY_SUB_S_USER_FIRE, FireMessage(i % 8, i + 1, chair, heading, 100, 0, 0)));
+        fired[chair].push_back(i + 1);
+        ASSERT_NE(nullptr, ById(i + 1));  // the newest shot always shows
+        if (i % 100 == 99) Frames(1);
+    }
+    EXPECT_EQ(5u, bullets->CountSeatBullets(2));
+    size_t nTotal = 5;
+    for (WORD chair : kOthers) {
+        SCOPED_TRACE(chair);
+        ASSERT_EQ(BULLET_MAX_PER_SEAT, bullets->CountSeatBullets(chair));
+        nTotal += BULLET_MAX_PER_SEAT;
+        // The seat's newest shots, in firing order.
+        std::vector<int> kept;
+        for (Bullet* p : bullets->GetBullets())
+            if (p->GetChairId() == chair) kept.push_back(p->GetBulletId());
+        const std::vector<int> newest(fired[chair].end() - BULLET_MAX_PER_SEAT, fired[chair].end());
+        EXPECT_EQ(newest, kept);
+    }
+    ASSERT_EQ(nTotal, bullets->GetBullets().size());
+    // Nothing of the dropped shots stays behind: one layer per bullet on the owner, one picture
+    // per bullet on the view.
+    EXPECT_EQ(static_cast<int>(nTotal), NodesOfType(view->m_pOwner, true));
+    int nPictures = 0;
+    for (Bullet* p : bullets->GetBullets())
+        if (p->GetBulletSprite() != nullptr && p->GetBulletSprite()->getParent() == view) ++nPictures;
+    EXPECT_EQ(static_cast<int>(nTotal), nPictures);
+    Frames(3);
+    EXPECT_EQ(nTotal, bullets->GetBullets().size());
+}
+
 TEST_F(BulletViewTest, ShotsAtALockedFishAimAtItAndShotsWithHostileHeadingsFlyOut) {
     SitSelf(2);
     lkpy_LockFishManager* pLock = lkpy_LockFishManager::getInstance();

@@ -153,4 +153,30 @@ TEST_F(CoinFlightTest, CoinsOfSeveralCatchesFlyApartAndTheManagerTakesTheRestAlo
     EXPECT_EQ(nullptr, lkpy_CoinManager::peekInstance());
 }
 
+// Catches flooded faster than their coins arrive (twenty coins each, 400 catches in one frame)
+// leave at most COIN_MAX_LIVE coins in the air: the newest catch keeps all of its coins, the
+// oldest coins go first, and every dropped coin's sprite leaves the owner.
+TEST_F(CoinFlightTest, AFloodOfCatchesKeepsTheNewestCoinsUpToTheLimit) {
+    const long long kTwentyCoins = 100000000;
+    ASSERT_EQ(20, lkpy_CoinManager::CoinCount(kTwentyCoins));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < 399; ++i)
+            coins->AddCoins(TracePoint{640, 300, 0}, CCPoint(640, 40), static_cast<WORD>(i % 8), kTwentyCoins);
+        coins->AddCoins(TracePoint{640, 650, 0}, CCPoint(640, 40), 3, kTwentyCoins);
+        ASSERT_EQ(COIN_MAX_LIVE, coins->GetCoins().size());
+        EXPECT_EQ(COIN_MAX_LIVE, owner->getChildrenCount());
+        // The last catch's twenty coins (the only ones standing above y 500) end the list.
+        const std::vector<CCPoint> starts = Starts();
+        ASSERT_EQ(COIN_MAX_LIVE, starts.size());
+        for (size_t k = 0; k < starts.size(); ++k) EXPECT_EQ(k >= starts.size() - 20, starts[k].y > 500.0f) << k;
+        coins->Update(1.0f / 33);
+        EXPECT_EQ(COIN_MAX_LIVE, coins->GetCoins().size());
+    }
+    // Left alone they all arrive.
+    for (int i = 0; i < 400 && !coins->GetCoins().empty(); ++i) coins->Update(1.0f / 33);
+    EXPECT_TRUE(coins->GetCoins().empty());
+    EXPECT_EQ(0u, owner->getChildrenCount());
+}
+
 }  // namespace

@@ -441,6 +441,17 @@ TEST_F(FishControlsTest, ExplosionQuartersAreTintedByKindAndGoTogether) {
     testsupport::advance(12.0f);
     EXPECT_EQ(0u, view->GetEffectNodeCount());
     for (auto* p : testsupport::ChildrenOf<cocos2d::CCSprite>(view)) EXPECT_NE(999, p->getZOrder());
+
+    // A flood of big catches within one frame shows sixteen explosions and no more.
+    for (int i = 0; i < 1000; ++i) view->PlayExplodeEffect(CCPoint(640, 384), 17 + i % 8);
+    EXPECT_EQ(64u, view->GetEffectNodeCount());
+    size_t nQuarters = 0;
+    for (auto* p : testsupport::ChildrenOf<cocos2d::CCSprite>(view)) nQuarters += p->getZOrder() == 999;
+    EXPECT_EQ(64u, nQuarters);
+    testsupport::advance(12.0f);
+    EXPECT_EQ(0u, view->GetEffectNodeCount());
+    view->PlayExplodeEffect(CCPoint(640, 384), 18);
+    EXPECT_EQ(4u, view->GetEffectNodeCount());
 }
 
 TEST_F(FishControlsTest, CatchSoundWaitsTenFramesOtherSoundsAlwaysPlay) {

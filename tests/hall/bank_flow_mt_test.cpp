@@ -11,6 +11,7 @@
 
 #include "GameBank.h"
 #include "GameBankPass.h"
+#include "LedgerAuditSupport.h"
 #include "LoadLayer.h"
 #include "LobbyLayer.h"
 #include "LobbyServer.h"
@@ -125,7 +126,7 @@ protected:
             kFrame);
     }
 
-    hallserver::AccountStore store;
+    ledgertest::AuditedStore store;
     std::unique_ptr<hallserver::LobbyServer> lobby;
 };
 

@@ -10,6 +10,7 @@
 
 #include "AlertMessageLayer.h"
 #include "GameBank.h"
+#include "LedgerAuditSupport.h"
 #include "LobbyServer.h"
 #include "LobbySocketSink.h"
 #include "MD5.h"
@@ -85,7 +86,7 @@ protected:
         return sent;
     }
 
-    hallserver::AccountStore store;
+    ledgertest::AuditedStore store;
     std::unique_ptr<hallserver::LobbyServer> lobby;
     std::string m_strDemo02;
 };

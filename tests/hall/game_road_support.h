@@ -20,6 +20,7 @@
 #include "GameKind.h"
 #include "GameRoom.h"
 #include "GameTable.h"
+#include "LedgerAuditSupport.h"
 #include "LobbyLayer.h"
 #include "LobbyServer.h"
 #include "LobbyViewManager.h"
@@ -180,7 +181,7 @@ protected:
         EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
     }
 
-    hallserver::AccountStore store;
+    ledgertest::AuditedStore store;
     std::vector<std::unique_ptr<hallserver::RoomServer>> rooms;
     std::unique_ptr<hallserver::LobbyServer> lobby;
     std::unique_ptr<AppDelegate> m_pApp;

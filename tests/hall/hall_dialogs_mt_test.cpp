@@ -15,6 +15,7 @@
 #include "GameRank.h"
 #include "GameUILayer.h"
 #include "GameUserInfo.h"
+#include "LedgerAuditSupport.h"
 #include "LobbyLayer.h"
 #include "LobbyServer.h"
 #include "OrderNum.h"
@@ -151,7 +152,7 @@ protected:
     static bool Shown(CCNode* p) { return p != nullptr && p->isVisible(); }
     static CCMenuItem* Item(CCMenu* pMenu) { return static_cast<CCMenuItem*>(pMenu->getChildren()->objectAtIndex(0)); }
 
-    hallserver::AccountStore store;
+    ledgertest::AuditedStore store;
     std::unique_ptr<hallserver::LobbyServer> lobby;
     LobbyLayer* m_pHall = nullptr;
     std::string m_strStore;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GameKind.h"
+#include "LedgerAuditSupport.h"
 #include "LoadLayer.h"
 #include "LobbyLayer.h"
 #include "LobbyServer.h"
@@ -70,7 +71,7 @@ protected:
         return false;
     }
 
-    hallserver::AccountStore store;
+    ledgertest::AuditedStore store;
     std::unique_ptr<hallserver::LobbyServer> lobby;
 };
 

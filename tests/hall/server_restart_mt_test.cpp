@@ -14,6 +14,7 @@
 #include "BrnnGame.h"
 #include "GlobalUnits.h"
 #include "game_road_support.h"
+#include "LedgerAuditSupport.h"
 
 using namespace cocos2d;
 using gameroad::kDemo01;
@@ -98,7 +99,7 @@ protected:
     }
 
     hallserver::RoomConfig config;
-    hallserver::AccountStore m_Restarted;
+    ledgertest::AuditedStore m_Restarted;
     std::string m_strState;
     WORD m_wLobbyPort = 0, m_wRoomPort = 0;
 };

@@ -18,6 +18,7 @@
 #include "BuySuccessLayer.h"
 #include "BuyUILayer.h"
 #include "IAP.h"
+#include "LedgerAuditSupport.h"
 #include "LoadLayer.h"
 #include "LobbyLayer.h"
 #include "LobbyServer.h"
@@ -127,7 +128,7 @@ public:  // the failure table's steps reach the fixture
     // The lobby and the web host on one account store kept in a file; the web host on the
     // port given (0: any).
     void StartServers(uint16_t wWebPort) {
-        store.reset(new hallserver::AccountStore());
+        store.reset(new ledgertest::AuditedStore());
         std::string error;
         ASSERT_TRUE(store->Open(Writable(kStoreFile), &error)) << error;
         lobby.reset(new hallserver::LobbyServer(*store));
@@ -211,7 +212,7 @@ public:  // the failure table's steps reach the fixture
         return TickUntil([&] { return !PayOverlay() && !m_pShop->IsPaying(); }, kFrame);
     }
 
-    std::unique_ptr<hallserver::AccountStore> store;
+    std::unique_ptr<ledgertest::AuditedStore> store;
     std::unique_ptr<hallserver::LobbyServer> lobby;
     std::unique_ptr<hallweb::WebHost> web;
     std::unique_ptr<AppDelegate> m_pApp;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LedgerAuditSupport.h"
 #include "LobbyServer.h"
 #include "MD5.h"
 #include "NetCommands.h"
@@ -121,7 +122,7 @@ protected:
         ASSERT_TRUE(client.WaitFor(MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, nullptr, 5000));
     }
 
-    hallserver::AccountStore store;
+    ledgertest::AuditedStore store;
     hallserver::Sessions sessions;  // shared by the lobby and the room, as in one server process
     hallserver::RoomConfig config;
     std::unique_ptr<hallserver::LobbyServer> lobby;

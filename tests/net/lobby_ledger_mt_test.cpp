@@ -14,6 +14,7 @@
 #include "CCFileUtils.h"
 #include "GameBank.h"
 #include "GameRank.h"
+#include "LedgerAuditSupport.h"
 #include "LobbyServer.h"
 #include "LocalData.h"
 #include "MD5.h"
@@ -87,7 +88,7 @@ protected:
 
     // A store over the state file (new: the demo accounts) and a lobby on a fresh port.
     void StartLobby() {
-        store.reset(new hallserver::AccountStore());
+        store.reset(new ledgertest::AuditedStore());
         std::string error;
         ASSERT_TRUE(store->Open(StatePath(), &error)) << error;
         store->SetClock(FixedNow);
@@ -176,7 +177,7 @@ protected:
         return account.dwGameID;
     }
 
-    std::unique_ptr<hallserver::AccountStore> store;
+    std::unique_ptr<ledgertest::AuditedStore> store;
     std::unique_ptr<hallserver::LobbyServer> lobby;
     std::string m_strDir;
     std::vector<std::string> m_Saved;

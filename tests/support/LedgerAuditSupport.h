@@ -4,6 +4,8 @@
 // transfers make, and no player's bank, score, hold or seat is below zero. Otherwise the test
 // fails with the audit's figures and each violation. bNothingOpen also asks that no stake is
 // held, no fish seat open and nothing owed (a run whose rooms have all finished).
+// The servers' test fixtures keep their accounts in an AuditedStore: its audit runs when it goes,
+// after the servers that use it have stopped, and fails the test that ran them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,5 +21,12 @@ inline ::testing::AssertionResult Sound(const hallserver::AccountStore& store, b
     return ::testing::AssertionFailure() << (audit.bSound ? "something is still held, seated or owed\n" : "")
                                          << hallserver::FormatAudit(audit);
 }
+
+// An account store that audits its ledger when it goes. Declare it before the servers that use it,
+// as they must go first anyway.
+class AuditedStore : public hallserver::AccountStore {
+public:
+    ~AuditedStore() { EXPECT_TRUE(Sound(*this)) << "the ledger's audit when the servers stopped"; }
+};
 
 }  // namespace ledgertest

@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include "EngineBackend.h"
 #include "BlitBands.h"
+#include "MixerLibrary.h"
 #include "PixelMemory.h"
 #include "TurnedBlit.h"
 
@@ -231,6 +232,7 @@ private:
     bool m_pressed = false, m_minimized = false;
 
     bool m_audioTried = false, m_audioOk = false;
+    const MixerLibrary* m_pMix = nullptr;  // loaded with the first sound
     std::unordered_map<std::string, Mix_Chunk*> m_chunks;
     std::vector<unsigned int> m_channelOwner;
     unsigned int m_nextEffect = 0;
@@ -253,13 +255,13 @@ SdlBackend::~SdlBackend() {
         if (d.second->surface) SDL_FreeSurface(d.second->surface);
     for (SDL_PixelFormat* f : m_sharedFormats) SDL_FreeFormat(f);
     if (m_audioOk) {
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
+        m_pMix->HaltChannel(-1);
+        m_pMix->HaltMusic();
         for (auto& c : m_chunks)
-            if (c.second) Mix_FreeChunk(c.second);
-        if (m_music) Mix_FreeMusic(m_music);
-        Mix_CloseAudio();
-        Mix_Quit();
+            if (c.second) m_pMix->FreeChunk(c.second);
+        if (m_music) m_pMix->FreeMusic(m_music);
+        m_pMix->CloseAudio();
+        m_pMix->Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     for (auto& t : m_textures)
@@ -349,7 +351,6 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
                    streamingTexturesReadBack(m_renderer, m_textureFormat);
     if (m_blitTurned) m_bands.reset(new BlitBands(BlitBands::helpersForThisMachine()));
     updateOutputSize();
-    if (!m_offscreen) openAudio();
     return true;
 }
 
@@ -1194,27 +1195,32 @@ bool SdlBackend::saveScreenshot(const std::string& path) {
 void SdlBackend::openAudio() {
     if (m_audioTried) return;
     m_audioTried = true;
+    // Off-screen there is nobody to hear: no device, and the mixer is never loaded.
+    if (m_offscreen) return;
+    m_pMix = loadMixerLibrary();
+    if (m_pMix == nullptr) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         CCLog("sdl: no audio: %s", SDL_GetError());
         return;
     }
-    Mix_Init(MIX_INIT_MP3);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    m_pMix->Init(MIX_INIT_MP3);
+    if (m_pMix->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         CCLog("sdl: can't open the audio device, sound is off: %s", Mix_GetError());
-        Mix_Quit();
+        m_pMix->Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    Mix_AllocateChannels(kChannels);
+    m_pMix->AllocateChannels(kChannels);
     m_channelOwner.assign(kChannels, 0);
     m_audioOk = true;
 }
 
 Mix_Chunk* SdlBackend::chunkFor(const std::string& path) {
+    openAudio();
     if (!m_audioOk) return nullptr;
     auto it = m_chunks.find(path);
     if (it != m_chunks.end()) return it->second;
-    Mix_Chunk* c = Mix_LoadWAV(path.c_str());
+    Mix_Chunk* c = m_pMix->LoadWAV(path.c_str());
     if (!c) CCLogOnce(("snd:" + path).c_str(), "sdl: can't load sound %s: %s", path.c_str(), Mix_GetError());
     m_chunks[path] = c;  // a failure is remembered too: no retry, no second log line
     return c;
@@ -1223,9 +1229,9 @@ Mix_Chunk* SdlBackend::chunkFor(const std::string& path) {
 unsigned int SdlBackend::playEffect(const std::string& path, bool loop, float volume) {
     Mix_Chunk* c = chunkFor(path);
     if (!c) return 0;
-    int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
+    int channel = m_pMix->PlayChannel(-1, c, loop ? -1 : 0);
     if (channel < 0 || channel >= (int)m_channelOwner.size()) return 0;
-    Mix_Volume(channel, toMixVolume(volume));
+    m_pMix->Volume(channel, toMixVolume(volume));
     if (++m_nextEffect == 0) ++m_nextEffect;
     m_channelOwner[(size_t)channel] = m_nextEffect;
     return m_nextEffect;
@@ -1235,61 +1241,62 @@ void SdlBackend::stopEffect(unsigned int id) {
     if (!m_audioOk || id == 0) return;
     for (size_t ch = 0; ch < m_channelOwner.size(); ++ch)
         if (m_channelOwner[ch] == id) {
-            Mix_HaltChannel((int)ch);
+            m_pMix->HaltChannel((int)ch);
             m_channelOwner[ch] = 0;
         }
 }
 
 void SdlBackend::stopAllEffects() {
     if (!m_audioOk) return;
-    Mix_HaltChannel(-1);
+    m_pMix->HaltChannel(-1);
     std::fill(m_channelOwner.begin(), m_channelOwner.end(), 0u);
 }
 
 void SdlBackend::pauseAllEffects() {
-    if (m_audioOk) Mix_Pause(-1);
+    if (m_audioOk) m_pMix->Pause(-1);
 }
 
 void SdlBackend::resumeAllEffects() {
-    if (m_audioOk) Mix_Resume(-1);
+    if (m_audioOk) m_pMix->Resume(-1);
 }
 
 void SdlBackend::setEffectsVolume(float volume) {
-    if (m_audioOk) Mix_Volume(-1, toMixVolume(volume));
+    if (m_audioOk) m_pMix->Volume(-1, toMixVolume(volume));
 }
 
 void SdlBackend::preloadEffect(const std::string& path) { chunkFor(path); }
 
 void SdlBackend::playMusic(const std::string& path, bool loop, float volume) {
+    openAudio();
     if (!m_audioOk) return;
-    Mix_HaltMusic();
-    if (m_music) Mix_FreeMusic(m_music);
-    m_music = Mix_LoadMUS(path.c_str());
+    m_pMix->HaltMusic();
+    if (m_music) m_pMix->FreeMusic(m_music);
+    m_music = m_pMix->LoadMUS(path.c_str());
     if (!m_music) {
         CCLogOnce(("snd:" + path).c_str(), "sdl: can't load music %s: %s", path.c_str(), Mix_GetError());
         return;
     }
-    Mix_VolumeMusic(toMixVolume(volume));
-    if (Mix_PlayMusic(m_music, loop ? -1 : 0) != 0) CCLog("sdl: can't play %s: %s", path.c_str(), Mix_GetError());
+    m_pMix->VolumeMusic(toMixVolume(volume));
+    if (m_pMix->PlayMusic(m_music, loop ? -1 : 0) != 0) CCLog("sdl: can't play %s: %s", path.c_str(), Mix_GetError());
 }
 
 void SdlBackend::stopMusic() {
-    if (m_audioOk) Mix_HaltMusic();
+    if (m_audioOk) m_pMix->HaltMusic();
 }
 
 void SdlBackend::pauseMusic() {
-    if (m_audioOk) Mix_PauseMusic();
+    if (m_audioOk) m_pMix->PauseMusic();
 }
 
 void SdlBackend::resumeMusic() {
-    if (m_audioOk) Mix_ResumeMusic();
+    if (m_audioOk) m_pMix->ResumeMusic();
 }
 
 void SdlBackend::setMusicVolume(float volume) {
-    if (m_audioOk) Mix_VolumeMusic(toMixVolume(volume));
+    if (m_audioOk) m_pMix->VolumeMusic(toMixVolume(volume));
 }
 
-bool SdlBackend::isMusicPlaying() const { return m_audioOk && Mix_PlayingMusic() && !Mix_PausedMusic(); }
+bool SdlBackend::isMusicPlaying() const { return m_audioOk && m_pMix->PlayingMusic() && !m_pMix->PausedMusic(); }
 
 // ---- desktop -----------------------------------------------------------------------
 

@@ -1,4 +1,4 @@
-// A fake room for the server games' tests: users at tables, a ledger per person, and every
+// A fake room for the server games' tests: users at tables, a ledger (and a fish seat) per person, and every
 // message, status and table status the game sends.
 #pragma once
 
@@ -57,6 +57,28 @@ public:
         }
         if (pNew) *pNew = it != users.end() ? it->second.lScore : ledger[dwUserID];
         return true;
+    }
+    // A person's fish seat: gold moved from his ledger, as the ledger's seat account would. A
+    // person without a ledger entry stands for a store that cannot be written.
+    LedgerResult ExchangeToSeat(DWORD dwUserID, int64 lAmount) override {
+        if (ledger.count(dwUserID) == 0) return LedgerResult::StoreFailed;
+        if (ledger[dwUserID] < lAmount) return LedgerResult::NotEnough;
+        ledger[dwUserID] -= lAmount;
+        seats[dwUserID] += lAmount;
+        if (users.count(dwUserID) != 0) users[dwUserID].lScore = ledger[dwUserID];
+        return LedgerResult::Ok;
+    }
+    LedgerResult SyncSeat(DWORD dwUserID, int64 lSeat) override {
+        if (ledger.count(dwUserID) == 0) return LedgerResult::StoreFailed;
+        seats[dwUserID] = lSeat;
+        return LedgerResult::Ok;
+    }
+    LedgerResult ReturnSeat(DWORD dwUserID, int64 lSeat) override {
+        if (ledger.count(dwUserID) == 0) return LedgerResult::StoreFailed;
+        ledger[dwUserID] += lSeat;
+        seats[dwUserID] = 0;
+        if (users.count(dwUserID) != 0) users[dwUserID].lScore = ledger[dwUserID];
+        return LedgerResult::Ok;
     }
     bool SetGameUserStatus(DWORD dwUserID, BYTE cbStatus) override {
         statuses.push_back({dwUserID, cbStatus});
@@ -121,6 +143,7 @@ public:
 
     std::map<DWORD, GameUserInfo> users;
     std::map<DWORD, int64> ledger;
+    std::map<DWORD, int64> seats;  // the persons' fish seats as the ledger holds them
     std::vector<Sent> sent;
     std::vector<std::pair<DWORD, BYTE>> statuses;
     std::vector<std::pair<WORD, BYTE>> tableStatuses;

@@ -228,6 +228,7 @@ void FishGame::Advance(int nMs) {
         const bool bFrozen = table.nFrozenMs > 0;
         AdvanceShots(table, nStep);
         AdvanceBots(entry.first, table, nStep);
+        SyncSeats(table, nStep);
         if (bFrozen) continue;  // the fish stand still, no new ones come, no scene switches
         for (LiveFish& fish : table.fish) {
             fish.nLeftMs -= nStep;
@@ -362,20 +363,21 @@ bool FishGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, 
         return true;
     };
     if (request.increase != 0) {
-        const int64 lCost = static_cast<int64>(kExchangeCount) * kExchangeRatioUserScore / kExchangeRatioFishScore;
-        if (user.lScore < lCost) return refuse();
-        int64 lNew = 0;
-        if (!m_Host.ApplyGameScore(dwUserID, -lCost, &lNew)) return refuse();
+        // The ledger's score decides, not the room's copy; a seat of his that has not gone back
+        // yet comes first.
+        if (m_Owed.count(dwUserID) != 0) return refuse();
+        if (m_Host.ExchangeToSeat(dwUserID, FishToGold(kExchangeCount)) != LedgerResult::Ok) return refuse();
         seat.lFishScore += kExchangeCount;
         seat.lExchanged += kExchangeCount;
+        seat.lSynced += kExchangeCount;  // the ledger's seat has it now
+        SyncSeat(seat);                  // and the shots and catches before it with it
         CMD_S_ExchangeFishScore record = {wChair, kExchangeCount, seat.lExchanged};
         Broadcast(table, LKPY_SUB_S_EXCHANGE_FISHSCORE, &record, sizeof(record));
         return true;
     }
     const int64 lAmount = seat.lFishScore;
     if (lAmount <= 0) return refuse();
-    ReturnFishScore(dwUserID, seat);
-    if (seat.lFishScore != 0) return refuse();  // the ledger refused: it stays in the seat
+    if (!ReturnFishScore(dwUserID, seat)) return refuse();  // not stored: it stays in the seat
     CMD_S_ExchangeFishScore record = {wChair, -lAmount, seat.lExchanged};
     Broadcast(table, LKPY_SUB_S_EXCHANGE_FISHSCORE, &record, sizeof(record));
     return true;
@@ -396,21 +398,47 @@ void FishGame::SendTotals(WORD wChair, Seat& seat) {
     seat.bAnswerOwed = false;
 }
 
-// The seat's fish score goes to the ledger in one step. A ledger that cannot be written keeps
-// it owed to the person (paid at the next tick), so nothing is lost when the seat goes away.
-void FishGame::ReturnFishScore(DWORD dwUserID, Seat& seat) {
+// A person's seat goes back through the ledger's seat account in one step (kept owed by the
+// ledger when the store fails: it is off the seat then); a bot's is the room's copy only.
+bool FishGame::ReturnFishScore(DWORD dwUserID, Seat& seat) {
     const int64 lAmount = seat.lFishScore;
-    if (lAmount <= 0) return;
-    int64 lNew = 0;
-    if (!m_Host.ApplyGameScore(dwUserID, lAmount * kExchangeRatioUserScore / kExchangeRatioFishScore, &lNew)) return;
+    if (seat.bBot) {
+        int64 lNew = 0;
+        if (lAmount > 0 && !m_Host.ApplyGameScore(dwUserID, FishToGold(lAmount), &lNew)) return false;
+    } else if (lAmount > 0 || seat.lSynced > 0) {
+        const LedgerResult eResult = m_Host.ReturnSeat(dwUserID, FishToGold(lAmount));
+        if (eResult != LedgerResult::Ok && eResult != LedgerResult::Owed) return false;
+    }
     seat.lFishScore = 0;
     seat.lExchanged -= lAmount;
+    seat.lSynced = 0;
+    seat.nSinceSyncMs = 0;
+    return true;
+}
+
+void FishGame::SyncSeat(Seat& seat) {
+    if (seat.bBot) return;
+    if (seat.lFishScore != seat.lSynced) {
+        const LedgerResult eResult = m_Host.SyncSeat(seat.dwUserID, FishToGold(seat.lFishScore));
+        if (eResult != LedgerResult::Ok && eResult != LedgerResult::Owed) return;  // again at the next tick
+        seat.lSynced = seat.lFishScore;
+    }
+    seat.nSinceSyncMs = 0;
+}
+
+void FishGame::SyncSeats(Table& table, int nMs) {
+    for (auto& entry : table.seats) {
+        Seat& seat = entry.second;
+        if (seat.bBot) continue;
+        seat.nSinceSyncMs += nMs;
+        if (seat.nSinceSyncMs >= kSeatSyncMs) SyncSeat(seat);
+    }
 }
 
 void FishGame::PayOwed() {
     for (auto it = m_Owed.begin(); it != m_Owed.end();) {
-        int64 lNew = 0;
-        if (m_Host.ApplyGameScore(it->first, it->second * kExchangeRatioUserScore / kExchangeRatioFishScore, &lNew))
+        const LedgerResult eResult = m_Host.ReturnSeat(it->first, FishToGold(it->second));
+        if (eResult == LedgerResult::Ok || eResult == LedgerResult::Owed)
             it = m_Owed.erase(it);
         else
             ++it;
@@ -447,8 +475,7 @@ void FishGame::OnUserLeaving(DWORD dwUserID) {
     if (seatIt != table.seats.end() && seatIt->second.dwUserID == dwUserID) {
         Seat& seat = seatIt->second;
         SettleSeat(table, user.wChairID, seat);
-        ReturnFishScore(dwUserID, seat);
-        if (seat.lFishScore > 0 && !seat.bBot) m_Owed[dwUserID] += seat.lFishScore;
+        if (!ReturnFishScore(dwUserID, seat) && !seat.bBot) m_Owed[dwUserID] = seat.lFishScore;
         table.seats.erase(seatIt);
     }
     table.watchers.erase(dwUserID);

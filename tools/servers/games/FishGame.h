@@ -6,9 +6,13 @@
 // multiples, speeds, boxes and hit radii of our choosing), the scene record and, at a table whose
 // sea is running, every fish in flight from where it is now (FishSea.cpp).
 //
-// Score: the ledger holds the player's gold. An exchange in takes exchange_count fish score at
-// the exchange ratio out of the ledger; an exchange out, standing up, leaving the room or a
-// dropped connection puts what is left of the seat's fish score back, in one ledger step.
+// Score: the ledger holds the player's gold, and his seat's too: an exchange in moves
+// exchange_count fish score at the exchange ratio from his score to his seat account (refused
+// when the ledger's score does not cover it); the seat account follows the shots and catches at
+// every exchange and at least every kSeatSyncMs of the room's clock (what a crash leaves there
+// goes back to him when the room starts again); an exchange out, standing up, leaving the room, a
+// dropped connection or the room's stop gives the seat back to the score. Bots play from the
+// house: their seats are the room's copy only.
 //
 // Shots are judged here and no client is trusted (FishShots.cpp): a fire pays the bullet's
 // multiple out of the seat's fish score and gets a bullet id of ours, no faster than the
@@ -51,6 +55,7 @@ public:
     static constexpr int kMaxGrowingMultiple = 300; // fish kind 20 grows by one a hit up to this
     static constexpr int kFireBurst = 3;            // shots a seat may fire at once (nFishFireGapMs apart on average)
     static constexpr int kRefusalAnswerMs = 30;     // a seat's refusals are answered at most this often (a client frame)
+    static constexpr int kSeatSyncMs = 2000;        // a person's seat reaches the ledger at least this often
 
     struct FishKindValues {
         int nMultiple;
@@ -105,6 +110,8 @@ public:
         int nFireCreditMs = 0;        // a shot costs nFishFireGapMs of it; it grows with the clock
         int nSinceAnswerMs = kRefusalAnswerMs;  // since the last refusal was answered
         bool bAnswerOwed = false;     // a refusal came too soon after the last answer
+        int64 lSynced = 0;            // a person's fish score as the ledger's seat holds it
+        int nSinceSyncMs = 0;
         // A bot's aim.
         int nMultiple = 0;
         int nNextShotMs = 0;
@@ -138,7 +145,8 @@ public:
     WORD GetKindID() const { return m_wKindID; }
     // Puts a fish of a kind into a table's sea now, as a new fish its people receive; its id.
     int PutFish(WORD wTableID, int nKind);
-    // Fish score owed to people whose ledger could not be written yet (paid at the next tick).
+    // Fish score of people whose seat could not go back to the ledger, not even kept owed there
+    // (given back at the next tick; until then their exchanges are refused).
     int64 GetOwedScore(DWORD dwUserID) const;
     // The sea's geometry (FishSea.cpp). Where a fish is on the client's screen after nAgeMs of
     // swimming (by default now); false while a formation fish waits for the slide, or past its path.
@@ -161,7 +169,13 @@ private:
     LiveFish NewTracedFish(int nKind);
     int RandomKind();
     std::vector<BYTE> ConfigRecord() const;
-    void ReturnFishScore(DWORD dwUserID, Seat& seat);
+    // The seat's fish score back to the player's score; false when that could not be stored
+    // (the seat keeps it).
+    bool ReturnFishScore(DWORD dwUserID, Seat& seat);
+    // A person's seat to the ledger now, when it changed since the last time.
+    void SyncSeat(Seat& seat);
+    void SyncSeats(Table& table, int nMs);
+    static int64 FishToGold(int64 lFishScore) { return lFishScore * kExchangeRatioUserScore / kExchangeRatioFishScore; }
     // A refused fire or exchange: the asker alone gets the seat's totals (the exchange record
     // with no change), at most once a client frame; a refusal within it is answered at the end
     // of it, with the totals of then.

@@ -120,6 +120,16 @@ public:
         GameUserInfo user;
         return FindGameUser(dwUserID, &user) ? user.lScore : 0;
     }
+    // A person's fish seat in the ledger (the seat account of the room's kind); the room's copy
+    // of his score follows what the ledger committed, and the room is told:
+    //   ExchangeToSeat moves gold from his score to his seat (NotEnough when the ledger's score
+    //   does not cover it);
+    //   SyncSeat brings the seat to lSeat against the house (shots and catches since the last sync);
+    //   ReturnSeat syncs the seat to lSeat and gives it back to his score.
+    // SyncSeat and ReturnSeat are kept owed by the ledger (Owed) when the store fails.
+    virtual LedgerResult ExchangeToSeat(DWORD /*dwUserID*/, int64 /*lAmount*/) { return LedgerResult::UnknownUser; }
+    virtual LedgerResult SyncSeat(DWORD /*dwUserID*/, int64 /*lSeat*/) { return LedgerResult::UnknownUser; }
+    virtual LedgerResult ReturnSeat(DWORD /*dwUserID*/, int64 /*lSeat*/) { return LedgerResult::UnknownUser; }
     // A seated user's status (sit, playing), told to the room.
     virtual bool SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) = 0;
     // A player without a connection, seated at the table and chair; 0 when the seat is taken.

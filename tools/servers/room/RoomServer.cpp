@@ -30,6 +30,11 @@ RoomServer::RoomServer(AccountStore& store, const RoomConfig& config, Sessions* 
     m_strRunStamp = szStamp;
     // Stakes an earlier run left held (it crashed or could not store its end) go back first.
     VoidOpenHolds("room start");
+    // Fish seats that a run ended without giving back (a crash) go back to their players now, as
+    // the ledger last stored them, before anyone can sit.
+    Ledger& ledger = m_Store.GetLedger();
+    for (const OpenSeat& seat : ledger.ListOpenSeats(m_Config.wKindID))
+        ledger.SeatReturn(seat.dwUserID, seat.wKindID, Ledger::kAsHeld, "room start");
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         CreateBotsLocked();
@@ -95,14 +100,18 @@ void RoomServer::VoidOpenHolds(const char* pszWhy) {
 
 void RoomServer::AdvanceGameClock(int nMs) {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    // A settlement the store could not keep is paid as soon as it works again; the room then
-    // shows the ledger's scores.
-    if (m_bOwed && m_Store.GetLedger().RetryOwed()) {
-        m_bOwed = false;
-        for (RoomUser& user : m_Users)
-            if (!user.bBot) RefreshScore(user.dwUserID);
-    }
+    RetryOwedLocked();
     if (m_pGame) m_pGame->Advance(nMs);
+}
+
+void RoomServer::RetryOwedLocked() {
+    Ledger& ledger = m_Store.GetLedger();
+    if (ledger.ListOwed().empty() || !ledger.RetryOwed()) return;
+    for (RoomUser& user : m_Users) {
+        int64 lScore = 0;
+        if (!user.bBot && m_Store.GetGameScore(user.dwUserID, m_Config.wKindID, &lScore) && lScore != user.lScore)
+            CopyScoreLocked(user, lScore);
+    }
 }
 
 bool RoomServer::CheckConfig(const RoomConfig& config, std::string* pError) {
@@ -648,7 +657,6 @@ bool RoomServer::SettleStakes(const std::string& strSlot, const std::vector<Sett
     std::vector<int64> scores;
     if (!persons.empty()) {
         const LedgerResult eResult = ledger.Settle(place, persons, strRef, &scores);
-        if (eResult == LedgerResult::Owed) m_bOwed = true;
         if (eResult != LedgerResult::Ok) return false;
     }
     for (size_t i = 0; i < persons.size(); ++i)
@@ -670,7 +678,6 @@ void RoomServer::VoidStakes(const std::string& strSlot, const std::vector<DWORD>
     }
     if (!users.empty() && persons.empty()) return;
     const LedgerResult eResult = m_Store.GetLedger().Void(PlaceOf(strSlot), persons, "void");
-    if (eResult == LedgerResult::Owed) m_bOwed = true;
     if (eResult != LedgerResult::Ok) return;
     for (RoomUser& user : m_Users)
         if (!user.bBot && (persons.empty() || std::find(persons.begin(), persons.end(), user.dwUserID) != persons.end()))
@@ -695,6 +702,29 @@ void RoomServer::BroadcastScoreLocked(const RoomUser& user) {
     RecordWriter record(USER_SCORE_SIZE);
     record.U32(0, user.dwUserID).I64(4, user.lScore).I64(12, user.lBankScore);
     SendToRoomLocked(MAINID_GR_USER, SUBID_GR_USER_SCORE, record.Bytes(), record.Size(), 0);
+}
+
+// A person's fish seat in the ledger; the room's copy of his score follows what was committed.
+LedgerResult RoomServer::ExchangeToSeat(DWORD dwUserID, int64 lAmount) {
+    RoomUser* pUser = FindUserLocked(dwUserID);
+    if (!pUser || pUser->bBot) return LedgerResult::UnknownUser;
+    int64 lScore = 0;
+    const LedgerResult eResult =
+        m_Store.GetLedger().SeatExchange(dwUserID, m_Config.wKindID, lAmount, "fish exchange", &lScore);
+    if (eResult == LedgerResult::Ok) CopyScoreLocked(*pUser, lScore);
+    return eResult;
+}
+
+LedgerResult RoomServer::SyncSeat(DWORD dwUserID, int64 lSeat) {
+    return m_Store.GetLedger().SeatSync(dwUserID, m_Config.wKindID, lSeat, "fish play");
+}
+
+LedgerResult RoomServer::ReturnSeat(DWORD dwUserID, int64 lSeat) {
+    int64 lScore = 0;
+    const LedgerResult eResult = m_Store.GetLedger().SeatReturn(dwUserID, m_Config.wKindID, lSeat, "fish leave", &lScore);
+    RoomUser* pUser = FindUserLocked(dwUserID);
+    if (eResult == LedgerResult::Ok && pUser && !pUser->bBot) CopyScoreLocked(*pUser, lScore);
+    return eResult;
 }
 
 bool RoomServer::SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) {

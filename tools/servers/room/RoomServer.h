@@ -177,6 +177,11 @@ private:
                       const std::string& strRef) override;
     void VoidStakes(const std::string& strSlot, const std::vector<DWORD>& users) override;
     int64 RefreshScore(DWORD dwUserID) override;
+    LedgerResult ExchangeToSeat(DWORD dwUserID, int64 lAmount) override;
+    LedgerResult SyncSeat(DWORD dwUserID, int64 lSeat) override;
+    LedgerResult ReturnSeat(DWORD dwUserID, int64 lSeat) override;
+    // What the ledger still owes, applied on the room's clock; the persons' copies follow it.
+    void RetryOwedLocked();
     bool SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) override;
     DWORD AddBotUser(const std::string& strNickName, int64 lScore, WORD wTableID, WORD wChairID) override;
     bool RemoveBotUser(DWORD dwUserID) override;
@@ -225,7 +230,6 @@ private:
 
     std::string m_strHoldOwner;
     std::string m_strRunStamp;  // this run's mark on its slots: a slot of an earlier run is never reused
-    bool m_bOwed = false;       // a settlement of the room is owed: the clock retries it
 
     std::unique_ptr<RoomGame> m_pGame;
     GameClockThread m_GameClock;

@@ -328,6 +328,22 @@ void lkpy_BulletManager::RemoveBullet(Bullet* pBullet) {
     pBullet->release();
 }
 
+size_t lkpy_BulletManager::CountSeatBullets(WORD chair) const {
+    size_t n = 0;
+    for (const Bullet* pBullet : m_vecBullets)
+        if (pBullet->GetChairId() == chair) ++n;
+    return n;
+}
+
+void lkpy_BulletManager::RemoveOldestOfSeat(WORD chair) {
+    for (auto it = m_vecBullets.begin(); it != m_vecBullets.end(); ++it) {
+        if ((*it)->GetChairId() != chair) continue;
+        RemoveBullet(*it);
+        m_vecBullets.erase(it);
+        return;
+    }
+}
+
 void lkpy_BulletManager::GetEdgePoint(int edgeClass, float* pOutX, float* pOutY, float x, float y, float heading) {
     const EdgeSide side = SideOf(edgeClass);
     const float sx = ClampInto(x, kWidth);
@@ -420,6 +436,7 @@ int lkpy_BulletManager::FireAt(int kind, int bulletId, int multiple, WORD chair,
     if (chair >= 8) return 0;
     if (kind < 0 || kind >= BULLET_KIND_COUNT) return 0;  // no picture, no net
     if (m_pOwner == nullptr || m_pOwner->m_pOwner == nullptr) return 0;
+    if (CountSeatBullets(chair) >= BULLET_MAX_PER_SEAT) RemoveOldestOfSeat(chair);
     Bullet* pBullet = Bullet::create(m_pOwner->m_pOwner);
     if (pBullet == nullptr) return 0;
     pBullet->retain();

@@ -30,6 +30,11 @@ const WORD BULLET_NO_REPORT_CHAIR = 65535;
 const int BULLET_KIND_COUNT = 8;          // 0..3 normal bullets by class, 4..7 ion bullets
 const int BULLET_Z_ORDER = 2;             // the bullet's layer on the view's owner node
 const int BULLET_SPRITE_Z_ORDER = 10000;  // its pictures on the game view
+// A seat's bullets kept at once. A bullet flies until it touches a fish and a seat fires at most
+// one shot every ten frames, so an honest room stays far below this (our dealer keeps 64 a seat
+// in flight); a shot beyond it takes the place of the seat's oldest bullet, so that a room
+// cannot fill the memory or the frame with shots.
+const size_t BULLET_MAX_PER_SEAT = 128;
 
 // Edge classes of GetEdgePoint: the seats' sides, and which side a bounce leaves from.
 const int BULLET_EDGE_TOP = 0;     // 0..2: from the top seats, downwards
@@ -130,7 +135,7 @@ public:
 
     // Creates, lays out and registers a bullet from start with that heading; returns the
     // bullet id, or 0 (nothing created) for a chair of 8 or more, a kind outside 0..7, or
-    // without a game view. A lock fish id above 0 bends the path towards where that fish will
+    // without a game view. The seat's oldest bullet goes when it has BULLET_MAX_PER_SEAT. A lock fish id above 0 bends the path towards where that fish will
     // be, from the seat's lock point, while the fish are not frozen.
     int Fire(int kind, int bulletId, int multiple, WORD chair, WORD reportChair, int lockFishId,
              const cocos2d::CCPoint& start, float heading, float speed, float netRadius);
@@ -161,6 +166,8 @@ public:
     static float ShotHeading(int edgeClass, float heading);
 
     const std::vector<Bullet*>& GetBullets() const { return m_vecBullets; }
+    // The bullets of one seat (flying or a net).
+    size_t CountSeatBullets(WORD chair) const;
 
 private:
     lkpy_BulletManager();
@@ -175,6 +182,8 @@ private:
     bool LayBentPath(Bullet* pBullet, const cocos2d::CCPoint& start, const cocos2d::CCPoint& lockPoint,
                      float heading, float speed);
     static void RemoveBullet(Bullet* pBullet);
+    // Removes the seat's first bullet in firing order, if it has one.
+    void RemoveOldestOfSeat(WORD chair);
 
     lkpy_GameManager* m_pOwner;
     std::vector<Bullet*> m_vecBullets;

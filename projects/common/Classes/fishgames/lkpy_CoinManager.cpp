@@ -1,6 +1,7 @@
 #include "lkpy_CoinManager.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "lkpy_AnimationFactory.h"
 
@@ -153,6 +154,11 @@ void lkpy_CoinManager::AddCoins(const TracePoint& fishPoint, const CCPoint& targ
             pCoin->GetSprite()->setRotation(static_cast<float>(a * 180.0 / kPi));
         }
         m_vecCoins.push_back(pCoin);
+    }
+    if (m_vecCoins.size() > COIN_MAX_LIVE) {
+        const size_t nOver = m_vecCoins.size() - COIN_MAX_LIVE;
+        for (size_t i = 0; i < nOver; ++i) delete m_vecCoins[i];
+        m_vecCoins.erase(m_vecCoins.begin(), m_vecCoins.begin() + static_cast<std::ptrdiff_t>(nOver));
     }
 }
 

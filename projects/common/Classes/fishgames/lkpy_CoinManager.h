@@ -46,6 +46,12 @@ private:
     cocos2d::CCSprite* m_pSprite;    // retained, so the owner's teardown never leaves it dangling
 };
 
+// Coins flying at once. A coin flies for at most about 160 frames and a catch brings at most
+// twenty, so the catches of an honest room keep far fewer in the air; beyond it the oldest coins
+// (the nearest to their cannon) go first, so that a room flooding catches cannot fill the memory
+// or the frame with coins.
+const size_t COIN_MAX_LIVE = 1000;
+
 class lkpy_CoinManager {
 public:
     static lkpy_CoinManager* getInstance();
@@ -62,7 +68,7 @@ public:
     static int CoinCount(long long score);
     // The coins of one catch, standing in rows along the fish's heading around the fish point
     // (x, y and the heading of its current path point) and flying to the target; the chair
-    // changes nothing.
+    // changes nothing. The oldest coins go when there would be more than COIN_MAX_LIVE.
     void AddCoins(const TracePoint& fishPoint, const cocos2d::CCPoint& target, WORD chair, long long score);
     // One frame: every coin steps; the arrived ones are deleted. dt is not used.
     void Update(float dt);

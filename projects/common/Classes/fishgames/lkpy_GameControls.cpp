@@ -46,6 +46,9 @@ const int kClosedSeasonZOrder = 300000;
 const float kShakeStepTime = 0.033333335f;  // 1/30 s of shake clock per offset
 const int kShakeSteps = 200;
 const float kExplosionQuarter = 187.3f;
+// Explosions on the screen at once: big catches are rare and an explosion lasts 0.8 s, so only a
+// room flooding catches reaches this; a screen that full shows no further ones.
+const size_t kMaxExplosions = 16;
 
 const char* const kSoundFolder = "lkpy/sounds/mp3/";
 const char* const kStartTipText = "温馨提示：点击屏幕任意处，即可开始捕鱼，祝您玩得愉快！";
@@ -520,6 +523,7 @@ void lkpy_GameManager::UpdateShake(float fStep) {
 // ---- explosion ----------------------------------------------------------------------------------
 
 void lkpy_GameManager::PlayExplodeEffect(const CCPoint& at, int nFishKind) {
+    if (m_EffectNodes.size() >= kMaxExplosions * 4) return;
     ccColor3B colour = ccc3(255, 255, 255);
     if (nFishKind >= 17 && nFishKind <= 20) colour = ccc3(255, 255, 0);
     else if (nFishKind == 22 || nFishKind == 23) colour = ccc3(255, 0, 0);

@@ -171,7 +171,8 @@ public:
     void UpdateShake(float fStep);
     bool IsShaking() const { return m_bShaking; }
     cocos2d::CCPoint GetShakeOffset() const { return cocos2d::CCPoint(m_fShakeX, m_fShakeY); }
-    // The four quarters of a big catch's explosion, tinted by the fish kind.
+    // The four quarters of a big catch's explosion, tinted by the fish kind; nothing while
+    // sixteen explosions are on the screen.
     void PlayExplodeEffect(const cocos2d::CCPoint& at, int nFishKind);
     void RemoveEffectNodes();
     size_t GetEffectNodeCount() const { return m_EffectNodes.size(); }

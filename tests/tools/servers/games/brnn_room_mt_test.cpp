@@ -8,6 +8,7 @@
 
 #include "BRNNMessages.h"
 #include "BrnnGame.h"
+#include "LedgerAuditSupport.h"
 #include "RoomServer.h"
 #include "../server_test_util.h"
 
@@ -49,7 +50,7 @@ protected:
         EXPECT_TRUE(scene.data.size() == 354 || scene.data.size() == 200) << scene.data.size();
     }
 
-    AccountStore store;
+    ledgertest::AuditedStore store;
     RoomConfig config;
     std::unique_ptr<RoomServer> room;
 };

@@ -978,4 +978,40 @@ TEST_F(FishGameTest, BotsJoinAPersonsTableAimFireLockAndCatchOnlyTheirOwnScore) 
     EXPECT_EQ(nullptr, game->FindTable(0));
 }
 
+// A person's seat reaches the ledger at every exchange and every kSeatSyncMs, only when it
+// changed: also when an exchange brings it back to what the ledger held before.
+TEST_F(FishGameTest, ThePersonsSeatReachesTheLedgerAtExchangesAndOnTheClock) {
+    options.eFishCatch = RoomGameOptions::FISH_CATCH_NEVER;
+    Make(2010);
+    Join(kAlice, 0, 50000);
+    Exchange(kAlice, 1);
+    EXPECT_EQ(1000, room.seats[kAlice]);
+    EXPECT_EQ(49000, room.ledger[kAlice]);
+    // Lost shots: judged nets that catch nothing.
+    for (int i = 0; i < 2; ++i) {
+        const int nFish = game->PutFish(0, 3);
+        ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(0, nFish, Fire(kAlice, 500))));
+        game->Advance(0);
+    }
+    EXPECT_EQ(0, game->GetFishScore(kAlice));
+    EXPECT_EQ(1000, room.seats[kAlice]) << "synced before its time";
+    // The exchange brings the seat to 1000 again; the ledger's seat held 1000 and got 1000 more.
+    Exchange(kAlice, 1);
+    EXPECT_EQ(1000, room.seats[kAlice]);
+    EXPECT_EQ(48000, room.ledger[kAlice]);
+    // On the clock, only a changed seat is written.
+    const int nFish = game->PutFish(0, 3);
+    ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(0, nFish, Fire(kAlice, 100))));
+    game->Advance(FishGame::kSeatSyncMs - 1);
+    EXPECT_EQ(1000, room.seats[kAlice]);
+    game->Advance(1);
+    EXPECT_EQ(900, room.seats[kAlice]);
+    room.seats[kAlice] = -1;  // a write would show
+    game->Advance(FishGame::kSeatSyncMs);
+    EXPECT_EQ(-1, room.seats[kAlice]);
+    game->OnUserLeaving(kAlice);
+    EXPECT_EQ(48900, room.ledger[kAlice]);
+    EXPECT_EQ(0, room.seats[kAlice]);
+}
+
 }  // namespace

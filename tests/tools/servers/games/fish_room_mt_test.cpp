@@ -12,9 +12,11 @@
 #include <set>
 
 #include "FishGame.h"
+#include "LedgerAuditSupport.h"
 #include "LkpyMessages.h"
 #include "RoomServer.h"
 #include "../server_test_util.h"
+#include "fish_room_support.h"
 
 using namespace hallserver;
 using namespace servertest;
@@ -25,19 +27,9 @@ const DWORD kDemo01 = 10001, kDemo02 = 10002;
 const WORD kKind = 2011;
 const int64 kStartGold = 100000;
 
-template <class Record>
-std::vector<BYTE> Bytes(const Record& r) {
-    const BYTE* p = reinterpret_cast<const BYTE*>(&r);
-    return std::vector<BYTE>(p, p + sizeof(r));
-}
-
-template <class Record>
-Record Read(const ClientPacket& packet) {
-    Record r;
-    std::memset(&r, 0, sizeof(r));
-    EXPECT_TRUE(LkpyReadRecord(packet.data.data(), WORD(packet.data.size()), r));
-    return r;
-}
+using fishroom::Bytes;
+using fishroom::Catch;
+using fishroom::Read;
 
 class FishRoomTest : public ::testing::Test {
 protected:
@@ -61,49 +53,22 @@ protected:
 
     // Logs on, sits at table 0 and waits for the scene (and with pFish, the first shoal).
     void Enter(RawTestClient& client, DWORD dwUserID, WORD wChair, std::vector<CMD_S_FishTrace>* pFish = nullptr) {
-        ASSERT_TRUE(client.Connect("127.0.0.1", room->GetPort()));
-        ASSERT_TRUE(client.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(dwUserID, "123456")));
-        ASSERT_TRUE(client.WaitFor(MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, nullptr, kWaitMs));
-        ASSERT_TRUE(client.Send(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ, SitDownRequest(0, wChair)));
-        ASSERT_TRUE(client.Send(MAINID_GF_FRAME, SUBID_GF_CLIENT_INFO, ClientInfo()));
-        ClientPacket scene;
-        ASSERT_TRUE(client.WaitFor(MAINID_GF_FRAME, SUBID_GF_SCENE, &scene, kWaitMs));
-        ASSERT_EQ(sizeof(CMD_S_GameStatus), scene.data.size());
-        if (pFish == nullptr) return;  // only the first at a table sees the shoal come
-        ClientPacket traces;
-        ASSERT_TRUE(client.WaitFor(MAINID_GF_GAME, LKPY_SUB_S_FISH_TRACE, &traces, kWaitMs));
-        ASSERT_TRUE(LkpyReadFishTraces(traces.data.data(), WORD(traces.data.size()), *pFish));
+        fishroom::Enter(client, room->GetPort(), dwUserID, 0, wChair, pFish);
     }
-    void Exchange(RawTestClient& client, int nTimes) {
-        for (int i = 0; i < nTimes; ++i) {
-            ASSERT_TRUE(client.Send(MAINID_GF_GAME, LKPY_SUB_C_EXCHANGE_FISHSCORE, std::vector<BYTE>{1}));
-            ASSERT_TRUE(client.WaitFor(MAINID_GF_GAME, LKPY_SUB_S_EXCHANGE_FISHSCORE, nullptr, kWaitMs));
-        }
-    }
-    // Fires and waits for the own fire message: everything sent before it has been handled.
-    CMD_S_UserFire Fire(RawTestClient& client, WORD wChair, int nMultiple) {
-        CMD_C_UserFire request = {LkpyBulletClass(nMultiple), 3.0f, nMultiple, 0};
-        EXPECT_TRUE(client.Send(MAINID_GF_GAME, LKPY_SUB_C_USER_FIRE, Bytes(request)));
-        ClientPacket packet;
-        CMD_S_UserFire fire;
-        std::memset(&fire, 0, sizeof(fire));
-        while (client.WaitFor(MAINID_GF_GAME, LKPY_SUB_S_USER_FIRE, &packet, kWaitMs)) {
-            fire = Read<CMD_S_UserFire>(packet);
-            if (fire.chair_id == wChair) break;
-        }
-        EXPECT_EQ(wChair, int(fire.chair_id));
-        return fire;
-    }
-    static std::vector<BYTE> Catch(WORD wChair, int nFishId, const CMD_S_UserFire& bullet, int nBulletId = 0) {
-        CMD_C_CatchFish r = {wChair, nFishId, bullet.bullet_kind, nBulletId != 0 ? nBulletId : int(bullet.bullet_id),
-                             bullet.bullet_mulriple};
-        return Bytes(r);
-    }
+    void Exchange(RawTestClient& client, int nTimes) { fishroom::Exchange(client, nTimes); }
+    CMD_S_UserFire Fire(RawTestClient& client, WORD wChair, int nMultiple) { return fishroom::Fire(client, wChair, nMultiple); }
     int64 FishScore(DWORD dwUserID) {
         int64 lScore = -1;
         room->WithGame([&](RoomGame* g) { lScore = static_cast<FishGame*>(g)->GetFishScore(dwUserID); });
         return lScore;
     }
+    // A ledger account's balance (0 for one never made).
+    int64 Balance(const LedgerAccount& account) {
+        int64 lBalance = 0;
+        store.GetLedger().GetBalance(account, &lBalance);
+        return lBalance;
+    }
+    int64 Seat(DWORD dwUserID) { return Balance(LedgerAccount::Seat(dwUserID, kKind)); }
     int64 Ledger(DWORD dwUserID) {
         int64 lScore = -1;
         EXPECT_TRUE(store.GetGameScore(dwUserID, kKind, &lScore));
@@ -125,7 +90,7 @@ protected:
         return false;
     }
 
-    AccountStore store;
+    ledgertest::AuditedStore store;
     RoomConfig config;
     std::unique_ptr<RoomServer> room;
 };
@@ -299,6 +264,160 @@ TEST_F(FishRoomTest, BotsOnTheRoomsOwnClockFireAndTheirReportedHitsAreJudged) {
     EXPECT_EQ(int64(shot.bullet_mulriple) * FishGame::KindValues(sea[0].fish_kind).nMultiple, int64(caught.fish_score));
     EXPECT_EQ(0, FishScore(kDemo01));
     EXPECT_EQ(kStartGold, Ledger(kDemo01));
+}
+
+// The ledger holds what a seat exchanged: the exchange moves it from the score to the seat, the
+// seat follows the shots and catches at every exchange and every few seconds of the room's clock,
+// and every way of leaving gives it back to the score. The house is the other side of the play.
+TEST_F(FishRoomTest, TheLedgersSeatHoldsTheExchangeFollowsThePlayAndGoesBackOnLeaving) {
+    std::vector<CMD_S_FishTrace> sea;
+    RawTestClient alice;
+    Enter(alice, kDemo01, 1, &sea);
+    Exchange(alice, 3);
+    EXPECT_EQ(kStartGold - 3000, Ledger(kDemo01));
+    EXPECT_EQ(3000, Seat(kDemo01));
+    RoomUser self;
+    ASSERT_TRUE(room->GetUser(kDemo01, &self));
+    EXPECT_EQ(kStartGold - 3000, self.lScore);
+
+    // Shots and a catch are the seat's in the room at once, and the ledger's at the next sync.
+    const CMD_S_UserFire hit = Fire(alice, 1, 100);
+    ASSERT_TRUE(alice.Send(MAINID_GF_GAME, LKPY_SUB_C_CATCH_FISH, Catch(1, sea[0].fish_id, hit)));
+    Fire(alice, 1, 50);
+    room->AdvanceGameClock(0);
+    const int64 lWon = 100LL * FishGame::KindValues(sea[0].fish_kind).nMultiple;
+    const int64 lSeat = 3000 - 150 + lWon;
+    EXPECT_EQ(lSeat, FishScore(kDemo01));
+    EXPECT_EQ(3000, Seat(kDemo01));
+    room->AdvanceGameClock(FishGame::kSeatSyncMs - 1);
+    EXPECT_EQ(3000, Seat(kDemo01)) << "synced before its time";
+    room->AdvanceGameClock(1);
+    EXPECT_EQ(lSeat, Seat(kDemo01));
+    // An exchange is a durable point too.
+    Fire(alice, 1, 10);
+    Exchange(alice, 1);
+    EXPECT_EQ(lSeat - 10 + 1000, Seat(kDemo01));
+    EXPECT_EQ(kStartGold - 4000, Ledger(kDemo01));
+
+    // An exchange out gives the whole seat back.
+    const int64 lOut = fishroom::AskExchange(alice, false).swap_fish_score;
+    EXPECT_EQ(-(lSeat - 10 + 1000), lOut);
+    EXPECT_EQ(0, Seat(kDemo01));
+    EXPECT_EQ(kStartGold - 160 + lWon, Ledger(kDemo01));
+    EXPECT_EQ(-(lWon - 160), Balance(LedgerAccount::House(kKind)));
+
+    // Standing up, leaving and a dropped line each give back what the seat held, with the shots
+    // that no net judged (the house held them meanwhile).
+    const int64 lFinal = kStartGold - 100 + lWon;
+    Exchange(alice, 2);
+    Fire(alice, 1, 20);
+    ASSERT_TRUE(alice.Send(MAINID_GF_FRAME, SUBID_GF_LEAVE_GAME));
+    WaitStoodUp(alice, kDemo01);
+    EXPECT_EQ(lFinal, Ledger(kDemo01));
+    EXPECT_EQ(0, Seat(kDemo01));
+    alice.Close();
+    ASSERT_TRUE(WaitGone(kDemo01));
+    {
+        RawTestClient again;
+        Enter(again, kDemo01, 1);
+        Exchange(again, 1);
+        Fire(again, 1, 30);
+        EXPECT_EQ(1000, Seat(kDemo01));
+    }
+    ASSERT_TRUE(WaitGone(kDemo01));
+    EXPECT_EQ(lFinal, Ledger(kDemo01));
+    EXPECT_EQ(kStartGold - lFinal, Balance(LedgerAccount::House(kKind)));
+    EXPECT_EQ(0, Seat(kDemo01));
+    EXPECT_TRUE(ledgertest::Sound(store, true));
+}
+
+// A room's stop is a leave too.
+TEST_F(FishRoomTest, AStoppingRoomGivesTheSeatsBack) {
+    RawTestClient alice;
+    Enter(alice, kDemo01, 4);
+    Exchange(alice, 2);
+    Fire(alice, 4, 40);
+    room->AdvanceGameClock(FishGame::kSeatSyncMs);
+    room.reset();
+    EXPECT_EQ(kStartGold, Ledger(kDemo01));
+    EXPECT_EQ(0, Seat(kDemo01));
+    EXPECT_TRUE(ledgertest::Sound(store, true));
+}
+
+// The bank and the fish exchange move the same score: whichever comes second is refused when
+// the first has taken it, and no score goes below zero.
+TEST_F(FishRoomTest, AnExchangeAndABankDepositOfTheSameGoldAreNeverBothDone) {
+    store.SetServedKinds({kKind});
+    ASSERT_TRUE(store.SetGameScore(kDemo01, kKind, 10000));
+    RawTestClient alice;
+    Enter(alice, kDemo01, 0);
+    Exchange(alice, 10);
+    int64 lBank = 0;
+    ASSERT_TRUE(store.GetLedger().GetBalance(LedgerAccount::Bank(kDemo01), &lBank));
+    hallserver::Balance bank;
+    EXPECT_EQ(LedgerResult::NotEnough, store.SaveToBank(kDemo01, kKind, 10000, &bank));
+    EXPECT_EQ(0, Ledger(kDemo01));
+    EXPECT_EQ(10000, Seat(kDemo01));
+    // The other way round: the room still shows gold it no longer has.
+    ASSERT_EQ(0, int64(fishroom::AskExchange(alice, false).exchange_fish_score));
+    ASSERT_EQ(LedgerResult::Ok, store.SaveToBank(kDemo01, kKind, 10000, &bank));
+    const CMD_S_ExchangeFishScore refused = fishroom::AskExchange(alice);
+    EXPECT_EQ(0, int64(refused.swap_fish_score));
+    EXPECT_EQ(0, int64(refused.exchange_fish_score));
+    EXPECT_EQ(0, FishScore(kDemo01));
+    EXPECT_EQ(0, Ledger(kDemo01));
+    EXPECT_EQ(0, Seat(kDemo01));
+    EXPECT_EQ(lBank + 10000, bank.lBankScore);
+}
+
+// A user has one seat: sitting at another table without standing up leaves the old seat first,
+// and its fish score goes back.
+TEST_F(FishRoomTest, SittingAtAnotherTableGivesTheOldSeatBackFirst) {
+    RawTestClient alice;
+    Enter(alice, kDemo01, 2);
+    Exchange(alice, 3);
+    Fire(alice, 2, 10);
+    ASSERT_TRUE(alice.Send(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ, SitDownRequest(1, 5)));
+    ASSERT_TRUE(alice.Send(MAINID_GF_FRAME, SUBID_GF_CLIENT_INFO, ClientInfo()));
+    ASSERT_TRUE(alice.WaitFor(MAINID_GF_FRAME, SUBID_GF_SCENE, nullptr, kWaitMs));
+    RoomUser self;
+    ASSERT_TRUE(room->GetUser(kDemo01, &self));
+    EXPECT_EQ(1, self.wTableID);
+    EXPECT_EQ(kStartGold, Ledger(kDemo01));
+    EXPECT_EQ(kStartGold, self.lScore);
+    EXPECT_EQ(0, Seat(kDemo01));
+    EXPECT_EQ(0, FishScore(kDemo01));
+    room->WithGame([](RoomGame* g) { EXPECT_EQ(nullptr, static_cast<FishGame*>(g)->FindTable(0)); });
+    EXPECT_TRUE(ledgertest::Sound(store, true));
+}
+
+// The game's bots play from the house: their exchanges, shots and catches make no gold, and the
+// house's balance is what the person lost or won.
+TEST_F(FishRoomTest, BotsAtThePersonsTablePlayFromTheHouse) {
+    room.reset();
+    config.gameOptions.nFishBots = 3;
+    config.gameOptions.eFishCatch = RoomGameOptions::FISH_CATCH_BY_CHANCE;
+    room.reset(new RoomServer(store, config));
+    std::string error;
+    ASSERT_TRUE(room->Start("127.0.0.1", 0, &error)) << error;
+    RawTestClient alice;
+    std::vector<CMD_S_FishTrace> sea;
+    Enter(alice, kDemo01, 0, &sea);
+    Exchange(alice, 5);
+    ClientPacket packet;
+    for (int i = 0; i < 40; ++i) {
+        const CMD_S_UserFire shot = Fire(alice, 0, 50);
+        ASSERT_TRUE(alice.Send(MAINID_GF_GAME, LKPY_SUB_C_CATCH_FISH, Catch(0, sea[size_t(i) % sea.size()].fish_id, shot)));
+        room->AdvanceGameClock(500);  // the bots fire, and Alice's client reports their hits as hers
+    }
+    size_t nBots = 0;
+    room->WithGame([&](RoomGame* g) { nBots = static_cast<FishGame*>(g)->FindTable(0)->bots.size(); });
+    EXPECT_EQ(3u, nBots);
+    EXPECT_TRUE(ledgertest::Sound(store));
+    alice.Close();
+    ASSERT_TRUE(WaitGone(kDemo01));
+    EXPECT_EQ(kStartGold - Ledger(kDemo01), Balance(LedgerAccount::House(kKind)));
+    EXPECT_TRUE(ledgertest::Sound(store, true));
 }
 
 }  // namespace

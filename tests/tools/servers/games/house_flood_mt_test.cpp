@@ -13,6 +13,7 @@
 #include "BRNNMessages.h"
 #include "FishGame.h"
 #include "JSYSMessages.h"
+#include "LedgerAuditSupport.h"
 #include "LkpyMessages.h"
 #include "RoomServer.h"
 #include "TurntableGame.h"
@@ -70,7 +71,7 @@ public:
         ASSERT_TRUE(client.WaitFor(MAINID_GF_FRAME, SUBID_GF_SCENE, nullptr, kWaitMs));
     }
 
-    AccountStore store;
+    ledgertest::AuditedStore store;
     std::unique_ptr<RoomServer> room;
 };
 
@@ -140,7 +141,7 @@ TEST(HouseFloodTest, AFloodOfBetsLeavesTheOtherPlayersLinkAndRoundAlone) {
 // person at the table exchanges and fires as usual meanwhile.
 TEST(HouseFloodTest, AFloodOfShotsLeavesTheOtherPlayersLinkAndShotsAlone) {
     const WORD wKind = 2011;
-    AccountStore store;
+    ledgertest::AuditedStore store;
     store.AddDemoAccounts();
     for (DWORD dwUser : {kFlooder, kWatcher}) store.SetGameScore(dwUser, wKind, 100000000);
     RoomConfig config;

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "LedgerAuditSupport.h"
 #include "OxTableGames.h"
 #include "OxTableMessages.h"
 #include "RoomServer.h"
@@ -19,7 +20,7 @@ namespace {
 const DWORD kDemo01 = 10001;
 
 TEST(OxTableRoomTest, APlayerPlaysAWholeHandAgainstTheBotsAndTheLedgerHasTheResult) {
-    AccountStore store;
+    ledgertest::AuditedStore store;
     store.AddDemoAccounts();
     store.SetGameScore(kDemo01, 0, 50000);
     RoomConfig config;

@@ -16,7 +16,7 @@ const DWORD kDemo01 = 10001;
 const WORD kKind = 163;
 
 TEST(LobbyFairness, ALogonIsServedBetweenAnotherLinksDeposits) {
-    AccountStore store;
+    ledgertest::AuditedStore store;
     store.AddDemoAccounts();
     ASSERT_TRUE(store.SetGameScore(kDemo01, kKind, 100000));
     LobbyServer lobby(store);

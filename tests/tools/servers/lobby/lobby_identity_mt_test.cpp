@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AccountStore.h"
+#include "LedgerAuditSupport.h"
 #include "LobbyServer.h"
 #include "../server_test_util.h"
 
@@ -136,7 +137,7 @@ protected:
         };
     }
 
-    AccountStore store;
+    ledgertest::AuditedStore store;
     LobbyServer lobby{store};
     std::string m_strDemo03GameID;
 };

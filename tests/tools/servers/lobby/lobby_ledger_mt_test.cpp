@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "AccountStore.h"
+#include "LedgerAuditSupport.h"
 #include "LobbyServer.h"
 #include "../server_test_util.h"
 
@@ -48,7 +49,7 @@ protected:
     }
 
     void Start() {
-        store.reset(new AccountStore());
+        store.reset(new ledgertest::AuditedStore());
         ASSERT_TRUE(store->Open(path));
         store->SetClock([this] { return now; });
         lobby.reset(new LobbyServer(*store));
@@ -115,7 +116,7 @@ protected:
 
     std::string path;
     std::time_t now = LocalMoment(2026, 12, 5, 9);
-    std::unique_ptr<AccountStore> store;
+    std::unique_ptr<ledgertest::AuditedStore> store;
     std::unique_ptr<LobbyServer> lobby;
     RawTestClient client;
 };

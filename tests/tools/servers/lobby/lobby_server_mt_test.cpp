@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "LedgerAuditSupport.h"
 #include "LobbyServer.h"
 #include "RoomServer.h"
 #include "../server_test_util.h"
@@ -51,7 +52,7 @@ protected:
         ASSERT_TRUE(client.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs));
     }
 
-    AccountStore store;
+    ledgertest::AuditedStore store;
     std::unique_ptr<RoomServer> room;  // declared before the lobby, which lists it
     std::unique_ptr<LobbyServer> lobby;
 };
@@ -352,7 +353,7 @@ TEST_F(LobbyServerTest, StalledServerAnswersAfterRelease) {
 }
 
 TEST(LobbyServerStart, OnlyLoopbackAddresses) {
-    AccountStore store;
+    ledgertest::AuditedStore store;
     LobbyServer lobby(store);
     std::string error;
     EXPECT_FALSE(lobby.Start("10.0.0.1", 0, &error));

@@ -21,6 +21,7 @@
 
 #include "AccountStore.h"
 #include "ConnectionLimits.h"
+#include "LedgerAuditSupport.h"
 #include "LobbyServer.h"
 #include "RoomServer.h"
 #include "WebHost.h"
@@ -140,7 +141,7 @@ protected:
     }
     size_t AcceptFailures() const { return lobby ? lobby->GetAcceptFailures() : web->GetAcceptFailures(); }
 
-    AccountStore store;
+    ledgertest::AuditedStore store;
     std::unique_ptr<LobbyServer> lobby;
     std::unique_ptr<hallweb::WebHost> web;
     WORD port = 0;
@@ -366,7 +367,7 @@ TEST_F(ServerLimitsTest, AFloodAndOneUsersConnectionsAreBounded) {
 // silent, speaking without logging on, or logged on as other users. A player logged on before
 // keeps being served, and a new player from that address logs on, at the lobby and in a room.
 TEST(PacketServerLimitsTest, HeldLocalConnectionsLockNoPlayerOut) {
-    AccountStore store;
+    ledgertest::AuditedStore store;
     store.AddDemoAccounts();
     RoomConfig config;
     config.wKindID = 163;

@@ -9,6 +9,7 @@
 #include <set>
 #include <tuple>
 
+#include "LedgerAuditSupport.h"
 #include "LobbyServer.h"
 #include "RoomServer.h"
 #include "../server_test_util.h"
@@ -117,7 +118,7 @@ protected:
         return ::testing::AssertionFailure() << "the client's room differs from the server's";
     }
 
-    AccountStore store;
+    ledgertest::AuditedStore store;
     RoomConfig config;
 };
 

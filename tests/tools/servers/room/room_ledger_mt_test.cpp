@@ -66,13 +66,17 @@ protected:
         EXPECT_TRUE(store.GetGameScore(kDemo01, kKind, &lScore));
         return lScore;
     }
+    // What the player is still owed: the seat returns the ledger keeps in its journal, and what
+    // the game holds back when not even that could be kept.
     int64 Owed() {
-        int64 lOwed = -1;
-        room->WithGame([&](RoomGame* pGame) { lOwed = static_cast<FishGame*>(pGame)->GetOwedScore(kDemo01); });
+        int64 lOwed = 0;
+        for (const OwedGroup& op : store.GetLedger().ListOwed())
+            if (op.strOp == "seat return" && op.dwUserID == kDemo01) lOwed += op.lAmount;
+        room->WithGame([&](RoomGame* pGame) { lOwed += static_cast<FishGame*>(pGame)->GetOwedScore(kDemo01); });
         return lOwed;
     }
 
-    AccountStore store;
+    ledgertest::AuditedStore store;
     std::unique_ptr<RoomServer> room;
     RawTestClient client;
 };
@@ -103,6 +107,7 @@ TEST_F(RoomLedgerTest, WhatALeavingPlayerCannotBeGivenIsOwedUntilTheStoreWorks) 
     ASSERT_TRUE(client.Send(MAINID_GF_FRAME, SUBID_GF_LEAVE_GAME));
     ASSERT_TRUE(room->WaitForReceived(0, MAINID_GF_FRAME, SUBID_GF_LEAVE_GAME, kWaitMs));
     EXPECT_EQ(FishGame::kExchangeCount, Owed());
+    EXPECT_EQ(1u, store.GetLedger().ListOwed().size()) << "kept in the ledger's journal, not in the room's memory";
     EXPECT_EQ(kStartGold - FishGame::kExchangeCount, RoomCopy()) << "nothing given back is shown";
     EXPECT_EQ(kStartGold - FishGame::kExchangeCount, Ledger());
 
@@ -113,7 +118,7 @@ TEST_F(RoomLedgerTest, WhatALeavingPlayerCannotBeGivenIsOwedUntilTheStoreWorks) 
     EXPECT_EQ(0, Owed());
     EXPECT_EQ(kStartGold, Ledger());
     EXPECT_EQ(kStartGold, RoomCopy());
-    EXPECT_TRUE(ledgertest::Sound(store));
+    EXPECT_TRUE(ledgertest::Sound(store, true));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "LedgerAuditSupport.h"
 #include "LobbyServer.h"
 #include "RoomServer.h"
 #include "UserManager.h"
@@ -61,7 +62,7 @@ protected:
         EXPECT_EQ(0, p.data.back());
     }
 
-    AccountStore store;
+    ledgertest::AuditedStore store;
     Sessions sessions;  // what a lobby of the process would open
     RoomConfig config;
     std::unique_ptr<RoomServer> room;

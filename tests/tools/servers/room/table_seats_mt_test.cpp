@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "LedgerAuditSupport.h"
 #include "RoomServer.h"
 #include "TableGame.h"
 #include "../server_test_util.h"
@@ -55,7 +56,7 @@ protected:
         return n;
     }
 
-    AccountStore store;
+    ledgertest::AuditedStore store;
     RoomConfig config;
     std::unique_ptr<RoomServer> room;
 };
