@@ -49,6 +49,22 @@ inline long CountFrom(const char* pszVariable, long nDefault) {
     return pszValue && *pszValue ? std::strtol(pszValue, nullptr, 10) : nDefault;
 }
 
+// Reads what has come on the link, for up to nWaitMs when nothing has, each packet to note(); false
+// when the server closed it.
+template <class F>
+bool DrainClient(RawTestClient& client, int nWaitMs, F note) {
+    client.ClearHistory();  // a long run keeps its memory bounded
+    if (!client.IsConnected()) return true;
+    for (;;) {
+        ClientPacket packet;
+        const RecvResult eResult = client.Receive(packet, nWaitMs);
+        nWaitMs = 0;
+        if (eResult == RecvResult::Timeout) return true;
+        if (eResult != RecvResult::Packet) return false;
+        note(packet);
+    }
+}
+
 typedef bool (*RequestSizeCheck)(WORD wSubCmdID, WORD wDataSize);
 
 enum class KindClass { Table, Hundred, Turntable, Fish };
@@ -147,18 +163,7 @@ public:
 
     // Reads what has come, for up to nWaitMs when nothing has; notes the shown scores.
     void Drain(int nWaitMs) {
-        m_Client.ClearHistory();
-        while (m_Client.IsConnected()) {
-            ClientPacket packet;
-            const RecvResult eResult = m_Client.Receive(packet, nWaitMs);
-            nWaitMs = 0;
-            if (eResult == RecvResult::Timeout) return;
-            if (eResult != RecvResult::Packet) {
-                Drop();
-                return;
-            }
-            Note(packet);
-        }
+        if (!DrainClient(m_Client, nWaitMs, [this](const ClientPacket& packet) { Note(packet); })) Drop();
     }
     void Leave() {
         if (m_Client.IsConnected()) Drop();
@@ -476,29 +481,7 @@ public:
     }
 
     void Drain(int nWaitMs) {
-        using namespace hallserver;
-        m_Client.ClearHistory();
-        while (m_Client.IsConnected()) {
-            ClientPacket packet;
-            const RecvResult eResult = m_Client.Receive(packet, nWaitMs);
-            nWaitMs = 0;
-            if (eResult == RecvResult::Timeout) return;
-            if (eResult != RecvResult::Packet) {
-                Drop();
-                return;
-            }
-            if (packet.wMainCmdID != MAINID_GP_USER_SERVICE || m_Pending.empty() ||
-                (packet.wSubCmdID != SUBID_GP_TRANSFER_SUCCESS && packet.wSubCmdID != SUBID_GP_TRANSFER_FAILURE))
-                continue;
-            const WORD wKind = m_Pending.front();
-            m_Pending.pop_front();
-            if (packet.wSubCmdID != SUBID_GP_TRANSFER_SUCCESS) continue;
-            ++m_Counters.nBankDone;
-            m_Acks.push_back({LedgerAccount::Score(m_dwUserID, wKind), servertest::I64(packet.data, 4), m_nStream,
-                              "bank move: score"});
-            m_Acks.push_back(
-                {LedgerAccount::Bank(m_dwUserID), servertest::I64(packet.data, 12), m_nStream, "bank move: bank"});
-        }
+        if (!DrainClient(m_Client, nWaitMs, [this](const ClientPacket& packet) { Note(packet); })) Drop();
     }
     void Leave() {
         if (m_Client.IsConnected()) m_Client.Close();
@@ -515,6 +498,21 @@ private:
         ++m_Counters.nDrops;
         m_Client.Close();
         m_Pending.clear();
+    }
+
+    // A bank move's answer: acknowledged when done.
+    void Note(const ClientPacket& packet) {
+        using namespace hallserver;
+        if (packet.wMainCmdID != MAINID_GP_USER_SERVICE || m_Pending.empty() ||
+            (packet.wSubCmdID != SUBID_GP_TRANSFER_SUCCESS && packet.wSubCmdID != SUBID_GP_TRANSFER_FAILURE))
+            return;
+        const WORD wKind = m_Pending.front();
+        m_Pending.pop_front();
+        if (packet.wSubCmdID != SUBID_GP_TRANSFER_SUCCESS) return;
+        ++m_Counters.nBankDone;
+        m_Acks.push_back({LedgerAccount::Score(m_dwUserID, wKind), servertest::I64(packet.data, 4), m_nStream,
+                          "bank move: score"});
+        m_Acks.push_back({LedgerAccount::Bank(m_dwUserID), servertest::I64(packet.data, 12), m_nStream, "bank move: bank"});
     }
 
     const std::string m_strAccount;
