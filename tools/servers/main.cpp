@@ -3,7 +3,7 @@
 //
 //   hallserverd [--host 127.0.0.1] [--lobby-port 8300] [--web-port PORT] [--state FILE [--import JSON]]
 //               [--keepalive SECONDS] [--bots SECONDS] [--room KIND[:PORT[:MINSCORE]]]...
-//               [--fish-return PERCENT] [--fish-catch chance|always|never] [--help]
+//               [--fish-return PERCENT] [--fish-catch chance|always|never] [--clock-rate N] [--help]
 //   hallserverd --audit FILE
 //
 // Without --room a room of every game kind is started (two of kind 165), on the ports that follow
@@ -15,7 +15,8 @@
 // rooms of tables with 2 to 8 chairs have bots that make a move every --bots seconds (default 3,
 // 0 = no bots); a fish table where a person plays gets bots of its own. The fish rooms pay back about
 // --fish-return percent of the shots (default 97); --fish-catch always or never makes every judged
-// hit catch, or none (for trying the catches out). The turntable room pays back 98 percent of
+// hit catch, or none (for trying the catches out). --clock-rate runs the games' clocks N times as
+// fast as the wall clock (default 1), so that a test sees many hands and rounds in seconds. The turntable room pays back 98 percent of
 // what is bet on each of its areas (TurntableOdds). Without --state the accounts (the demo accounts
 // and new registrations) live in memory only; --state names the database, made when missing: from
 // the JSON store of earlier versions that --import names, when that file exists (it is then renamed
@@ -57,7 +58,8 @@ void Usage(FILE* pOut = stderr) {
                  "usage: hallserverd [--host 127.0.0.1] [--lobby-port 8300] [--web-port PORT]\n"
                  "                   [--state FILE [--import JSON]] [--keepalive SECONDS] [--bots SECONDS]\n"
                  "                   [--room KIND[:PORT[:MINSCORE]]]...\n"
-                 "                   [--fish-return PERCENT] [--fish-catch chance|always|never] [--help]\n"
+                 "                   [--fish-return PERCENT] [--fish-catch chance|always|never] [--clock-rate N]\n"
+                 "                   [--help]\n"
                  "       hallserverd --audit FILE\n");
 }
 
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
     long webPort = -1;  // no web host
     long keepAliveSeconds = 10;
     long botSeconds = 3;
+    long clockRate = 1;
     long fishReturnPercent = RoomGameOptions().nFishReturnPercent;
     RoomGameOptions::FishCatchRule eFishCatch = RoomGameOptions::FISH_CATCH_BY_CHANCE;
     std::string statePath, importPath;
@@ -170,6 +173,8 @@ int main(int argc, char** argv) {
             if (!ParseNumber(argv[++i], 0, 3600, &keepAliveSeconds)) return Usage(), 2;
         } else if (arg == "--bots" && bHasValue) {
             if (!ParseNumber(argv[++i], 0, 3600, &botSeconds)) return Usage(), 2;
+        } else if (arg == "--clock-rate" && bHasValue) {
+            if (!ParseNumber(argv[++i], 1, 1000, &clockRate)) return Usage(), 2;
         } else if (arg == "--fish-return" && bHasValue) {
             if (!ParseNumber(argv[++i], 0, 1000, &fishReturnPercent)) return Usage(), 2;
         } else if (arg == "--fish-catch" && bHasValue) {
@@ -242,6 +247,7 @@ int main(int argc, char** argv) {
         config.gameOptions.bDealTables = true;
         config.gameOptions.nFishReturnPercent = static_cast<int>(fishReturnPercent);
         config.gameOptions.eFishCatch = eFishCatch;
+        config.gameOptions.bManualClock = clockRate > 1;  // the clock below moves the games then
         const int n = ++kindCounts[option.wKindID];
         config.strName = KindName(option.wKindID) + (n > 1 ? " " + std::to_string(n) + "号房" : "");
         // The n-th room of a kind keeps its name in the ledger across restarts.
@@ -253,6 +259,13 @@ int main(int argc, char** argv) {
         }
         room->SetKeepAliveInterval(static_cast<int>(keepAliveSeconds * 1000));
         rooms.push_back(std::move(room));
+    }
+
+    GameClockThread fastClock;
+    if (clockRate > 1) {
+        fastClock.Start(100, [&rooms, clockRate](int nMs) {
+            for (auto& room : rooms) room->AdvanceGameClock(static_cast<int>(nMs * clockRate));
+        });
     }
 
     LobbyServer lobby(store, &sessions);
@@ -287,6 +300,7 @@ int main(int argc, char** argv) {
     sigwait(&signals, &signal);
     web.Stop();
     lobby.Stop();
+    fastClock.Stop();
     for (auto& room : rooms) room->Stop();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -58,6 +59,20 @@ inline std::vector<BYTE> ClientInfo() {
     hallserver::RecordWriter r(hallserver::CLIENT_INFO_SIZE);
     r.U32(1, 0x06060003);
     return r.Data();
+}
+
+// A bet of the turntable (area, amount) and of the hundred-player game (area, chip), as the clients send them.
+inline std::vector<BYTE> TurntableBet(int nArea, int64 lAmount) {
+    std::vector<BYTE> b(12);
+    std::memcpy(&b[0], &nArea, 4);
+    std::memcpy(&b[4], &lAmount, 8);
+    return b;
+}
+inline std::vector<BYTE> BrnnBet(BYTE cbArea, int64 lAmount) {
+    std::vector<BYTE> b(9);
+    b[0] = cbArea;
+    std::memcpy(&b[1], &lAmount, 8);
+    return b;
 }
 
 inline WORD U16(const std::vector<BYTE>& d, size_t off) { return off + 2 <= d.size() ? ReadWordLE(&d[off]) : 0xDEAD; }

@@ -53,8 +53,10 @@ public:
 
     // Answer keep-alives automatically (on by default); when off, they are delivered.
     void SetAutoKeepAlive(bool bOn) { m_bAutoKeepAlive = bOn; }
-    // Every packet delivered so far.
+    // Every packet delivered so far (since ClearHistory).
     const std::vector<ClientPacket>& GetHistory() const { return m_History; }
+    // Forgets the packets delivered so far (a long run keeps its memory bounded).
+    void ClearHistory() { m_History.clear(); }
     // Keep-alives answered so far.
     size_t GetKeepAlivesAnswered() const { return m_nKeepAlivesAnswered; }
 

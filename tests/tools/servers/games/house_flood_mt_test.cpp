@@ -28,20 +28,6 @@ namespace {
 const DWORD kFlooder = 10001, kWatcher = 10002;
 const int kFloodRequests = 20000;
 
-std::vector<BYTE> TurntableBet(int nArea, int64 lAmount) {
-    std::vector<BYTE> b(12);
-    std::memcpy(&b[0], &nArea, 4);
-    std::memcpy(&b[4], &lAmount, 8);
-    return b;
-}
-
-std::vector<BYTE> BrnnBet(BYTE cbArea, int64 lAmount) {
-    std::vector<BYTE> b(9);
-    b[0] = cbArea;
-    std::memcpy(&b[1], &lAmount, 8);
-    return b;
-}
-
 struct Request {
     WORD wSub;
     std::vector<BYTE> data;

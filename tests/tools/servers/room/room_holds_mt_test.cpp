@@ -157,14 +157,6 @@ protected:
 
 // ---- the turntable ----------------------------------------------------------------------------
 
-std::vector<BYTE> TurntableBet(int nArea, int64 lAmount) {
-    JSYS_CMD_C_PlaceBet bet;
-    bet.nArea = nArea;
-    bet.lAmount = lAmount;
-    const BYTE* p = reinterpret_cast<const BYTE*>(&bet);
-    return std::vector<BYTE>(p, p + sizeof(bet));
-}
-
 // A first slot that is no shark and whose kind does not win the area (or, bWin, one that does).
 int SlotFor(int nArea, bool bWin) {
     JSYSGameLogic logic;
@@ -421,13 +413,6 @@ INSTANTIATE_TEST_SUITE_P(Dealers, EveryTableHoldsTest,
                                            TableKind{160, 2}, TableKind{166, 6}));
 
 // ---- the hundred-player game, two rooms of one kind -----------------------------------------------
-
-std::vector<BYTE> BrnnBet(BYTE cbArea, int64 lAmount) {
-    std::vector<BYTE> bet(9, 0);
-    bet[0] = cbArea;
-    std::memcpy(&bet[1], &lAmount, 8);
-    return bet;
-}
 
 TEST_F(RoomHoldsTest, TwoHundredPlayerRoomsOfOneKindCannotBothTakeABetOfTheWholeScore) {
     ASSERT_TRUE(store->SetGameScore(kDemo01, kBrnnKind, 10000));
