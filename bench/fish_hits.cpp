@@ -23,7 +23,7 @@ namespace {
 const int kBullets = 200;
 const int kFrames = 1000;
 
-float Uniform(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(std::rand()) / RAND_MAX; }
+float Uniform(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX); }
 
 void BM_BulletHitTest(benchmark::State& state) {
     const int nFish = static_cast<int>(state.range(0));

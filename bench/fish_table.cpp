@@ -146,7 +146,7 @@ void BusiestTableFrame(benchmark::State& state, bool bSdl) {
         fish += now.nFish;
         onScreen += now.nOnScreen;
         locks += now.nLocks;
-        pixels += SpritePixels(pScene, 1280, 768);
+        pixels += SpritePixels(pDirector->getRunningScene(), 1280, 768);
         state.ResumeTiming();
         timespec cpu0, cpu1;
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
