@@ -36,18 +36,6 @@ const int kSplitDelayMs = 20;
 const int kStatusNotStored = -1;  // a receipt whose credit the ledger could not store
 const int kStatusNotLoggedOn = -2;  // a receipt for an order of a user not logged on from its address
 
-bool IsLoopbackIPv4(const std::string& address, in_addr* pAddr) {
-    in_addr addr;
-    if (inet_pton(AF_INET, address.c_str(), &addr) != 1) return false;
-    if ((ntohl(addr.s_addr) >> 24) != 127) return false;
-    *pAddr = addr;
-    return true;
-}
-
-void SetError(std::string* pError, const std::string& text) {
-    if (pError) *pError = text;
-}
-
 std::string Lower(std::string text) {
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -180,42 +168,12 @@ WebHost::WebHost() {}
 WebHost::~WebHost() { Stop(); }
 
 bool WebHost::Start(const std::string& address, uint16_t wPort, std::string* pError) {
-    in_addr addr;
-    if (!IsLoopbackIPv4(address, &addr)) {
-        SetError(pError, "not an IPv4 loopback address: " + address);
-        return false;
-    }
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_bRunning) {
-        SetError(pError, "already running");
+        if (pError) *pError = "already running";
         return false;
     }
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        SetError(pError, std::string("socket: ") + std::strerror(errno));
-        return false;
-    }
-    const int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    sockaddr_in sa;
-    std::memset(&sa, 0, sizeof(sa));
-    sa.sin_family = AF_INET;
-    sa.sin_addr = addr;
-    sa.sin_port = htons(wPort);
-    socklen_t len = sizeof(sa);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 || listen(fd, SOMAXCONN) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
-        SetError(pError, address + ":" + std::to_string(wPort) + ": " + std::strerror(errno));
-        close(fd);
-        return false;
-    }
-    if (pipe2(m_WakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-        SetError(pError, std::string("pipe: ") + std::strerror(errno));
-        close(fd);
-        return false;
-    }
-    m_nListenFd = fd;
-    m_wPort = ntohs(sa.sin_port);
+    if (!m_Listener.Open(address, wPort, pError)) return false;
     m_strAddress = address;
     m_bRunning = true;
     m_bStopping = false;
@@ -236,11 +194,7 @@ void WebHost::Stop() {
     m_Connections.clear();
     m_Acceptor.Reset();
     std::lock_guard<std::mutex> lock(m_Mutex);
-    close(m_nListenFd);
-    close(m_WakePipe[0]);
-    close(m_WakePipe[1]);
-    m_nListenFd = -1;
-    m_WakePipe[0] = m_WakePipe[1] = -1;
+    m_Listener.Close();
     m_bRunning = false;
     m_bStopping = false;
     m_bIdleClosed = true;  // a waiting CloseIdleConnections returns
@@ -254,7 +208,7 @@ bool WebHost::IsRunning() const {
 
 uint16_t WebHost::GetPort() const {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_wPort;
+    return m_Listener.wPort;
 }
 
 std::string WebHost::GetAddress() const {
@@ -264,7 +218,7 @@ std::string WebHost::GetAddress() const {
 
 std::string WebHost::GetBaseUrl() const {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return "http://" + m_strAddress + ":" + std::to_string(m_wPort);
+    return "http://" + m_strAddress + ":" + std::to_string(m_Listener.wPort);
 }
 
 std::vector<RequestRecord> WebHost::GetRequests() const {
@@ -352,7 +306,7 @@ std::string WebHost::ServeBytes(const std::string& received, uint32_t dwPeer) {
 
 void WebHost::Wake() {
     const char b = 1;
-    if (write(m_WakePipe[1], &b, 1) < 0) {
+    if (write(m_Listener.wakePipe[1], &b, 1) < 0) {
         // The pipe is full: the loop wakes anyway.
     }
 }
@@ -397,9 +351,9 @@ void WebHost::Run() {
         const bool bListening = m_Acceptor.IsListening(now, &nTimeoutMs);
         std::vector<pollfd> fds;
         std::vector<unsigned> ids;
-        fds.push_back({m_WakePipe[0], POLLIN, 0});
+        fds.push_back({m_Listener.wakePipe[0], POLLIN, 0});
         // A resting listener keeps its place in the list but is not waited on.
-        fds.push_back({m_nListenFd, static_cast<short>(bListening ? POLLIN : 0), 0});
+        fds.push_back({m_Listener.nListenFd, static_cast<short>(bListening ? POLLIN : 0), 0});
         for (auto& entry : m_Connections) {
             Connection& c = entry.second;
             short events = POLLIN;
@@ -419,7 +373,7 @@ void WebHost::Run() {
 
         if (fds[0].revents) {
             char buf[64];
-            while (read(m_WakePipe[0], buf, sizeof(buf)) > 0) {
+            while (read(m_Listener.wakePipe[0], buf, sizeof(buf)) > 0) {
             }
         }
         if (bListening && (fds[1].revents & POLLIN)) Accept();
@@ -440,7 +394,7 @@ void WebHost::Accept() {
     // connection (of that address) makes room, so connections held open lock no player out.
     const auto makeRoom = [this](uint32_t dwAddress) { return CloseOldest(&dwAddress); };
     const size_t nMaxConnections = m_Acceptor.GetLimits().nMaxConnections;
-    for (const hallserver::Acceptor::Accepted& accepted : m_Acceptor.AcceptAll(m_nListenFd, now, makeRoom)) {
+    for (const hallserver::Acceptor::Accepted& accepted : m_Acceptor.AcceptAll(m_Listener.nListenFd, now, makeRoom)) {
         const int fd = accepted.fd;
         unsigned id;
         {

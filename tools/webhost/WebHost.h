@@ -25,6 +25,8 @@
 // thread while it runs.
 #pragma once
 
+#include "LoopbackListener.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -204,10 +206,8 @@ private:
     std::atomic<bool> m_bStopping{false};
     bool m_bCloseIdle = false;   // under m_Mutex
     bool m_bIdleClosed = false;  // under m_Mutex
-    int m_nListenFd = -1;
-    int m_WakePipe[2] = {-1, -1};
     std::string m_strAddress;
-    uint16_t m_wPort = 0;
+    hallserver::LoopbackListener m_Listener;  // the listening socket, the wake-up pipe, the port
 
     // Loop thread only.
     std::map<unsigned, Connection> m_Connections;

@@ -27,18 +27,6 @@ const size_t kReceiveBuffer = 2 * TCP_MAX_PACKET;
 const int kServedPerPass = 16;
 const std::chrono::microseconds kServeBudget(2000);
 
-bool IsLoopbackIPv4(const std::string& address, in_addr* pAddr) {
-    in_addr addr;
-    if (inet_pton(AF_INET, address.c_str(), &addr) != 1) return false;
-    if ((ntohl(addr.s_addr) >> 24) != 127) return false;
-    *pAddr = addr;
-    return true;
-}
-
-void SetError(std::string* pError, const std::string& text) {
-    if (pError) *pError = text;
-}
-
 }  // namespace
 
 PacketServer::PacketServer() {}
@@ -46,42 +34,12 @@ PacketServer::PacketServer() {}
 PacketServer::~PacketServer() { Stop(); }
 
 bool PacketServer::Start(const std::string& address, WORD wPort, std::string* pError) {
-    in_addr addr;
-    if (!IsLoopbackIPv4(address, &addr)) {
-        SetError(pError, "not an IPv4 loopback address: " + address);
-        return false;
-    }
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_bRunning) {
-        SetError(pError, "already running");
+        if (pError) *pError = "already running";
         return false;
     }
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        SetError(pError, std::string("socket: ") + std::strerror(errno));
-        return false;
-    }
-    const int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    sockaddr_in sa;
-    std::memset(&sa, 0, sizeof(sa));
-    sa.sin_family = AF_INET;
-    sa.sin_addr = addr;
-    sa.sin_port = htons(wPort);
-    socklen_t len = sizeof(sa);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 || listen(fd, SOMAXCONN) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
-        SetError(pError, address + ":" + std::to_string(wPort) + ": " + std::strerror(errno));
-        close(fd);
-        return false;
-    }
-    if (pipe2(m_WakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-        SetError(pError, std::string("pipe: ") + std::strerror(errno));
-        close(fd);
-        return false;
-    }
-    m_nListenFd = fd;
-    m_wPort = ntohs(sa.sin_port);
+    if (!m_Listener.Open(address, wPort, pError)) return false;
     m_strAddress = address;
     m_bRunning = true;
     m_bStopping = false;
@@ -112,11 +70,7 @@ void PacketServer::Stop() {
     for (auto& entry : m_Connections) CloseLocked(entry.second);
     m_Connections.clear();
     m_Acceptor.Reset();
-    close(m_nListenFd);
-    close(m_WakePipe[0]);
-    close(m_WakePipe[1]);
-    m_nListenFd = -1;
-    m_WakePipe[0] = m_WakePipe[1] = -1;
+    m_Listener.Close();
     m_bRunning = false;
     m_bStopping = false;
     m_Changed.notify_all();
@@ -129,7 +83,7 @@ bool PacketServer::IsRunning() const {
 
 WORD PacketServer::GetPort() const {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_wPort;
+    return m_Listener.wPort;
 }
 
 std::string PacketServer::GetAddress() const {
@@ -373,7 +327,7 @@ ConnId PacketServer::AddDetachedConnectionLocked() {
 void PacketServer::Wake() {
     const BYTE b = 1;
     // A full pipe already holds a wake-up; nothing else can fail here.
-    if (m_WakePipe[1] >= 0) (void)!write(m_WakePipe[1], &b, 1);
+    if (m_Listener.wakePipe[1] >= 0) (void)!write(m_Listener.wakePipe[1], &b, 1);
 }
 
 void PacketServer::Run() {
@@ -398,11 +352,11 @@ void PacketServer::Run() {
 
         fds.clear();
         ids.clear();
-        fds.push_back({m_WakePipe[0], POLLIN, 0});
+        fds.push_back({m_Listener.wakePipe[0], POLLIN, 0});
         int nTimeout = -1;
         const bool bListening = m_Acceptor.IsListening(Clock::now(), &nTimeout);
         // A resting listener is still in the list (its index is fixed) but not waited on.
-        fds.push_back({m_nListenFd, static_cast<short>(bListening ? POLLIN : 0), 0});
+        fds.push_back({m_Listener.nListenFd, static_cast<short>(bListening ? POLLIN : 0), 0});
         for (const auto& entry : m_Connections) {
             const Connection& c = entry.second;
             if (c.stalled) continue;  // frozen: not even a hang-up is looked at
@@ -426,7 +380,7 @@ void PacketServer::Run() {
         if (nReady > 0) {
             if (fds[0].revents & POLLIN) {
                 BYTE drain[64];
-                while (read(m_WakePipe[0], drain, sizeof(drain)) > 0) {
+                while (read(m_Listener.wakePipe[0], drain, sizeof(drain)) > 0) {
                 }
             }
             if (bListening && (fds[1].revents & POLLIN)) AcceptLocked();
@@ -451,7 +405,7 @@ void PacketServer::AcceptLocked() {
     const Clock::time_point now = Clock::now();
     const auto makeRoom = [this](uint32_t dwAddress) { return CloseOldestNotLoggedOnLocked(&dwAddress); };
     const size_t nMaxConnections = m_Acceptor.GetLimits().nMaxConnections;
-    for (const Acceptor::Accepted& accepted : m_Acceptor.AcceptAll(m_nListenFd, now, makeRoom)) {
+    for (const Acceptor::Accepted& accepted : m_Acceptor.AcceptAll(m_Listener.nListenFd, now, makeRoom)) {
         const int fd = accepted.fd;
         const int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));

@@ -7,6 +7,8 @@
 // are only closed by the loop thread (or by Stop after the loop has ended).
 #pragma once
 
+#include "LoopbackListener.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -185,11 +187,9 @@ private:
     std::thread m_Thread;
     bool m_bRunning = false;
     bool m_bStopping = false;
-    int m_nListenFd = -1;
     Acceptor m_Acceptor;
-    int m_WakePipe[2] = {-1, -1};
     std::string m_strAddress;
-    WORD m_wPort = 0;
+    LoopbackListener m_Listener;  // the listening socket, the wake-up pipe, the port
     ConnId m_NextConnId = 1;
     std::map<ConnId, Connection> m_Connections;
     bool m_bStallAll = false;
