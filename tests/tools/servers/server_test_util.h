@@ -103,6 +103,22 @@ inline ::testing::AssertionResult Next(hallserver::RawTestClient& client, WORD w
     return ::testing::AssertionSuccess();
 }
 
+// Logs a raw client on to the room on port as the user (password 123456), sits him down at table
+// and chair (0xFFFF: anywhere) and sends the frame's client info; succeeds once the scene is there.
+inline ::testing::AssertionResult SitInRoom(hallserver::RawTestClient& client, WORD wPort, DWORD dwUserID,
+                                            WORD wTableID, WORD wChairID) {
+    using namespace hallserver;
+    if (!client.Connect("127.0.0.1", wPort)) return ::testing::AssertionFailure() << "no connection";
+    if (!client.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(dwUserID, "123456")) ||
+        !client.WaitFor(MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, nullptr, kWaitMs))
+        return ::testing::AssertionFailure() << "user " << dwUserID << " not logged on";
+    if (!client.Send(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ, SitDownRequest(wTableID, wChairID)) ||
+        !client.Send(MAINID_GF_FRAME, SUBID_GF_CLIENT_INFO, ClientInfo()) ||
+        !client.WaitFor(MAINID_GF_FRAME, SUBID_GF_SCENE, nullptr, kWaitMs))
+        return ::testing::AssertionFailure() << "user " << dwUserID << " has no scene at " << wTableID << "," << wChairID;
+    return ::testing::AssertionSuccess();
+}
+
 // A store's database and the files SQLite and the ledger keep beside it.
 inline void RemoveStoreFiles(const std::string& path) {
     for (const char* pszSuffix : {"", "-wal", "-shm", "-journal", ".owed", ".importing", ".importing-journal"})

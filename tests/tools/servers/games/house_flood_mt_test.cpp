@@ -63,12 +63,7 @@ public:
     }
     bool Start() { return room->Start("127.0.0.1", 0); }
     void Enter(RawTestClient& client, DWORD dwUserID, WORD wChair) {
-        ASSERT_TRUE(client.Connect("127.0.0.1", room->GetPort()));
-        ASSERT_TRUE(client.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(dwUserID, "123456")));
-        ASSERT_TRUE(client.WaitFor(MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, nullptr, kWaitMs));
-        ASSERT_TRUE(client.Send(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ, SitDownRequest(0, wChair)));
-        ASSERT_TRUE(client.Send(MAINID_GF_FRAME, SUBID_GF_CLIENT_INFO, ClientInfo()));
-        ASSERT_TRUE(client.WaitFor(MAINID_GF_FRAME, SUBID_GF_SCENE, nullptr, kWaitMs));
+        ASSERT_TRUE(SitInRoom(client, room->GetPort(), dwUserID, 0, wChair));
     }
 
     ledgertest::AuditedStore store;
@@ -153,12 +148,7 @@ TEST(HouseFloodTest, AFloodOfShotsLeavesTheOtherPlayersLinkAndShotsAlone) {
     RoomServer room(store, config);
     ASSERT_TRUE(room.Start("127.0.0.1", 0));
     const auto enter = [&](RawTestClient& client, DWORD dwUserID, WORD wChair) {
-        ASSERT_TRUE(client.Connect("127.0.0.1", room.GetPort()));
-        ASSERT_TRUE(client.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(dwUserID, "123456")));
-        ASSERT_TRUE(client.WaitFor(MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, nullptr, kWaitMs));
-        ASSERT_TRUE(client.Send(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ, SitDownRequest(0, wChair)));
-        ASSERT_TRUE(client.Send(MAINID_GF_FRAME, SUBID_GF_CLIENT_INFO, ClientInfo()));
-        ASSERT_TRUE(client.WaitFor(MAINID_GF_FRAME, SUBID_GF_SCENE, nullptr, kWaitMs));
+        ASSERT_TRUE(SitInRoom(client, room.GetPort(), dwUserID, 0, wChair));
         for (int i = 0; i < 10; ++i) {
             ASSERT_TRUE(client.Send(MAINID_GF_GAME, LKPY_SUB_C_EXCHANGE_FISHSCORE, std::vector<BYTE>{1}));
             ASSERT_TRUE(client.WaitFor(MAINID_GF_GAME, LKPY_SUB_S_EXCHANGE_FISHSCORE, nullptr, kWaitMs));

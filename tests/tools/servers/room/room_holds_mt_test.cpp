@@ -102,12 +102,7 @@ protected:
 
     // demo01 logs on to the room, sits down (0xFFFF: anywhere) and has the scene.
     void Enter(RawTestClient& client, RoomServer& room, WORD wTable = 0xFFFF, WORD wChair = 0xFFFF) {
-        ASSERT_TRUE(client.Connect("127.0.0.1", room.GetPort()));
-        ASSERT_TRUE(client.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(kDemo01, "123456")));
-        ASSERT_TRUE(client.WaitFor(MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, nullptr, kWaitMs));
-        ASSERT_TRUE(client.Send(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ, SitDownRequest(wTable, wChair)));
-        ASSERT_TRUE(client.Send(MAINID_GF_FRAME, SUBID_GF_CLIENT_INFO, ClientInfo()));
-        ASSERT_TRUE(client.WaitFor(MAINID_GF_FRAME, SUBID_GF_SCENE, nullptr, kWaitMs));
+        ASSERT_TRUE(SitInRoom(client, room.GetPort(), kDemo01, wTable, wChair));
     }
     // Sends a request and waits until the room has handled it.
     void SendHandled(RawTestClient& client, RoomServer& room, WORD wMain, WORD wSub,

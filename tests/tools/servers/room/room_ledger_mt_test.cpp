@@ -35,12 +35,7 @@ protected:
         config.gameOptions.nFishBots = 0;
         room.reset(new RoomServer(store, config));
         ASSERT_TRUE(room->Start("127.0.0.1", 0));
-        ASSERT_TRUE(client.Connect("127.0.0.1", room->GetPort()));
-        ASSERT_TRUE(client.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(kDemo01, "123456")));
-        ASSERT_TRUE(client.WaitFor(MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, nullptr, kWaitMs));
-        ASSERT_TRUE(client.Send(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ, SitDownRequest(0, 0)));
-        ASSERT_TRUE(client.Send(MAINID_GF_FRAME, SUBID_GF_CLIENT_INFO, ClientInfo()));
-        ASSERT_TRUE(client.WaitFor(MAINID_GF_FRAME, SUBID_GF_SCENE, nullptr, kWaitMs));
+        ASSERT_TRUE(SitInRoom(client, room->GetPort(), kDemo01, 0, 0));
     }
 
     // One exchange asked for: the change of the seat's fish score that the answer carries, and

@@ -36,12 +36,7 @@ protected:
     }
     // Logs in and sits at table 0, chair; the scene is there.
     void SitDown(RawTestClient& client, DWORD dwUserID, WORD wChair) {
-        ASSERT_TRUE(client.Connect("127.0.0.1", room->GetPort()));
-        ASSERT_TRUE(client.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(dwUserID, "123456")));
-        ASSERT_TRUE(client.WaitFor(MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, nullptr, kWaitMs));
-        ASSERT_TRUE(client.Send(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ, SitDownRequest(0, wChair)));
-        ASSERT_TRUE(client.Send(MAINID_GF_FRAME, SUBID_GF_CLIENT_INFO, ClientInfo()));
-        ASSERT_TRUE(client.WaitFor(MAINID_GF_FRAME, SUBID_GF_SCENE, nullptr, kWaitMs));
+        ASSERT_TRUE(SitInRoom(client, room->GetPort(), dwUserID, 0, wChair));
     }
     // Waits for the user's status of the given value.
     void WaitForStatus(RawTestClient& client, DWORD dwUserID, BYTE cbStatus) {
