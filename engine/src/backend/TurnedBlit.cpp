@@ -355,14 +355,16 @@ __attribute__((target("avx2"))) inline WideSteps wideSteps(long long du, long lo
 // Eight pixels at a time with AVX2, where the processor has it: the rows within the texture,
 // which are nearly all of them. The same sums as the four-at-a-time and the single-pixel filling
 // of blitRow, so the same pixels. The last few pixels of a row go as eight with the lanes past its
-// end masked off (nothing read or written for them). The texture's sizes and u, v fit in 32 bits
-// (see wideRowsFit). Tinted: the texels are multiplied by the colour (in the frame's order, see
-// blitRow) first. Hidden: when not null, the cover's row (see BlitPixels::cover) and x the
-// frame's column of out: eights of pixels that a job numbered above id hides are left out.
+// end masked off: no texel is read for them, and their pixels are written back as they were where
+// the row has room for the eight (room: the pixels from out to the clip box's right edge), else
+// not touched. The texture's sizes and u, v fit in 32 bits (see wideRowsFit). Tinted: the texels
+// are multiplied by the colour (in the frame's order, see blitRow) first. Hidden: when not null,
+// the cover's row (see BlitPixels::cover) and x the frame's column of out: eights of pixels that
+// a job numbered above id hides are left out.
 template <bool kSwapped, bool kTinted>
 __attribute__((target("avx2"), always_inline)) inline void wideRun(Uint32* out, int n, const int* texels,
                                                                    long long u, long long v, const WideSteps& s,
-                                                                   const Uint16* hidden, int x, int id) {
+                                                                   const Uint16* hidden, int x, int id, int room) {
     // Every lane's u, v lies on the texture, below 2^31: exact in 32 bits, however they wrap on
     // the way.
     __m256i us = _mm256_add_epi32(_mm256_set1_epi32((int)u), s.laneU);
@@ -394,13 +396,20 @@ __attribute__((target("avx2"), always_inline)) inline void wideRun(Uint32* out, 
         }
         us = _mm256_add_epi32(us, s.eightU);
         vs = _mm256_add_epi32(vs, s.eightV);
-        const __m256i alpha = _mm256_and_si256(src, alphaMask);
-        if (_mm256_testz_si256(alpha, alpha)) continue;  // all clear, tinted or not
-        if (kSwapped) src = _mm256_shuffle_epi8(src, redBlue);
-        if (!kTinted && _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaMask)) == -1) {
-            _mm256_storeu_si256((__m256i*)(out + i), src);  // all opaque: the blend gives the texels
-            continue;
+        // Eights all clear or all opaque are passed over or copied, which the blend would give
+        // too, where the texels lie along a row: there such eights come in long runs. Turned, they
+        // change from eight to eight at a sprite's edges, and a mispredicted branch costs more than
+        // the blend it saves.
+        if (s.straight) {
+            const __m256i alpha = _mm256_and_si256(src, alphaMask);
+            if (_mm256_testz_si256(alpha, alpha)) continue;  // all clear, tinted or not
+            if (!kTinted && _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaMask)) == -1) {
+                if (kSwapped) src = _mm256_shuffle_epi8(src, redBlue);
+                _mm256_storeu_si256((__m256i*)(out + i), src);  // all opaque: the blend gives the texels
+                continue;
+            }
         }
+        if (kSwapped) src = _mm256_shuffle_epi8(src, redBlue);
         _mm256_storeu_si256((__m256i*)(out + i),
                             blendEight<kTinted>(src, _mm256_loadu_si256((const __m256i*)(out + i)), s.tint));
     }
@@ -412,6 +421,13 @@ __attribute__((target("avx2"), always_inline)) inline void wideRun(Uint32* out, 
     const __m256i alpha = _mm256_and_si256(src, alphaMask);
     if (_mm256_testz_si256(alpha, alpha)) return;  // all clear
     if (kSwapped) src = _mm256_shuffle_epi8(src, redBlue);
+    if (i + 8 <= room) {
+        // The lanes past the end read texels of alpha 0, which leave their pixels as they were:
+        // the eight can be written whole, faster than masked.
+        _mm256_storeu_si256((__m256i*)(out + i),
+                            blendEight<kTinted>(src, _mm256_loadu_si256((const __m256i*)(out + i)), s.tint));
+        return;
+    }
     const __m256i dst = _mm256_maskload_epi32((const int*)(out + i), live);
     _mm256_maskstore_epi32((int*)(out + i), live, blendEight<kTinted>(src, dst, s.tint));
 }
@@ -786,7 +802,8 @@ __attribute__((target("avx2"))) void paintRunsWide(const RowPaint& paint, Runs& 
             continue;
         }
         Uint32* const out = (Uint32*)(bp.frame + (size_t)r.y * bp.framePitch) + r.x;
-        wideRun<kSwapped, kTinted>(out, r.n, texels, r.u, r.v, steps, hiddenRow(bp, r.y), r.x, bp.coverId);
+        wideRun<kSwapped, kTinted>(out, r.n, texels, r.u, r.v, steps, hiddenRow(bp, r.y), r.x, bp.coverId,
+                                   bp.x1 - r.x);
     }
 }
 #endif
