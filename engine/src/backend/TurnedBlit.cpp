@@ -582,41 +582,53 @@ bool insideCrossings(const CoreCrossings& cc, double py, int* lo, int* hi) {
     return *lo <= *hi;
 }
 
-// Narrows lo to hi (pixels) to those whose centres on row py may lie inside the crossings: a pixel
-// past them by more than a hair is left out. False when none may.
-bool mayBeInside(const CoreCrossings& cc, double py, int* lo, int* hi) {
-    for (int i = 0; i < cc.nLevel; ++i)
-        if (cc.levelA[i] * py + cc.levelB[i] < -1e-9) return false;
-    double left = *lo, right = *hi;
-    for (int i = 0; i < cc.n; ++i) {
-        const double x = cc.c[i].at + cc.c[i].per * py - 0.5;
-        if (cc.c[i].left) left = std::max(left, x);
-        else right = std::min(right, x);
-    }
-    if (!(left <= right + 1)) return false;
-    *lo = (int)std::max<long long>(*lo, floorOf(left));
-    *hi = (int)std::min<long long>(*hi, -floorOf(-right));
-    return *lo <= *hi;
-}
-
 // Rows trimmed to the pixels whose texels may lie in a hull of the texels that aren't clear (see
 // texelHull): a pixel whose exact texel coordinates lie outside it by more than the stray of the
-// blitter's steps reads a clear texel, which changes nothing.
+// blitter's steps reads a clear texel, which changes nothing. A pixel past the crossings by more
+// than a hair is left out. The crossings are kept as four on the left and four on the right
+// (those not there far away), so that a row's trim is a few sums without branches.
 class HullTrim {
 public:
     HullTrim(const TexelOctagon* hull, const TexelMap& m, double stray)
         : m_on(hull != nullptr), m_none(hull && hull->empty()) {
-        if (m_on && !m_none) m_cc = coreCrossings(*hull, m, stray, true);
+        for (int i = 0; i < 4; ++i) {
+            m_left[i] = Crossing{-kFar, 0, true};
+            m_right[i] = Crossing{kFar, 0, false};
+        }
+        if (!m_on || m_none) return;
+        m_cc = coreCrossings(*hull, m, stray, true);
+        int nLeft = 0, nRight = 0;
+        for (int i = 0; i < m_cc.n; ++i) {
+            // The centre x + 0.5 on the crossing.
+            const Crossing c{m_cc.c[i].at - 0.5, m_cc.c[i].per, m_cc.c[i].left};
+            if (c.left) m_left[nLeft++] = c;
+            else m_right[nRight++] = c;
+        }
     }
     // Narrows xl to xr on row py; false when nothing is left.
-    bool trim(double py, int* xl, int* xr) const {
+    __attribute__((always_inline)) bool trim(double py, int* xl, int* xr) const {
         if (!m_on) return true;
-        return !m_none && mayBeInside(m_cc, py, xl, xr);
+        if (m_none) return false;
+        for (int i = 0; i < m_cc.nLevel; ++i)
+            if (m_cc.levelA[i] * py + m_cc.levelB[i] < -1e-9) return false;
+        const double left = std::max(std::max(std::max(m_left[0].at + m_left[0].per * py, m_left[1].at + m_left[1].per * py),
+                                              std::max(m_left[2].at + m_left[2].per * py, m_left[3].at + m_left[3].per * py)),
+                                     (double)*xl);
+        const double right =
+            std::min(std::min(std::min(m_right[0].at + m_right[0].per * py, m_right[1].at + m_right[1].per * py),
+                              std::min(m_right[2].at + m_right[2].per * py, m_right[3].at + m_right[3].per * py)),
+                     (double)*xr);
+        if (!(left <= right + 1)) return false;
+        *xl = (int)std::max<long long>(*xl, floorOf(left));
+        *xr = (int)std::min<long long>(*xr, -floorOf(-right));
+        return *xl <= *xr;
     }
 
 private:
+    static constexpr double kFar = 1e18;
     bool m_on, m_none;
-    CoreCrossings m_cc;
+    CoreCrossings m_cc;  // for its level bounds
+    Crossing m_left[4], m_right[4];
 };
 
 // The texel coordinates of a triangle's pixel centres.
@@ -657,7 +669,7 @@ protected:
     TriangleRows(const BlitPixels& bp, const Triangle& t, long long du, long long dv, const TexelOctagon* hull)
         : m_bp(bp), m_t(t), m_du(du), m_dv(dv), m_hull(hull, mapOf(t), strayOf(bp)) {}
     // The pixels xl to xr of row y trimmed to the hull; false when none are left.
-    bool take(Run* r, int y, int xl, int xr) const {
+    __attribute__((always_inline)) bool take(Run* r, int y, int xl, int xr) const {
         const int from = xl;
         const double px = from + 0.5, py = y + 0.5;
         if (!m_hull.trim(py, &xl, &xr)) return false;
