@@ -15,8 +15,9 @@ namespace {
 // Below this many pixels of bounding boxes a draw isn't worth waking the helpers for.
 const double kThreadedPixels = 40000;
 // The rows of a band: many bands a thread even out uneven work, and each band sets up again
-// every triangle crossing it.
-const int kBandRows = 32;
+// every triangle crossing it. About this many bands a thread, of at least so many rows.
+const int kBandsPerThread = 6;
+const int kLeastBandRows = 32;
 const int kMostHelpers = 3;
 
 }  // namespace
@@ -95,7 +96,8 @@ void BlitBands::draw() {
     }
     // Job numbers beyond what a cover holds: drawn without.
     m_covering = m_covering && m_jobs.size() <= (size_t)kMostCoverIds;
-    if (m_helpers.empty() || pixels < kThreadedPixels || bottom - top <= kBandRows) {
+    const int bandRows = std::max(kLeastBandRows, (bottom - top) / (kBandsPerThread * ((int)m_helpers.size() + 1)));
+    if (m_helpers.empty() || pixels < kThreadedPixels || bottom - top <= bandRows) {
         if (m_covering) {
             drawBand(top, bottom, m_cover);
         } else {
@@ -109,6 +111,7 @@ void BlitBands::draw() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_nextRow = top;
         m_bottom = bottom;
+        m_bandRows = bandRows;
         round = ++m_round;
     }
     m_start.notify_all();
@@ -174,7 +177,7 @@ void BlitBands::drawBands(unsigned long round, std::vector<Uint16>& cover) {
             if (y1 > y0) last = --m_bandsOut == 0 && m_nextRow >= m_bottom;
             if (round == m_round && m_nextRow < m_bottom) {
                 y0 = m_nextRow;
-                y1 = m_nextRow = std::min(m_bottom, y0 + kBandRows);
+                y1 = m_nextRow = std::min(m_bottom, y0 + m_bandRows);
                 ++m_bandsOut;
                 more = true;
             }
