@@ -14,10 +14,11 @@ namespace {
 
 // Below this many pixels of bounding boxes a draw isn't worth waking the helpers for.
 const double kThreadedPixels = 40000;
-// The rows of a band: many bands a thread even out uneven work, and each band sets up again
-// every triangle crossing it. About this many bands a thread, of at least so many rows.
-const int kBandsPerThread = 6;
-const int kLeastBandRows = 32;
+// The rows of a band: each band sets up again every triangle crossing it, and many bands a
+// thread even out uneven work. Bands are handed out largest first, each a share of the rows
+// still to hand out (half of a thread's share), so that the last ones, small, even out the
+// threads' ends; none below so many rows.
+const int kLeastBandRows = 16;
 const int kMostHelpers = 3;
 
 }  // namespace
@@ -96,8 +97,7 @@ void BlitBands::draw() {
     }
     // Job numbers beyond what a cover holds: drawn without.
     m_covering = m_covering && m_jobs.size() <= (size_t)kMostCoverIds;
-    const int bandRows = std::max(kLeastBandRows, (bottom - top) / (kBandsPerThread * ((int)m_helpers.size() + 1)));
-    if (m_helpers.empty() || pixels < kThreadedPixels || bottom - top <= bandRows) {
+    if (m_helpers.empty() || pixels < kThreadedPixels || bottom - top <= 2 * kLeastBandRows) {
         if (m_covering) {
             drawBand(top, bottom, m_cover);
         } else {
@@ -111,7 +111,6 @@ void BlitBands::draw() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_nextRow = top;
         m_bottom = bottom;
-        m_bandRows = bandRows;
         round = ++m_round;
     }
     m_start.notify_all();
@@ -177,7 +176,8 @@ void BlitBands::drawBands(unsigned long round, std::vector<Uint16>& cover) {
             if (y1 > y0) last = --m_bandsOut == 0 && m_nextRow >= m_bottom;
             if (round == m_round && m_nextRow < m_bottom) {
                 y0 = m_nextRow;
-                y1 = m_nextRow = std::min(m_bottom, y0 + m_bandRows);
+                const int share = (m_bottom - y0) / (2 * ((int)m_helpers.size() + 1));
+                y1 = m_nextRow = std::min(m_bottom, y0 + std::max(kLeastBandRows, share));
                 ++m_bandsOut;
                 more = true;
             }

@@ -71,10 +71,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_start, m_done;
     // Under m_mutex: the draws handed to the helpers so far, the rows of the current one still
-    // to hand out (m_nextRow up to m_bottom) and of a band, and the bands handed out and not yet
-    // drawn.
+    // to hand out (m_nextRow up to m_bottom), and the bands handed out and not yet drawn.
     unsigned long m_round = 0;
-    int m_nextRow = 0, m_bottom = 0, m_bandRows = 0;
+    int m_nextRow = 0, m_bottom = 0;
     int m_bandsOut = 0;
     bool m_stop = false;  // under m_mutex
 };
