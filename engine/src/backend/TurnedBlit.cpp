@@ -611,13 +611,9 @@ public:
         if (m_none) return false;
         for (int i = 0; i < m_cc.nLevel; ++i)
             if (m_cc.levelA[i] * py + m_cc.levelB[i] < -1e-9) return false;
-        const double left = std::max(std::max(std::max(m_left[0].at + m_left[0].per * py, m_left[1].at + m_left[1].per * py),
-                                              std::max(m_left[2].at + m_left[2].per * py, m_left[3].at + m_left[3].per * py)),
-                                     (double)*xl);
-        const double right =
-            std::min(std::min(std::min(m_right[0].at + m_right[0].per * py, m_right[1].at + m_right[1].per * py),
-                              std::min(m_right[2].at + m_right[2].per * py, m_right[3].at + m_right[3].per * py)),
-                     (double)*xr);
+        auto at = [py](const Crossing& c) { return c.at + c.per * py; };
+        const double left = std::max({at(m_left[0]), at(m_left[1]), at(m_left[2]), at(m_left[3]), (double)*xl});
+        const double right = std::min({at(m_right[0]), at(m_right[1]), at(m_right[2]), at(m_right[3]), (double)*xr});
         if (!(left <= right + 1)) return false;
         *xl = (int)std::max<long long>(*xl, floorOf(left));
         *xr = (int)std::min<long long>(*xr, -floorOf(-right));
