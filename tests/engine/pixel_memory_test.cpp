@@ -73,3 +73,40 @@ TEST(PixelMemory, ZeroedAndReallocatedBothWays) {
     }
     pixelmemory::Free(p);
 }
+
+// A big block freed is kept for the next of its size, as a screen that makes and frees a scratch
+// buffer every frame needs; handed out again zeroed where asked, and whole either way.
+TEST(PixelMemory, FreedBigBlocksServeTheNextOfTheirSize) {
+    void* p = pixelmemory::Allocate(3 * kMB);
+    ASSERT_NE(p, nullptr);
+    Fill(p, 3 * kMB, 9);
+    pixelmemory::Free(p);
+    unsigned char* z = static_cast<unsigned char*>(pixelmemory::AllocateZeroed(3 * kMB, 1));
+    ASSERT_EQ(static_cast<void*>(z), p) << "the freed mapping serves the next block of its size";
+    for (size_t i = 0; i < 3 * kMB; i += 997) ASSERT_EQ(z[i], 0) << i;
+    EXPECT_EQ(z[3 * kMB - 1], 0);
+    pixelmemory::Free(z);
+    void* again = pixelmemory::Allocate(3 * kMB - 100);  // within the same mapped size
+    EXPECT_EQ(again, p);
+    Fill(again, 3 * kMB - 100, 4);
+    // Other sizes, and more freed blocks than are kept: each block whole, whatever it reuses.
+    void* blocks[5];
+    const size_t sizes[5] = {kMB, 5 * kMB, 20 * kMB, kMB + 1, 7 * kMB};
+    for (int i = 0; i < 5; ++i) {
+        blocks[i] = pixelmemory::Allocate(sizes[i]);
+        ASSERT_NE(blocks[i], nullptr);
+        Fill(blocks[i], sizes[i], (unsigned char)(20 + i));
+    }
+    EXPECT_TRUE(Holds(again, 3 * kMB - 100, 4));
+    pixelmemory::Free(again);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(Holds(blocks[i], sizes[i], (unsigned char)(20 + i))) << sizes[i];
+        pixelmemory::Free(blocks[i]);
+    }
+    for (int i = 0; i < 5; ++i) {
+        unsigned char* b = static_cast<unsigned char*>(pixelmemory::AllocateZeroed(sizes[i], 1));
+        ASSERT_NE(b, nullptr);
+        for (size_t k = 0; k < sizes[i]; k += 4093) ASSERT_EQ(b[k], 0) << sizes[i];
+        pixelmemory::Free(b);
+    }
+}

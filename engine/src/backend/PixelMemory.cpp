@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define HALL_SANITIZED 1
@@ -33,6 +34,69 @@ struct alignas(16) Header {
 
 Header* HeaderOf(void* p) { return static_cast<Header*>(p) - 1; }
 
+// Mappings freed lately, kept for the next block of the same mapped size: a screen whose drawing
+// makes and frees a big buffer every frame would otherwise map, fault in and zero fresh pages
+// every frame. Only a few, and none too big, so that little memory is held unused.
+const int kKeptMappings = 2;
+const size_t kMostKeptSize = 8u << 20;
+struct Kept {
+    char* map;
+    size_t mapSize;
+};
+std::mutex g_keptMutex;
+Kept g_kept[kKeptMappings] = {};  // under g_keptMutex
+int g_nextKept = 0;               // the slot to fill next, under g_keptMutex
+
+// A kept mapping of exactly mapSize, taken out of the keeping; null when none.
+char* TakeKept(size_t mapSize) {
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    for (Kept& k : g_kept)
+        if (k.map != nullptr && k.mapSize == mapSize) {
+            char* map = k.map;
+            k.map = nullptr;
+            return map;
+        }
+    return nullptr;
+}
+
+// Keeps the mapping, or unmaps it when it is too big; a full keeping lets go of its oldest.
+void Keep(char* map, size_t mapSize) {
+    if (mapSize > kMostKeptSize) {
+        munmap(map, mapSize);
+        return;
+    }
+    Kept old{nullptr, 0};
+    {
+        std::lock_guard<std::mutex> lock(g_keptMutex);
+        Kept* slot = &g_kept[g_nextKept];
+        for (Kept& k : g_kept)
+            if (k.map == nullptr) slot = &k;
+        if (slot == &g_kept[g_nextKept]) g_nextKept = (g_nextKept + 1) % kKeptMappings;
+        old = *slot;
+        *slot = Kept{map, mapSize};
+    }
+    if (old.map != nullptr) munmap(old.map, old.mapSize);
+}
+
+// A block of size (at least kOwnPagesFrom) on pages of its own; fresh: its pages are newly mapped
+// (and so zero).
+void* AllocateOwn(size_t size, bool* fresh) {
+    // A huge page more than needed, so that the block can start on a huge-page boundary.
+    const size_t mapSize = (sizeof(Header) + size + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
+    char* map = TakeKept(mapSize);
+    *fresh = map == nullptr;
+    if (map == nullptr) {
+        void* m = mmap(nullptr, mapSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) return nullptr;
+        map = static_cast<char*>(m);
+    }
+    char* start = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(map) + kHugePage - 1) & ~(kHugePage - 1));
+    if (*fresh) madvise(start, mapSize - static_cast<size_t>(start - map), MADV_HUGEPAGE);  // a hint: may be refused
+    Header* h = reinterpret_cast<Header*>(start);
+    *h = Header{size, map, mapSize, 0};
+    return h + 1;
+}
+
 }  // namespace
 
 namespace pixelmemory {
@@ -45,30 +109,24 @@ void* Allocate(size_t size) {
         *h = Header{size, nullptr, 0, 0};
         return h + 1;
     }
-    // A huge page more than needed, so that the block can start on a huge-page boundary.
-    const size_t mapSize = (sizeof(Header) + size + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
-    void* m = mmap(nullptr, mapSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) return nullptr;
-    char* map = static_cast<char*>(m);
-    char* start = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(map) + kHugePage - 1) & ~(kHugePage - 1));
-    madvise(start, mapSize - static_cast<size_t>(start - map), MADV_HUGEPAGE);  // a hint: may be refused
-    Header* h = reinterpret_cast<Header*>(start);
-    *h = Header{size, map, mapSize, 0};
-    return h + 1;
+    bool fresh;
+    return AllocateOwn(size, &fresh);
 }
 
 void Free(void* p) {
     if (p == nullptr) return;
     Header* h = HeaderOf(p);
-    if (h->map != nullptr) munmap(h->map, h->mapSize);
+    if (h->map != nullptr) Keep(h->map, h->mapSize);
     else std::free(h);
 }
 
 void* AllocateZeroed(size_t count, size_t size) {
     if (size != 0 && count > SIZE_MAX / size) return nullptr;
     const size_t total = count * size;
-    void* p = Allocate(total);
-    if (p != nullptr && HeaderOf(p)->map == nullptr) std::memset(p, 0, total);  // fresh mappings are zero
+    if (total > SIZE_MAX - kHugePage * 2) return nullptr;
+    bool fresh = false;
+    void* p = total < kOwnPagesFrom ? Allocate(total) : AllocateOwn(total, &fresh);
+    if (p != nullptr && !fresh) std::memset(p, 0, total);  // fresh mappings are zero
     return p;
 }
 
