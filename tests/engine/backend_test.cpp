@@ -14,6 +14,7 @@
 #include "CCRenderer.h"
 #include "EngineBackend.h"
 #include "../../engine/src/backend/MixerLibrary.h"
+#include "../../engine/src/backend/TurnedPictures.h"
 
 using namespace cocos2d;
 using backend::InputKind;
@@ -1367,5 +1368,90 @@ TEST_F(SdlOffscreenTest, LeavingOutWhatCannotBeSeenChangesNoPixel) {
         }
         SDL_FreeSurface(shots[0]);
         SDL_FreeSurface(shots[1]);
+    }
+}
+
+// Solid sprites turned the same way frame after frame are copied from pictures of them: every
+// frame the same as when each is turned anew. A sprite swimming straight on by whole and by half
+// pixels, one faint and tinted, one over the frame's left edge, one over a clipped corner, and a
+// net-like translucent one, which keeps being turned.
+TEST_F(SdlOffscreenTest, SpritesDrawnAgainFromPicturesAreTheSameAsTurnedAnew) {
+    const int W = 160, H = 120;
+    backend::Image solid, faint;
+    solid.width = faint.width = 48;
+    solid.height = faint.height = 40;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const double dx = (x + 0.5 - 24) / 22, dy = (y + 0.5 - 20) / 18, r = dx * dx + dy * dy;
+            const Uint8 a = r < 0.7 ? 255 : r < 1 ? (Uint8)(40 + x * 4) : 0;
+            solid.rgba.insert(solid.rgba.end(), {(Uint8)(x * 5), (Uint8)(y * 6), (Uint8)(200 - x - y), a});
+            faint.rgba.insert(faint.rgba.end(), {(Uint8)(y * 6), 200, (Uint8)(x * 5), (Uint8)(r < 1 ? 40 : 0)});
+        }
+    auto quad = [](float cx, float cy, float degrees, float scale, const Uint8 c[4], backend::Vertex out[6]) {
+        const float rad = degrees * 3.14159265f / 180, cs = std::cos(rad), sn = std::sin(rad);
+        const float qx[4] = {-24, 24, 24, -24}, qy[4] = {-20, -20, 20, 20}, qu[4] = {0, 1, 1, 0}, qv[4] = {1, 1, 0, 0};
+        backend::Vertex v[4];
+        for (int k = 0; k < 4; ++k)
+            v[k] = backend::Vertex{cs * qx[k] * scale - sn * qy[k] * scale + cx, sn * qx[k] * scale + cs * qy[k] * scale + cy,
+                                   qu[k], qv[k], c[0], c[1], c[2], c[3]};
+        const backend::Vertex six[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
+        std::copy(six, six + 6, out);
+    };
+    const int kFrames = 12;
+    std::vector<std::vector<Uint32>> shots[2];
+    unsigned long long copied = 0;
+    for (int pictures = 0; pictures < 2; ++pictures) {
+        SCOPED_TRACE(pictures ? "from pictures" : "turned anew");
+        const bool was = backend::TurnedPictures::use(pictures == 1);
+        std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
+        backend::Backend* sdl = owned.get();
+        ASSERT_TRUE(sdl->openWindow("test", W, H));
+        sdl->setDesignSize(CCSize(W, H));
+        backend::setActiveBackend(std::move(owned));
+        const backend::TextureId solidTex = sdl->createTexture(solid), faintTex = sdl->createTexture(faint);
+        const unsigned long long before = backend::TurnedPictures::copies();
+        for (int f = 0; f < kFrames; ++f) {
+            const Uint8 plain[4] = {255, 255, 255, 255}, tint[4] = {255, 140, 60, 110}, bg[4] = {30, 60, 90, 255};
+            backend::Vertex back[6], v[6];
+            quad(W / 2.0f, H / 2.0f, 0, 4, bg, back);
+            sdl->beginFrame();
+            sdl->drawTriangles(0, back, 6);
+            quad(30.0f + 2 * f, 40.0f + f, 30, 1, plain, v);  // by whole pixels
+            sdl->drawTriangles(solidTex, v, 6);
+            quad(60.0f + 1.5f * f, 70.0f, 130, 1.3f, plain, v);  // by half pixels
+            sdl->drawTriangles(solidTex, v, 6);
+            quad(100.0f - 2 * f, 60.0f, -40, 0.9f, tint, v);
+            sdl->drawTriangles(solidTex, v, 6);
+            quad(12.0f + f, 70.0f, 37, 2.5f, plain, v);  // over the left edge
+            sdl->drawTriangles(solidTex, v, 6);
+            const CCRect clip(100, 10, 50, 40);
+            sdl->setClipRect(&clip);
+            quad(140.0f, 50.0f - f, 15, 1.2f, plain, v);
+            sdl->drawTriangles(solidTex, v, 6);
+            sdl->setClipRect(nullptr);
+            quad(80.0f + f, 30.0f, 200, 1.5f, plain, v);
+            sdl->drawTriangles(faintTex, v, 6);
+            sdl->endFrame();
+            const std::string shot = tempPath("pictures.png");
+            ASSERT_TRUE(sdl->saveScreenshot(shot));
+            SDL_Surface* got = IMG_Load(shot.c_str());
+            ASSERT_NE(got, nullptr);
+            std::vector<Uint32> pixels;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) pixels.push_back(pixelAt(got, x, y));
+            SDL_FreeSurface(got);
+            shots[pictures].push_back(pixels);
+        }
+        if (pictures) copied = backend::TurnedPictures::copies() - before;
+        backend::TurnedPictures::use(was);
+        backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+    }
+    // Three sprites moved by whole pixels, after their first frame, and the half-pixel one every
+    // other frame; not the one over the edge, nor the translucent one.
+    EXPECT_GE(copied, 35u);
+    for (int f = 0; f < kFrames; ++f) {
+        int differing = 0;
+        for (size_t i = 0; i < shots[0][f].size(); ++i) differing += shots[0][f][i] != shots[1][f][i];
+        EXPECT_EQ(differing, 0) << "frame " << f;
     }
 }

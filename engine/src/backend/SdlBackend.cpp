@@ -25,6 +25,7 @@
 #include "MixerLibrary.h"
 #include "PixelMemory.h"
 #include "TurnedBlit.h"
+#include "TurnedPictures.h"
 
 NS_CC_BEGIN
 namespace backend {
@@ -33,6 +34,9 @@ namespace {
 
 const int kChannels = 32;
 const int kMinWindowWidth = 640, kMinWindowHeight = 384;
+// The pictures of turned quads kept (see m_pictures): the busiest fish table draws from about
+// 6 MB of them a frame.
+const size_t kPictureBytes = 16 << 20;
 
 // Does locking a streaming texture of this renderer give back what was uploaded, twice over?
 // The software renderer's does (its textures are surfaces), which the turned-quad blitter
@@ -127,6 +131,7 @@ private:
         // Of a readable texture, the shapes of the rectangles of texels its quads have shown (see
         // shapeOf), found when first drawn.
         std::unordered_map<Uint64, TexelShape> shapes = {};
+        Uint64 serial = 0;  // of a readable texture, a number no other texels get (see m_pictures)
     };
     void beginFrame(bool clear);
     TextureId addTexture(SDL_Texture* texture, int w, int h, bool target, bool opaque = false);
@@ -148,6 +153,10 @@ private:
     // from texels (the texture locked); null where it isn't worth knowing.
     const TexelShape* shapeOf(Texture& texture, const Uint8* texels, int pitch, double minU, double minV,
                               double maxU, double maxV);
+    // Queues the quad of six vertices from quad (its corners' c, then the fourth, see blitTriangles)
+    // as a copy of its picture, if it is to be drawn so and has one (see m_pictures).
+    bool drawPicture(Texture& texture, const BlitPixels& bp, const Vertex* quad, const BlitCorner c[3],
+                     const BlitCorner& fourth);
     // Are the upright quads (six vertices each, see drawTriangles) copies: each one colour,
     // as many pixels across and down, where blitTriangles puts its corners, as it shows texels?
     bool areCopies(const Texture& texture, const Vertex* quads, int count);
@@ -208,6 +217,12 @@ private:
     bool m_softwareWindow = false;  // a window drawn by the software renderer into its surface
     // Turned triangles wait here until something else draws, then are drawn by several threads.
     std::unique_ptr<BlitBands> m_bands;
+    // Turned quads of solid sprites drawn again the same way are copied upright from pictures
+    // kept of them: most of such a copy goes by eights all opaque or all clear, which a copy
+    // takes whole, where turned rows blend every pixel. (Translucent ones, nets and glows, cost
+    // as much either way, and their pictures would only crowd the caches.)
+    std::unique_ptr<TurnedPictures> m_pictures;
+    Uint64 m_lastSerial = 0;
     struct LockedTexels {
         SDL_Texture* texture;
         const Uint8* texels;
@@ -349,7 +364,10 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
     BlitOrder order;
     m_blitTurned = blitOrder(frameFormat, m_textureFormat, &order) &&
                    streamingTexturesReadBack(m_renderer, m_textureFormat);
-    if (m_blitTurned) m_bands.reset(new BlitBands(BlitBands::helpersForThisMachine()));
+    if (m_blitTurned) {
+        m_bands.reset(new BlitBands(BlitBands::helpersForThisMachine()));
+        m_pictures.reset(new TurnedPictures(kPictureBytes));
+    }
     updateOutputSize();
     return true;
 }
@@ -535,6 +553,7 @@ TextureId SdlBackend::addTexture(SDL_Texture* texture, int w, int h, bool target
 
 void SdlBackend::markReadable(Texture& texture) {
     texture.readable = isReadable(texture.texture);
+    texture.serial = ++m_lastSerial;
     texture.clear.clear();
     texture.shapes.clear();
     void* texels = nullptr;
@@ -1044,6 +1063,10 @@ bool SdlBackend::blitTriangles(Texture& texture, const Vertex* vertices, int cou
     } else {
         for (int k = 0; k + 3 <= count; k += 3) {
             const BlitCorner c[3] = {corner(vertices[k]), corner(vertices[k + 1]), corner(vertices[k + 2])};
+            if (k + 6 <= count && drawPicture(texture, bp, vertices + k, c, corner(vertices[k + 5]))) {
+                k += 3;  // the quad's second triangle too
+                continue;
+            }
             const TexelShape* shape =
                 shapeOf(texture, texels, texelPitch, std::min({c[0].u, c[1].u, c[2].u}),
                         std::min({c[0].v, c[1].v, c[2].v}), std::max({c[0].u, c[1].u, c[2].u}),
@@ -1055,6 +1078,36 @@ bool SdlBackend::blitTriangles(Texture& texture, const Vertex* vertices, int cou
         drawQueued();
         SDL_UnlockSurface(surface);
     }
+    return true;
+}
+
+bool SdlBackend::drawPicture(Texture& texture, const BlitPixels& bp, const Vertex* quad, const BlitCorner c[3],
+                             const BlitCorner& fourth) {
+    // A quad (see drawTriangles) in one colour, whose pixels the clip box's left edge doesn't
+    // cut: a row cut there reads its texels from where it is cut, not from where it starts.
+    if (!m_pictures || std::memcmp(&quad[0], &quad[3], sizeof(Vertex)) != 0 ||
+        std::memcmp(&quad[2], &quad[4], sizeof(Vertex)) != 0 || std::memcmp(&quad[5].r, &quad[0].r, 4) != 0)
+        return false;
+    const BlitCorner q[4] = {c[0], c[1], c[2], fourth};
+    if (std::min({q[0].x, q[1].x, q[2].x, q[3].x}) < bp.x0) return false;
+    if (!texture.opaque) {
+        const TexelShape* shape = shapeOf(texture, bp.texels, bp.texelPitch, std::min({q[0].u, q[1].u, q[2].u, q[3].u}),
+                                          std::min({q[0].v, q[1].v, q[2].v, q[3].v}),
+                                          std::max({q[0].u, q[1].u, q[2].u, q[3].u}),
+                                          std::max({q[0].v, q[1].v, q[2].v, q[3].v}));
+        if (!shape || shape->core.empty()) return false;  // not solid
+    }
+    const TurnedPicture* p = m_pictures->picture(texture.serial, bp, q);
+    if (!p) return false;
+    BlitPixels from = bp;
+    from.texels = (const Uint8*)p->texels.data();
+    from.texelPitch = p->width * 4;
+    from.width = p->width;
+    from.height = p->height;
+    from.clear = p->clear.data();
+    from.clearPitch = (p->width + (1 << kClearCellShift) - 1) >> kClearCellShift;
+    const int x0 = (int)q[0].x + p->left, y0 = (int)q[0].y + p->top;
+    m_bands->addRect(from, x0, y0, x0 + p->width, y0 + p->height, 0, 0, &quad[0].r, p->hasShape ? &p->shape : nullptr);
     return true;
 }
 
@@ -1111,6 +1164,7 @@ void SdlBackend::endFrame() {
     if (!m_renderer) return;
     setRenderTarget(0);
     drawQueued();
+    if (m_pictures) m_pictures->endFrame();
     if (m_surface) SDL_RenderFlush(m_renderer);
     else SDL_RenderPresent(m_renderer);
     m_inFrame = false;

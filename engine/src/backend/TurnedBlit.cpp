@@ -849,6 +849,27 @@ bool useWideRows(bool use) {
     return was;
 }
 
+bool storeTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner c2) {
+    Triangle t;
+    if (!t.setUp(c0, c1, c2)) return true;  // no surface: no pixel
+    if (!t.whole) return false;
+    const long long stepU = floorOf(t.dudx * 65536 + 0.5), stepV = floorOf(t.dvdx * 65536 + 0.5);
+    const long long lastU = bp.width - 1, lastV = bp.height - 1;
+    TriangleRuns runs(bp, t, stepU, stepV, nullptr);
+    Run r;
+    while (runs.next(&r)) {
+        Uint32* const out = (Uint32*)(bp.frame + (size_t)r.y * bp.framePitch) + r.x;
+        long long u = r.u, v = r.v;
+        // The texel blitRow reads, held on the texture as it holds it (rows within it, which wide
+        // rows draw, need no holding and get the same).
+        for (int i = 0; i < r.n; ++i, u += stepU, v += stepV) {
+            const long long tu = std::min(std::max(u >> 16, 0LL), lastU), tv = std::min(std::max(v >> 16, 0LL), lastV);
+            out[i] = ((const Uint32*)(bp.texels + (size_t)tv * bp.texelPitch))[tu];
+        }
+    }
+    return true;
+}
+
 void blitRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0, const Uint8 rgba[4],
               const TexelOctagon* hull) {
     RowPaint rows(bp, rgba, 65536, 0);

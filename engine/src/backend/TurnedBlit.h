@@ -76,6 +76,13 @@ bool useWideRows(bool use);
 // corners' texel coordinates lie on the texture (none held at its edges).
 void blitTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner c2, const Uint8 rgba[4],
                   const TexelOctagon* hull = nullptr);
+// Writes into the frame, for each pixel of the triangle that blitTriangle fills within the clip box,
+// the texel it would read, as the texture has it, unblended and uncoloured: blitRect from these
+// pixels then draws what blitTriangle draws, in any colour. The same holds with the triangle and
+// the copy moved by whole pixels, so long as the clip box cuts neither's left side: a row's
+// texels are stepped from its first pixel within the box. Only for corners on whole pixels:
+// false for others, nothing written.
+bool storeTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner c2);
 // Copies texels a texel a pixel, coloured and blended as blitTriangle does, into the pixels x0 to
 // x1 and y0 to y1 (half-open) within the clip box: the pixel (x0, y0) from the texel under
 // (u0 + 0.5, v0 + 0.5), and so on along both. Texels past the texture's edges are held at the

@@ -1,0 +1,156 @@
+// Pictures of turned quads (see TurnedPictures.h).
+#include "TurnedPictures.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+NS_CC_BEGIN
+namespace backend {
+
+namespace {
+
+bool g_use = true;
+unsigned long long g_copies = 0;
+
+// A quad drawn turned is pictured when drawn again within so many frames.
+const unsigned long long kSeenFrames = 8;
+// A picture not drawn for so many frames is let go.
+const unsigned long long kKeepFrames = 30;
+// No picture of more pixels than this (a quad across much of the frame is seldom drawn the same
+// twice, and would crowd out many small ones).
+const long long kMostPixels = 512 * 512;
+// Corners further out than this aren't pictured.
+const double kFar = 1 << 20;
+
+Uint64 bitsOf(double d) {
+    Uint64 b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+}
+
+}  // namespace
+
+bool TurnedPictures::use(bool on) {
+    const bool was = g_use;
+    g_use = on;
+    return was;
+}
+
+unsigned long long TurnedPictures::copies() { return g_copies; }
+
+TurnedPictures::TurnedPictures(size_t mostBytes) : m_mostBytes(mostBytes) {}
+
+size_t TurnedPictures::KeyHash::operator()(const Key& k) const {
+    Uint64 h = 0x9e3779b97f4a7c15ull;
+    for (Uint64 w : k) {
+        h ^= w + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        h *= 0xff51afd7ed558ccdull;
+    }
+    return (size_t)(h ^ (h >> 29));
+}
+
+const TurnedPicture* TurnedPictures::picture(Uint64 texture, const BlitPixels& texels, const BlitCorner c[4]) {
+    if (!g_use) return nullptr;
+    for (int k = 0; k < 4; ++k)
+        if (!(std::fabs(c[k].x) < kFar && std::fabs(c[k].y) < kFar && c[k].x == std::floor(c[k].x) &&
+              c[k].y == std::floor(c[k].y) && c[k].u == c[k].u && c[k].v == c[k].v))
+            return nullptr;
+    // The triangles lie on either side of the diagonal from corner 0 to 2 (or one has no
+    // surface): then no pixel is drawn twice, and one picture holds both.
+    auto side = [&](const BlitCorner& p) {
+        return (c[2].x - c[0].x) * (p.y - c[0].y) - (c[2].y - c[0].y) * (p.x - c[0].x);
+    };
+    if (side(c[1]) * side(c[3]) > 0) return nullptr;
+    const double minX = std::min({c[0].x, c[1].x, c[2].x, c[3].x}), maxX = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
+    const double minY = std::min({c[0].y, c[1].y, c[2].y, c[3].y}), maxY = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
+    const long long width = (long long)(maxX - minX) + 1, height = (long long)(maxY - minY) + 1;
+    if (width * height > kMostPixels) return nullptr;
+
+    Key key;
+    key[0] = texture;
+    for (int k = 1; k < 4; ++k)
+        key[k] = (Uint64)(Uint32)(int)(c[k].x - c[0].x) << 32 | (Uint32)(int)(c[k].y - c[0].y);
+    for (int k = 0; k < 4; ++k) {
+        key[4 + 2 * k] = bitsOf(c[k].u);
+        key[5 + 2 * k] = bitsOf(c[k].v);
+    }
+    auto found = m_pictures.find(key);
+    if (found != m_pictures.end()) {
+        found->second.lastFrame = m_frame;
+        ++g_copies;
+        return &found->second;
+    }
+    auto seen = m_seen.find(key);
+    if (seen == m_seen.end()) {
+        m_seen.emplace(key, m_frame);
+        return nullptr;
+    }
+    seen->second = m_frame;
+    const size_t bytes = (size_t)(width * height) * 4;
+    if (m_bytes + bytes > m_mostBytes) makeRoom(bytes);
+    if (m_bytes + bytes > m_mostBytes) return nullptr;
+
+    TurnedPicture p;
+    p.width = (int)width;
+    p.height = (int)height;
+    p.left = (int)(minX - c[0].x);
+    p.top = (int)(minY - c[0].y);
+    p.texels.assign((size_t)(width * height), 0);
+    BlitPixels into = texels;
+    into.frame = (Uint8*)p.texels.data();
+    into.framePitch = p.width * 4;
+    into.x0 = into.y0 = 0;
+    into.x1 = p.width;
+    into.y1 = p.height;
+    into.clear = nullptr;
+    into.cover = nullptr;
+    BlitCorner d[4];
+    for (int k = 0; k < 4; ++k) d[k] = BlitCorner{c[k].x - minX, c[k].y - minY, c[k].u, c[k].v};
+    if (!storeTriangle(into, d[0], d[1], d[2]) || !storeTriangle(into, d[0], d[2], d[3])) return nullptr;
+    const Uint8* pixels = (const Uint8*)p.texels.data();
+    p.clear = clearCells(pixels, into.framePitch, p.width, p.height);
+    // As the backend keeps shapes of its textures: none for a few pixels, no core for thin ones.
+    p.hasShape = width * height >= 64;
+    if (p.hasShape)
+        p.shape = texelShape(pixels, into.framePitch, p.width, p.height, 0, 0, p.width, p.height,
+                             std::min(p.width, p.height) >= 32);
+    p.lastFrame = m_frame;
+    m_seen.erase(seen);
+    m_bytes += bytes;
+    ++g_copies;
+    return &m_pictures.emplace(key, std::move(p)).first->second;
+}
+
+void TurnedPictures::makeRoom(size_t need) {
+    // Down to three quarters, so that a full store doesn't sort for every new picture.
+    const size_t goal = m_mostBytes / 4 * 3;
+    std::vector<std::pair<unsigned long long, const Key*>> old;
+    for (const auto& kv : m_pictures)
+        if (kv.second.lastFrame < m_frame) old.emplace_back(kv.second.lastFrame, &kv.first);
+    std::sort(old.begin(), old.end());
+    for (const auto& o : old) {
+        if (m_bytes + need <= goal) break;
+        auto it = m_pictures.find(*o.second);
+        m_bytes -= it->second.texels.size() * 4;
+        m_pictures.erase(it);
+    }
+}
+
+void TurnedPictures::endFrame() {
+    ++m_frame;
+    for (auto it = m_pictures.begin(); it != m_pictures.end();) {
+        if (it->second.lastFrame + kKeepFrames < m_frame) {
+            m_bytes -= it->second.texels.size() * 4;
+            it = m_pictures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_seen.begin(); it != m_seen.end();) {
+        if (it->second + kSeenFrames < m_frame) it = m_seen.erase(it);
+        else ++it;
+    }
+}
+
+}  // namespace backend
+NS_CC_END

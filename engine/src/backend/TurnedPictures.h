@@ -1,0 +1,68 @@
+// Pictures of turned quads, kept to be copied instead of turned again. A quad of a texture drawn
+// again turned, scaled or mirrored the same way (its corners the same up to a move by whole
+// pixels, its texel coordinates the same) reads the same texel for each of its pixels wherever it
+// lies: a fish swimming straight on, a bullet in flight, a net opening in place. Its picture,
+// each pixel's texel, copied upright (blitRect) draws the very pixels the quad's two triangles
+// draw, in any colour, at a fraction of the cost of turning them.
+#pragma once
+#include <SDL_stdinc.h>
+#include <array>
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+#include "OpaqueCore.h"
+#include "TurnedBlit.h"
+
+NS_CC_BEGIN
+namespace backend {
+
+struct TurnedPicture {
+    int width = 0, height = 0;
+    int left = 0, top = 0;        // its first pixel from the quad's first corner
+    std::vector<Uint32> texels;   // a row of width after another; 0 where the quad has no pixel
+    std::vector<Uint8> clear;     // see clearCells
+    TexelShape shape;
+    bool hasShape = false;        // worth trimming to or covering with
+    unsigned long long lastFrame = 0;
+};
+
+class TurnedPictures {
+public:
+    // Pictures of up to mostBytes are kept; those not drawn for a while are let go.
+    explicit TurnedPictures(size_t mostBytes);
+
+    // The picture of the quad with corners c (triangles 0 1 2 and 0 2 3, corners on whole pixels)
+    // of the texture numbered texture (a number never given to other texels), whose texels
+    // texels holds (its clip box unused); made here from them when the same quad was drawn in
+    // one of the last frames. Null when the quad is to be drawn turned: seen for the first time,
+    // too large, too far out, or its triangles overlapping. The picture stays until endFrame.
+    const TurnedPicture* picture(Uint64 texture, const BlitPixels& texels, const BlitCorner c[4]);
+    // A frame is out: pictures and quads not drawn lately are let go.
+    void endFrame();
+
+    size_t bytes() const { return m_bytes; }
+    size_t count() const { return m_pictures.size(); }
+
+    // Whether backends keep pictures (on unless turned off); returns what it was. For tests, to
+    // draw the same frames turned.
+    static bool use(bool on);
+    // How many pictures all of them have handed out. For tests.
+    static unsigned long long copies();
+
+private:
+    using Key = std::array<Uint64, 12>;
+    struct KeyHash {
+        size_t operator()(const Key& k) const;
+    };
+    // Lets go of the pictures not drawn this frame, oldest first, until need more bytes fit.
+    void makeRoom(size_t need);
+
+    size_t m_mostBytes;
+    size_t m_bytes = 0;
+    unsigned long long m_frame = 1;
+    std::unordered_map<Key, TurnedPicture, KeyHash> m_pictures;
+    std::unordered_map<Key, unsigned long long, KeyHash> m_seen;  // quads drawn turned, and when
+};
+
+}  // namespace backend
+NS_CC_END

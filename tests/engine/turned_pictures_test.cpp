@@ -1,0 +1,213 @@
+// Pictures of turned quads: copied upright they draw exactly what the quad's two triangles draw,
+// wherever the quad is moved by whole pixels and in any colour; and which quads get pictures,
+// which are turned away, and when pictures are let go.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <string>
+#include <vector>
+#include "../../engine/src/backend/TurnedPictures.h"
+
+using namespace cocos2d;
+using namespace cocos2d::backend;
+
+namespace {
+
+const int kTexW = 41, kTexH = 33, kFrame = 160;
+
+// A sprite: an opaque oval body, a translucent rim of every alpha, clear around, colours random.
+std::vector<Uint32> spriteTexels(Uint32 seed) {
+    std::vector<Uint32> texels((size_t)kTexW * kTexH);
+    for (int y = 0; y < kTexH; ++y)
+        for (int x = 0; x < kTexW; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const double dx = (x + 0.5 - kTexW / 2.0) / (kTexW * 0.45), dy = (y + 0.5 - kTexH / 2.0) / (kTexH * 0.45);
+            const double r = dx * dx + dy * dy;
+            const Uint32 a = r < 0.6 ? 255 : r < 1 ? (seed >> 8) & 255 : 0;
+            texels[(size_t)y * kTexW + x] = a << 24 | (seed >> 4 & 0xffffffu);
+        }
+    return texels;
+}
+
+std::vector<Uint32> background() {
+    std::vector<Uint32> frame((size_t)kFrame * kFrame);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = (Uint32)(i * 2654435761u >> 4) | 0x40000000u;
+    return frame;
+}
+
+// The quad's corners: the sprite turned by degrees, scaled by sx, sy (mirrored below 0) about
+// (cx, cy), each corner floored to a whole pixel as the backend places them.
+void turnedQuad(double degrees, double sx, double sy, double cx, double cy, BlitCorner c[4]) {
+    const double rad = degrees * 3.14159265358979 / 180, cs = std::cos(rad), sn = std::sin(rad);
+    const double hx[4] = {-0.5, 0.5, 0.5, -0.5}, hy[4] = {0.5, 0.5, -0.5, -0.5};
+    const double u[4] = {0, kTexW - 1.0, kTexW - 1.0, 0}, v[4] = {kTexH - 1.0, kTexH - 1.0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        const double x = hx[k] * kTexW * sx, y = hy[k] * kTexH * sy;
+        c[k] = BlitCorner{std::floor(cx + cs * x - sn * y), std::floor(cy + sn * x + cs * y), u[k], v[k]};
+    }
+}
+
+BlitCorner moved(BlitCorner c, int dx, int dy) { return BlitCorner{c.x + dx, c.y + dy, c.u, c.v}; }
+
+// Where a picture's copy goes for the quad c, as the backend puts it.
+void copyPicture(const BlitPixels& bp, const TurnedPicture& p, const BlitCorner c[4], const Uint8 rgba[4]) {
+    BlitPixels from = bp;
+    from.texels = (const Uint8*)p.texels.data();
+    from.texelPitch = p.width * 4;
+    from.width = p.width;
+    from.height = p.height;
+    from.clear = p.clear.data();
+    from.clearPitch = (p.width + 7) / 8;
+    const int x0 = (int)c[0].x + p.left, y0 = (int)c[0].y + p.top;
+    blitRect(from, x0, y0, x0 + p.width, y0 + p.height, 0, 0, rgba, p.hasShape && p.shape.trims ? &p.shape.hull : nullptr);
+}
+
+int differing(const std::vector<Uint32>& got, const std::vector<Uint32>& want) {
+    int wrong = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != want[i] && wrong++ < 3)
+            ADD_FAILURE() << "at " << i % kFrame << "," << i / kFrame << ": " << std::hex << got[i] << " want "
+                          << want[i];
+    return wrong;
+}
+
+}  // namespace
+
+TEST(TurnedPicturesTest, CopiesDrawWhatTheTurnedQuadDrawsWhereverItIsMovedAndInAnyColour) {
+    const std::vector<Uint32> texels = spriteTexels(99);
+    BlitOrder order;
+    ASSERT_TRUE(blitOrder(SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ABGR8888, &order));
+    const struct {
+        const char* name;
+        double degrees, sx, sy;
+    } quads[] = {
+        {"turned 30", 30, 1, 1},          {"turned 45, twice as big", 45, 2, 2}, {"turned 137, half", 137, 0.5, 0.5},
+        {"stretched", 200, 2.5, 0.8},     {"mirrored", -75, -1.5, 1.5},          {"nearly upright", 1, 1.2, 1.2},
+        {"turned 90", 90, 1, 1},          {"flipped over", 180, 1, -1},
+    };
+    const struct {
+        const char* name;
+        Uint8 rgba[4];
+    } colours[] = {{"plain", {255, 255, 255, 255}}, {"tinted", {255, 128, 0, 255}}, {"faint", {90, 200, 255, 70}}};
+    // Clip boxes that cut the quad on every side but the left, where a cut row would read other
+    // texels (the backend draws such quads turned).
+    const struct {
+        const char* name;
+        int x0, y0, x1, y1;
+    } boxes[] = {{"whole frame", 0, 0, kFrame, kFrame}, {"cut above and right", 0, 70, 75, kFrame},
+                 {"cut below", 0, 0, kFrame, 66}};
+    const int moves[][2] = {{0, 0}, {3, -7}, {-20, 11}};
+    for (bool wide : {true, false})
+        for (const auto& q : quads)
+            for (const auto& colour : colours)
+                for (const auto& box : boxes) {
+                    SCOPED_TRACE(std::string(q.name) + ", " + colour.name + ", " + box.name +
+                                 (wide ? ", wide rows" : ", narrow rows"));
+                    const bool was = useWideRows(wide);
+                    TurnedPictures pictures(1 << 20);
+                    const TurnedPicture* first = nullptr;
+                    for (const auto& move : moves) {
+                        BlitCorner c[4];
+                        turnedQuad(q.degrees, q.sx, q.sy, 70, 70, c);
+                        for (BlitCorner& corner : c) corner = moved(corner, move[0], move[1]);
+                        std::vector<Uint32> turned = background(), copied = background();
+                        BlitPixels bp{(Uint8*)turned.data(), kFrame * 4, (const Uint8*)texels.data(), kTexW * 4,
+                                      kTexW,           kTexH,      box.x0,     box.y0,
+                                      box.x1,          box.y1,     order};
+                        blitTriangle(bp, c[0], c[1], c[2], colour.rgba);
+                        blitTriangle(bp, c[0], c[2], c[3], colour.rgba);
+                        const TurnedPicture* p = pictures.picture(7, bp, c);
+                        if (!first) {
+                            EXPECT_EQ(p, nullptr);  // a first sight is drawn turned
+                            p = first = pictures.picture(7, bp, c);
+                        }
+                        ASSERT_NE(p, nullptr);
+                        EXPECT_EQ(p, first);  // one picture for every place
+                        bp.frame = (Uint8*)copied.data();
+                        copyPicture(bp, *p, c, colour.rgba);
+                        EXPECT_EQ(differing(copied, turned), 0) << "moved " << move[0] << "," << move[1];
+                    }
+                    useWideRows(was);
+                }
+}
+
+TEST(TurnedPicturesTest, WhichQuadsArePicturedAndWhenPicturesAreLetGo) {
+    const std::vector<Uint32> texels = spriteTexels(5);
+    BlitOrder order;
+    ASSERT_TRUE(blitOrder(SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ARGB8888, &order));
+    std::vector<Uint32> frame = background();
+    const BlitPixels bp{(Uint8*)frame.data(), kFrame * 4, (const Uint8*)texels.data(), kTexW * 4, kTexW, kTexH,
+                        0, 0, kFrame, kFrame, order};
+    BlitCorner quad[4];
+    turnedQuad(30, 1, 1, 70, 70, quad);
+    auto pictured = [&](TurnedPictures& pictures, const BlitCorner c[4], Uint64 texture = 1) {
+        pictures.picture(texture, bp, c);
+        return pictures.picture(texture, bp, c) != nullptr;
+    };
+
+    {
+        SCOPED_TRACE("quads that are never pictured");
+        TurnedPictures pictures(64 << 20);
+        BlitCorner bent[4] = {quad[0], quad[1], quad[2], quad[3]};
+        bent[3] = BlitCorner{quad[1].x - 1, quad[1].y + 1, 0, 0};  // both triangles on one side
+        EXPECT_FALSE(pictured(pictures, bent));
+        BlitCorner between[4] = {quad[0], quad[1], quad[2], quad[3]};
+        between[1].x += 0.5;  // not on a whole pixel
+        EXPECT_FALSE(pictured(pictures, between));
+        BlitCorner huge[4];
+        turnedQuad(30, 20, 20, 70, 70, huge);
+        EXPECT_FALSE(pictured(pictures, huge));
+        BlitCorner far[4];
+        turnedQuad(30, 1, 1, 3e6, 70, far);
+        EXPECT_FALSE(pictured(pictures, far));
+        EXPECT_EQ(pictures.count(), 0u);
+        EXPECT_EQ(pictures.bytes(), 0u);
+    }
+    {
+        SCOPED_TRACE("a quad seen once is pictured the next time within a few frames");
+        TurnedPictures pictures(64 << 20);
+        EXPECT_EQ(pictures.picture(1, bp, quad), nullptr);
+        for (int i = 0; i < 8; ++i) pictures.endFrame();
+        EXPECT_NE(pictures.picture(1, bp, quad), nullptr);
+        BlitCorner other[4];
+        turnedQuad(30, 1, 1, 70, 70, other);
+        other[2].u = 20;  // other texels
+        EXPECT_EQ(pictures.picture(1, bp, other), nullptr);
+        EXPECT_EQ(pictures.picture(2, bp, quad), nullptr);  // another texture
+        EXPECT_EQ(pictures.count(), 1u);
+        for (int i = 0; i < 9; ++i) pictures.endFrame();
+        EXPECT_EQ(pictures.picture(2, bp, quad), nullptr);  // seen too long ago: a first sight again
+        EXPECT_NE(pictures.picture(1, bp, quad), nullptr);   // pictures last longer
+    }
+    {
+        SCOPED_TRACE("pictures not drawn for a while are let go");
+        TurnedPictures pictures(64 << 20);
+        ASSERT_TRUE(pictured(pictures, quad));
+        EXPECT_GT(pictures.bytes(), 0u);
+        for (int i = 0; i < 40; ++i) pictures.endFrame();
+        EXPECT_EQ(pictures.count(), 0u);
+        EXPECT_EQ(pictures.bytes(), 0u);
+    }
+    {
+        SCOPED_TRACE("no more than the bytes given; the oldest go first, never one drawn this frame");
+        // Quads of one size, each showing its texels a little further along.
+        BlitCorner turns[6][4];
+        for (int i = 0; i < 6; ++i)
+            for (int k = 0; k < 4; ++k) {
+                turns[i][k] = quad[k];
+                turns[i][k].u -= 0.125 * i;
+            }
+        TurnedPictures sizing(64 << 20);
+        ASSERT_TRUE(pictured(sizing, turns[0]));
+        const size_t one = sizing.bytes();
+        TurnedPictures pictures(one * 5 / 2);
+        EXPECT_TRUE(pictured(pictures, turns[0]));
+        EXPECT_TRUE(pictured(pictures, turns[1]));
+        EXPECT_FALSE(pictured(pictures, turns[2]));  // both drawn this frame: nothing to let go
+        EXPECT_LE(pictures.bytes(), one * 5 / 2);
+        pictures.endFrame();
+        EXPECT_NE(pictures.picture(1, bp, turns[1]), nullptr);  // drawn again: the newer
+        EXPECT_TRUE(pictured(pictures, turns[3]));               // the oldest made room
+        EXPECT_EQ(pictures.count(), 2u);
+        EXPECT_NE(pictures.picture(1, bp, turns[1]), nullptr);
+    }
+}
