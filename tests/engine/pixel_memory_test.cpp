@@ -110,3 +110,19 @@ TEST(PixelMemory, FreedBigBlocksServeTheNextOfTheirSize) {
         pixelmemory::Free(b);
     }
 }
+
+// Pages of their own for blocks of any size: zeroed, whole, and none for nothing or too much.
+TEST(PixelMemory, PagesOfTheirOwnForAnySize) {
+    for (size_t n : {size_t(4), size_t(4096), size_t(70001), 3 * kMB}) {
+        unsigned char* p = static_cast<unsigned char*>(pixelmemory::AllocatePages(n));
+        ASSERT_NE(p, nullptr) << n;
+        for (size_t i = 0; i < n; i += 997) ASSERT_EQ(p[i], 0) << n;
+        EXPECT_EQ(p[n - 1], 0);
+        Fill(p, n, 9);
+        EXPECT_TRUE(Holds(p, n, 9));
+        pixelmemory::FreePages(p, n);
+    }
+    EXPECT_EQ(pixelmemory::AllocatePages(0), nullptr);
+    EXPECT_EQ(pixelmemory::AllocatePages(SIZE_MAX - 4096), nullptr);
+    pixelmemory::FreePages(nullptr, 10);
+}

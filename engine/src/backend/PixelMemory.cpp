@@ -148,6 +148,26 @@ void* Reallocate(void* p, size_t size) {
 
 bool HasOwnPages(void* p) { return p != nullptr && HeaderOf(p)->map != nullptr; }
 
+void* AllocatePages(size_t size) {
+    if (size == 0 || size > SIZE_MAX - kHugePage * 2) return nullptr;
+#ifdef HALL_SANITIZED
+    return std::calloc(1, size);
+#else
+    void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return m == MAP_FAILED ? nullptr : m;
+#endif
+}
+
+void FreePages(void* p, size_t size) {
+    if (p == nullptr) return;
+#ifdef HALL_SANITIZED
+    (void)size;
+    std::free(p);
+#else
+    munmap(p, size);
+#endif
+}
+
 }  // namespace pixelmemory
 
 bool usePagesOfTheirOwnForPixels() {

@@ -25,6 +25,12 @@ void* Reallocate(void* p, size_t size);
 void Free(void* p);
 // Does the block have pages of its own (rather than the C library's)?
 bool HasOwnPages(void* p);
+// A zeroed block of size on pages of its own whatever its size, given back to the system when
+// freed: blocks of a few hundred kilobytes made and freed now and then, which the C library
+// would keep in its heap and hold it up with. (From the C library under the sanitizers, which
+// are to see every buffer.) Null when there is no memory; FreePages takes the same size.
+void* AllocatePages(size_t size);
+void FreePages(void* p, size_t size);
 }  // namespace pixelmemory
 
 }  // namespace backend

@@ -1,5 +1,6 @@
 // Pictures of turned quads (see TurnedPictures.h).
 #include "TurnedPictures.h"
+#include "PixelMemory.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,6 +23,9 @@ const long long kMostPixels = 512 * 512;
 // Corners further out than this aren't pictured.
 const double kFar = 1 << 20;
 
+// The memory the pixels of a picture hold: whole pages.
+size_t heldBytes(size_t pixels) { return (pixels * 4 + 4095) / 4096 * 4096; }
+
 Uint64 bitsOf(double d) {
     Uint64 b;
     std::memcpy(&b, &d, sizeof b);
@@ -29,6 +33,22 @@ Uint64 bitsOf(double d) {
 }
 
 }  // namespace
+
+PicturePixels::PicturePixels(size_t count)
+    : m_pixels((Uint32*)pixelmemory::AllocatePages(count * sizeof(Uint32))), m_count(m_pixels ? count : 0) {}
+
+PicturePixels& PicturePixels::operator=(PicturePixels&& other) noexcept {
+    if (this != &other) {
+        pixelmemory::FreePages(m_pixels, m_count * sizeof(Uint32));
+        m_pixels = other.m_pixels;
+        m_count = other.m_count;
+        other.m_pixels = nullptr;
+        other.m_count = 0;
+    }
+    return *this;
+}
+
+PicturePixels::~PicturePixels() { pixelmemory::FreePages(m_pixels, m_count * sizeof(Uint32)); }
 
 bool TurnedPictures::use(bool on) {
     const bool was = g_use;
@@ -86,7 +106,7 @@ const TurnedPicture* TurnedPictures::picture(Uint64 texture, const BlitPixels& t
         return nullptr;
     }
     seen->second = m_frame;
-    const size_t bytes = (size_t)(width * height) * 4;
+    const size_t bytes = heldBytes((size_t)(width * height));
     if (m_bytes + bytes > m_mostBytes) makeRoom(bytes);
     if (m_bytes + bytes > m_mostBytes) return nullptr;
 
@@ -95,7 +115,8 @@ const TurnedPicture* TurnedPictures::picture(Uint64 texture, const BlitPixels& t
     p.height = (int)height;
     p.left = (int)(minX - c[0].x);
     p.top = (int)(minY - c[0].y);
-    p.texels.assign((size_t)(width * height), 0);
+    p.texels = PicturePixels((size_t)(width * height));
+    if (!p.texels.data()) return nullptr;
     BlitPixels into = texels;
     into.frame = (Uint8*)p.texels.data();
     into.framePitch = p.width * 4;
@@ -131,7 +152,7 @@ void TurnedPictures::makeRoom(size_t need) {
     for (const auto& o : old) {
         if (m_bytes + need <= goal) break;
         auto it = m_pictures.find(*o.second);
-        m_bytes -= it->second.texels.size() * 4;
+        m_bytes -= heldBytes(it->second.texels.size());
         m_pictures.erase(it);
     }
 }
@@ -140,7 +161,7 @@ void TurnedPictures::endFrame() {
     ++m_frame;
     for (auto it = m_pictures.begin(); it != m_pictures.end();) {
         if (it->second.lastFrame + kKeepFrames < m_frame) {
-            m_bytes -= it->second.texels.size() * 4;
+            m_bytes -= heldBytes(it->second.texels.size());
             it = m_pictures.erase(it);
         } else {
             ++it;

@@ -16,10 +16,28 @@
 NS_CC_BEGIN
 namespace backend {
 
+// Pixels on pages of their own (see pixelmemory::AllocatePages), zeroed.
+class PicturePixels {
+public:
+    PicturePixels() = default;
+    explicit PicturePixels(size_t count);
+    PicturePixels(PicturePixels&& other) noexcept { *this = std::move(other); }
+    PicturePixels& operator=(PicturePixels&& other) noexcept;
+    PicturePixels(const PicturePixels&) = delete;
+    PicturePixels& operator=(const PicturePixels&) = delete;
+    ~PicturePixels();
+    Uint32* data() const { return m_pixels; }
+    size_t size() const { return m_count; }
+
+private:
+    Uint32* m_pixels = nullptr;
+    size_t m_count = 0;
+};
+
 struct TurnedPicture {
     int width = 0, height = 0;
     int left = 0, top = 0;        // its first pixel from the quad's first corner
-    std::vector<Uint32> texels;   // a row of width after another; 0 where the quad has no pixel
+    PicturePixels texels;         // a row of width after another; 0 where the quad has no pixel
     std::vector<Uint8> clear;     // see clearCells
     TexelShape shape;
     bool hasShape = false;        // worth trimming to or covering with
