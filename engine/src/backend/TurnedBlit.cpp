@@ -291,18 +291,21 @@ private:
 };
 
 #if defined(__x86_64__) || defined(__i386__)
-// x / 255 rounded in each 16-bit lane (each up to 65535, see div255).
+// x / 255 rounded in each 16-bit lane, for x up to 255 * 255: as div255, whose
+// (y + (y >> 8)) >> 8 for y = x + 128 is (y * 257) >> 16 (the two differ only where y's low byte
+// and y >> 8 add up to 255 with something left over, which can't be).
 __attribute__((target("avx2"))) inline __m256i div255Wide(__m256i x) {
-    x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 // Four pixels, a channel in each 16-bit lane, blended as blitRow blends them.
 __attribute__((target("avx2"))) inline __m256i blendWide(__m256i src, __m256i dst) {
     const __m256i full = _mm256_set1_epi16(255);
     const __m256i alphaFull = _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
-    const int kAlpha = _MM_SHUFFLE(3, 3, 3, 3);
-    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, kAlpha), kAlpha);
+    // Each pixel's alpha (its fourth lane) in all four of its lanes.
+    const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                            6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i a = _mm256_shuffle_epi8(src, spread);
     return div255Wide(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_or_si256(src, alphaFull), a),
                                        _mm256_mullo_epi16(dst, _mm256_sub_epi16(full, a))));
 }
@@ -352,6 +355,36 @@ __attribute__((target("avx2"))) inline WideSteps wideSteps(long long du, long lo
     return s;
 }
 
+// The eight texels under us, vs (16.16, all on the texture). Eight loads rather than a gather
+// instruction, which is slower on many processors (microcoded on some, slowed by a security fix on
+// others); their offsets go two at a time into general registers (through memory, the wide store
+// would have to reach eight narrow loads).
+__attribute__((target("avx2"), always_inline)) inline __m256i texelsAt(const int* texels, __m256i us, __m256i vs,
+                                                                       const WideSteps& s) {
+    const __m256i at =
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vs, 16), s.pitch), _mm256_srai_epi32(us, 16));
+    const __m128i lo = _mm256_castsi256_si128(at), hi = _mm256_extracti128_si256(at, 1);
+    const long long at01 = _mm_cvtsi128_si64(lo), at23 = _mm_extract_epi64(lo, 1), at45 = _mm_cvtsi128_si64(hi),
+                    at67 = _mm_extract_epi64(hi, 1);
+    return _mm256_setr_epi32(texels[(Uint32)at01], texels[at01 >> 32], texels[(Uint32)at23], texels[at23 >> 32],
+                             texels[(Uint32)at45], texels[at45 >> 32], texels[(Uint32)at67], texels[at67 >> 32]);
+}
+
+// The texels under the n pixels from out, as wideRun reads them (the same steps), unblended.
+__attribute__((target("avx2"))) void storeWideRun(Uint32* out, int n, const int* texels, long long u, long long v,
+                                                  const WideSteps& s) {
+    __m256i us = _mm256_add_epi32(_mm256_set1_epi32((int)u), s.laneU);
+    __m256i vs = _mm256_add_epi32(_mm256_set1_epi32((int)v), s.laneV);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        _mm256_storeu_si256((__m256i*)(out + i), texelsAt(texels, us, vs, s));
+        us = _mm256_add_epi32(us, s.eightU);
+        vs = _mm256_add_epi32(vs, s.eightV);
+    }
+    for (u += s.du * i, v += s.dv * i; i < n; ++i, u += s.du, v += s.dv)
+        out[i] = (Uint32)texels[(size_t)(v >> 16) * (size_t)s.pitchTexels + (size_t)(u >> 16)];
+}
+
 // Eight pixels at a time with AVX2, where the processor has it: the rows within the texture,
 // which are nearly all of them. The same sums as the four-at-a-time and the single-pixel filling
 // of blitRow, so the same pixels. The last few pixels of a row go as eight with the lanes past its
@@ -385,14 +418,7 @@ __attribute__((target("avx2"), always_inline)) inline void wideRun(Uint32* out, 
             // A row along the texture's own rows, a texel a pixel: eight side by side.
             src = _mm256_loadu_si256((const __m256i*)(straightRow + i));
         } else {
-            const __m256i at =
-                _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vs, 16), s.pitch), _mm256_srai_epi32(us, 16));
-            // Eight loads rather than a gather instruction, which is slower on many processors
-            // (microcoded on some, slowed by a security fix on others).
-            alignas(32) int at8[8];
-            _mm256_store_si256((__m256i*)at8, at);
-            src = _mm256_setr_epi32(texels[at8[0]], texels[at8[1]], texels[at8[2]], texels[at8[3]], texels[at8[4]],
-                                    texels[at8[5]], texels[at8[6]], texels[at8[7]]);
+            src = texelsAt(texels, us, vs, s);
         }
         us = _mm256_add_epi32(us, s.eightU);
         vs = _mm256_add_epi32(vs, s.eightV);
@@ -832,6 +858,35 @@ void paint(const RowPaint& paint, Runs& runs) {
     paintRuns(paint, runs);
 }
 
+// Writes the texels under the run's pixels as blitRow reads them (held on the texture as it
+// holds them), unblended.
+inline void storeRun(const BlitPixels& bp, const Run& r, long long du, long long dv) {
+    Uint32* const out = (Uint32*)(bp.frame + (size_t)r.y * bp.framePitch) + r.x;
+    const long long lastU = bp.width - 1, lastV = bp.height - 1;
+    long long u = r.u, v = r.v;
+    for (int i = 0; i < r.n; ++i, u += du, v += dv) {
+        const long long tu = std::min(std::max(u >> 16, 0LL), lastU), tv = std::min(std::max(v >> 16, 0LL), lastV);
+        out[i] = ((const Uint32*)(bp.texels + (size_t)tv * bp.texelPitch))[tu];
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// storeRun for every run, those within the texture eight pixels at a time.
+template <class Runs>
+__attribute__((target("avx2"))) void storeRunsWide(const BlitPixels& bp, Runs& runs, long long du, long long dv) {
+    const Uint8 white[4] = {255, 255, 255, 255};
+    const WideSteps steps = wideSteps(du, dv, bp.texelPitch / 4, white);
+    Run r;
+    while (runs.next(&r)) {
+        if (r.within)
+            storeWideRun((Uint32*)(bp.frame + (size_t)r.y * bp.framePitch) + r.x, r.n, (const int*)bp.texels, r.u, r.v,
+                         steps);
+        else
+            storeRun(bp, r, du, dv);
+    }
+}
+#endif
+
 // Marks with id the whole groups of eight within pixels xl to xr of row y.
 inline void markGroups(const BlitCover& cover, int y, int xl, int xr, int id) {
     const int first = (xl + 7) >> 3, last = ((xr + 1) >> 3) - 1;
@@ -854,19 +909,15 @@ bool storeTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorne
     if (!t.setUp(c0, c1, c2)) return true;  // no surface: no pixel
     if (!t.whole) return false;
     const long long stepU = floorOf(t.dudx * 65536 + 0.5), stepV = floorOf(t.dvdx * 65536 + 0.5);
-    const long long lastU = bp.width - 1, lastV = bp.height - 1;
     TriangleRuns runs(bp, t, stepU, stepV, nullptr);
-    Run r;
-    while (runs.next(&r)) {
-        Uint32* const out = (Uint32*)(bp.frame + (size_t)r.y * bp.framePitch) + r.x;
-        long long u = r.u, v = r.v;
-        // The texel blitRow reads, held on the texture as it holds it (rows within it, which wide
-        // rows draw, need no holding and get the same).
-        for (int i = 0; i < r.n; ++i, u += stepU, v += stepV) {
-            const long long tu = std::min(std::max(u >> 16, 0LL), lastU), tv = std::min(std::max(v >> 16, 0LL), lastV);
-            out[i] = ((const Uint32*)(bp.texels + (size_t)tv * bp.texelPitch))[tu];
-        }
+#if defined(__x86_64__) || defined(__i386__)
+    if (g_wideRows && haveWideRows() && wideRowsFit(bp)) {
+        storeRunsWide(bp, runs, stepU, stepV);
+        return true;
     }
+#endif
+    Run r;
+    while (runs.next(&r)) storeRun(bp, r, stepU, stepV);
     return true;
 }
 
