@@ -355,19 +355,27 @@ __attribute__((target("avx2"))) inline WideSteps wideSteps(long long du, long lo
     return s;
 }
 
-// The eight texels under us, vs (16.16, all on the texture). Eight loads rather than a gather
+// The eight texels at the offsets at (all on the texture). Eight loads rather than a gather
 // instruction, which is slower on many processors (microcoded on some, slowed by a security fix on
-// others); their offsets go two at a time into general registers (through memory, the wide store
+// others); the offsets go two at a time into general registers (through memory, the wide store
 // would have to reach eight narrow loads).
-__attribute__((target("avx2"), always_inline)) inline __m256i texelsAt(const int* texels, __m256i us, __m256i vs,
-                                                                       const WideSteps& s) {
-    const __m256i at =
-        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vs, 16), s.pitch), _mm256_srai_epi32(us, 16));
+__attribute__((target("avx2"), always_inline)) inline __m256i texelsOf(const int* texels, __m256i at) {
     const __m128i lo = _mm256_castsi256_si128(at), hi = _mm256_extracti128_si256(at, 1);
     const long long at01 = _mm_cvtsi128_si64(lo), at23 = _mm_extract_epi64(lo, 1), at45 = _mm_cvtsi128_si64(hi),
                     at67 = _mm_extract_epi64(hi, 1);
     return _mm256_setr_epi32(texels[(Uint32)at01], texels[at01 >> 32], texels[(Uint32)at23], texels[at23 >> 32],
                              texels[(Uint32)at45], texels[at45 >> 32], texels[(Uint32)at67], texels[at67 >> 32]);
+}
+
+// The offsets of the texels under us, vs.
+__attribute__((target("avx2"), always_inline)) inline __m256i offsetsOf(__m256i us, __m256i vs, const WideSteps& s) {
+    return _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vs, 16), s.pitch), _mm256_srai_epi32(us, 16));
+}
+
+// The eight texels under us, vs (16.16, all on the texture).
+__attribute__((target("avx2"), always_inline)) inline __m256i texelsAt(const int* texels, __m256i us, __m256i vs,
+                                                                       const WideSteps& s) {
+    return texelsOf(texels, offsetsOf(us, vs, s));
 }
 
 // The texels under the n pixels from out, as wideRun reads them (the same steps), unblended.
@@ -388,9 +396,9 @@ __attribute__((target("avx2"))) void storeWideRun(Uint32* out, int n, const int*
 // Eight pixels at a time with AVX2, where the processor has it: the rows within the texture,
 // which are nearly all of them. The same sums as the four-at-a-time and the single-pixel filling
 // of blitRow, so the same pixels. The last few pixels of a row go as eight with the lanes past its
-// end masked off: no texel is read for them, and their pixels are written back as they were where
-// the row has room for the eight (room: the pixels from out to the clip box's right edge), else
-// not touched. The texture's sizes and u, v fit in 32 bits (see wideRowsFit). Tinted: the texels
+// end cleared (they read the first lane's texel, on the texture), and their pixels are written
+// back as they were where the row has room for the eight (room: the pixels from out to the clip
+// box's right edge), else not touched. The texture's sizes and u, v fit in 32 bits (see wideRowsFit). Tinted: the texels
 // are multiplied by the colour (in the frame's order, see blitRow) first. Hidden: when not null,
 // the cover's row (see BlitPixels::cover) and x the frame's column of out: eights of pixels that
 // a job numbered above id hides are left out.
@@ -441,9 +449,10 @@ __attribute__((target("avx2"), always_inline)) inline void wideRun(Uint32* out, 
     }
     if (i == n) return;
     const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m256i at =
-        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vs, 16), s.pitch), _mm256_srai_epi32(us, 16));
-    __m256i src = _mm256_mask_i32gather_epi32(zero, texels, at, live, 4);
+    // The lanes past the end read the first lane's texel, then are cleared: texels of alpha 0.
+    const __m256i at = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(offsetsOf(us, vs, s), zero),
+                                          offsetsOf(us, vs, s), live);
+    __m256i src = _mm256_and_si256(texelsOf(texels, at), live);
     const __m256i alpha = _mm256_and_si256(src, alphaMask);
     if (_mm256_testz_si256(alpha, alpha)) return;  // all clear
     if (kSwapped) src = _mm256_shuffle_epi8(src, redBlue);
@@ -836,6 +845,16 @@ __attribute__((target("avx2"))) void paintRunsWide(const RowPaint& paint, Runs& 
             continue;
         }
         Uint32* const out = (Uint32*)(bp.frame + (size_t)r.y * bp.framePitch) + r.x;
+        if (steps.straight && (r.v >> 16) + 1 < bp.height && r.y + 1 < bp.y1) {
+            // The next row's texels and pixels fetched while this one is drawn: a copy's rows are
+            // short runs far apart, each a stream too short for the processor to see coming.
+            const char* next = (const char*)(texels + (size_t)((r.v >> 16) + 1) * pitch + (r.u >> 16));
+            const char* nextOut = (const char*)out + bp.framePitch;
+            for (int k = 0; k < r.n * 4; k += 64) {
+                _mm_prefetch(next + k, _MM_HINT_T0);
+                _mm_prefetch(nextOut + k, _MM_HINT_T0);
+            }
+        }
         wideRun<kSwapped, kTinted>(out, r.n, texels, r.u, r.v, steps, hiddenRow(bp, r.y), r.x, bp.coverId,
                                    bp.x1 - r.x);
     }
