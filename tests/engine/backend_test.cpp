@@ -1373,19 +1373,20 @@ TEST_F(SdlOffscreenTest, LeavingOutWhatCannotBeSeenChangesNoPixel) {
 
 // Solid sprites turned the same way frame after frame are copied from pictures of them: every
 // frame the same as when each is turned anew. A sprite swimming straight on by whole and by half
-// pixels, one faint and tinted, one over the frame's left edge, one over a clipped corner, and a
-// net-like translucent one, which keeps being turned.
+// pixels, one faint and tinted, one over the frame's left edge, one over a clipped corner, an
+// opaque image, and a net-like translucent one, which keeps being turned.
 TEST_F(SdlOffscreenTest, SpritesDrawnAgainFromPicturesAreTheSameAsTurnedAnew) {
     const int W = 160, H = 120;
-    backend::Image solid, faint;
-    solid.width = faint.width = 48;
-    solid.height = faint.height = 40;
+    backend::Image solid, faint, opaque;
+    solid.width = faint.width = opaque.width = 48;
+    solid.height = faint.height = opaque.height = 40;
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 48; ++x) {
             const double dx = (x + 0.5 - 24) / 22, dy = (y + 0.5 - 20) / 18, r = dx * dx + dy * dy;
             const Uint8 a = r < 0.7 ? 255 : r < 1 ? (Uint8)(40 + x * 4) : 0;
             solid.rgba.insert(solid.rgba.end(), {(Uint8)(x * 5), (Uint8)(y * 6), (Uint8)(200 - x - y), a});
             faint.rgba.insert(faint.rgba.end(), {(Uint8)(y * 6), 200, (Uint8)(x * 5), (Uint8)(r < 1 ? 40 : 0)});
+            opaque.rgba.insert(opaque.rgba.end(), {(Uint8)(x * 5), 90, (Uint8)(y * 6), 255});
         }
     auto quad = [](float cx, float cy, float degrees, float scale, const Uint8 c[4], backend::Vertex out[6]) {
         const float rad = degrees * 3.14159265f / 180, cs = std::cos(rad), sn = std::sin(rad);
@@ -1408,7 +1409,8 @@ TEST_F(SdlOffscreenTest, SpritesDrawnAgainFromPicturesAreTheSameAsTurnedAnew) {
         ASSERT_TRUE(sdl->openWindow("test", W, H));
         sdl->setDesignSize(CCSize(W, H));
         backend::setActiveBackend(std::move(owned));
-        const backend::TextureId solidTex = sdl->createTexture(solid), faintTex = sdl->createTexture(faint);
+        const backend::TextureId solidTex = sdl->createTexture(solid), faintTex = sdl->createTexture(faint),
+                                 opaqueTex = sdl->createTexture(opaque);
         const unsigned long long before = backend::TurnedPictures::copies();
         for (int f = 0; f < kFrames; ++f) {
             const Uint8 plain[4] = {255, 255, 255, 255}, tint[4] = {255, 140, 60, 110}, bg[4] = {30, 60, 90, 255};
@@ -1431,6 +1433,8 @@ TEST_F(SdlOffscreenTest, SpritesDrawnAgainFromPicturesAreTheSameAsTurnedAnew) {
             sdl->setClipRect(nullptr);
             quad(80.0f + f, 30.0f, 200, 1.5f, plain, v);
             sdl->drawTriangles(faintTex, v, 6);
+            quad(120.0f, 95.0f + f, 50, 0.8f, plain, v);  // an opaque image
+            sdl->drawTriangles(opaqueTex, v, 6);
             sdl->endFrame();
             const std::string shot = tempPath("pictures.png");
             ASSERT_TRUE(sdl->saveScreenshot(shot));
@@ -1446,9 +1450,9 @@ TEST_F(SdlOffscreenTest, SpritesDrawnAgainFromPicturesAreTheSameAsTurnedAnew) {
         backend::TurnedPictures::use(was);
         backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
     }
-    // Three sprites moved by whole pixels, after their first frame, and the half-pixel one every
+    // Four sprites moved by whole pixels, after their first frame, and the half-pixel one every
     // other frame; not the one over the edge, nor the translucent one.
-    EXPECT_GE(copied, 35u);
+    EXPECT_GE(copied, 45u);
     for (int f = 0; f < kFrames; ++f) {
         int differing = 0;
         for (size_t i = 0; i < shots[0][f].size(); ++i) differing += shots[0][f][i] != shots[1][f][i];

@@ -1,9 +1,9 @@
 // Pictures of turned quads, kept to be copied instead of turned again. A quad of a texture drawn
 // again turned, scaled or mirrored the same way (its corners the same up to a move by whole
 // pixels, its texel coordinates the same) reads the same texel for each of its pixels wherever it
-// lies: a fish swimming straight on, a bullet in flight, a net opening in place. Its picture,
-// each pixel's texel, copied upright (blitRect) draws the very pixels the quad's two triangles
-// draw, in any colour, at a fraction of the cost of turning them.
+// lies: a fish swimming straight on, a net opening in place. Its picture, each pixel's texel,
+// copied upright (blitRect) draws the very pixels the quad's two triangles draw, in any colour;
+// where most of those are opaque or clear, at a fraction of the cost of turning them.
 #pragma once
 #include <SDL_stdinc.h>
 #include <array>
