@@ -1450,8 +1450,8 @@ TEST_F(SdlOffscreenTest, SpritesDrawnAgainFromPicturesAreTheSameAsTurnedAnew) {
         backend::TurnedPictures::use(was);
         backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
     }
-    // Four sprites moved by whole pixels, after their first frame, and the half-pixel one every
-    // other frame; not the one over the edge, nor the translucent one.
+    // Four sprites moved by whole pixels, from about their third frame on, and the half-pixel one
+    // in every other frame later on; not the one over the edge, nor the translucent one.
     EXPECT_GE(copied, 45u);
     for (int f = 0; f < kFrames; ++f) {
         int differing = 0;

@@ -2,6 +2,7 @@
 // wherever the quad is moved by whole pixels and in any colour; and which quads get pictures,
 // which are turned away, and when pictures are let go.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -105,6 +106,15 @@ TEST(TurnedPicturesTest, CopiesDrawWhatTheTurnedQuadDrawsWhereverItIsMovedAndInA
                     const bool was = useWideRows(wide);
                     TurnedPictures pictures(1 << 20);
                     const TurnedPicture* first = nullptr;
+                    for (int frame = 0; frame < 2; ++frame) {
+                        // Drawn turned in two frames first, pictured in the third.
+                        BlitCorner c[4];
+                        turnedQuad(q.degrees, q.sx, q.sy, 70, 70, c);
+                        const BlitPixels bp{nullptr, 0, (const Uint8*)texels.data(), kTexW * 4, kTexW, kTexH,
+                                            0, 0, kFrame, kFrame, order};
+                        EXPECT_EQ(pictures.picture(7, bp, c), nullptr);
+                        pictures.endFrame();
+                    }
                     for (const auto& move : moves) {
                         BlitCorner c[4];
                         turnedQuad(q.degrees, q.sx, q.sy, 70, 70, c);
@@ -116,11 +126,8 @@ TEST(TurnedPicturesTest, CopiesDrawWhatTheTurnedQuadDrawsWhereverItIsMovedAndInA
                         blitTriangle(bp, c[0], c[1], c[2], colour.rgba);
                         blitTriangle(bp, c[0], c[2], c[3], colour.rgba);
                         const TurnedPicture* p = pictures.picture(7, bp, c);
-                        if (!first) {
-                            EXPECT_EQ(p, nullptr);  // a first sight is drawn turned
-                            p = first = pictures.picture(7, bp, c);
-                        }
                         ASSERT_NE(p, nullptr);
+                        if (!first) first = p;
                         EXPECT_EQ(p, first);  // one picture for every place
                         bp.frame = (Uint8*)copied.data();
                         copyPicture(bp, *p, c, colour.rgba);
@@ -139,8 +146,12 @@ TEST(TurnedPicturesTest, WhichQuadsArePicturedAndWhenPicturesAreLetGo) {
                         0, 0, kFrame, kFrame, order};
     BlitCorner quad[4];
     turnedQuad(30, 1, 1, 70, 70, quad);
+    // Drawn in two frames, then pictured in the third?
     auto pictured = [&](TurnedPictures& pictures, const BlitCorner c[4], Uint64 texture = 1) {
-        pictures.picture(texture, bp, c);
+        for (int frame = 0; frame < 2; ++frame) {
+            if (pictures.picture(texture, bp, c)) return false;
+            pictures.endFrame();
+        }
         return pictures.picture(texture, bp, c) != nullptr;
     };
 
@@ -163,35 +174,72 @@ TEST(TurnedPicturesTest, WhichQuadsArePicturedAndWhenPicturesAreLetGo) {
         EXPECT_EQ(pictures.bytes(), 0u);
     }
     {
-        SCOPED_TRACE("a quad seen once is pictured the next time within a few frames");
+        SCOPED_TRACE("a quad drawn the same in three frames, each within a few of the one before, is pictured");
         TurnedPictures pictures(64 << 20);
-        EXPECT_EQ(pictures.picture(1, bp, quad), nullptr);
-        for (int i = 0; i < 8; ++i) pictures.endFrame();
-        EXPECT_NE(pictures.picture(1, bp, quad), nullptr);
+        for (int frame = 0; frame < 2; ++frame) {
+            EXPECT_EQ(pictures.picture(1, bp, quad), nullptr);
+            EXPECT_EQ(pictures.picture(1, bp, quad), nullptr);  // twice in one frame counts once
+            for (int i = 0; i < 8; ++i) pictures.endFrame();
+        }
+        const TurnedPicture* p = pictures.picture(1, bp, quad);
+        EXPECT_NE(p, nullptr);
+        EXPECT_EQ(pictures.picture(1, bp, quad), p);
         BlitCorner other[4];
         turnedQuad(30, 1, 1, 70, 70, other);
         other[2].u = 20;  // other texels
         EXPECT_EQ(pictures.picture(1, bp, other), nullptr);
         EXPECT_EQ(pictures.picture(2, bp, quad), nullptr);  // another texture
         EXPECT_EQ(pictures.count(), 1u);
+        pictures.endFrame();
+        EXPECT_EQ(pictures.picture(2, bp, quad), nullptr);
         for (int i = 0; i < 9; ++i) pictures.endFrame();
-        EXPECT_EQ(pictures.picture(2, bp, quad), nullptr);  // seen too long ago: a first sight again
-        EXPECT_NE(pictures.picture(1, bp, quad), nullptr);   // pictures last longer
+        EXPECT_EQ(pictures.picture(2, bp, quad), nullptr);  // seen too long ago: counted anew
+        EXPECT_NE(pictures.picture(1, bp, quad), nullptr);  // pictures last longer
     }
     {
-        SCOPED_TRACE("pictures not drawn for a while are let go");
+        SCOPED_TRACE("two pictures made a frame at most");
+        BlitCorner turns[3][4];
+        for (int i = 0; i < 3; ++i) turnedQuad(20 + 10 * i, 1, 1, 70, 70, turns[i]);
+        TurnedPictures pictures(64 << 20);
+        for (int frame = 0; frame < 2; ++frame) {
+            for (const auto& t : turns) EXPECT_EQ(pictures.picture(1, bp, t), nullptr);
+            pictures.endFrame();
+        }
+        EXPECT_NE(pictures.picture(1, bp, turns[0]), nullptr);
+        EXPECT_NE(pictures.picture(1, bp, turns[1]), nullptr);
+        EXPECT_EQ(pictures.picture(1, bp, turns[2]), nullptr);
+        pictures.endFrame();
+        EXPECT_NE(pictures.picture(1, bp, turns[2]), nullptr);
+    }
+    {
+        SCOPED_TRACE("pictures not drawn for a while are let go, and their memory after a while more");
         TurnedPictures pictures(64 << 20);
         ASSERT_TRUE(pictured(pictures, quad));
-        EXPECT_GT(pictures.bytes(), 0u);
+        const size_t held = pictures.bytes();
+        EXPECT_GT(held, 0u);
         for (int i = 0; i < 40; ++i) pictures.endFrame();
+        EXPECT_EQ(pictures.count(), 0u);
+        EXPECT_EQ(pictures.bytes(), held);  // kept for the next picture
+        BlitCorner other[4];  // turned a little further: about as big, its pixels a little elsewhere
+        turnedQuad(32, 1, 1, 70, 70, other);
+        ASSERT_TRUE(pictured(pictures, other));
+        EXPECT_EQ(pictures.bytes(), held);  // in the same memory, cleared first
+        TurnedPictures fresh(64 << 20);
+        ASSERT_TRUE(pictured(fresh, other));
+        const TurnedPicture* reused = pictures.picture(1, bp, other);
+        const TurnedPicture* made = fresh.picture(1, bp, other);
+        ASSERT_EQ(reused->width * reused->height, made->width * made->height);
+        EXPECT_TRUE(std::equal(made->texels.data(), made->texels.data() + made->width * made->height,
+                               reused->texels.data()));
+        for (int i = 0; i < 70; ++i) pictures.endFrame();
         EXPECT_EQ(pictures.count(), 0u);
         EXPECT_EQ(pictures.bytes(), 0u);
     }
     {
         SCOPED_TRACE("no more than the bytes given; the oldest go first, never one drawn this frame");
         // Quads of one size, each showing its texels a little further along.
-        BlitCorner turns[6][4];
-        for (int i = 0; i < 6; ++i)
+        BlitCorner turns[2][4];
+        for (int i = 0; i < 2; ++i)
             for (int k = 0; k < 4; ++k) {
                 turns[i][k] = quad[k];
                 turns[i][k].u -= 0.125 * i;
@@ -199,15 +247,17 @@ TEST(TurnedPicturesTest, WhichQuadsArePicturedAndWhenPicturesAreLetGo) {
         TurnedPictures sizing(64 << 20);
         ASSERT_TRUE(pictured(sizing, turns[0]));
         const size_t one = sizing.bytes();
-        TurnedPictures pictures(one * 5 / 2);
-        EXPECT_TRUE(pictured(pictures, turns[0]));
-        EXPECT_TRUE(pictured(pictures, turns[1]));
-        EXPECT_FALSE(pictured(pictures, turns[2]));  // both drawn this frame: nothing to let go
-        EXPECT_LE(pictures.bytes(), one * 5 / 2);
+        TurnedPictures pictures(one * 3 / 2);
+        for (int frame = 0; frame < 2; ++frame) {
+            for (const auto& t : turns) EXPECT_EQ(pictures.picture(1, bp, t), nullptr);
+            pictures.endFrame();
+        }
+        EXPECT_NE(pictures.picture(1, bp, turns[0]), nullptr);
+        EXPECT_EQ(pictures.picture(1, bp, turns[1]), nullptr);  // the other is drawn this frame
+        EXPECT_LE(pictures.bytes(), one * 3 / 2);
         pictures.endFrame();
-        EXPECT_NE(pictures.picture(1, bp, turns[1]), nullptr);  // drawn again: the newer
-        EXPECT_TRUE(pictured(pictures, turns[3]));               // the oldest made room
-        EXPECT_EQ(pictures.count(), 2u);
-        EXPECT_NE(pictures.picture(1, bp, turns[1]), nullptr);
+        EXPECT_NE(pictures.picture(1, bp, turns[1]), nullptr);  // the older made room
+        EXPECT_EQ(pictures.count(), 1u);
+        EXPECT_LE(pictures.bytes(), one * 3 / 2);
     }
 }

@@ -13,13 +13,20 @@ namespace {
 bool g_use = true;
 unsigned long long g_copies = 0;
 
-// A quad drawn turned is pictured when drawn again within so many frames.
+// A quad drawn turned the same way in so many frames, each within so many frames of the one
+// before, is pictured.
+const unsigned long long kFramesBeforePicture = 3;
 const unsigned long long kSeenFrames = 8;
+// Pictures made a frame, at most: making one costs a few turned draws of its quad, and a sea
+// where fish keep turning would make many that are seldom drawn.
+const int kMostMadeAFrame = 2;
 // A picture not drawn for so many frames is let go.
 const unsigned long long kKeepFrames = 30;
 // No picture of more pixels than this (a quad across much of the frame is seldom drawn the same
 // twice, and would crowd out many small ones).
 const long long kMostPixels = 512 * 512;
+// The spare blocks kept, at most.
+const size_t kMostSpareBytes = 2 << 20;
 // Corners further out than this aren't pictured.
 const double kFar = 1 << 20;
 
@@ -102,20 +109,22 @@ const TurnedPicture* TurnedPictures::picture(Uint64 texture, const BlitPixels& t
     }
     auto seen = m_seen.find(key);
     if (seen == m_seen.end()) {
-        m_seen.emplace(key, m_frame);
+        m_seen.emplace(key, Seen{m_frame, 1});
         return nullptr;
     }
-    seen->second = m_frame;
-    const size_t bytes = heldBytes((size_t)(width * height));
-    if (m_bytes + bytes > m_mostBytes) makeRoom(bytes);
-    if (m_bytes + bytes > m_mostBytes) return nullptr;
-
+    if (seen->second.last != m_frame) {
+        seen->second.last = m_frame;
+        ++seen->second.frames;
+    }
+    // Drawn the same in a few frames lately: likely to be drawn so a while yet (a fish swimming
+    // straight on), so its picture will pay for its making.
+    if (seen->second.frames < kFramesBeforePicture || m_madeThisFrame >= kMostMadeAFrame) return nullptr;
     TurnedPicture p;
     p.width = (int)width;
     p.height = (int)height;
     p.left = (int)(minX - c[0].x);
     p.top = (int)(minY - c[0].y);
-    p.texels = PicturePixels((size_t)(width * height));
+    p.texels = pixelsFor((size_t)(width * height));
     if (!p.texels.data()) return nullptr;
     BlitPixels into = texels;
     into.frame = (Uint8*)p.texels.data();
@@ -137,9 +146,54 @@ const TurnedPicture* TurnedPictures::picture(Uint64 texture, const BlitPixels& t
                              std::min(p.width, p.height) >= 32);
     p.lastFrame = m_frame;
     m_seen.erase(seen);
-    m_bytes += bytes;
+    ++m_madeThisFrame;
     ++g_copies;
     return &m_pictures.emplace(key, std::move(p)).first->second;
+}
+
+PicturePixels TurnedPictures::pixelsFor(size_t count) {
+    // The smallest spare block that holds them, if it is not much bigger.
+    const size_t bytes = heldBytes(count);
+    size_t best = m_spare.size();
+    for (size_t i = 0; i < m_spare.size(); ++i) {
+        const size_t size = m_spare[i].pixels.size();
+        if (size >= count && heldBytes(size) <= bytes + bytes / 4 &&
+            (best == m_spare.size() || size < m_spare[best].pixels.size()))
+            best = i;
+    }
+    if (best < m_spare.size()) {
+        PicturePixels pixels = std::move(m_spare[best].pixels);
+        m_spare.erase(m_spare.begin() + (std::ptrdiff_t)best);
+        m_spareBytes -= heldBytes(pixels.size());
+        std::memset(pixels.data(), 0, count * sizeof(Uint32));
+        return pixels;  // still counted in m_bytes
+    }
+    // New pages: the spare ones go first, then the oldest pictures.
+    while (m_bytes + bytes > m_mostBytes && !m_spare.empty()) dropOldestSpare();
+    if (m_bytes + bytes > m_mostBytes) makeRoom(bytes);
+    if (m_bytes + bytes > m_mostBytes) return PicturePixels();
+    PicturePixels pixels(count);
+    if (pixels.data()) m_bytes += bytes;
+    return pixels;
+}
+
+void TurnedPictures::letGo(PicturePixels&& pixels) {
+    const size_t held = heldBytes(pixels.size());
+    if (!pixels.data()) return;
+    if (m_spareBytes + held <= kMostSpareBytes) {
+        m_spare.push_back(Spare{std::move(pixels), m_frame});
+        m_spareBytes += held;
+        return;
+    }
+    m_bytes -= held;
+    PicturePixels gone = std::move(pixels);  // given back here
+}
+
+void TurnedPictures::dropOldestSpare() {
+    const size_t held = heldBytes(m_spare.front().pixels.size());
+    m_spare.erase(m_spare.begin());
+    m_spareBytes -= held;
+    m_bytes -= held;
 }
 
 void TurnedPictures::makeRoom(size_t need) {
@@ -159,16 +213,18 @@ void TurnedPictures::makeRoom(size_t need) {
 
 void TurnedPictures::endFrame() {
     ++m_frame;
+    m_madeThisFrame = 0;
     for (auto it = m_pictures.begin(); it != m_pictures.end();) {
         if (it->second.lastFrame + kKeepFrames < m_frame) {
-            m_bytes -= heldBytes(it->second.texels.size());
+            letGo(std::move(it->second.texels));
             it = m_pictures.erase(it);
         } else {
             ++it;
         }
     }
+    while (!m_spare.empty() && m_spare.front().since + kKeepFrames < m_frame) dropOldestSpare();
     for (auto it = m_seen.begin(); it != m_seen.end();) {
-        if (it->second + kSeenFrames < m_frame) it = m_seen.erase(it);
+        if (it->second.last + kSeenFrames < m_frame) it = m_seen.erase(it);
         else ++it;
     }
 }

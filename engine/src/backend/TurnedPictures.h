@@ -37,7 +37,8 @@ private:
 struct TurnedPicture {
     int width = 0, height = 0;
     int left = 0, top = 0;        // its first pixel from the quad's first corner
-    PicturePixels texels;         // a row of width after another; 0 where the quad has no pixel
+    PicturePixels texels;         // a row of width after another, 0 where the quad has no pixel (and
+                                  // room for more, unused, in a block used before)
     std::vector<Uint8> clear;     // see clearCells
     TexelShape shape;
     bool hasShape = false;        // worth trimming to or covering with
@@ -51,9 +52,10 @@ public:
 
     // The picture of the quad with corners c (triangles 0 1 2 and 0 2 3, corners on whole pixels)
     // of the texture numbered texture (a number never given to other texels), whose texels
-    // texels holds (its clip box unused); made here from them when the same quad was drawn in
-    // one of the last frames. Null when the quad is to be drawn turned: seen for the first time,
-    // too large, too far out, or its triangles overlapping. The picture stays until endFrame.
+    // texels holds (its clip box unused); made here from them once the same quad has been drawn
+    // in a few frames lately, a few pictures a frame at most. Null when the quad is to be drawn
+    // turned: not seen so often yet, too many made this frame, too large, too far out, or its
+    // triangles overlapping. The picture stays until endFrame.
     const TurnedPicture* picture(Uint64 texture, const BlitPixels& texels, const BlitCorner c[4]);
     // A frame is out: pictures and quads not drawn lately are let go.
     void endFrame();
@@ -74,12 +76,31 @@ private:
     };
     // Lets go of the pictures not drawn this frame, oldest first, until need more bytes fit.
     void makeRoom(size_t need);
+    // Lets go of a picture's pixels: kept for another picture while the spare ones are few.
+    void letGo(PicturePixels&& pixels);
+    // Zeroed pixels for a picture of count, from a spare block of about that size or new.
+    PicturePixels pixelsFor(size_t count);
+    void dropOldestSpare();
 
     size_t m_mostBytes;
     size_t m_bytes = 0;
     unsigned long long m_frame = 1;
+    int m_madeThisFrame = 0;
     std::unordered_map<Key, TurnedPicture, KeyHash> m_pictures;
-    std::unordered_map<Key, unsigned long long, KeyHash> m_seen;  // quads drawn turned, and when
+    struct Seen {
+        unsigned long long last;  // the frame it was last drawn in
+        unsigned long long frames;  // how many frames it was drawn in
+    };
+    std::unordered_map<Key, Seen, KeyHash> m_seen;  // quads drawn turned
+    // Blocks of pictures let go, for new ones: mapping pages anew and giving them back costs far
+    // more than zeroing them (and in a virtual machine, most of all). Counted in m_bytes; given
+    // back when not taken for a while.
+    struct Spare {
+        PicturePixels pixels;
+        unsigned long long since;  // the frame it was let go in
+    };
+    std::vector<Spare> m_spare;  // oldest first
+    size_t m_spareBytes = 0;
 };
 
 }  // namespace backend
