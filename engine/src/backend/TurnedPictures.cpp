@@ -136,7 +136,10 @@ const TurnedPicture* TurnedPictures::picture(Uint64 texture, const BlitPixels& t
     into.cover = nullptr;
     BlitCorner d[4];
     for (int k = 0; k < 4; ++k) d[k] = BlitCorner{c[k].x - minX, c[k].y - minY, c[k].u, c[k].v};
-    if (!storeTriangle(into, d[0], d[1], d[2]) || !storeTriangle(into, d[0], d[2], d[3])) return nullptr;
+    if (!storeTriangle(into, d[0], d[1], d[2]) || !storeTriangle(into, d[0], d[2], d[3])) {
+        letGo(std::move(p.texels));  // not on whole pixels after all
+        return nullptr;
+    }
     const Uint8* pixels = (const Uint8*)p.texels.data();
     p.clear = clearCells(pixels, into.framePitch, p.width, p.height);
     // As the backend keeps shapes of its textures: none for a few pixels, no core for thin ones.

@@ -47,7 +47,8 @@ struct TurnedPicture {
 
 class TurnedPictures {
 public:
-    // Pictures of up to mostBytes are kept; those not drawn for a while are let go.
+    // Pictures of up to mostBytes (and their spare blocks) are kept; those not drawn for a while
+    // are let go.
     explicit TurnedPictures(size_t mostBytes);
 
     // The picture of the quad with corners c (triangles 0 1 2 and 0 2 3, corners on whole pixels)
@@ -80,6 +81,7 @@ private:
     void letGo(PicturePixels&& pixels);
     // Zeroed pixels for a picture of count, from a spare block of about that size or new.
     PicturePixels pixelsFor(size_t count);
+    // Gives the oldest spare block back.
     void dropOldestSpare();
 
     size_t m_mostBytes;
