@@ -580,7 +580,12 @@ bool AccountStore::Open(const std::string& path, std::string* pError, const std:
     } else if (!importPath.empty() && Exists(importPath)) {
         if (!Import(path, importPath, pError)) return false;
     } else {
-        if (!m_Ledger.Open(path, true, pError)) return false;
+        if (!m_Ledger.Open(path, true, pError)) {
+            // Nothing of a store that could not be made stays behind: the next start would find
+            // an empty database and refuse it as another program's.
+            RemoveDatabaseFiles(path);
+            return false;
+        }
         AddDemoAccounts();
     }
     int64 lStartScore = kDefaultStartScore;

@@ -337,6 +337,54 @@ TEST_F(LedgerTest, TheAuditFindsBalancesThatTheTransfersDoNotMake) {
     sqlite3_close(pDb);
 }
 
+// A disk that fails from before the store is opened (the server restarted onto it): opening the
+// existing file works, but every change after it is refused or kept owed, nothing is shown as done
+// and the file stays as it was; once the disk works, what was owed is applied and every coin is
+// accounted for. A new store that cannot be made is refused and leaves no file behind, which a
+// restart would take for another program's.
+TEST_F(LedgerTest, ADiskFailingBeforeTheStoreIsOpenedShowsNothingDone) {
+    ASSERT_TRUE(store->SetGameScore(kA, kKind, 1000));
+    ASSERT_EQ(LedgerResult::Ok, ledger().Reserve(table, kA, 100, "hand 1"));
+    const int64 lScoreB = Score(kB);
+    for (const bool bNewFile : {false, true}) {
+        SCOPED_TRACE(bNewFile ? "a new file" : "the existing file");
+        store.reset();
+        if (bNewFile) servertest::RemoveStoreFiles(path);
+        const std::string before = bNewFile ? std::string() : Read();
+        bool bFailing = true;
+        size_t nRefused = 0;
+        store.reset(new AccountStore());
+        store->SetCommitFault([&] {
+            nRefused += bFailing;
+            return bFailing;
+        });
+        std::string error;
+        const bool bOpened = store->Open(path, &error);
+        EXPECT_EQ(!bNewFile, bOpened) << error;
+        if (bOpened) {
+            store->SetServedKinds({kKind});
+            EXPECT_FALSE(store->SetGameScore(kB, kKind, 500));
+            EXPECT_EQ(LedgerResult::StoreFailed, store->SaveToBank(kA, kKind, 10, nullptr));
+            EXPECT_EQ(LedgerResult::StoreFailed, ledger().Reserve(table, kA, 1, "hand 2"));
+            EXPECT_EQ(LedgerResult::Owed, ledger().Void(table, {kA}, "hand 1"));
+            EXPECT_EQ(900, Score(kA)) << "shown as done";
+            EXPECT_EQ(lScoreB, Score(kB));
+        } else {
+            EXPECT_NE(0, access(path.c_str(), F_OK)) << "a store that could not be made was left behind";
+        }
+        EXPECT_GT(nRefused, 0u) << "the disk's fault was never asked";
+        bFailing = false;
+        store.reset();
+        if (!bNewFile) EXPECT_TRUE(before == Read()) << "the file was changed";
+        Reopen();
+        if (!bNewFile) {
+            EXPECT_EQ(1000, Score(kA)) << "the owed void, applied";
+            EXPECT_TRUE(ledger().ListOwed().empty());
+        }
+        ExpectSound();
+    }
+}
+
 // A file that is not a store of ours (not SQLite, another program's database, a newer or an
 // unknown schema) is refused with the reason and left as it was.
 TEST_F(LedgerTest, FilesThatAreNotOurStoreAreRefused) {
