@@ -56,8 +56,7 @@ void copyPicture(const BlitPixels& bp, const TurnedPicture& p, const BlitCorner 
     from.texelPitch = p.width * 4;
     from.width = p.width;
     from.height = p.height;
-    from.clear = p.clear.data();
-    from.clearPitch = (p.width + 7) / 8;
+    from.clear = nullptr;
     const int x0 = (int)c[0].x + p.left, y0 = (int)c[0].y + p.top;
     blitRect(from, x0, y0, x0 + p.width, y0 + p.height, 0, 0, rgba, p.hasShape && p.shape.trims ? &p.shape.hull : nullptr);
 }

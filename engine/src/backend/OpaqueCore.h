@@ -34,6 +34,11 @@ struct TexelShape {
     bool trims;         // the hull leaves out some of the rectangle
 };
 
+// Rectangles of fewer texels than this are too small to trim much: not worth a shape.
+const int kLeastShapedTexels = 64;
+// Cores of rectangles thinner than this hide too little to be worth covering with.
+const int kLeastCoreSide = 32;
+
 // The shape of the texels x0 to x1 and y0 to y1 of a texture width x height: the hull of those and
 // of the texels around them (which a quad showing them may touch by rounding), and, if core, their
 // opaque core.

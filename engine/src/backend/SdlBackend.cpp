@@ -960,11 +960,8 @@ SDL_Surface* SdlBackend::frameSurface() {
 
 const TexelShape* SdlBackend::shapeOf(Texture& texture, const Uint8* texels, int pitch, double minU, double minV,
                                       double maxU, double maxV) {
-    // Sprites too small to trim much; coordinates off the texture, whose texels are held at its
-    // edges (see blitTriangle), where a hull doesn't hold.
-    const int kLeastTexels = 64;
-    // Cores of thin sprites hide too little to be worth covering with.
-    const int kLeastCoreSide = 32;
+    // Sprites too small to trim much (kLeastShapedTexels); coordinates off the texture, whose
+    // texels are held at its edges (see blitTriangle), where a hull doesn't hold.
     // Rectangles a texture keeps shapes for: a quad showing ever other parts of a texture (a bar
     // filling up) finds no more shapes past that, and is drawn whole.
     const size_t kMostShapes = 1024;
@@ -975,7 +972,7 @@ const TexelShape* SdlBackend::shapeOf(Texture& texture, const Uint8* texels, int
     const int x1 = (int)std::min<double>(texture.width, std::floor(maxU) + 1);
     const int y0 = (int)std::max(0.0, std::floor(minV));
     const int y1 = (int)std::min<double>(texture.height, std::floor(maxV) + 1);
-    if ((x1 - x0) * (y1 - y0) < kLeastTexels) return nullptr;
+    if ((x1 - x0) * (y1 - y0) < kLeastShapedTexels) return nullptr;
     const Uint64 key = (Uint64)x0 << 48 | (Uint64)y0 << 32 | (Uint64)x1 << 16 | (Uint64)y1;
     auto it = texture.shapes.find(key);
     if (it == texture.shapes.end()) {
@@ -1104,8 +1101,7 @@ bool SdlBackend::drawPicture(Texture& texture, const BlitPixels& bp, const Verte
     from.texelPitch = p->width * 4;
     from.width = p->width;
     from.height = p->height;
-    from.clear = p->clear.data();
-    from.clearPitch = (p->width + (1 << kClearCellShift) - 1) >> kClearCellShift;
+    from.clear = nullptr;  // the hull trims a picture's clear ends
     const int x0 = (int)q[0].x + p->left, y0 = (int)q[0].y + p->top;
     m_bands->addRect(from, x0, y0, x0 + p->width, y0 + p->height, 0, 0, &quad[0].r, p->hasShape ? &p->shape : nullptr);
     return true;

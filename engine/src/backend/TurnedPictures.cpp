@@ -140,13 +140,11 @@ const TurnedPicture* TurnedPictures::picture(Uint64 texture, const BlitPixels& t
         letGo(std::move(p.texels));  // not on whole pixels after all
         return nullptr;
     }
-    const Uint8* pixels = (const Uint8*)p.texels.data();
-    p.clear = clearCells(pixels, into.framePitch, p.width, p.height);
     // As the backend keeps shapes of its textures: none for a few pixels, no core for thin ones.
-    p.hasShape = width * height >= 64;
+    p.hasShape = width * height >= kLeastShapedTexels;
     if (p.hasShape)
-        p.shape = texelShape(pixels, into.framePitch, p.width, p.height, 0, 0, p.width, p.height,
-                             std::min(p.width, p.height) >= 32);
+        p.shape = texelShape((const Uint8*)p.texels.data(), into.framePitch, p.width, p.height, 0, 0, p.width,
+                             p.height, std::min(p.width, p.height) >= kLeastCoreSide);
     p.lastFrame = m_frame;
     m_seen.erase(seen);
     ++m_madeThisFrame;

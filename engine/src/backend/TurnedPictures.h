@@ -39,7 +39,6 @@ struct TurnedPicture {
     int left = 0, top = 0;        // its first pixel from the quad's first corner
     PicturePixels texels;         // a row of width after another, 0 where the quad has no pixel (and
                                   // room for more, unused, in a block used before)
-    std::vector<Uint8> clear;     // see clearCells
     TexelShape shape;
     bool hasShape = false;        // worth trimming to or covering with
     unsigned long long lastFrame = 0;

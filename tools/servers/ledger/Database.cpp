@@ -126,8 +126,7 @@ bool Database::Open(const std::string& path, bool bCreate, int nVersion, const c
     sqlite3_db_config(m_pDb, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_extended_result_codes(m_pDb, 1);
     sqlite3_busy_timeout(m_pDb, 5000);
-    // A fault set before the store was opened (or reopened) holds for it too.
-    if (m_CommitFault) sqlite3_commit_hook(m_pDb, &Database::OnCommit, this);
+    InstallCommitFault();  // one set before the store was opened (or reopened) holds for it too
 
     int nAppId = 0, nFileVersion = 0, nObjects = 0;
     if (!PragmaInt(m_pDb, "PRAGMA application_id", &nAppId) || !PragmaInt(m_pDb, "PRAGMA user_version", &nFileVersion) ||
@@ -227,6 +226,10 @@ std::string Database::Error() const { return m_strError; }
 
 void Database::SetCommitFault(std::function<bool()> fault) {
     m_CommitFault = std::move(fault);
+    InstallCommitFault();
+}
+
+void Database::InstallCommitFault() {
     if (m_pDb) sqlite3_commit_hook(m_pDb, m_CommitFault ? &Database::OnCommit : nullptr, this);
 }
 

@@ -86,6 +86,8 @@ private:
     sqlite3_stmt* Take(const char* pszSql, void** ppKept);
     void Give(sqlite3_stmt* pStmt, void* pKept);
     bool CheckSchema(int nVersion, const char* pszSchema);
+    // Hooks the commit fault, if any, into the open connection.
+    void InstallCommitFault();
     static int OnCommit(void* pSelf);
 
     sqlite3* m_pDb = nullptr;
