@@ -1451,8 +1451,9 @@ TEST_F(SdlOffscreenTest, SpritesDrawnAgainFromPicturesAreTheSameAsTurnedAnew) {
         backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
     }
     // Four sprites moved by whole pixels, from about their third frame on, and the half-pixel one
-    // in every other frame later on; not the one over the edge, nor the translucent one.
-    EXPECT_GE(copied, 45u);
+    // in every other frame later on; not the one over the edge, nor the translucent one. (Made at
+    // once, 45 or more; made by the helpers, a picture is drawn from a frame or more later.)
+    EXPECT_GE(copied, 25u);
     for (int f = 0; f < kFrames; ++f) {
         int differing = 0;
         for (size_t i = 0; i < shots[0][f].size(); ++i) differing += shots[0][f][i] != shots[1][f][i];

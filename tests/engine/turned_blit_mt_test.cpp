@@ -6,12 +6,15 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../engine/src/backend/BlitBands.h"
+#include "../../engine/src/backend/TurnedPictures.h"
 #include "../../engine/src/backend/TurnedBlit.h"
 #include "CCRenderer.h"
 #include "EngineBackend.h"
@@ -300,6 +303,38 @@ TEST(BlitBandsTest, HelpersThatNeverDrawStopCleanly) {
     EXPECT_LE(BlitBands::helpersForThisMachine(), 3);
 }
 
+// Tasks posted to the bands run on a helper between draws, or at once without helpers; every task
+// posted runs before the helpers stop, draws in between or not.
+TEST(BlitBandsTest, PostedTasksRunOnHelpersAndAllRunBeforeTheyStop) {
+    for (int helpers : {0, 1, 3}) {
+        SCOPED_TRACE(std::to_string(helpers) + " helpers");
+        std::atomic<int> ran{0}, elsewhere{0};
+        const std::thread::id self = std::this_thread::get_id();
+        std::vector<Uint32> frame(64 * 64, 0xff000000u), texels(16 * 16, 0xffffffffu);
+        BlitOrder order;
+        ASSERT_TRUE(blitOrder(SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ARGB8888, &order));
+        const BlitPixels bp{(Uint8*)frame.data(), 64 * 4, (const Uint8*)texels.data(), 16 * 4, 16, 16,
+                            0,                    0,      64,                          64,    order};
+        const Uint8 plain[4] = {255, 255, 255, 255};
+        {
+            BlitBands bands(helpers);
+            for (int i = 0; i < 200; ++i) {
+                bands.post([&] {
+                    if (std::this_thread::get_id() != self) ++elsewhere;
+                    ++ran;
+                });
+                if (helpers == 0) EXPECT_EQ(ran.load(), i + 1);
+                if (i % 50 == 0) {
+                    bands.addRect(bp, i % 48, 3, i % 48 + 16, 19, 0, 0, plain);
+                    bands.draw();
+                }
+            }
+        }
+        EXPECT_EQ(ran.load(), 200);
+        EXPECT_EQ(elsewhere.load(), helpers ? 200 : 0);
+    }
+}
+
 namespace {
 
 class SdlQueuedBlitTest : public ::testing::Test {
@@ -347,7 +382,11 @@ TEST_F(SdlQueuedBlitTest, QueuedTurnedQuadsKeepTheirPlaceAmongEverythingElse) {
     const TextureId red = solidTexture(sdl, 32, 32, 255, 0, 0), green = solidTexture(sdl, 32, 32, 0, 255, 0);
     const TextureId blue = solidTexture(sdl, 32, 32, 0, 0, 255), dropped = solidTexture(sdl, 32, 32, 255, 255, 0);
     ASSERT_TRUE(red && green && blue && dropped);
-    for (int frame = 0; frame < 3; ++frame) {
+    // Frames enough for the quads drawn the same way again to be drawn from pictures, which the
+    // helpers make while frames are put together.
+    const int kFrames = 6;
+    const unsigned long long copiesBefore = TurnedPictures::copies();
+    for (int frame = 0; frame < kFrames; ++frame) {
         sdl->beginFrame();
         Vertex q[6];
         quadAt(q, 200, 200, 360, 360, 30);  // red, turned, big enough for the bands
@@ -361,7 +400,7 @@ TEST_F(SdlQueuedBlitTest, QueuedTurnedQuadsKeepTheirPlaceAmongEverythingElse) {
         quadAt(q, 100, 300, 300, 60, 10);  // yellow, only left of x = 100
         sdl->drawTriangles(dropped, q, 6);
         sdl->setClipRect(nullptr);
-        if (frame == 2) sdl->destroyTexture(dropped);  // while its quad waits
+        if (frame == kFrames - 1) sdl->destroyTexture(dropped);  // while its quad waits
         quadAt(q, 300, 100, 60, 60, 0);  // a plain colour, upright, half covering the red
         for (Vertex& v : q) v.r = v.g = v.b = 255;
         sdl->drawTriangles(0, q, 6);
@@ -394,4 +433,5 @@ TEST_F(SdlQueuedBlitTest, QueuedTurnedQuadsKeepTheirPlaceAmongEverythingElse) {
             EXPECT_EQ(pixelAt(img, p.x, p.y), p.rgb) << p.what << " in frame " << frame;
         SDL_FreeSurface(img);
     }
+    EXPECT_GT(TurnedPictures::copies(), copiesBefore);
 }

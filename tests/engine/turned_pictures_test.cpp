@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 #include "../../engine/src/backend/TurnedPictures.h"
 
@@ -259,4 +261,82 @@ TEST(TurnedPicturesTest, WhichQuadsArePicturedAndWhenPicturesAreLetGo) {
         EXPECT_EQ(pictures.count(), 1u);
         EXPECT_LE(pictures.bytes(), one * 3 / 2);
     }
+}
+
+// Pictures made elsewhere (the backend's helper threads): the quad is drawn turned until its
+// picture is made, then the picture is found, the same as one made at once; one made by the end of
+// a frame is kept from then on; at most two are handed out a frame; and the pictures wait for
+// those being made before they go.
+TEST(TurnedPicturesTest, PicturesMadeElsewhereAreFoundOnceMadeTheSameAsMadeAtOnce) {
+    const std::vector<Uint32> texels = spriteTexels(17);
+    BlitOrder order;
+    ASSERT_TRUE(blitOrder(SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ARGB8888, &order));
+    const BlitPixels bp{nullptr, 0, (const Uint8*)texels.data(), kTexW * 4, kTexW, kTexH, 0, 0, kFrame, kFrame, order};
+    BlitCorner turns[3][4];
+    for (int i = 0; i < 3; ++i) turnedQuad(25 + 40 * i, 1.5, 1.5, 70, 70, turns[i]);
+    TurnedPictures atOnce(64 << 20), elsewhere(64 << 20);
+    std::vector<std::function<void()>> posted;
+    elsewhere.makeWith([&](std::function<void()> make) { posted.push_back(std::move(make)); });
+    for (int frame = 0; frame < 2; ++frame) {
+        for (const auto& t : turns) {
+            EXPECT_EQ(atOnce.picture(1, bp, t), nullptr);
+            EXPECT_EQ(elsewhere.picture(1, bp, t), nullptr);
+        }
+        atOnce.endFrame();
+        elsewhere.endFrame();
+    }
+    for (const auto& t : turns) {
+        atOnce.picture(1, bp, t);
+        EXPECT_EQ(elsewhere.picture(1, bp, t), nullptr);
+    }
+    ASSERT_EQ(posted.size(), 2u);  // two a frame
+    EXPECT_EQ(elsewhere.picture(1, bp, turns[0]), nullptr);  // not made yet, and not handed out again
+    EXPECT_EQ(posted.size(), 2u);
+    posted[0]();
+    auto same = [&](const TurnedPicture* a, const TurnedPicture* b) {
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(a->width, b->width);
+        ASSERT_EQ(a->height, b->height);
+        EXPECT_EQ(a->left, b->left);
+        EXPECT_EQ(a->top, b->top);
+        EXPECT_TRUE(std::equal(a->texels.data(), a->texels.data() + a->width * a->height, b->texels.data()));
+        EXPECT_EQ(a->hasShape, b->hasShape);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(a->shape.core.lo[k], b->shape.core.lo[k]);
+            EXPECT_EQ(a->shape.core.hi[k], b->shape.core.hi[k]);
+            EXPECT_EQ(a->shape.hull.lo[k], b->shape.hull.lo[k]);
+            EXPECT_EQ(a->shape.hull.hi[k], b->shape.hull.hi[k]);
+        }
+    };
+    same(elsewhere.picture(1, bp, turns[0]), atOnce.picture(1, bp, turns[0]));
+    EXPECT_EQ(elsewhere.picture(1, bp, turns[1]), nullptr);
+    posted[1]();
+    EXPECT_EQ(elsewhere.count(), 1u);
+    elsewhere.endFrame();  // made by now: kept
+    atOnce.endFrame();
+    EXPECT_EQ(elsewhere.count(), 2u);
+    same(elsewhere.picture(1, bp, turns[1]), atOnce.picture(1, bp, turns[1]));
+    EXPECT_EQ(elsewhere.picture(1, bp, turns[2]), nullptr);  // the third is handed out now
+    ASSERT_EQ(posted.size(), 3u);
+    posted[2]();  // every task handed out runs (the pictures wait for it as they go)
+
+    // Made on another thread: waited for before the pictures go (or the texels they read).
+    std::vector<std::thread> threads;
+    {
+        TurnedPictures pictures(64 << 20);
+        pictures.makeWith([&](std::function<void()> make) { threads.emplace_back(std::move(make)); });
+        for (int frame = 0; frame < 3; ++frame) {
+            for (const auto& t : turns) EXPECT_EQ(pictures.picture(1, bp, t), nullptr);
+            pictures.endFrame();
+        }
+        EXPECT_EQ(threads.size(), 2u);
+        pictures.finishMaking();
+        EXPECT_NE(pictures.picture(1, bp, turns[0]), nullptr);
+        EXPECT_NE(pictures.picture(1, bp, turns[1]), nullptr);
+        pictures.endFrame();
+        EXPECT_EQ(pictures.picture(1, bp, turns[2]), nullptr);
+        EXPECT_EQ(threads.size(), 3u);  // being made as the pictures go: waited for
+    }
+    for (std::thread& t : threads) t.join();
 }

@@ -188,17 +188,36 @@ void BlitBands::drawBands(unsigned long round, std::vector<Uint16>& cover) {
     }
 }
 
+void BlitBands::post(std::function<void()> task) {
+    if (m_helpers.empty()) {
+        task();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+    }
+    m_start.notify_one();
+}
+
 void BlitBands::helperLoop() {
     unsigned long seen = 0;
     std::vector<Uint16> cover;  // this thread's band cover
     for (;;) {
+        std::function<void()> task;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_start.wait(lock, [&] { return m_stop || m_round != seen; });
-            if (m_stop) return;
+            m_start.wait(lock, [&] { return m_stop || m_round != seen || !m_tasks.empty(); });
+            if (m_round == seen) {
+                // No draw to help with: a task, until none is left (even when stopping).
+                if (m_tasks.empty()) return;
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
             seen = m_round;
         }
-        drawBands(seen, cover);
+        if (task) task();
+        else drawBands(seen, cover);
     }
 }
 

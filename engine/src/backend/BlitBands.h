@@ -6,9 +6,12 @@
 // Where a job drawn at full opacity has an opaque core, each band first marks the pixels the
 // cores cover (coverTriangle), and the jobs before leave those out: a busy frame stacks many
 // sprites on one pixel, and only the last opaque one shows.
-// The helper threads sleep while nothing is being drawn.
+// The helper threads sleep while nothing is being drawn, and between draws run tasks posted to
+// them (the making of pictures).
 #pragma once
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -38,6 +41,9 @@ public:
     bool empty() const { return m_jobs.empty(); }
     // Draws everything queued, in order, and empties the queue. Returns when all is drawn.
     void draw();
+    // Runs the task on a helper thread, when none has bands of a draw to draw (or here at once,
+    // without helpers). Tasks posted before the helpers stop are run before they do.
+    void post(std::function<void()> task);
 
 private:
     struct Job {
@@ -76,6 +82,7 @@ private:
     int m_nextRow = 0, m_bottom = 0;
     int m_bandsOut = 0;
     bool m_stop = false;  // under m_mutex
+    std::deque<std::function<void()>> m_tasks;  // under m_mutex: posted, not yet taken
 };
 
 }  // namespace backend

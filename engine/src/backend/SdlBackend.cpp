@@ -256,7 +256,8 @@ private:
 
 SdlBackend::~SdlBackend() {
     drawQueued();
-    m_bands.reset();
+    m_bands.reset();  // after the pictures it was making
+    m_pictures.reset();
     if (m_worker.joinable()) {
         {
             std::lock_guard<std::mutex> lock(m_decodeMutex);
@@ -367,6 +368,10 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
     if (m_blitTurned) {
         m_bands.reset(new BlitBands(BlitBands::helpersForThisMachine()));
         m_pictures.reset(new TurnedPictures(kPictureBytes));
+        // Pictures are made by the helpers while the frame is being put together, rather than
+        // by this thread as it goes: they draw from the frame after.
+        BlitBands* bands = m_bands.get();
+        m_pictures->makeWith([bands](std::function<void()> make) { bands->post(std::move(make)); });
     }
     updateOutputSize();
     return true;
@@ -800,6 +805,7 @@ void SdlBackend::destroyTexture(TextureId id) {
         d->surface = nullptr;
     }
     drawQueued();
+    if (m_pictures) m_pictures->finishMaking();  // pictures being made may read its texels
     if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     m_textures.erase(it);
 }

@@ -107,6 +107,16 @@ const TurnedPicture* TurnedPictures::picture(Uint64 texture, const BlitPixels& t
         ++g_copies;
         return &found->second;
     }
+    auto making = m_making.find(key);
+    if (making != m_making.end()) {
+        // Being made elsewhere: drawn turned until it is.
+        TurnedPicture* made = adopt(making);
+        if (made) {
+            made->lastFrame = m_frame;
+            ++g_copies;
+        }
+        return made;
+    }
     auto seen = m_seen.find(key);
     if (seen == m_seen.end()) {
         m_seen.emplace(key, Seen{m_frame, 1});
@@ -136,21 +146,68 @@ const TurnedPicture* TurnedPictures::picture(Uint64 texture, const BlitPixels& t
     into.cover = nullptr;
     BlitCorner d[4];
     for (int k = 0; k < 4; ++k) d[k] = BlitCorner{c[k].x - minX, c[k].y - minY, c[k].u, c[k].v};
-    if (!storeTriangle(into, d[0], d[1], d[2]) || !storeTriangle(into, d[0], d[2], d[3])) {
-        letGo(std::move(p.texels));  // not on whole pixels after all
+    m_seen.erase(seen);
+    ++m_madeThisFrame;
+    std::unique_ptr<Making> m(new Making{std::move(p), into, {d[0], d[1], d[2], d[3]}, false, false});
+    Making* const job = m.get();
+    making = m_making.emplace(key, std::move(m)).first;
+    auto make = [this, job] {
+        const bool made = makePicture(job->picture, job->into, job->corners);
+        std::lock_guard<std::mutex> lock(m_makingMutex);
+        job->made = made;
+        job->done = true;
+        m_madeOne.notify_all();
+    };
+    if (!m_post) {
+        make();
+    } else {
+        m_post(make);
         return nullptr;
     }
+    TurnedPicture* made = adopt(making);
+    if (made) ++g_copies;
+    return made;
+}
+
+bool TurnedPictures::makePicture(TurnedPicture& p, const BlitPixels& into, const BlitCorner d[4]) {
+    if (!storeTriangle(into, d[0], d[1], d[2]) || !storeTriangle(into, d[0], d[2], d[3]))
+        return false;  // not on whole pixels after all
     // As the backend keeps shapes of its textures: none for a few pixels, no core for thin ones.
-    p.hasShape = width * height >= kLeastShapedTexels;
+    p.hasShape = (long long)p.width * p.height >= kLeastShapedTexels;
     if (p.hasShape)
         p.shape = texelShape((const Uint8*)p.texels.data(), into.framePitch, p.width, p.height, 0, 0, p.width,
                              p.height, std::min(p.width, p.height) >= kLeastCoreSide);
-    p.lastFrame = m_frame;
-    m_seen.erase(seen);
-    ++m_madeThisFrame;
-    ++g_copies;
-    return &m_pictures.emplace(key, std::move(p)).first->second;
+    return true;
 }
+
+TurnedPicture* TurnedPictures::adopt(MakingMap::iterator making) {
+    {
+        std::lock_guard<std::mutex> lock(m_makingMutex);
+        if (!making->second->done) return nullptr;
+    }
+    std::unique_ptr<Making> m = std::move(making->second);
+    const Key key = making->first;
+    m_making.erase(making);
+    if (!m->made) {
+        letGo(std::move(m->picture.texels));
+        return nullptr;
+    }
+    m->picture.lastFrame = m_frame;
+    return &m_pictures.emplace(key, std::move(m->picture)).first->second;
+}
+
+void TurnedPictures::makeWith(std::function<void(std::function<void()>)> post) { m_post = std::move(post); }
+
+void TurnedPictures::finishMaking() {
+    std::unique_lock<std::mutex> lock(m_makingMutex);
+    m_madeOne.wait(lock, [this] {
+        for (const auto& kv : m_making)
+            if (!kv.second->done) return false;
+        return true;
+    });
+}
+
+TurnedPictures::~TurnedPictures() { finishMaking(); }
 
 PicturePixels TurnedPictures::pixelsFor(size_t count) {
     // The smallest spare block that holds them, if it is not much bigger.
@@ -213,6 +270,12 @@ void TurnedPictures::makeRoom(size_t need) {
 }
 
 void TurnedPictures::endFrame() {
+    // Pictures made since are kept from now on as any other (the bytes they hold may be needed).
+    for (auto it = m_making.begin(); it != m_making.end();) {
+        auto next = std::next(it);
+        adopt(it);
+        it = next;
+    }
     ++m_frame;
     m_madeThisFrame = 0;
     for (auto it = m_pictures.begin(); it != m_pictures.end();) {

@@ -7,7 +7,11 @@
 #pragma once
 #include <SDL_stdinc.h>
 #include <array>
+#include <condition_variable>
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 #include "OpaqueCore.h"
@@ -49,14 +53,25 @@ public:
     // Pictures of up to mostBytes (and their spare blocks) are kept; those not drawn for a while
     // are let go.
     explicit TurnedPictures(size_t mostBytes);
+    ~TurnedPictures();
+    TurnedPictures(const TurnedPictures&) = delete;
+    TurnedPictures& operator=(const TurnedPictures&) = delete;
 
     // The picture of the quad with corners c (triangles 0 1 2 and 0 2 3, corners on whole pixels)
     // of the texture numbered texture (a number never given to other texels), whose texels
     // texels holds (its clip box unused); made here from them once the same quad has been drawn
     // in a few frames lately, a few pictures a frame at most. Null when the quad is to be drawn
     // turned: not seen so often yet, too many made this frame, too large, too far out, or its
-    // triangles overlapping. The picture stays until endFrame.
+    // triangles overlapping, or being made elsewhere (see makeWith). The picture stays until
+    // endFrame.
     const TurnedPicture* picture(Uint64 texture, const BlitPixels& texels, const BlitCorner c[4]);
+    // Pictures are made by the tasks handed to post, which runs them later on another thread:
+    // such a picture is found in a picture call once it is made. Until then the texels must stay
+    // (see finishMaking). Null (as at first): made at once, in the picture call.
+    void makeWith(std::function<void(std::function<void()>)> post);
+    // Waits until every picture being made is made: before texels one reads from go away. Every
+    // task handed to post must run, or this never returns (nor does the destructor, which waits).
+    void finishMaking();
     // A frame is out: pictures and quads not drawn lately are let go.
     void endFrame();
 
@@ -74,6 +89,21 @@ private:
     struct KeyHash {
         size_t operator()(const Key& k) const;
     };
+    // A picture being made elsewhere: its pixels, where they are made from, and whether it is
+    // made (done, under m_makingMutex) and could be (made).
+    struct Making {
+        TurnedPicture picture;
+        BlitPixels into;
+        BlitCorner corners[4];
+        bool done, made;
+    };
+    using MakingMap = std::unordered_map<Key, std::unique_ptr<Making>, KeyHash>;
+    // Writes the picture's pixels from into (the texels and, as its frame, the picture's pixels),
+    // the quad's corners d in the picture, and finds its shape; false when it can't be made.
+    static bool makePicture(TurnedPicture& p, const BlitPixels& into, const BlitCorner d[4]);
+    // Keeps the picture being made if it is done: the kept one, or null (not done, or it couldn't
+    // be made: then let go).
+    TurnedPicture* adopt(MakingMap::iterator making);
     // Lets go of the pictures not drawn this frame, oldest first, until need more bytes fit.
     void makeRoom(size_t need);
     // Lets go of a picture's pixels: kept for another picture while the spare ones are few.
@@ -93,6 +123,10 @@ private:
         unsigned long long frames;  // how many frames it was drawn in
     };
     std::unordered_map<Key, Seen, KeyHash> m_seen;  // quads drawn turned
+    std::function<void(std::function<void()>)> m_post;  // see makeWith
+    MakingMap m_making;
+    std::mutex m_makingMutex;
+    std::condition_variable m_madeOne;
     // Blocks of pictures let go, for new ones: mapping pages anew and giving them back costs far
     // more than zeroing them (and in a virtual machine, most of all). Counted in m_bytes; given
     // back when not taken for a while.
