@@ -909,6 +909,11 @@ TEST_F(SdlOffscreenTest, UprightQuadsMatchTheRenderersOwnCopy) {
         {"tinted and faint", {{64, 20, 0, 0, 24, 20, 1, 255, 128, 40, 120}}, false},
         {"over the left and top edges", {{-10, 118, 0, 0, 24, 20, 1, 255, 255, 255, 255}}, true},
         {"twice as big: the smooth copy", {{20, 20, 0, 0, 24, 20, 2, 255, 255, 255, 255}}, false},
+        {"copies and smooth copies among them, each over the one before",
+         {{10, 10, 0, 0, 24, 20, 1, 255, 255, 255, 255}, {20, 15, 0, 0, 24, 20, 1.5f, 255, 255, 255, 255},
+          {30, 25, 3, 5, 17, 12, 1, 255, 200, 100, 200}, {40, 30, 0, 0, 24, 20, 1, 255, 255, 255, 255},
+          {45, 35, 3, 5, 17, 12, 2, 255, 255, 255, 255}, {50, 40, 0, 0, 8, 20, 1, 255, 255, 255, 255}},
+         true},
     };
     const Uint8 bg[4] = {40, 80, 120, 255};
     auto quadOf = [&](const Copy& c, backend::Vertex out[6]) {

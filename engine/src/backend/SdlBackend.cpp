@@ -906,15 +906,19 @@ void SdlBackend::drawTriangles(TextureId texture, const Vertex* vertices, int co
     while (i < count) {
         m_vertices.clear();
         if (isUpright(i)) {
-            int end = i;
-            while (end < count && isUpright(end)) end += 6;
-            if (textured && areCopies(*textured, vertices + i, end - i) &&
-                blitTriangles(*textured, vertices + i, end - i, true)) {
-                i = end;
+            // The copies among them (a run of them at a time, in order) go to the blitter; the
+            // others, up to the next copy, to the renderer (and all of them where the blitter
+            // can't take the copies).
+            int copies = i;
+            while (copies < count && isUpright(copies) && textured && areCopies(*textured, vertices + copies, 6))
+                copies += 6;
+            if (copies > i && blitTriangles(*textured, vertices + i, copies - i, true)) {
+                i = copies;
                 continue;
             }
+            const bool all = copies > i;
             m_indices.clear();
-            for (; i < count && isUpright(i); i += 6) {
+            for (; i < count && isUpright(i) && (all || !textured || !areCopies(*textured, vertices + i, 6)); i += 6) {
                 int base = (int)m_vertices.size();
                 for (int k : {0, 1, 2, 5}) m_vertices.push_back(convert(vertices[i + k]));
                 for (int k : {0, 1, 3, 1, 2, 3}) m_indices.push_back(base + k);
