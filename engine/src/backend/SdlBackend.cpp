@@ -222,6 +222,12 @@ private:
     // takes whole, where turned rows blend every pixel. (Translucent ones, nets and glows, cost
     // as much either way, and their pictures would only crowd the caches.)
     std::unique_ptr<TurnedPictures> m_pictures;
+    // The shape shapeOf found last: of the texture numbered serial (never another's), its key.
+    struct LastShape {
+        Uint64 serial;
+        Uint64 key;
+        const TexelShape* shape;
+    } m_lastShape = {0, 0, nullptr};
     Uint64 m_lastSerial = 0;
     struct LockedTexels {
         SDL_Texture* texture;
@@ -984,6 +990,9 @@ const TexelShape* SdlBackend::shapeOf(Texture& texture, const Uint8* texels, int
     const int y1 = (int)std::min<double>(texture.height, std::floor(maxV) + 1);
     if ((x1 - x0) * (y1 - y0) < kLeastShapedTexels) return nullptr;
     const Uint64 key = (Uint64)x0 << 48 | (Uint64)y0 << 32 | (Uint64)x1 << 16 | (Uint64)y1;
+    // A quad's triangles, and quads of one frame of a sheet one after another, ask for one shape
+    // again and again.
+    if (m_lastShape.shape && m_lastShape.serial == texture.serial && m_lastShape.key == key) return m_lastShape.shape;
     auto it = texture.shapes.find(key);
     if (it == texture.shapes.end()) {
         if (texture.shapes.size() >= kMostShapes) return nullptr;
@@ -992,6 +1001,7 @@ const TexelShape* SdlBackend::shapeOf(Texture& texture, const Uint8* texels, int
                  .emplace(key, texelShape(texels, pitch, texture.width, texture.height, x0, y0, x1, y1, core))
                  .first;
     }
+    m_lastShape = LastShape{texture.serial, key, &it->second};
     return &it->second;
 }
 
