@@ -266,7 +266,7 @@ TEST(TurnedPicturesTest, WhichQuadsArePicturedAndWhenPicturesAreLetGo) {
 // Pictures made elsewhere (the backend's helper threads): the quad is drawn turned until its
 // picture is made, then the picture is found, the same as one made at once; one made by the end of
 // a frame is kept from then on; at most two are handed out a frame; and the pictures wait for
-// those being made before they go.
+// those being made before they go (or the texture they are made from).
 TEST(TurnedPicturesTest, PicturesMadeElsewhereAreFoundOnceMadeTheSameAsMadeAtOnce) {
     const std::vector<Uint32> texels = spriteTexels(17);
     BlitOrder order;
@@ -290,6 +290,7 @@ TEST(TurnedPicturesTest, PicturesMadeElsewhereAreFoundOnceMadeTheSameAsMadeAtOnc
         EXPECT_EQ(elsewhere.picture(1, bp, t), nullptr);
     }
     ASSERT_EQ(posted.size(), 2u);  // two a frame
+    elsewhere.finishMaking(2);     // none of another texture's being made: returns at once
     EXPECT_EQ(elsewhere.picture(1, bp, turns[0]), nullptr);  // not made yet, and not handed out again
     EXPECT_EQ(posted.size(), 2u);
     posted[0]();

@@ -811,7 +811,7 @@ void SdlBackend::destroyTexture(TextureId id) {
         d->surface = nullptr;
     }
     drawQueued();
-    if (m_pictures) m_pictures->finishMaking();  // pictures being made may read its texels
+    if (m_pictures) m_pictures->finishMaking(it->second.serial);  // pictures being made may read its texels
     if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     m_textures.erase(it);
 }

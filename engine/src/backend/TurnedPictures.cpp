@@ -198,11 +198,11 @@ TurnedPicture* TurnedPictures::adopt(MakingMap::iterator making) {
 
 void TurnedPictures::makeWith(std::function<void(std::function<void()>)> post) { m_post = std::move(post); }
 
-void TurnedPictures::finishMaking() {
+void TurnedPictures::finishMaking(Uint64 texture) {
     std::unique_lock<std::mutex> lock(m_makingMutex);
-    m_madeOne.wait(lock, [this] {
+    m_madeOne.wait(lock, [this, texture] {
         for (const auto& kv : m_making)
-            if (!kv.second->done) return false;
+            if (!kv.second->done && (texture == 0 || kv.first[0] == texture)) return false;
         return true;
     });
 }

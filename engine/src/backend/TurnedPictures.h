@@ -69,9 +69,10 @@ public:
     // such a picture is found in a picture call once it is made. Until then the texels must stay
     // (see finishMaking). Null (as at first): made at once, in the picture call.
     void makeWith(std::function<void(std::function<void()>)> post);
-    // Waits until every picture being made is made: before texels one reads from go away. Every
-    // task handed to post must run, or this never returns (nor does the destructor, which waits).
-    void finishMaking();
+    // Waits until every picture of the texture numbered texture (of every texture: 0) being made
+    // is made: before texels one reads from go away. Every task handed to post must run, or this
+    // never returns (nor does the destructor, which waits).
+    void finishMaking(Uint64 texture = 0);
     // A frame is out: pictures and quads not drawn lately are let go.
     void endFrame();
 
