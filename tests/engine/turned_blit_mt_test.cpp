@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "../../engine/src/backend/BlitBands.h"
-#include "../../engine/src/backend/TurnedPictures.h"
 #include "../../engine/src/backend/TurnedBlit.h"
+#include "../../engine/src/backend/TurnedPictures.h"
 #include "CCRenderer.h"
 #include "EngineBackend.h"
 #include "sprite_shapes.h"

@@ -262,7 +262,7 @@ private:
 
 SdlBackend::~SdlBackend() {
     drawQueued();
-    m_bands.reset();  // after the pictures it was making
+    m_bands.reset();  // its helpers make what pictures are left to make first
     m_pictures.reset();
     if (m_worker.joinable()) {
         {
@@ -375,7 +375,8 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
         m_bands.reset(new BlitBands(BlitBands::helpersForThisMachine()));
         m_pictures.reset(new TurnedPictures(kPictureBytes));
         // Pictures are made by the helpers while the frame is being put together, rather than
-        // by this thread as it goes: they draw from the frame after.
+        // by this thread as it goes: they draw from the frame after. They read the texels where
+        // locking found them, which a streaming texture keeps there until it goes.
         BlitBands* bands = m_bands.get();
         m_pictures->makeWith([bands](std::function<void()> make) { bands->post(std::move(make)); });
     }

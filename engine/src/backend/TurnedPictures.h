@@ -59,8 +59,8 @@ public:
 
     // The picture of the quad with corners c (triangles 0 1 2 and 0 2 3, corners on whole pixels)
     // of the texture numbered texture (a number never given to other texels), whose texels
-    // texels holds (its clip box unused); made here from them once the same quad has been drawn
-    // in a few frames lately, a few pictures a frame at most. Null when the quad is to be drawn
+    // texels holds (its clip box unused); made from them (here, or elsewhere: see makeWith) once
+    // the same quad has been drawn in a few frames lately, a few pictures a frame at most. Null when the quad is to be drawn
     // turned: not seen so often yet, too many made this frame, too large, too far out, or its
     // triangles overlapping, or being made elsewhere (see makeWith). The picture stays until
     // endFrame.
