@@ -263,10 +263,11 @@ TEST(TurnedPicturesTest, WhichQuadsArePicturedAndWhenPicturesAreLetGo) {
     }
 }
 
-// Pictures made elsewhere (the backend's helper threads): the quad is drawn turned until its
-// picture is made, then the picture is found, the same as one made at once; one made by the end of
-// a frame is kept from then on; at most two are handed out a frame; and the pictures wait for
-// those being made before they go (or the texture they are made from).
+// Pictures made elsewhere (the backend's helper threads): handed out at the end of the frame that
+// found them worth making, two a frame at most; the quad is drawn turned until its picture is
+// made, then the picture is found, the same as one made at once; one made by the end of a frame is
+// kept from then on; and the pictures make those not handed out yet and wait for those being made
+// before they go (or the texture they are made from).
 TEST(TurnedPicturesTest, PicturesMadeElsewhereAreFoundOnceMadeTheSameAsMadeAtOnce) {
     const std::vector<Uint32> texels = spriteTexels(17);
     BlitOrder order;
@@ -289,9 +290,14 @@ TEST(TurnedPicturesTest, PicturesMadeElsewhereAreFoundOnceMadeTheSameAsMadeAtOnc
         atOnce.picture(1, bp, t);
         EXPECT_EQ(elsewhere.picture(1, bp, t), nullptr);
     }
+    EXPECT_EQ(posted.size(), 0u);  // when the frame is out
+    elsewhere.finishMaking(2);     // none of another texture's to make: returns at once
+    EXPECT_EQ(posted.size(), 0u);
+    atOnce.endFrame();
+    elsewhere.endFrame();
     ASSERT_EQ(posted.size(), 2u);  // two a frame
-    elsewhere.finishMaking(2);     // none of another texture's being made: returns at once
     EXPECT_EQ(elsewhere.picture(1, bp, turns[0]), nullptr);  // not made yet, and not handed out again
+    EXPECT_EQ(elsewhere.picture(1, bp, turns[2]), nullptr);  // found worth making this frame
     EXPECT_EQ(posted.size(), 2u);
     posted[0]();
     auto same = [&](const TurnedPicture* a, const TurnedPicture* b) {
@@ -317,10 +323,11 @@ TEST(TurnedPicturesTest, PicturesMadeElsewhereAreFoundOnceMadeTheSameAsMadeAtOnc
     elsewhere.endFrame();  // made by now: kept
     atOnce.endFrame();
     EXPECT_EQ(elsewhere.count(), 2u);
+    ASSERT_EQ(posted.size(), 3u);  // the third handed out
     same(elsewhere.picture(1, bp, turns[1]), atOnce.picture(1, bp, turns[1]));
-    EXPECT_EQ(elsewhere.picture(1, bp, turns[2]), nullptr);  // the third is handed out now
-    ASSERT_EQ(posted.size(), 3u);
+    EXPECT_EQ(elsewhere.picture(1, bp, turns[2]), nullptr);
     posted[2]();  // every task handed out runs (the pictures wait for it as they go)
+    same(elsewhere.picture(1, bp, turns[2]), atOnce.picture(1, bp, turns[2]));
 
     // Made on another thread: waited for before the pictures go (or the texels they read).
     std::vector<std::thread> threads;
@@ -335,8 +342,17 @@ TEST(TurnedPicturesTest, PicturesMadeElsewhereAreFoundOnceMadeTheSameAsMadeAtOnc
         pictures.finishMaking();
         EXPECT_NE(pictures.picture(1, bp, turns[0]), nullptr);
         EXPECT_NE(pictures.picture(1, bp, turns[1]), nullptr);
-        pictures.endFrame();
         EXPECT_EQ(pictures.picture(1, bp, turns[2]), nullptr);
+        pictures.finishMaking();  // not handed out yet: made here
+        EXPECT_EQ(threads.size(), 2u);
+        EXPECT_NE(pictures.picture(1, bp, turns[2]), nullptr);
+        pictures.endFrame();
+        BlitCorner last[4];
+        turnedQuad(150, 1.5, 1.5, 70, 70, last);
+        for (int frame = 0; frame < 3; ++frame) {
+            EXPECT_EQ(pictures.picture(1, bp, last), nullptr);
+            pictures.endFrame();
+        }
         EXPECT_EQ(threads.size(), 3u);  // being made as the pictures go: waited for
     }
     for (std::thread& t : threads) t.join();

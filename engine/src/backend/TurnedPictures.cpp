@@ -148,25 +148,25 @@ const TurnedPicture* TurnedPictures::picture(Uint64 texture, const BlitPixels& t
     for (int k = 0; k < 4; ++k) d[k] = BlitCorner{c[k].x - minX, c[k].y - minY, c[k].u, c[k].v};
     m_seen.erase(seen);
     ++m_madeThisFrame;
-    std::unique_ptr<Making> m(new Making{std::move(p), into, {d[0], d[1], d[2], d[3]}, false, false});
+    std::unique_ptr<Making> m(new Making{std::move(p), into, {d[0], d[1], d[2], d[3]}, texture, false, false});
     Making* const job = m.get();
     making = m_making.emplace(key, std::move(m)).first;
-    auto make = [this, job] {
-        const bool made = makePicture(job->picture, job->into, job->corners);
-        std::lock_guard<std::mutex> lock(m_makingMutex);
-        job->made = made;
-        job->done = true;
-        m_madeOne.notify_all();
-    };
-    if (!m_post) {
-        make();
-    } else {
-        m_post(make);
+    if (m_post) {
+        m_unposted.push_back(job);  // handed out when the frame is out (see endFrame)
         return nullptr;
     }
+    make(job);
     TurnedPicture* made = adopt(making);
     if (made) ++g_copies;
     return made;
+}
+
+void TurnedPictures::make(Making* job) {
+    const bool made = makePicture(job->picture, job->into, job->corners);
+    std::lock_guard<std::mutex> lock(m_makingMutex);
+    job->made = made;
+    job->done = true;
+    m_madeOne.notify_all();
 }
 
 bool TurnedPictures::makePicture(TurnedPicture& p, const BlitPixels& into, const BlitCorner d[4]) {
@@ -199,6 +199,15 @@ TurnedPicture* TurnedPictures::adopt(MakingMap::iterator making) {
 void TurnedPictures::makeWith(std::function<void(std::function<void()>)> post) { m_post = std::move(post); }
 
 void TurnedPictures::finishMaking(Uint64 texture) {
+    // Those not handed out yet are made here.
+    for (auto it = m_unposted.begin(); it != m_unposted.end();) {
+        if (texture == 0 || (*it)->texture == texture) {
+            make(*it);
+            it = m_unposted.erase(it);
+        } else {
+            ++it;
+        }
+    }
     std::unique_lock<std::mutex> lock(m_makingMutex);
     m_madeOne.wait(lock, [this, texture] {
         for (const auto& kv : m_making)
@@ -291,6 +300,10 @@ void TurnedPictures::endFrame() {
         if (it->second.last + kSeenFrames < m_frame) it = m_seen.erase(it);
         else ++it;
     }
+    // The pictures to make are handed out now that the frame is drawn: made while the next one
+    // is put together, when the threads that draw have nothing else to do.
+    for (Making* job : m_unposted) m_post([this, job] { make(job); });
+    m_unposted.clear();
 }
 
 }  // namespace backend

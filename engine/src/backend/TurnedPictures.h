@@ -66,14 +66,17 @@ public:
     // endFrame.
     const TurnedPicture* picture(Uint64 texture, const BlitPixels& texels, const BlitCorner c[4]);
     // Pictures are made by the tasks handed to post, which runs them later on another thread:
-    // such a picture is found in a picture call once it is made. Until then the texels must stay
-    // (see finishMaking). Null (as at first): made at once, in the picture call.
+    // those found worth making in a frame are handed out at its end (see endFrame), and such a
+    // picture is found in a picture call once it is made. Until then the texels must stay (see
+    // finishMaking). Null (as at first): made at once, in the picture call.
     void makeWith(std::function<void(std::function<void()>)> post);
-    // Waits until every picture of the texture numbered texture (of every texture: 0) being made
-    // is made: before texels one reads from go away. Every task handed to post must run, or this
-    // never returns (nor does the destructor, which waits).
+    // Makes every picture of the texture numbered texture (of every texture: 0) not handed out
+    // yet, and waits until those being made are made: before texels one reads from go away.
+    // Every task handed to post must run, or this never returns (nor does the destructor, which
+    // waits).
     void finishMaking(Uint64 texture = 0);
-    // A frame is out: pictures and quads not drawn lately are let go.
+    // A frame is out: pictures and quads not drawn lately are let go; pictures to make elsewhere
+    // are handed out.
     void endFrame();
 
     size_t bytes() const { return m_bytes; }
@@ -96,12 +99,15 @@ private:
         TurnedPicture picture;
         BlitPixels into;
         BlitCorner corners[4];
+        Uint64 texture;
         bool done, made;
     };
     using MakingMap = std::unordered_map<Key, std::unique_ptr<Making>, KeyHash>;
     // Writes the picture's pixels from into (the texels and, as its frame, the picture's pixels),
     // the quad's corners d in the picture, and finds its shape; false when it can't be made.
     static bool makePicture(TurnedPicture& p, const BlitPixels& into, const BlitCorner d[4]);
+    // Makes the picture and tells it (done, made): on whichever thread.
+    void make(Making* job);
     // Keeps the picture being made if it is done: the kept one, or null (not done, or it couldn't
     // be made: then let go).
     TurnedPicture* adopt(MakingMap::iterator making);
@@ -126,6 +132,7 @@ private:
     std::unordered_map<Key, Seen, KeyHash> m_seen;  // quads drawn turned
     std::function<void(std::function<void()>)> m_post;  // see makeWith
     MakingMap m_making;
+    std::vector<Making*> m_unposted;  // of m_making, to hand to m_post at the end of the frame
     std::mutex m_makingMutex;
     std::condition_variable m_madeOne;
     // Blocks of pictures let go, for new ones: mapping pages anew and giving them back costs far
