@@ -374,9 +374,10 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
     if (m_blitTurned) {
         m_bands.reset(new BlitBands(BlitBands::helpersForThisMachine()));
         m_pictures.reset(new TurnedPictures(kPictureBytes));
-        // Pictures are made by the helpers while the frame is being put together, rather than
-        // by this thread as it goes: they draw from the frame after. They read the texels where
-        // locking found them, which a streaming texture keeps there until it goes.
+        // Pictures are made by the helpers once the frame is drawn, while the next one is put
+        // together, rather than by this thread as it goes: they draw from the frame they are
+        // made by. They read the texels where locking found them, which a streaming texture
+        // keeps there until it goes.
         BlitBands* bands = m_bands.get();
         m_pictures->makeWith([bands](std::function<void()> make) { bands->post(std::move(make)); });
     }
