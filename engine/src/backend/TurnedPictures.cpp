@@ -110,11 +110,8 @@ const TurnedPicture* TurnedPictures::picture(Uint64 texture, const BlitPixels& t
     auto making = m_making.find(key);
     if (making != m_making.end()) {
         // Being made elsewhere: drawn turned until it is.
-        TurnedPicture* made = adopt(making);
-        if (made) {
-            made->lastFrame = m_frame;
-            ++g_copies;
-        }
+        TurnedPicture* made = adopt(making);  // drawn this frame, if made
+        if (made) ++g_copies;
         return made;
     }
     auto seen = m_seen.find(key);
