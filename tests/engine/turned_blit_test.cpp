@@ -193,6 +193,51 @@ TEST(TurnedBlitTest, EveryAlphaBlendsRoundedOverEveryFrameAlpha) {
     }
 }
 
+// Every texel channel and alpha over every frame channel, plain and tinted, drawn eight pixels at
+// a time: each channel is the texel's (times the tint's, rounded) blended over the frame's,
+// rounded to nearest.
+TEST(TurnedBlitTest, EveryChannelBlendsRoundedOverEveryFrameChannel) {
+    const int kSide = 256, kPasses = 86;
+    // Texel (x, y): alpha x, each channel y. In pass p the frame's red is p, its green p + 86 and
+    // its blue p + 172 (so the passes meet every texel channel over every frame channel), and its
+    // alpha 3p and the row's remainder by 3 (every texel alpha over every frame alpha).
+    std::vector<Uint32> texels(kSide * kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) texels[y * kSide + x] = (Uint32)x << 24 | (Uint32)y * 0x010101u;
+    auto frameOf = [](Uint32 p, int y) {
+        return std::min<Uint32>(255, 3 * p + y % 3) << 24 | p << 16 | (p + 86) << 8 | std::min<Uint32>(255, p + 172);
+    };
+    auto round255 = [](Uint32 x) { return (2 * x + 255) / 510; };
+    const Uint8 plain[4] = {255, 255, 255, 255}, tint[4] = {200, 77, 255, 140};
+    BlitOrder order;
+    ASSERT_TRUE(blitOrder(SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ARGB8888, &order));
+    std::vector<Uint32> frame(kSide * kSide);
+    for (const Uint8* colour : {plain, tint}) {
+        SCOPED_TRACE(colour == plain ? "plain" : "tinted");
+        int wrong = 0;
+        for (Uint32 p = 0; p < kPasses; ++p) {
+            for (int i = 0; i < kSide * kSide; ++i) frame[i] = frameOf(p, i / kSide);
+            BlitPixels bp{(Uint8*)frame.data(), kSide * 4, (const Uint8*)texels.data(), kSide * 4, kSide, kSide,
+                          0, 0, kSide, kSide, order};
+            blitRect(bp, 0, 0, kSide, kSide, 0, 0, colour);
+            for (int i = 0; i < kSide * kSide; ++i) {
+                const Uint32 s = texels[i], d = frameOf(p, i / kSide);
+                const Uint32 a = round255((s >> 24) * colour[3]), keep = 255 - a;
+                Uint32 want = (a + round255((d >> 24) * keep)) << 24;
+                for (int k = 0; k < 3; ++k) {
+                    const int shift = 16 - 8 * k;
+                    const Uint32 t = round255((s >> shift & 255) * colour[k]);
+                    want |= round255(t * a + (d >> shift & 255) * keep) << shift;
+                }
+                if (frame[i] != want && wrong++ < 5)
+                    ADD_FAILURE() << "texel " << std::hex << s << " over " << d << ": " << frame[i] << " want "
+                                  << want;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // Rows whose ends lie over clear cells are trimmed: quads turned every way, stretched past the
 // texture's edges (whose texels are held at the edge) and the clip box, mirrored, tinted and
 // translucent, and upright a texel a pixel, draw the same pixels with the cells as without,

@@ -298,31 +298,32 @@ __attribute__((target("avx2"))) inline __m256i div255Wide(__m256i x) {
     return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
-// Four pixels, a channel in each 16-bit lane, blended as blitRow blends them.
-__attribute__((target("avx2"))) inline __m256i blendWide(__m256i src, __m256i dst) {
-    const __m256i full = _mm256_set1_epi16(255);
-    const __m256i alphaFull = _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
-    // Each pixel's alpha (its fourth lane) in all four of its lanes.
-    const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
-                                            6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-    const __m256i a = _mm256_shuffle_epi8(src, spread);
-    return div255Wide(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_or_si256(src, alphaFull), a),
-                                       _mm256_mullo_epi16(dst, _mm256_sub_epi16(full, a))));
-}
-
-// Eight texels blended over eight pixels of the frame; tinted: multiplied by the tint first (a
-// colour for each channel's 16-bit lane).
+// Eight texels blended over eight pixels of the frame as blitRow blends them; tinted: multiplied
+// by the tint first (a colour for each channel's 16-bit lane, see wideSteps). Each channel is
+// (t * a + f * (255 - a)) / 255 rounded, with the texel's alpha standing in as 255 so that the
+// alpha comes out as a + (frame alpha * (255 - a)) / 255. The sum is taken in one multiply-add of
+// byte pairs, which takes signed bytes on one side: with t and f less 128 it is the sum less
+// 128 * 255, within 16 signed bits; adding 128 * 255 + 128 back (0x8000, wrapping) leaves the sum
+// plus 128 for div255Wide's rounding, below 65536.
 template <bool kTinted>
 __attribute__((target("avx2"))) inline __m256i blendEight(__m256i src, __m256i dst, __m256i tint) {
-    const __m256i zero = _mm256_setzero_si256();
-    __m256i lo = _mm256_unpacklo_epi8(src, zero), hi = _mm256_unpackhi_epi8(src, zero);
     if (kTinted) {
-        lo = div255Wide(_mm256_mullo_epi16(lo, tint));
-        hi = div255Wide(_mm256_mullo_epi16(hi, tint));
+        const __m256i zero = _mm256_setzero_si256();
+        src = _mm256_packus_epi16(div255Wide(_mm256_mullo_epi16(_mm256_unpacklo_epi8(src, zero), tint)),
+                                  div255Wide(_mm256_mullo_epi16(_mm256_unpackhi_epi8(src, zero), tint)));
     }
-    lo = blendWide(lo, _mm256_unpacklo_epi8(dst, zero));
-    hi = blendWide(hi, _mm256_unpackhi_epi8(dst, zero));
-    return _mm256_packus_epi16(lo, hi);
+    // Each pixel's alpha in all four of its bytes, and 255 less it.
+    const __m256i spread = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7, 7,
+                                            7, 11, 11, 11, 11, 15, 15, 15, 15);
+    const __m256i a = _mm256_shuffle_epi8(src, spread), keep = _mm256_xor_si256(a, _mm256_set1_epi8(-1));
+    const __m256i less128 = _mm256_set1_epi8((char)0x80);
+    const __m256i t = _mm256_xor_si256(_mm256_or_si256(src, _mm256_set1_epi32((int)0xff000000u)), less128);
+    const __m256i f = _mm256_xor_si256(dst, less128);
+    const __m256i back = _mm256_set1_epi16((short)0x8000), by257 = _mm256_set1_epi16(257);
+    const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, keep), _mm256_unpacklo_epi8(t, f));
+    const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, keep), _mm256_unpackhi_epi8(t, f));
+    return _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(lo, back), by257),
+                               _mm256_mulhi_epu16(_mm256_add_epi16(hi, back), by257));
 }
 
 // What drawing eight pixels at a time needs of a triangle's or copy's steps, set up once.
