@@ -1,7 +1,8 @@
 // The fish game's bullet hit test: the cost of one flying bullet's test against the sea, for
 // 10 to 400 fish swimming (every fish moves every frame, so each turned box is stale once a
-// frame). It must grow linearly with the fish: a bullet walks the fish once, refusing the far
-// ones by distance, and a box is rebuilt at most once a frame however many bullets look at it.
+// frame). It must grow linearly with the fish: the bullets of a frame are tested in one pass,
+// which gathers where the fish stand once; a bullet walks them once, refusing the far ones by
+// distance, and a box is rebuilt at most once a frame however many bullets look at it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -68,7 +69,11 @@ void BM_BulletHitTest(benchmark::State& state) {
         pFishes->UpdateFishes(false);
         for (Bullet* pBullet : bullets) pBullet->SetPathIndex(frame);
         const auto begin = std::chrono::steady_clock::now();
-        for (Bullet* pBullet : bullets) hits += pFishes->BulletHitTest(pBullet) ? 1 : 0;
+        {
+            // As the bullets' update tests them: in one pass.
+            const lkpy_FishManager::HitPass pass(pFishes);
+            for (Bullet* pBullet : bullets) hits += pFishes->BulletHitTest(pBullet) ? 1 : 0;
+        }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         ++frame;
     }

@@ -493,6 +493,45 @@ TEST_F(BulletViewTest, TheHitBoxFollowsAFishThatMovedOrTurned) {
     EXPECT_TRUE(pFishes->BulletHitTest(b));
 }
 
+// A pass over the bullets looks first at where the fish stand: over a grid of points, shots free
+// and locked, it hits the same fish with the same reports as testing every fish in full, among
+// fish turned every way, some not ready or dying, some of the growing kind (whose hits go out).
+TEST_F(BulletViewTest, AHitPassHitsWhatTestingEveryFishHits) {
+    SitSelf(0);
+    for (int i = 0; i < 40; ++i) {
+        const float x = 40.0f + static_cast<float>((i * 397) % 1200), y = 40.0f + static_cast<float>((i * 211) % 690);
+        Fish* pFish = StillFish(i % 5 == 0 ? FISH_KIND_GROWING : 3, i + 1, x, y);
+        pFish->GetTracePoints().assign(3000, TracePoint{x, y, static_cast<float>(i) * 0.37f});
+        pFish->UpdatePosition(false);
+        if (i % 7 == 3) pFish->SetStatus(FISH_NOT_READY);
+        if (i % 11 == 5) pFish->SetStatus(FISH_DYING);
+    }
+    lkpy_FishManager* pFishes = lkpy_FishManager::getInstance();
+    ASSERT_EQ(1, Fire(0, 1, 0, CCPoint(640, 300), kTwoPi));
+    ASSERT_EQ(2, Fire(0, 2, 0, CCPoint(640, 300), kTwoPi, 10, 9));  // locked on fish 9
+    for (int id : {1, 2}) {
+        SCOPED_TRACE(id == 1 ? "free" : "locked");
+        Bullet* b = ById(id);
+        b->Step();
+        std::vector<int> hits[2];
+        std::vector<viewtest::SentRequest> sent[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            recorder->sent.clear();
+            std::unique_ptr<lkpy_FishManager::HitPass> hitPass;
+            if (pass) hitPass.reset(new lkpy_FishManager::HitPass(pFishes));
+            for (float y = 0; y < 768; y += 7)
+                for (float x = 0; x < 1280; x += 7) {
+                    b->GetPathPoints().assign({CCPoint(x, y), CCPoint(x, y)});
+                    if (pFishes->BulletHitTest(b)) hits[pass].push_back(static_cast<int>(y) * 1280 + static_cast<int>(x));
+                }
+            sent[pass] = recorder->sent;
+        }
+        EXPECT_GT(hits[0].size(), id == 1 ? 500u : 20u);
+        EXPECT_EQ(hits[0], hits[1]);
+        EXPECT_EQ(sent[0], sent[1]);
+    }
+}
+
 TEST_F(BulletViewTest, LockedShotBendsTowardsWhereTheFishWillBe) {
     // A fish swimming right along y = 500 from x = 200.
     Fish* pFish = StillFish(16, 40, 200, 500);

@@ -110,6 +110,9 @@ public:
     // bullet is the own seat's to report; the own seat's bullet flashes the fish red. The
     // flying bullet and its net use the same test.
     bool BulletHitTest(Bullet* pBullet);
+    // Where a bullet can hit this fish: within reach of the centre, when it is alive on its path
+    // (see BulletHitTest); false when it can't be hit at all.
+    bool HitReach(cocos2d::CCPoint* pCentre, float* pReach);
     bool NetHitTest(Bullet* pBullet);
 
     cocos2d::CCSprite* GetMainSprite() const { return m_pMainSprite; }
@@ -168,6 +171,7 @@ private:
     // Shots: the turned box is rebuilt only when the fish has moved or turned since the last
     // test, and a point farther from the centre than the box's half diagonal is refused first.
     bool HitBoxContains(float x, float y);
+    float HitReachOfBox();  // m_fHitReach, computed on first use
     bool m_bHitBoxValid = false;
     cocos2d::CCPoint m_ptHitBoxPosition;
     float m_fHitBoxRotation = 0.0f;

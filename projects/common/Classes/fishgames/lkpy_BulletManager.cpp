@@ -505,6 +505,7 @@ bool lkpy_BulletManager::Rebound(Bullet* pBullet) {
 
 void lkpy_BulletManager::Update(float dt) {
     lkpy_FishManager* pFish = lkpy_FishManager::peekInstance();
+    const lkpy_FishManager::HitPass pass(pFish);
     size_t nKept = 0;
     for (size_t i = 0; i < m_vecBullets.size(); ++i) {
         Bullet* pBullet = m_vecBullets[i];

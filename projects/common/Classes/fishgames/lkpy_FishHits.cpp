@@ -24,13 +24,26 @@ bool IsOwnChair(WORD chair, WORD own) { return own < 8 && chair == own; }
 
 // ---- Fish --------------------------------------------------------------------------------------
 
-bool Fish::HitBoxContains(float x, float y) {
-    const CCPoint pos = GetPosition();
+float Fish::HitReachOfBox() {
     if (m_fHitReach < 0.0f) {
         const float hw = static_cast<float>(static_cast<int>(m_fBoundingWidth / 2.0f));
         const float hh = static_cast<float>(static_cast<int>(m_fBoundingHeight / 2.0f));
         m_fHitReach = std::sqrt(hw * hw + hh * hh) + kReachMargin;
     }
+    return m_fHitReach;
+}
+
+bool Fish::HitReach(CCPoint* pCentre, float* pReach) {
+    if (GetStatus() != FISH_ALIVE) return false;
+    if (m_nTraceIndex < 0 || static_cast<size_t>(m_nTraceIndex) >= m_vecTracePoints.size()) return false;
+    *pCentre = GetPosition();
+    *pReach = HitReachOfBox();
+    return true;
+}
+
+bool Fish::HitBoxContains(float x, float y) {
+    const CCPoint pos = GetPosition();
+    HitReachOfBox();
     // Most fish are far from a bullet: refused by distance before their box is looked at.
     const float dx = x - pos.x;
     const float dy = y - pos.y;
@@ -72,8 +85,33 @@ bool Fish::NetHitTest(Bullet* pBullet) { return BulletHitTest(pBullet); }
 
 // ---- lkpy_FishManager --------------------------------------------------------------------------
 
+lkpy_FishManager::HitPass::HitPass(lkpy_FishManager* pFishes) : m_pFishes(pFishes) {
+    if (m_pFishes == nullptr) return;
+    std::vector<HitCircle>& circles = m_pFishes->m_vecHitCircles;
+    circles.clear();
+    for (Fish* pFish : m_pFishes->m_listFish) {
+        CCPoint centre;
+        float reach = 0.0f;
+        // A pixel of room over the reach: the full test decides.
+        if (pFish->HitReach(&centre, &reach)) circles.push_back(HitCircle{centre.x, centre.y, reach + 1.0f, pFish});
+    }
+    m_pFishes->m_bHitPass = true;
+}
+
+lkpy_FishManager::HitPass::~HitPass() {
+    if (m_pFishes != nullptr) m_pFishes->m_bHitPass = false;
+}
+
 bool lkpy_FishManager::BulletHitTest(Bullet* pBullet) {
     if (pBullet == nullptr) return false;
+    if (m_bHitPass) {
+        const CCPoint p = pBullet->GetCurrentPoint();
+        for (const HitCircle& c : m_vecHitCircles) {
+            const float dx = p.x - c.x, dy = p.y - c.y;
+            if (dx * dx + dy * dy <= c.reach * c.reach && c.pFish->BulletHitTest(pBullet)) return true;
+        }
+        return false;
+    }
     for (Fish* pFish : m_listFish)
         if (pFish->BulletHitTest(pBullet)) return true;
     return false;

@@ -197,6 +197,10 @@ void lkpy_FishManager::DeleteFish(const std::vector<Fish*>& fish) {
 void lkpy_FishManager::Destroy(Fish* pFish) {
     m_nSeaPathPoints -= std::min(m_nSeaPathPoints, pFish->GetSeaPoints());
     pFish->RemoveSprites();
+    if (m_bHitPass)
+        m_vecHitCircles.erase(std::remove_if(m_vecHitCircles.begin(), m_vecHitCircles.end(),
+                                             [pFish](const HitCircle& c) { return c.pFish == pFish; }),
+                              m_vecHitCircles.end());
     delete pFish;
 }
 

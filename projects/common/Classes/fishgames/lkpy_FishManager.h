@@ -121,6 +121,20 @@ public:
     // Shots. Whether a flying bullet's current point touches a live fish (the first in list
     // order; its hit side effects happen).
     bool BulletHitTest(Bullet* pBullet);
+    // A pass of the flying bullets over the fish, during which no fish moves, comes or goes:
+    // where the fish that can be hit stand is gathered once, and BulletHitTest looks at that flat
+    // array before it tests a fish in full. A fish that comes alive during the pass (its path
+    // made on the trace worker) can be hit from the next one on.
+    class HitPass {
+    public:
+        explicit HitPass(lkpy_FishManager* pFishes);
+        ~HitPass();
+        HitPass(const HitPass&) = delete;
+        HitPass& operator=(const HitPass&) = delete;
+
+    private:
+        lkpy_FishManager* m_pFishes;
+    };
     // The fish under a cast net, reported to the server (at most two per net) when the bullet's
     // chair or its report chair is the own chair; true when one was reported.
     bool NetCatchTest(Bullet* pBullet);
@@ -149,4 +163,11 @@ private:
     size_t m_nSeaPathPoints;
     std::vector<Fish*> m_vecOldFish;   // the fish alive when the running switch began
     std::vector<cocos2d::CCNode*> m_vecEffectNodes;  // the freeze effect, retained, children of the owner
+    // During a hit pass: the fish that can be hit, in list order, and how far from where.
+    struct HitCircle {
+        float x, y, reach;
+        Fish* pFish;
+    };
+    std::vector<HitCircle> m_vecHitCircles;
+    bool m_bHitPass = false;
 };
