@@ -172,6 +172,7 @@ private:
     // test, and a point farther from the centre than the box's half diagonal is refused first.
     bool HitBoxContains(float x, float y);
     float HitReachOfBox();  // m_fHitReach, computed on first use
+    bool CanBeHit() const;  // alive on its path
     bool m_bHitBoxValid = false;
     cocos2d::CCPoint m_ptHitBoxPosition;
     float m_fHitBoxRotation = 0.0f;

@@ -33,9 +33,15 @@ float Fish::HitReachOfBox() {
     return m_fHitReach;
 }
 
+bool Fish::CanBeHit() const {
+    // The status first: the path of a fish that is not ready may still be written by the
+    // trace worker, and only an alive fish can be hit.
+    return GetStatus() == FISH_ALIVE && m_nTraceIndex >= 0 &&
+           static_cast<size_t>(m_nTraceIndex) < m_vecTracePoints.size();
+}
+
 bool Fish::HitReach(CCPoint* pCentre, float* pReach) {
-    if (GetStatus() != FISH_ALIVE) return false;
-    if (m_nTraceIndex < 0 || static_cast<size_t>(m_nTraceIndex) >= m_vecTracePoints.size()) return false;
+    if (!CanBeHit()) return false;
     *pCentre = GetPosition();
     *pReach = HitReachOfBox();
     return true;
@@ -60,11 +66,7 @@ bool Fish::HitBoxContains(float x, float y) {
 }
 
 bool Fish::BulletHitTest(Bullet* pBullet) {
-    if (pBullet == nullptr) return false;
-    // The status first: the path of a fish that is not ready may still be written by the
-    // trace worker, and only an alive fish can be hit.
-    if (GetStatus() != FISH_ALIVE) return false;
-    if (m_nTraceIndex < 0 || static_cast<size_t>(m_nTraceIndex) >= m_vecTracePoints.size()) return false;
+    if (pBullet == nullptr || !CanBeHit()) return false;
     if (pBullet->GetLockFishId() > 0 && pBullet->GetLockFishId() != m_nFishId) return false;
     const CCPoint p = pBullet->GetCurrentPoint();
     if (!HitBoxContains(p.x, p.y)) return false;
