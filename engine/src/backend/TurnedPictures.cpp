@@ -145,14 +145,13 @@ const TurnedPicture* TurnedPictures::picture(Uint64 texture, const BlitPixels& t
     for (int k = 0; k < 4; ++k) d[k] = BlitCorner{c[k].x - minX, c[k].y - minY, c[k].u, c[k].v};
     m_seen.erase(seen);
     ++m_madeThisFrame;
-    std::unique_ptr<Making> m(new Making{std::move(p), into, {d[0], d[1], d[2], d[3]}, texture, false, false});
-    Making* const job = m.get();
+    std::unique_ptr<Making> m(new Making{std::move(p), into, {d[0], d[1], d[2], d[3]}, false, false});
     making = m_making.emplace(key, std::move(m)).first;
     if (m_post) {
-        m_unposted.push_back(job);  // handed out when the frame is out (see endFrame)
+        m_unposted.push_back(&*making);  // handed out when the frame is out (see endFrame)
         return nullptr;
     }
-    make(job);
+    make(making->second.get());
     TurnedPicture* made = adopt(making);
     if (made) ++g_copies;
     return made;
@@ -198,8 +197,8 @@ void TurnedPictures::makeWith(std::function<void(std::function<void()>)> post) {
 void TurnedPictures::finishMaking(Uint64 texture) {
     // Those not handed out yet are made here.
     for (auto it = m_unposted.begin(); it != m_unposted.end();) {
-        if (texture == 0 || (*it)->texture == texture) {
-            make(*it);
+        if (texture == 0 || (*it)->first[0] == texture) {
+            make((*it)->second.get());
             it = m_unposted.erase(it);
         } else {
             ++it;
@@ -299,7 +298,10 @@ void TurnedPictures::endFrame() {
     }
     // The pictures to make are handed out now that the frame is drawn: made while the next one
     // is put together, when the threads that draw have nothing else to do.
-    for (Making* job : m_unposted) m_post([this, job] { make(job); });
+    for (MakingMap::value_type* entry : m_unposted) {
+        Making* const job = entry->second.get();
+        m_post([this, job] { make(job); });
+    }
     m_unposted.clear();
 }
 

@@ -94,12 +94,11 @@ private:
         size_t operator()(const Key& k) const;
     };
     // A picture being made elsewhere: its pixels, where they are made from, and whether it is
-    // made (done, under m_makingMutex) and could be (made).
+    // made (done, under m_makingMutex) and could be (made). Its texture is its key's first word.
     struct Making {
         TurnedPicture picture;
         BlitPixels into;
         BlitCorner corners[4];
-        Uint64 texture;
         bool done, made;
     };
     using MakingMap = std::unordered_map<Key, std::unique_ptr<Making>, KeyHash>;
@@ -132,7 +131,9 @@ private:
     std::unordered_map<Key, Seen, KeyHash> m_seen;  // quads drawn turned
     std::function<void(std::function<void()>)> m_post;  // see makeWith
     MakingMap m_making;
-    std::vector<Making*> m_unposted;  // of m_making, to hand to m_post at the end of the frame
+    // Of m_making (its entries stay where they are as it grows), to hand to m_post at the end of
+    // the frame.
+    std::vector<MakingMap::value_type*> m_unposted;
     std::mutex m_makingMutex;
     std::condition_variable m_madeOne;
     // Blocks of pictures let go, for new ones: mapping pages anew and giving them back costs far

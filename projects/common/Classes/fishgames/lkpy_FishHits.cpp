@@ -49,11 +49,11 @@ bool Fish::HitReach(CCPoint* pCentre, float* pReach) {
 
 bool Fish::HitBoxContains(float x, float y) {
     const CCPoint pos = GetPosition();
-    HitReachOfBox();
+    const float reach = HitReachOfBox();
     // Most fish are far from a bullet: refused by distance before their box is looked at.
     const float dx = x - pos.x;
     const float dy = y - pos.y;
-    if (!(dx * dx + dy * dy <= m_fHitReach * m_fHitReach)) return false;
+    if (!(dx * dx + dy * dy <= reach * reach)) return false;
     const float rotation = GetRotation();
     if (!m_bHitBoxValid || pos.x != m_ptHitBoxPosition.x || pos.y != m_ptHitBoxPosition.y ||
         rotation != m_fHitBoxRotation) {
