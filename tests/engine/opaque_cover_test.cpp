@@ -26,6 +26,50 @@ void eachPointInside(const TexelOctagon& o, Visit visit) {
 
 }  // namespace
 
+// Each row's texels that aren't clear, from the first to the last, and its longest opaque run,
+// within the rectangle only.
+TEST(OpaqueCoreTest, RowsHoldWhatIsntClearAndTheLongestOpaqueRun) {
+    const char* const kRows[] = {
+        // A rectangle from column 2 to 14 of a sheet opaque around it ('#': opaque, '+':
+        // translucent, '.': clear).
+        "##.....+++.....#",
+        "##..#########..#",
+        "##.+###.#####+.#",
+        "##.###########.#",
+        "##..........####",
+        "##+..........+##",
+    };
+    const int kW = 16, kH = 6;
+    const std::vector<Uint32> texels = shapedTexels(kW, kH, [&](int x, int y) {
+        const char c = kRows[y][x];
+        return c == '#' ? 255 : c == '+' ? 128 : 0;
+    });
+    const TexelRows rows = texelRows((const Uint8*)texels.data(), kW * 4, 2, 1, 14, kH);
+    const struct {
+        int first, end, opaqueFirst, opaqueEnd;
+    } want[] = {
+        {4, 13, 4, 13},  // opaque throughout
+        {3, 14, 8, 13},  // the longer of two runs
+        {3, 14, 3, 14},  // up to the rectangle's edge
+        {12, 14, 12, 14},
+        {2, 14, 2, 2},  // translucent at both ends, no opaque run
+    };
+    ASSERT_EQ(rows.top, 1);
+    ASSERT_EQ(rows.rows.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE("row " + std::to_string(i + 1));
+        const TexelRow& r = rows.rows[(size_t)i];
+        EXPECT_EQ(r.first, want[i].first);
+        EXPECT_EQ(r.end, want[i].end);
+        EXPECT_EQ(r.opaqueEnd - r.opaqueFirst, want[i].opaqueEnd - want[i].opaqueFirst);
+        if (want[i].opaqueEnd > want[i].opaqueFirst) EXPECT_EQ(r.opaqueFirst, want[i].opaqueFirst);
+    }
+    EXPECT_TRUE(rows.opaque);
+    EXPECT_FALSE(texelRows((const Uint8*)texels.data(), kW * 4, 2, 2, 14, 3).opaque);  // runs of three and five
+    const TexelRows clear = texelRows((const Uint8*)texels.data(), kW * 4, 2, 0, 7, 1);
+    EXPECT_EQ(clear.rows[0].first, clear.rows[0].end);
+}
+
 // Shapes as sprites have them, each in a rectangle of a larger sheet whose other texels are
 // opaque: the core never reaches past a clear or translucent texel or out of the rectangle, and
 // fills most of what is opaque where the shape is round.
@@ -100,13 +144,15 @@ TEST(OpaqueCoreTest, MarkedGroupsComeOutTheSameWhateverLayUnder) {
     const std::vector<Uint32> texels = shapedTexels(kW, kH, [](int x, int y) { return fishAlpha(x, y, kW, kH); });
     const TexelOctagon core = opaqueCore((const Uint8*)texels.data(), kW * 4, 0, 0, kW, kH);
     ASSERT_FALSE(core.empty());
+    const TexelRows rows = texelRows((const Uint8*)texels.data(), kW * 4, 0, 0, kW, kH);
+    ASSERT_TRUE(rows.opaque);
     BlitOrder order;
     ASSERT_TRUE(blitOrder(SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ARGB8888, &order));
     const int kClip[4] = {3, 5, kSize - 2, kSize - 7};
     const int kGroups = (kClip[2] + 7) / 8;
     long markedGroups = 0;
     for (int n = 0; n < 160; ++n) {
-        const int form = n % 8;  // 6: a copy; 7: a copy past the texture's edges
+        const int form = n % 8;  // 6: a copy; 7: a copy past the texture's edges (and between texels)
         const double angle = n * 0.41, cs = std::cos(angle), sn = std::sin(angle);
         const double scale = form == 1 ? 0.7 : form == 2 ? 3.1 : form == 3 ? -1.6 : 1 + (n % 5) * 0.3;
         const double cx = 40 + (n * 37) % 120, cy = 30 + (n * 53) % 140;
@@ -125,8 +171,9 @@ TEST(OpaqueCoreTest, MarkedGroupsComeOutTheSameWhateverLayUnder) {
             const Uint8* colour = n % 3 ? plain : tinted;
             if (form >= 6) {
                 const int x0 = (int)cx - kW / 2, y0 = (int)cy - kH / 2;
-                const double u0 = form == 7 ? -5 : 0, v0 = form == 7 ? 3 : 0;
-                if (back == 0) coverRect(bp, x0, y0, x0 + kW + 8, y0 + kH, u0, v0, core, cover, n + 1);
+                // Past the texture's edges, or between texels and past them.
+                const double u0 = form == 6 ? 0 : n % 16 == 7 ? -5 : 2.6, v0 = form == 6 ? 0 : n % 16 == 7 ? 3 : -1.7;
+                if (back == 0) coverRect(bp, x0, y0, x0 + kW + 8, y0 + kH, u0, v0, rows, cover, n + 1);
                 blitRect(bp, x0, y0, x0 + kW + 8, y0 + kH, u0, v0, colour);
                 continue;
             }

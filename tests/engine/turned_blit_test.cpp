@@ -243,8 +243,9 @@ TEST(TurnedBlitTest, EveryChannelBlendsRoundedOverEveryFrameChannel) {
 // translucent, and upright a texel a pixel, draw the same pixels with the cells as without,
 // whether plain rows are drawn eight pixels at a time (which leaves their ends untrimmed) or not.
 // Pixels left out unread as their texels are clear: those over clear cells at the ends of rows,
-// and those outside the hull of the texels that aren't (the rows trimmed to it, the texels of
-// what is left stepped on exactly as along the whole row).
+// those outside the hull of the texels that aren't (the rows trimmed to it, the texels of what is
+// left stepped on exactly as along the whole row), and, in copies, those outside each texel
+// row's span of texels that aren't clear (copies on the texture, past its edges, between texels).
 TEST(TurnedBlitTest, LeavingOutClearCellsOrWhatLiesOutsideTheHullChangesNoPixel) {
     const int kW = 45, kH = 38, kSize = 120;
     // Clear but for: two cells filled whole, scattered texels (one to a cell in places), a
@@ -296,9 +297,10 @@ TEST(TurnedBlitTest, LeavingOutClearCellsOrWhatLiesOutsideTheHullChangesNoPixel)
                 };
                 const BlitCorner a = corner(-past, -past), b = corner(kW + past, -past),
                                  c = corner(kW + past, kH + past), d = corner(-past, kH + past);
-                // Drawn whole, then leaving out clear cells, then trimmed to the hull.
-                std::vector<Uint32> frames[3];
-                for (int way = 0; way < 3; ++way) {
+                // Drawn whole, then leaving out clear cells, then trimmed to the hull, then (the
+                // copies) to the rows.
+                std::vector<Uint32> frames[4];
+                for (int way = 0; way < 4; ++way) {
                     std::vector<Uint32>& frame = frames[way];
                     for (int i = 0; i < kSize * kSize; ++i)
                         frame.push_back(0xff000000u | (Uint32)(i * 2654435761u >> 8));
@@ -310,11 +312,18 @@ TEST(TurnedBlitTest, LeavingOutClearCellsOrWhatLiesOutsideTheHullChangesNoPixel)
                     }
                     const TexelOctagon* hull = way == 2 && past == 0 ? &shape.hull : nullptr;
                     if (form == 4) {
-                        // Copies: the whole texture, and a part of it that is all clear.
-                        blitRect(bp, 31, 40, 31 + kW, 40 + kH, 0, 0, colours[0], hull);
-                        blitRect(bp, 5, 7, 12, 12, 18, 20, colours[0], way == 2 ? &clearShape.hull : nullptr);
+                        // Copies: the whole texture, a part of it that is all clear, the texture
+                        // and texels past its edges, and the texture between texels, partly out
+                        // of the clip box.
+                        const TexelRows* rows = way == 3 ? &shape.rows : nullptr;
+                        blitRect(bp, 31, 40, 31 + kW, 40 + kH, 0, 0, colours[0], hull, rows);
+                        blitRect(bp, 5, 7, 12, 12, 18, 20, colours[0], way == 2 ? &clearShape.hull : nullptr,
+                                 way == 3 ? &clearShape.rows : nullptr);
+                        blitRect(bp, 2, 60, 2 + kW + 9, 60 + kH + 7, -4.5, -3.25, colours[1], nullptr, rows);
+                        blitRect(bp, kSize - kW + 6, -5, kSize + 6, kH - 5, 0.7, 0.45, colours[2], nullptr, rows);
                         continue;
                     }
+                    if (way == 3) continue;
                     blitTriangle(bp, a, b, c, colours[form % 3], hull);
                     blitTriangle(bp, a, c, d, colours[form % 3], hull);
                 }
@@ -322,7 +331,8 @@ TEST(TurnedBlitTest, LeavingOutClearCellsOrWhatLiesOutsideTheHullChangesNoPixel)
                 int changed = 0, wrong = 0;
                 for (int i = 0; i < kSize * kSize; ++i) {
                     changed += frames[0][i] != (0xff000000u | (Uint32)(i * 2654435761u >> 8));
-                    wrong += frames[1][i] != frames[0][i] || frames[2][i] != frames[0][i];
+                    wrong += frames[1][i] != frames[0][i] || frames[2][i] != frames[0][i] ||
+                             (form == 4 && frames[3][i] != frames[0][i]);
                 }
                 EXPECT_GT(changed, 150);
                 EXPECT_EQ(wrong, 0);

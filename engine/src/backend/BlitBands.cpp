@@ -55,7 +55,7 @@ void BlitBands::add(const BlitPixels& bp, const BlitCorner& c0, const BlitCorner
     const int top = (int)std::max<double>(bp.y0, std::floor(minY));
     const int bottom = (int)std::min<double>(bp.y1, std::ceil(maxY) + 1);
     if (top >= bottom || bp.x0 >= bp.x1) return;
-    queue(Job{bp, {c0, c1, c2}, {rgba[0], rgba[1], rgba[2], rgba[3]}, top, bottom, false, nullptr, nullptr}, shape);
+    queue(Job{bp, {c0, c1, c2}, {rgba[0], rgba[1], rgba[2], rgba[3]}, top, bottom, false, shape, false});
 }
 
 void BlitBands::addRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0,
@@ -63,25 +63,24 @@ void BlitBands::addRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, do
     const int top = std::max(bp.y0, y0), bottom = std::min(bp.y1, y1);
     if (top >= bottom || std::max(bp.x0, x0) >= std::min(bp.x1, x1)) return;
     const BlitCorner a{(double)x0, (double)y0, u0, v0}, b{(double)x1, (double)y1, 0, 0};
-    queue(Job{bp, {a, b, b}, {rgba[0], rgba[1], rgba[2], rgba[3]}, top, bottom, true, nullptr, nullptr}, shape);
+    queue(Job{bp, {a, b, b}, {rgba[0], rgba[1], rgba[2], rgba[3]}, top, bottom, true, shape, false});
 }
 
-void BlitBands::queue(Job job, const TexelShape* shape) {
-    if (shape) {
-        // Only a job drawn at full opacity hides what lies under it.
-        if (!shape->core.empty() && job.rgba[3] == 255) job.core = &shape->core;
-        if (shape->trims) job.hull = &shape->hull;
-    }
-    m_covering = m_covering || job.core;
+void BlitBands::queue(Job job) {
+    // Only a job drawn at full opacity hides what lies under it.
+    job.covers = job.shape && job.rgba[3] == 255 && (job.rect ? job.shape->rows.opaque : !job.shape->core.empty());
+    m_covering = m_covering || job.covers;
     m_right = std::max(m_right, job.bp.x1);
     m_jobs.push_back(job);
 }
 
 void BlitBands::drawJob(const Job& j, const BlitPixels& bp) {
+    const TexelOctagon* hull = j.shape && j.shape->trims ? &j.shape->hull : nullptr;
     if (j.rect)
-        blitRect(bp, (int)j.c[0].x, (int)j.c[0].y, (int)j.c[1].x, (int)j.c[1].y, j.c[0].u, j.c[0].v, j.rgba, j.hull);
+        blitRect(bp, (int)j.c[0].x, (int)j.c[0].y, (int)j.c[1].x, (int)j.c[1].y, j.c[0].u, j.c[0].v, j.rgba, hull,
+                 j.shape ? &j.shape->rows : nullptr);
     else
-        blitTriangle(bp, j.c[0], j.c[1], j.c[2], j.rgba, j.hull);
+        blitTriangle(bp, j.c[0], j.c[1], j.c[2], j.rgba, hull);
 }
 
 void BlitBands::draw() {
@@ -145,13 +144,13 @@ void BlitBands::drawBand(int y0, int y1, std::vector<Uint16>& cover) const {
         covered.rowLast = cover.data() + groups + 8;
         for (size_t i = 0; i < m_jobs.size(); ++i) {
             const Job& j = m_jobs[i];
-            if (!j.core || j.bottom <= y0 || j.top >= y1) continue;
+            if (!j.covers || j.bottom <= y0 || j.top >= y1) continue;
             const BlitPixels bp = inBand(j);
             if (j.rect)
-                coverRect(bp, (int)j.c[0].x, (int)j.c[0].y, (int)j.c[1].x, (int)j.c[1].y, j.c[0].u, j.c[0].v, *j.core,
-                          covered, (int)i + 1);
+                coverRect(bp, (int)j.c[0].x, (int)j.c[0].y, (int)j.c[1].x, (int)j.c[1].y, j.c[0].u, j.c[0].v,
+                          j.shape->rows, covered, (int)i + 1);
             else
-                coverTriangle(bp, j.c[0], j.c[1], j.c[2], *j.core, covered, (int)i + 1);
+                coverTriangle(bp, j.c[0], j.c[1], j.c[2], j.shape->core, covered, (int)i + 1);
         }
     }
     for (size_t i = 0; i < m_jobs.size(); ++i) {

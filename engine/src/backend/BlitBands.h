@@ -3,9 +3,9 @@
 // gets the triangles and copies over it in the order they were queued, and their pixels don't
 // depend on the clip box they are drawn with, so the frame comes out the same as drawn one by
 // one on one thread.
-// Where a job drawn at full opacity has an opaque core, each band first marks the pixels the
-// cores cover (coverTriangle), and the jobs before leave those out: a busy frame stacks many
-// sprites on one pixel, and only the last opaque one shows.
+// Where a job drawn at full opacity has an opaque core (a copy: opaque rows), each band first
+// marks the pixels the cores cover (coverTriangle, coverRect), and the jobs before leave those
+// out: a busy frame stacks many sprites on one pixel, and only the last opaque one shows.
 // The helper threads sleep while nothing is being drawn, and between draws run tasks posted to
 // them (the making of pictures).
 #pragma once
@@ -54,12 +54,12 @@ private:
         Uint8 rgba[4];
         int top, bottom;  // the rows it may touch, half-open, within its clip box
         bool rect;
-        const TexelOctagon* core;  // drawn at full opacity with an opaque core, or null
-        const TexelOctagon* hull;  // the texels that aren't clear, where they leave some out, or null
+        const TexelShape* shape;  // of the texels it shows, or null
+        bool covers;              // drawn at full opacity, with an opaque core (a copy: opaque rows)
     };
     static void drawJob(const Job& j, const BlitPixels& bp);
-    // Queues the job with what of the shape it uses.
-    void queue(Job job, const TexelShape* shape);
+    // Queues the job, finding whether it covers.
+    void queue(Job job);
     // Empties the queue, once drawn.
     void clear();
     // Draws rows y0 to y1 of every job, with cover as the band's scratch when jobs have cores.

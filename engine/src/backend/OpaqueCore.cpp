@@ -119,6 +119,34 @@ TexelOctagon texelHull(const Uint8* texels, int pitch, int x0, int y0, int x1, i
     return any ? o : TexelOctagon();
 }
 
+TexelRows texelRows(const Uint8* texels, int pitch, int x0, int y0, int x1, int y1) {
+    TexelRows rows;
+    rows.top = y0;
+    rows.rows.reserve((size_t)std::max(0, y1 - y0));
+    for (int y = y0; y < y1; ++y) {
+        const Uint32* row = (const Uint32*)(texels + (size_t)y * pitch);
+        int first = x0, end = x1;
+        while (first < end && !(row[first] >> 24)) ++first;
+        while (end > first && !(row[end - 1] >> 24)) --end;
+        int opaqueFirst = first, opaqueEnd = first;
+        for (int x = first; x < end;) {
+            if (row[x] >> 24 != 255) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < end && row[x] >> 24 == 255) ++x;
+            if (x - from > opaqueEnd - opaqueFirst) {
+                opaqueFirst = from;
+                opaqueEnd = x;
+            }
+        }
+        rows.opaque = rows.opaque || opaqueEnd - opaqueFirst >= 8;
+        rows.rows.push_back({(Uint16)first, (Uint16)end, (Uint16)opaqueFirst, (Uint16)opaqueEnd});
+    }
+    return rows;
+}
+
 TexelShape texelShape(const Uint8* texels, int pitch, int width, int height, int x0, int y0, int x1, int y1,
                       bool core) {
     x0 = std::max(0, x0 - 1);
@@ -130,7 +158,9 @@ TexelShape texelShape(const Uint8* texels, int pitch, int width, int height, int
     const TexelOctagon& h = shape.hull;
     shape.trims = h.empty() || h.lo[0] > x0 || h.hi[0] < x1 || h.lo[1] > y0 || h.hi[1] < y1 || h.lo[2] > x0 + y0 ||
                   h.hi[2] < x1 + y1 || h.lo[3] > x0 - y1 || h.hi[3] < x1 - y0;
+    shape.rows = texelRows(texels, pitch, x0, y0, x1, y1);
     if (core) shape.core = opaqueCore(texels, pitch, x0, y0, x1, y1);
+    else shape.rows.opaque = false;
     return shape;
 }
 

@@ -3,6 +3,7 @@
 // before it can show, so the blitter need not draw that there.
 #pragma once
 #include <SDL_stdinc.h>
+#include <vector>
 #include "CCPlatformMacros.h"
 
 NS_CC_BEGIN
@@ -27,11 +28,29 @@ TexelOctagon opaqueCore(const Uint8* texels, int pitch, int x0, int y0, int x1, 
 // when every texel is clear.
 TexelOctagon texelHull(const Uint8* texels, int pitch, int x0, int y0, int x1, int y1);
 
+// Where the texels of a row lie: those that aren't clear from first to end (half-open; the same
+// where all are clear), and the longest run of opaque ones (top byte 255), from opaqueFirst to
+// opaqueEnd.
+struct TexelRow {
+    Uint16 first, end, opaqueFirst, opaqueEnd;
+};
+
+// The rows of a rectangle of texels, from the texture's row top on.
+struct TexelRows {
+    int top = 0;
+    std::vector<TexelRow> rows;
+    bool opaque = false;  // some row has an opaque run of eight texels or more
+};
+
+// The rows of the texels x0 to x1 and y0 to y1 (half-open, inside a texture of sides below 65536).
+TexelRows texelRows(const Uint8* texels, int pitch, int x0, int y0, int x1, int y1);
+
 // What the blitter knows of a rectangle of a sprite's texels.
 struct TexelShape {
     TexelOctagon core;  // see opaqueCore; may be empty
     TexelOctagon hull;  // see texelHull
     bool trims;         // the hull leaves out some of the rectangle
+    TexelRows rows;     // of the texels the hull is of; their opaque runs only with a core
 };
 
 // Rectangles of fewer texels than this are too small to trim much: not worth a shape.

@@ -739,19 +739,51 @@ private:
     RowWalk m_walk;
 };
 
+// How a copy's pixels step on its texels: a texel a pixel, the texel under the pixel x of row y
+// at u(x), v(y) (16.16), held on the texture where they stray off it.
+struct CopySteps {
+    CopySteps(const BlitPixels& bp, int x0, int y0, double u0, double v0)
+        : left(std::max(x0, bp.x0)), m_y0(y0), m_v0(v0), m_uLeft(floorOf((u0 + (left - x0) + 0.5) * 65536 + 0.5)) {}
+    long long u(int x) const { return m_uLeft + ((long long)(x - left) << 16); }
+    long long v(int y) const { return floorOf((m_v0 + (y - m_y0) + 0.5) * 65536 + 0.5); }
+    // The first pixel of a row within the clip box: a row's texels are stepped on from there.
+    const int left;
+
+private:
+    int m_y0;
+    double m_v0;
+    long long m_uLeft;
+};
+
+// The row of rows under texel row tv (held on the texture), or null where rows has none.
+inline const TexelRow* rowAt(const TexelRows& rows, const BlitPixels& bp, long long tv) {
+    tv = std::min(std::max(tv, 0LL), (long long)bp.height - 1) - rows.top;
+    return tv >= 0 && tv < (long long)rows.rows.size() ? &rows.rows[(size_t)tv] : nullptr;
+}
+
 class RectRuns {
 public:
-    RectRuns(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0, const TexelOctagon* hull)
-        : m_bp(bp), m_x0(x0), m_y0(y0), m_u0(u0), m_v0(v0), m_y(std::max(y0, bp.y0)), m_end(std::min(y1, bp.y1)),
-          m_left(std::max(x0, bp.x0)), m_right(std::min(x1, bp.x1) - 1),
-          m_hull(hull, TexelMap{u0 - x0, 1, 0, v0 - y0, 0, 1}, strayOf(bp)) {}
+    RectRuns(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0, const TexelOctagon* hull,
+             const TexelRows* rows)
+        : m_bp(bp), m_steps(bp, x0, y0, u0, v0), m_rows(rows), m_y(std::max(y0, bp.y0)), m_end(std::min(y1, bp.y1)),
+          m_right(std::min(x1, bp.x1) - 1), m_hull(hull, TexelMap{u0 - x0, 1, 0, v0 - y0, 0, 1}, strayOf(bp)) {}
     __attribute__((always_inline)) bool next(Run* r) {
-        while (m_left <= m_right && m_y < m_end) {
+        const int left = m_steps.left;
+        while (left <= m_right && m_y < m_end) {
             const int y = m_y++;
-            int xl = m_left, xr = m_right;
-            if (!m_hull.trim(y + 0.5, &xl, &xr)) continue;
-            startRun(r, y, m_left, xl, xr, floorOf((m_u0 + (m_left - m_x0) + 0.5) * 65536 + 0.5),
-                     floorOf((m_v0 + (y - m_y0) + 0.5) * 65536 + 0.5), 65536, 0);
+            int xl = left, xr = m_right;
+            const long long v = m_steps.v(y);
+            const TexelRow* row = m_rows ? rowAt(*m_rows, m_bp, v >> 16) : nullptr;
+            if (row) {
+                // The texels held on the texture are those of its edges: a bound there holds none off.
+                const long long uLeft = m_steps.u(left) >> 16;
+                if (row->first > 0) xl = (int)std::max<long long>(xl, left + row->first - uLeft);
+                if (row->end < m_bp.width) xr = (int)std::min<long long>(xr, left + row->end - 1 - uLeft);
+                if (xl > xr) continue;
+            } else if (!m_hull.trim(y + 0.5, &xl, &xr)) {
+                continue;
+            }
+            startRun(r, y, left, xl, xr, m_steps.u(left), v, 65536, 0);
             r->within = withinTexture(m_bp, *r, 65536, 0);
             return true;
         }
@@ -760,9 +792,9 @@ public:
 
 private:
     const BlitPixels& m_bp;
-    int m_x0, m_y0;
-    double m_u0, m_v0;
-    int m_y, m_end, m_left, m_right;
+    CopySteps m_steps;
+    const TexelRows* m_rows;
+    int m_y, m_end, m_right;
     HullTrim m_hull;
 };
 
@@ -942,20 +974,25 @@ bool storeTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorne
 }
 
 void blitRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0, const Uint8 rgba[4],
-              const TexelOctagon* hull) {
-    RowPaint rows(bp, rgba, 65536, 0);
-    RectRuns runs(bp, x0, y0, x1, y1, u0, v0, hull);
-    paint(rows, runs);
+              const TexelOctagon* hull, const TexelRows* rows) {
+    RowPaint paintRows(bp, rgba, 65536, 0);
+    RectRuns runs(bp, x0, y0, x1, y1, u0, v0, hull, rows);
+    paint(paintRows, runs);
 }
 
-void coverRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0, const TexelOctagon& core,
+void coverRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0, const TexelRows& rows,
                const BlitCover& cover, int id) {
-    if (core.empty()) return;
-    // A copy's texel under the centre of pixel x is the one under u0 + (x + 0.5 - x0).
-    const CoreCrossings cc = coreCrossings(core, TexelMap{u0 - x0, 1, 0, v0 - y0, 0, 1}, strayOf(bp));
+    const CopySteps steps(bp, x0, y0, u0, v0);
+    const int right = std::min(x1, bp.x1) - 1;
+    if (!rows.opaque || steps.left > right) return;
+    const long long uLeft = steps.u(steps.left) >> 16;
     for (int y = std::max(y0, bp.y0), bottom = std::min(y1, bp.y1); y < bottom; ++y) {
-        int xl = std::max(x0, bp.x0), xr = std::min(x1, bp.x1) - 1;
-        if (insideCrossings(cc, y + 0.5, &xl, &xr)) markGroups(cover, y, xl, xr, id);
+        // The opaque run lies on the texture: its texels are read unheld along the row.
+        const TexelRow* row = rowAt(rows, bp, steps.v(y) >> 16);
+        if (!row) continue;
+        const long long xl = std::max<long long>(steps.left, steps.left + row->opaqueFirst - uLeft),
+                        xr = std::min<long long>(right, steps.left + row->opaqueEnd - 1 - uLeft);
+        if (xl <= xr) markGroups(cover, y, (int)xl, (int)xr, id);
     }
 }
 

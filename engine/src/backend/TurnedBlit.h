@@ -87,9 +87,11 @@ bool storeTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorne
 // x1 and y0 to y1 (half-open) within the clip box: the pixel (x0, y0) from the texel under
 // (u0 + 0.5, v0 + 0.5), and so on along both. Texels past the texture's edges are held at the
 // edge. The same pixels as the two triangles of the rectangle with the same corners. Hull: as
-// blitTriangle's.
+// blitTriangle's. Rows: optional, the rows of the texels the copy shows (see texelRows), and of
+// those around them that rounding may take in: pixels whose texels are clear by them are left
+// out unread, exactly, in the rows they hold (the hull trims the others).
 void blitRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0, const Uint8 rgba[4],
-              const TexelOctagon* hull = nullptr);
+              const TexelOctagon* hull = nullptr, const TexelRows* rows = nullptr);
 
 // The highest job number a cover can hold.
 const int kMostCoverIds = 32767;
@@ -102,7 +104,9 @@ const int kMostCoverIds = 32767;
 // kMostCoverIds and above any marked before.
 void coverTriangle(const BlitPixels& bp, BlitCorner c0, BlitCorner c1, BlitCorner c2, const TexelOctagon& core,
                    const BlitCover& cover, int id);
-void coverRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0, const TexelOctagon& core,
+// The same for a copy (see blitRect), whose pixels' texels are known exactly: the groups it draws
+// from the opaque runs of rows (see texelRows).
+void coverRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0, const TexelRows& rows,
                const BlitCover& cover, int id);
 
 }  // namespace backend
