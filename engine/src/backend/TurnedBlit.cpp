@@ -944,7 +944,7 @@ inline void markGroups(const BlitCover& cover, int y, int xl, int xr, int id) {
     const int first = (xl + 7) >> 3, last = ((xr + 1) >> 3) - 1;
     if (first > last) return;
     Uint16* ids = cover.ids + (size_t)(y - cover.top) * cover.pitch;
-    std::fill(ids + first, ids + last + 1, (Uint16)id);
+    for (int g = first; g <= last; ++g) ids[g] = (Uint16)id;
     cover.rowLast[y - cover.top] = (Uint16)id;
 }
 
@@ -986,9 +986,13 @@ void coverRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, 
     const int right = std::min(x1, bp.x1) - 1;
     if (!rows.opaque || steps.left > right) return;
     const long long uLeft = steps.u(steps.left) >> 16;
-    for (int y = std::max(y0, bp.y0), bottom = std::min(y1, bp.y1); y < bottom; ++y) {
+    const int top = std::max(y0, bp.y0), bottom = std::min(y1, bp.y1);
+    // From a whole texel row down, the rows are a texel row apart exactly.
+    const bool whole = v0 == std::floor(v0);
+    const long long firstV = steps.v(top) >> 16;
+    for (int y = top; y < bottom; ++y) {
         // The opaque run lies on the texture: its texels are read unheld along the row.
-        const TexelRow* row = rowAt(rows, bp, steps.v(y) >> 16);
+        const TexelRow* row = rowAt(rows, bp, whole ? firstV + (y - top) : steps.v(y) >> 16);
         if (!row) continue;
         const long long xl = std::max<long long>(steps.left, steps.left + row->opaqueFirst - uLeft),
                         xr = std::min<long long>(right, steps.left + row->opaqueEnd - 1 - uLeft);
