@@ -987,8 +987,8 @@ void coverRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, 
     if (!rows.opaque || steps.left > right) return;
     const long long uLeft = steps.u(steps.left) >> 16;
     const int top = std::max(y0, bp.y0), bottom = std::min(y1, bp.y1);
-    // From a whole texel row down, the rows are a texel row apart exactly.
-    const bool whole = v0 == std::floor(v0);
+    // From a whole texel row down, the rows are a texel row apart exactly (the sums exact).
+    const bool whole = v0 == std::floor(v0) && std::fabs(v0) < 1e9;
     const long long firstV = steps.v(top) >> 16;
     for (int y = top; y < bottom; ++y) {
         // The opaque run lies on the texture: its texels are read unheld along the row.
