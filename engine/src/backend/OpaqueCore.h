@@ -58,9 +58,9 @@ const int kLeastShapedTexels = 64;
 // Cores of rectangles thinner than this hide too little to be worth covering with.
 const int kLeastCoreSide = 32;
 
-// The shape of the texels x0 to x1 and y0 to y1 of a texture width x height: the hull of those and
-// of the texels around them (which a quad showing them may touch by rounding), and, if core, their
-// opaque core.
+// The shape of the texels x0 to x1 and y0 to y1 of a texture width x height: the hull and the rows
+// of those and of the texels around them (which a quad showing them may touch by rounding), and,
+// if core, their opaque core and the rows' opaque runs.
 TexelShape texelShape(const Uint8* texels, int pitch, int width, int height, int x0, int y0, int x1, int y1,
                       bool core);
 
