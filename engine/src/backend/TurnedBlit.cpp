@@ -739,20 +739,29 @@ private:
     RowWalk m_walk;
 };
 
-// How a copy's pixels step on its texels: a texel a pixel, the texel under the pixel x of row y
-// at u(x), v(y) (16.16), held on the texture where they stray off it.
+// How a copy's pixels step on its texels: a texel a pixel from the first pixel of a row within
+// the clip box (left), whose texel is at uLeft, and row y's at v(y) (16.16), held on the texture
+// where they stray off it.
 struct CopySteps {
     CopySteps(const BlitPixels& bp, int x0, int y0, double u0, double v0)
-        : left(std::max(x0, bp.x0)), m_y0(y0), m_v0(v0), m_uLeft(floorOf((u0 + (left - x0) + 0.5) * 65536 + 0.5)) {}
-    long long u(int x) const { return m_uLeft + ((long long)(x - left) << 16); }
-    long long v(int y) const { return floorOf((m_v0 + (y - m_y0) + 0.5) * 65536 + 0.5); }
-    // The first pixel of a row within the clip box: a row's texels are stepped on from there.
+        : left(std::max(x0, bp.x0)),
+          uLeft(floorOf((u0 + (left - x0) + 0.5) * 65536 + 0.5)),
+          m_y0(y0),
+          m_v0(v0),
+          m_whole(v0 == std::floor(v0) && std::fabs(v0) < 1e9) {}
+    long long v(int y) const {
+        // From a whole texel row the rows are a texel row apart, the sums below exact: worked out
+        // without them.
+        if (m_whole) return ((long long)m_v0 + (y - m_y0)) * 65536 + 32768;
+        return floorOf((m_v0 + (y - m_y0) + 0.5) * 65536 + 0.5);
+    }
     const int left;
+    const long long uLeft;
 
 private:
     int m_y0;
     double m_v0;
-    long long m_uLeft;
+    bool m_whole;
 };
 
 // The row of rows under texel row tv (held on the texture), or null where rows has none.
@@ -776,14 +785,14 @@ public:
             const TexelRow* row = m_rows ? rowAt(*m_rows, m_bp, v >> 16) : nullptr;
             if (row) {
                 // The texels held on the texture are those of its edges: a bound there holds none off.
-                const long long uLeft = m_steps.u(left) >> 16;
+                const long long uLeft = m_steps.uLeft >> 16;
                 if (row->first > 0) xl = (int)std::max<long long>(xl, left + row->first - uLeft);
                 if (row->end < m_bp.width) xr = (int)std::min<long long>(xr, left + row->end - 1 - uLeft);
                 if (xl > xr) continue;
             } else if (!m_hull.trim(y + 0.5, &xl, &xr)) {
                 continue;
             }
-            startRun(r, y, left, xl, xr, m_steps.u(left), v, 65536, 0);
+            startRun(r, y, left, xl, xr, m_steps.uLeft, v, 65536, 0);
             r->within = withinTexture(m_bp, *r, 65536, 0);
             return true;
         }
@@ -985,14 +994,10 @@ void coverRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, 
     const CopySteps steps(bp, x0, y0, u0, v0);
     const int right = std::min(x1, bp.x1) - 1;
     if (!rows.opaque || steps.left > right) return;
-    const long long uLeft = steps.u(steps.left) >> 16;
-    const int top = std::max(y0, bp.y0), bottom = std::min(y1, bp.y1);
-    // From a whole texel row down, the rows are a texel row apart exactly (the sums exact).
-    const bool whole = v0 == std::floor(v0) && std::fabs(v0) < 1e9;
-    const long long firstV = steps.v(top) >> 16;
-    for (int y = top; y < bottom; ++y) {
+    const long long uLeft = steps.uLeft >> 16;
+    for (int y = std::max(y0, bp.y0), bottom = std::min(y1, bp.y1); y < bottom; ++y) {
         // The opaque run lies on the texture: its texels are read unheld along the row.
-        const TexelRow* row = rowAt(rows, bp, whole ? firstV + (y - top) : steps.v(y) >> 16);
+        const TexelRow* row = rowAt(rows, bp, steps.v(y) >> 16);
         if (!row) continue;
         const long long xl = std::max<long long>(steps.left, steps.left + row->opaqueFirst - uLeft),
                         xr = std::min<long long>(right, steps.left + row->opaqueEnd - 1 - uLeft);
