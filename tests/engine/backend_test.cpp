@@ -511,6 +511,18 @@ backend::Image steppedTexels() {
     return image;
 }
 
+// As steppedTexels, in colours far apart from one texel to the next: a picture drawn a fraction of
+// a texel off shows.
+backend::Image noisyTexels() {
+    backend::Image image = steppedTexels();
+    unsigned int seed = 11;
+    for (size_t i = 0; i < image.rgba.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        if (i % 4 != 3) image.rgba[i] = (unsigned char)(seed >> 16);
+    }
+    return image;
+}
+
 // The image as a blended texture of SDL's own renderer, to draw the reference with.
 SDL_Texture* referenceTexture(SDL_Renderer* renderer, backend::Image& image) {
     SDL_Surface* texels = SDL_CreateRGBSurfaceWithFormatFrom(image.rgba.data(), image.width, image.height, 32,
@@ -530,6 +542,8 @@ protected:
     void TearDown() override { backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend())); }
     // Draws a table of turned quads into a kSize-square picture of a width x height frame.
     void checkTurnedQuadsAgainstTheRenderer(int kSize, bool window, int width, int height);
+    // The same with upright quads, drawn a texel a pixel and scaled.
+    void checkUprightQuadsAgainstTheRenderer(int kSize, bool window, int width, int height);
 };
 
 }  // namespace
@@ -870,22 +884,50 @@ void SdlOffscreenTest::checkTurnedQuadsAgainstTheRenderer(int kSize, bool window
 
 // Upright quads against SDL's own copy of the same texels: drawn a texel a pixel they join the
 // blitter's queue and must show every texel where the copy puts it, blended within a few levels;
-// scaled ones stay with the renderer's smooth copy. Several quads of one call (a label's glyphs)
-// between drawings of other kinds keep their order.
+// scaled ones must show what the renderer's smooth copy of the same quad shows, within as few.
+// Several quads of one call (a label's glyphs) between drawings of other kinds keep their order.
 TEST_F(SdlOffscreenTest, UprightQuadsMatchTheRenderersOwnCopy) {
     const int kSize = 128;
-    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
+    struct Destination {
+        const char* name;
+        bool window;
+        int width, height;
+    } destinations[] = {
+        {"off-screen", false, kSize, kSize},
+        {"window with bars beside", true, kSize + 40, kSize},
+        {"window with bars above and below", true, kSize, kSize + 30},
+    };
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    for (const Destination& dest : destinations) {
+        SCOPED_TRACE(dest.name);
+        checkUprightQuadsAgainstTheRenderer(kSize, dest.window, dest.width, dest.height);
+        backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+}
+
+void SdlOffscreenTest::checkUprightQuadsAgainstTheRenderer(int kSize, bool window, int width, int height) {
+    if (window) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(!window);
     backend::Backend* sdl = owned.get();
-    ASSERT_TRUE(sdl->openWindow("test", kSize, kSize));
+    ASSERT_TRUE(sdl->openWindow("test", width, height));
     sdl->setDesignSize(CCSize(kSize, kSize));
     backend::setActiveBackend(std::move(owned));
-    backend::Image image = steppedTexels();
+    SDL_Window* win = window ? openedWindow() : nullptr;
+    if (window) ASSERT_NE(win, nullptr);
+    // The picture's corner in the frame: the bars share what the design's shape leaves over.
+    const int ox = (width - kSize) / 2, oy = (height - kSize) / 2;
+    backend::Image image = noisyTexels();
     backend::TextureId tex = sdl->createTexture(image);
     ASSERT_NE(tex, 0u);
 
-    SDL_Surface* ref = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
+    // The reference is drawn in as large a frame, into the same rectangle of it: the renderer
+    // clips at that rectangle's edges otherwise than at the frame's.
+    SDL_Surface* ref = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* refRenderer = SDL_CreateSoftwareRenderer(ref);
     ASSERT_NE(refRenderer, nullptr);
+    const SDL_Rect viewport{ox, oy, kSize, kSize};
+    SDL_RenderSetViewport(refRenderer, &viewport);
     SDL_Texture* refTex = referenceTexture(refRenderer, image);
     ASSERT_NE(refTex, nullptr);
     SDL_SetTextureScaleMode(refTex, SDL_ScaleModeLinear);
@@ -895,11 +937,14 @@ TEST_F(SdlOffscreenTest, UprightQuadsMatchTheRenderersOwnCopy) {
         int sx, sy, sw, sh;  // the texels shown (x, y down)
         float scale;
         Uint8 r, g, b, a;
+        float scaleY = 0;    // down, where not scale
+        float nudge0 = 0, nudge1 = 0;  // texels added to the texel coordinates of the first and last texels
     };
     struct Case {
         const char* name;
         std::vector<Copy> copies;  // drawn in one call
         bool turnedBetween;        // a turned quad drawn between this call and the one before
+        SDL_Rect clip = {0, 0, 0, 0};  // pixels, y down; none where empty
     } cases[] = {
         {"whole, at whole pixels", {{30, 40, 0, 0, 24, 20, 1, 255, 255, 255, 255}}, false},
         {"whole, between pixels", {{30.6f, 40.3f, 0, 0, 24, 20, 1, 255, 255, 255, 255}}, false},
@@ -914,12 +959,31 @@ TEST_F(SdlOffscreenTest, UprightQuadsMatchTheRenderersOwnCopy) {
           {30, 25, 3, 5, 17, 12, 1, 255, 200, 100, 200}, {40, 30, 0, 0, 24, 20, 1, 255, 255, 255, 255},
           {45, 35, 3, 5, 17, 12, 2, 255, 255, 255, 255}, {50, 40, 0, 0, 8, 20, 1, 255, 255, 255, 255}},
          true},
+        {"scaled by fractions, between pixels", {{20.4f, 30.7f, 0, 0, 24, 20, 1.37f, 255, 255, 255, 255}}, true},
+        {"shrunk, stretched unevenly", {{60.5f, 70.2f, 3, 5, 17, 12, 0.6f, 255, 255, 255, 255, 1.9f}}, false},
+        {"scaled, tinted and faint", {{30.25f, 50.5f, 0, 0, 24, 20, 1.3f, 200, 100, 255, 90}}, true},
+        {"a few texels scaled up many times", {{40, 40, 10, 13, 3, 3, 13.3f, 255, 255, 255, 255}}, false},
+        {"scaled, its texel coordinates off whole texels",
+         {{30.5f, 40.5f, 3, 5, 17, 12, 1.55f, 255, 255, 255, 255, 0, 0.9f, 0.1f},
+          {70, 40, 3, 5, 17, 12, 1.55f, 255, 255, 255, 255, 0, -0.001f, -0.001f}},
+         false},
+        {"scaled over the right and bottom edges", {{110.5f, 3.5f, 0, 0, 24, 20, 1.25f, 255, 255, 255, 255}}, true},
+        {"scaled in a clip, and cut by it on every side",
+         {{30, 30, 0, 0, 24, 20, 1.8f, 255, 255, 255, 255}, {75.3f, 30, 3, 5, 17, 12, 1.63f, 255, 200, 100, 255},
+          {12.6f, 60, 0, 0, 24, 20, 1.37f, 255, 255, 255, 255}, {40, 95.2f, 2, 1, 20, 18, 1.71f, 255, 255, 255, 255},
+          {50, 10.7f, 0, 0, 24, 20, 1.45f, 255, 255, 255, 255}},
+         true, {20, 20, 70, 90}},
+        {"a row of scaled glyphs, one past the edge, over copies and turned quads",
+         {{10, 60, 0, 0, 8, 20, 1.5f, 255, 255, 255, 255}, {22, 60, 8, 0, 8, 20, 1.5f, 255, 255, 255, 255},
+          {-6, 62, 16, 0, 8, 20, 1.5f, 255, 255, 255, 255}, {2, 64, 0, 0, 8, 20, 1.5f, 255, 255, 255, 255},
+          {58, 62, 0, 0, 24, 20, 1, 255, 255, 255, 255}, {64, 60, 8, 0, 8, 20, 1.5f, 128, 255, 255, 200}},
+         true},
     };
     const Uint8 bg[4] = {40, 80, 120, 255};
     auto quadOf = [&](const Copy& c, backend::Vertex out[6]) {
-        const float w = c.sw * c.scale, h = c.sh * c.scale;
-        const float u0 = (float)c.sx / image.width, u1 = (float)(c.sx + c.sw) / image.width;
-        const float v0 = (float)c.sy / image.height, v1 = (float)(c.sy + c.sh) / image.height;
+        const float w = c.sw * c.scale, h = c.sh * (c.scaleY ? c.scaleY : c.scale);
+        const float u0 = (c.sx + c.nudge0) / image.width, u1 = (c.sx + c.sw + c.nudge1) / image.width;
+        const float v0 = (c.sy + c.nudge0) / image.height, v1 = (c.sy + c.sh + c.nudge1) / image.height;
         const backend::Vertex bl{c.x, c.y, u0, v1, c.r, c.g, c.b, c.a}, br{c.x + w, c.y, u1, v1, c.r, c.g, c.b, c.a},
             tr{c.x + w, c.y + h, u1, v0, c.r, c.g, c.b, c.a}, tl{c.x, c.y + h, u0, v0, c.r, c.g, c.b, c.a};
         const backend::Vertex q[6] = {bl, br, tr, bl, tr, tl};
@@ -948,14 +1012,25 @@ TEST_F(SdlOffscreenTest, UprightQuadsMatchTheRenderersOwnCopy) {
         sdl->beginFrame();
         sdl->drawTriangles(0, back, 6);
         if (c.turnedBetween) sdl->drawTriangles(tex, turned, 6);
+        const bool clipped = c.clip.w > 0;
+        const CCRect clipRect((float)c.clip.x, (float)(kSize - c.clip.y - c.clip.h), (float)c.clip.w, (float)c.clip.h);
+        if (clipped) sdl->setClipRect(&clipRect);
         sdl->drawTriangles(tex, quads.data(), (int)quads.size());
+        sdl->setClipRect(nullptr);
         sdl->endFrame();
-        std::string shot = tempPath("upright_copy.png");
-        ASSERT_TRUE(sdl->saveScreenshot(shot));
-        SDL_Surface* loaded = IMG_Load(shot.c_str());
-        ASSERT_NE(loaded, nullptr);
-        SDL_Surface* got = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(loaded);
+        SDL_Surface* got = nullptr;
+        if (window) {
+            SDL_Surface* shown = SDL_GetWindowSurface(win);
+            ASSERT_NE(shown, nullptr);
+            got = SDL_ConvertSurfaceFormat(shown, SDL_PIXELFORMAT_ARGB8888, 0);
+        } else {
+            std::string shot = tempPath("upright_copy.png");
+            ASSERT_TRUE(sdl->saveScreenshot(shot));
+            SDL_Surface* loaded = IMG_Load(shot.c_str());
+            ASSERT_NE(loaded, nullptr);
+            got = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(loaded);
+        }
         ASSERT_NE(got, nullptr);
 
         // The reference: the background, the turned quad as the backend drew it (its own
@@ -975,22 +1050,38 @@ TEST_F(SdlOffscreenTest, UprightQuadsMatchTheRenderersOwnCopy) {
                     if (dx + dy <= 8) turnedPixel[y * kSize + x] = true;
                 }
         }
+        if (clipped) SDL_RenderSetClipRect(refRenderer, &c.clip);
         for (const Copy& k : c.copies) {
+            if (k.scale != 1) {
+                // The renderer's own copy of the quad, given as the backend used to give it.
+                backend::Vertex q[6];
+                quadOf(k, q);
+                SDL_Vertex v[4];
+                for (int j = 0; j < 4; ++j) {
+                    const backend::Vertex& from = q[j < 3 ? j : 5];
+                    v[j].position = SDL_FPoint{from.x, kSize - from.y};
+                    v[j].color = SDL_Color{from.r, from.g, from.b, from.a};
+                    v[j].tex_coord = SDL_FPoint{from.u, from.v};
+                }
+                const int indices[6] = {0, 1, 3, 1, 2, 3};
+                SDL_RenderGeometry(refRenderer, refTex, v, 4, indices, 6);
+                continue;
+            }
             SDL_Rect src{k.sx, k.sy, k.sw, k.sh};
-            const int w = (int)std::lround(k.sw * k.scale), h = (int)std::lround(k.sh * k.scale);
-            SDL_Rect dst{(int)std::floor(k.x), (int)std::floor(kSize - (k.y + h)), w, h};
+            SDL_Rect dst{(int)std::floor(k.x), (int)std::floor(kSize - (k.y + k.sh)), k.sw, k.sh};
             SDL_SetTextureColorMod(refTex, k.r, k.g, k.b);
             SDL_SetTextureAlphaMod(refTex, k.a);
             SDL_RenderCopy(refRenderer, refTex, &src, &dst);
         }
         SDL_RenderFlush(refRenderer);
+        SDL_RenderSetClipRect(refRenderer, nullptr);
 
         int drawn = 0, wrong = 0;
         std::string firstWrong;
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x) {
                 if (turnedPixel[y * kSize + x]) continue;
-                const Rgba g = colourAt(got, x, y), r = colourAt(ref, x, y);
+                const Rgba g = colourAt(got, x + ox, y + oy), r = colourAt(ref, x + ox, y + oy);
                 if (r.r != bg[0] || r.g != bg[1] || r.b != bg[2]) ++drawn;
                 if (std::max({std::abs(g.r - r.r), std::abs(g.g - r.g), std::abs(g.b - r.b)}) <= 3) continue;
                 if (wrong++ == 0)

@@ -24,6 +24,7 @@
 #include "BlitBands.h"
 #include "MixerLibrary.h"
 #include "PixelMemory.h"
+#include "ScaledPictures.h"
 #include "TurnedBlit.h"
 #include "TurnedPictures.h"
 
@@ -37,6 +38,9 @@ const int kMinWindowWidth = 640, kMinWindowHeight = 384;
 // The pictures of turned quads kept (see m_pictures): the busiest fish table draws from about
 // 6 MB of them a frame.
 const size_t kPictureBytes = 16 << 20;
+// The pictures of upright quads scaled smoothly kept (see m_scaled): the busiest fish table draws
+// from about 100 KB of them a frame.
+const size_t kScaledPictureBytes = 2 << 20;
 
 // Does locking a streaming texture of this renderer give back what was uploaded, twice over?
 // The software renderer's does (its textures are surfaces), which the turned-quad blitter
@@ -144,11 +148,18 @@ private:
     bool isReadable(SDL_Texture* texture) const;
     // Marks whether the texture is readable and, if so, finds its clear cells.
     void markReadable(Texture& texture);
+    // What blitTriangles is given: triangles; upright quads (six vertices each, see
+    // drawTriangles) that areCopies takes for copies; or one upright quad that scaledCopyOf takes
+    // for a scaled copy.
+    enum class Quads { Turned, Copies, Scaled };
     // Draws the triangles (textured with a readable texture, one colour each, into the
     // frame) straight into the frame's pixels, after what the renderer has queued.
     // False when any of them can't be drawn that way: then nothing was drawn.
-    // Copies: the vertices are upright quads, six each, that areCopies takes for copies.
-    bool blitTriangles(Texture& texture, const Vertex* vertices, int count, bool copies = false);
+    bool blitTriangles(Texture& texture, const Vertex* vertices, int count, Quads quads = Quads::Turned);
+    // The renderer's smooth copy of the upright quad (six vertices, see drawTriangles): the
+    // texels it shows, from, and the pixels it fills, to; false when it would show none, or
+    // mirrored, or the quad isn't in one colour.
+    bool scaledCopyOf(const Texture& texture, const Vertex* quad, SDL_Rect* from, SDL_Rect* to);
     // The shape of the texels whose texel coordinates lie from minU, minV to maxU, maxV, read
     // from texels (the texture locked); null where it isn't worth knowing.
     const TexelShape* shapeOf(Texture& texture, const Uint8* texels, int pitch, double minU, double minV,
@@ -222,6 +233,9 @@ private:
     // takes whole, where turned rows blend every pixel. (Translucent ones, nets and glows, cost
     // as much either way, and their pictures would only crowd the caches.)
     std::unique_ptr<TurnedPictures> m_pictures;
+    // Upright quads scaled smoothly are copied from pictures scaled as the renderer scales them:
+    // queued with the rest, rather than drawn by the renderer once all that lies under them is.
+    std::unique_ptr<ScaledPictures> m_scaled;
     // The shape shapeOf found last: of the texture numbered serial (never another's), its key.
     struct LastShape {
         Uint64 serial;
@@ -264,6 +278,7 @@ SdlBackend::~SdlBackend() {
     drawQueued();
     m_bands.reset();  // its helpers make what pictures are left to make first
     m_pictures.reset();
+    m_scaled.reset();
     if (m_worker.joinable()) {
         {
             std::lock_guard<std::mutex> lock(m_decodeMutex);
@@ -374,6 +389,7 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
     if (m_blitTurned) {
         m_bands.reset(new BlitBands(BlitBands::helpersForThisMachine()));
         m_pictures.reset(new TurnedPictures(kPictureBytes));
+        m_scaled.reset(new ScaledPictures(kScaledPictureBytes));
         // Pictures are made by the helpers once the frame is drawn, while the next one is put
         // together, rather than by this thread as it goes: they draw from the frame they are
         // made by. They read the texels where locking found them, which a streaming texture
@@ -894,7 +910,8 @@ void SdlBackend::drawTriangles(TextureId texture, const Vertex* vertices, int co
     // triangles queued for the blitter (the same texels as SDL's copy, and no flush of the queue
     // between them). Any other run of upright quads goes as four shared vertices each, indexed
     // around the other diagonal: SDL's software renderer then copies each as a rectangle, far
-    // faster than filling triangles, and scales it smoothly.
+    // faster than filling triangles, and scales it smoothly. Where the blitter can, it copies
+    // such a quad instead from a picture of it scaled the same way.
     // That renderer also takes any two triangles covering an axis-aligned rectangle for a plain
     // copy, which draws a quad turned by a right angle the wrong way round. Such a quad (turned
     // or mirrored) goes as four triangles around its centre instead, which it fills correctly.
@@ -920,17 +937,23 @@ void SdlBackend::drawTriangles(TextureId texture, const Vertex* vertices, int co
             int copies = i;
             while (copies < count && isUpright(copies) && textured && areCopies(*textured, vertices + copies, 6))
                 copies += 6;
-            if (copies > i && blitTriangles(*textured, vertices + i, copies - i, true)) {
+            if (copies > i && blitTriangles(*textured, vertices + i, copies - i, Quads::Copies)) {
                 i = copies;
                 continue;
             }
             const bool all = copies > i;
             m_indices.clear();
             for (; i < count && isUpright(i) && (all || !textured || !areCopies(*textured, vertices + i, 6)); i += 6) {
+                SDL_Rect from, to;
+                if (!all && textured && m_scaled && scaledCopyOf(*textured, vertices + i, &from, &to)) {
+                    if (!m_vertices.empty()) break;  // those before it go first
+                    if (blitTriangles(*textured, vertices + i, 6, Quads::Scaled)) continue;
+                }
                 int base = (int)m_vertices.size();
                 for (int k : {0, 1, 2, 5}) m_vertices.push_back(convert(vertices[i + k]));
                 for (int k : {0, 1, 3, 1, 2, 3}) m_indices.push_back(base + k);
             }
+            if (m_vertices.empty()) continue;
             drawQueued();
             SDL_RenderGeometry(m_renderer, t, m_vertices.data(), (int)m_vertices.size(), m_indices.data(),
                                (int)m_indices.size());
@@ -1007,7 +1030,7 @@ const TexelShape* SdlBackend::shapeOf(Texture& texture, const Uint8* texels, int
     return &it->second;
 }
 
-bool SdlBackend::blitTriangles(Texture& texture, const Vertex* vertices, int count, bool copies) {
+bool SdlBackend::blitTriangles(Texture& texture, const Vertex* vertices, int count, Quads quads) {
     if (!m_blitTurned || m_target != 0 || !texture.readable || texture.width <= 0 || texture.height <= 0)
         return false;
     // Far outside any frame, or not numbers: left to the renderer, which copes.
@@ -1066,7 +1089,29 @@ bool SdlBackend::blitTriangles(Texture& texture, const Vertex* vertices, int cou
                           std::floor((double)((dh - v.y) * sy)) + m_viewport.y, (double)v.u * (texture.width - 1),
                           (double)v.v * (texture.height - 1)};
     };
-    if (copies) {
+    if (quads == Quads::Scaled) {
+        // Only where the renderer would clip nothing: it scales what it clips differently.
+        SDL_Rect from, to;
+        const ScaledPicture* p = nullptr;
+        if (scaledCopyOf(texture, vertices, &from, &to) && to.x >= box.x && to.y >= box.y &&
+            to.x + to.w <= box.x + box.w && to.y + to.h <= box.y + box.h)
+            p = m_scaled->picture(texture.serial, texels, texelPitch, texture.width, texture.height, m_textureFormat,
+                                  from, to.w, to.h);
+        if (p) {
+            BlitPixels picture = bp;
+            picture.texels = (const Uint8*)p->pixels->pixels;
+            picture.texelPitch = p->pixels->pitch;
+            picture.width = to.w;
+            picture.height = to.h;
+            picture.clear = nullptr;  // the shape trims the picture's clear ends
+            m_bands->addRect(picture, to.x, to.y, to.x + to.w, to.y + to.h, 0, 0, &vertices[0].r,
+                             p->hasShape ? &p->shape : nullptr);
+        } else if (mustLock) {
+            drawQueued();
+            SDL_UnlockSurface(surface);
+        }
+        if (!p) return false;
+    } else if (quads == Quads::Copies) {
         // Each from its top-left texel, the pixels its corners fall in across and down.
         for (int k = 0; k + 6 <= count; k += 6) {
             const Vertex* q = vertices + k;  // bottom left, bottom right, top right
@@ -1129,6 +1174,28 @@ bool SdlBackend::drawPicture(Texture& texture, const BlitPixels& bp, const Verte
     return true;
 }
 
+bool SdlBackend::scaledCopyOf(const Texture& texture, const Vertex* quad, SDL_Rect* from, SDL_Rect* to) {
+    for (int j = 1; j < 6; ++j)
+        if (std::memcmp(&quad[j].r, &quad[0].r, 4) != 0) return false;
+    // As the renderer takes the quad (its vertices made as drawTriangles makes them) for a copy:
+    // its first pixel, width and height each cut to a whole number, and as many texels from the
+    // first one the top-left corner falls in as lie from it to the one the bottom-right falls in.
+    float sx, sy, dh;
+    targetScale(&sx, &sy, &dh);
+    const float left = quad[0].x * sx, right = quad[1].x * sx;  // bottom left, bottom right
+    const float top = (dh - quad[2].y) * sy, bottom = (dh - quad[0].y) * sy;  // top right
+    const float u0 = quad[0].u * texture.width, u1 = quad[1].u * texture.width;
+    const float v0 = quad[2].v * texture.height, v1 = quad[0].v * texture.height;
+    const float kFar = 1 << 24;
+    if (!(left >= 0 && top >= 0 && right < kFar && bottom < kFar && u0 >= 0 && v0 >= 0 && u1 <= texture.width &&
+          v1 <= texture.height))
+        return false;
+    *to = SDL_Rect{(int)((float)m_viewport.x + left), (int)((float)m_viewport.y + top), (int)(right - left),
+                   (int)(bottom - top)};
+    *from = SDL_Rect{(int)u0, (int)v0, (int)u1 - (int)u0, (int)v1 - (int)v0};
+    return to->w > 0 && to->h > 0 && from->w > 0 && from->h > 0;
+}
+
 bool SdlBackend::areCopies(const Texture& texture, const Vertex* quads, int count) {
     float sx, sy, dh;
     targetScale(&sx, &sy, &dh);
@@ -1183,6 +1250,7 @@ void SdlBackend::endFrame() {
     setRenderTarget(0);
     drawQueued();
     if (m_pictures) m_pictures->endFrame();
+    if (m_scaled) m_scaled->endFrame();
     if (m_surface) SDL_RenderFlush(m_renderer);
     else SDL_RenderPresent(m_renderer);
     m_inFrame = false;

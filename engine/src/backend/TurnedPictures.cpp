@@ -67,14 +67,16 @@ unsigned long long TurnedPictures::copies() { return g_copies; }
 
 TurnedPictures::TurnedPictures(size_t mostBytes) : m_mostBytes(mostBytes) {}
 
-size_t TurnedPictures::KeyHash::operator()(const Key& k) const {
+size_t hashWords(const Uint64* words, size_t count) {
     Uint64 h = 0x9e3779b97f4a7c15ull;
-    for (Uint64 w : k) {
-        h ^= w + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    for (size_t k = 0; k < count; ++k) {
+        h ^= words[k] + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
         h *= 0xff51afd7ed558ccdull;
     }
     return (size_t)(h ^ (h >> 29));
 }
+
+size_t TurnedPictures::KeyHash::operator()(const Key& k) const { return hashWords(k.data(), k.size()); }
 
 const TurnedPicture* TurnedPictures::picture(Uint64 texture, const BlitPixels& texels, const BlitCorner c[4]) {
     if (!g_use) return nullptr;

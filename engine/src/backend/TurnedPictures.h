@@ -38,6 +38,9 @@ private:
     size_t m_count = 0;
 };
 
+// A hash of the words: of the keys pictures are kept by.
+size_t hashWords(const Uint64* words, size_t count);
+
 struct TurnedPicture {
     int width = 0, height = 0;
     int left = 0, top = 0;        // its first pixel from the quad's first corner

@@ -1,0 +1,59 @@
+// Pictures of rectangles of texels scaled smoothly, each pixel as the software renderer's own
+// scaled copy makes it. A quad drawn upright and scaled again and again (a score's digits, a
+// seat's icon) is copied from its picture a texel a pixel, queued with the turned quads and
+// copies around it, rather than scaled anew by the renderer, which would first need all of those
+// drawn.
+#pragma once
+#include <SDL.h>
+#include <array>
+#include <cstddef>
+#include <unordered_map>
+#include "OpaqueCore.h"
+
+NS_CC_BEGIN
+namespace backend {
+
+struct ScaledPicture {
+    SDL_Surface* pixels = nullptr;  // in the texels' format
+    TexelShape shape;
+    bool hasShape = false;          // worth trimming to or covering with
+    unsigned long long lastFrame = 0;
+};
+
+class ScaledPictures {
+public:
+    // Pictures of up to mostBytes are kept; those not drawn for a while are let go.
+    explicit ScaledPictures(size_t mostBytes);
+    ~ScaledPictures();
+    ScaledPictures(const ScaledPictures&) = delete;
+    ScaledPictures& operator=(const ScaledPictures&) = delete;
+
+    // The picture of the texels from scaled to width by height, of the texture numbered texture
+    // (a number never given to other texels), made if not kept from its texels: texelsWidth by
+    // texelsHeight of format, pitch bytes a row. Null when it can't be made or wouldn't fit
+    // beside those drawn this frame. It stays until endFrame.
+    const ScaledPicture* picture(Uint64 texture, const Uint8* texels, int pitch, int texelsWidth, int texelsHeight,
+                                 Uint32 format, const SDL_Rect& from, int width, int height);
+    // A frame is out: pictures not drawn lately are let go.
+    void endFrame();
+
+    size_t bytes() const { return m_bytes; }
+    size_t count() const { return m_pictures.size(); }
+
+private:
+    using Key = std::array<Uint64, 4>;
+    struct KeyHash {
+        size_t operator()(const Key& k) const;
+    };
+    // Lets go of the pictures not drawn this frame, oldest first, until need more bytes fit.
+    void makeRoom(size_t need);
+    void letGo(std::unordered_map<Key, ScaledPicture, KeyHash>::iterator it);
+
+    size_t m_mostBytes;
+    size_t m_bytes = 0;
+    unsigned long long m_frame = 1;
+    std::unordered_map<Key, ScaledPicture, KeyHash> m_pictures;
+};
+
+}  // namespace backend
+NS_CC_END
