@@ -540,6 +540,14 @@ const bool s_bMixerAtStart = backend::mixerLibraryLoaded();
 class SdlOffscreenTest : public ::testing::Test {
 protected:
     void TearDown() override { backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend())); }
+    // Runs check (kSize, window, width, height) off-screen and in windows with bars beside and
+    // above and below the picture.
+    void inEveryDestination(void (SdlOffscreenTest::*check)(int, bool, int, int));
+    // The SDL backend, made active, drawing a kSize-square design into a width x height frame:
+    // off-screen, or a window (win) of the dummy video driver. Null when it can't be had.
+    backend::Backend* openDestination(int kSize, bool window, int width, int height, SDL_Window** win);
+
+public:  // taken by inEveryDestination
     // Draws a table of turned quads into a kSize-square picture of a width x height frame.
     void checkTurnedQuadsAgainstTheRenderer(int kSize, bool window, int width, int height);
     // The same with upright quads, drawn a texel a pixel and scaled.
@@ -699,7 +707,7 @@ TEST_F(SdlOffscreenTest, TheMixerIsLoadedWithTheFirstSoundOfAWindowOnly) {
     }
 }
 
-TEST_F(SdlOffscreenTest, TurnedQuadsMatchTheRenderersOwnFilling) {
+void SdlOffscreenTest::inEveryDestination(void (SdlOffscreenTest::*check)(int, bool, int, int)) {
     const int kSize = 128;
     struct Destination {
         const char* name;
@@ -713,22 +721,32 @@ TEST_F(SdlOffscreenTest, TurnedQuadsMatchTheRenderersOwnFilling) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     for (const Destination& dest : destinations) {
         SCOPED_TRACE(dest.name);
-        checkTurnedQuadsAgainstTheRenderer(kSize, dest.window, dest.width, dest.height);
+        (this->*check)(kSize, dest.window, dest.width, dest.height);
         backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     }
 }
 
-void SdlOffscreenTest::checkTurnedQuadsAgainstTheRenderer(int kSize, bool window, int width, int height) {
+backend::Backend* SdlOffscreenTest::openDestination(int kSize, bool window, int width, int height, SDL_Window** win) {
     if (window) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
     std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(!window);
     backend::Backend* sdl = owned.get();
-    ASSERT_TRUE(sdl->openWindow("test", width, height));
+    if (!sdl->openWindow("test", width, height)) return nullptr;
     sdl->setDesignSize(CCSize(kSize, kSize));
     backend::setActiveBackend(std::move(owned));
-    SDL_Window* win = window ? openedWindow() : nullptr;
+    *win = window ? openedWindow() : nullptr;
+    return window && !*win ? nullptr : sdl;
+}
+
+TEST_F(SdlOffscreenTest, TurnedQuadsMatchTheRenderersOwnFilling) {
+    inEveryDestination(&SdlOffscreenTest::checkTurnedQuadsAgainstTheRenderer);
+}
+
+void SdlOffscreenTest::checkTurnedQuadsAgainstTheRenderer(int kSize, bool window, int width, int height) {
+    SDL_Window* win = nullptr;
+    backend::Backend* sdl = openDestination(kSize, window, width, height, &win);
+    ASSERT_NE(sdl, nullptr);
     if (window) {
-        ASSERT_NE(win, nullptr);
         SDL_RendererInfo info;
         ASSERT_EQ(SDL_GetRendererInfo(SDL_GetRenderer(win), &info), 0);
         ASSERT_TRUE(info.flags & SDL_RENDERER_SOFTWARE);
@@ -887,34 +905,13 @@ void SdlOffscreenTest::checkTurnedQuadsAgainstTheRenderer(int kSize, bool window
 // scaled ones must show what the renderer's smooth copy of the same quad shows, within as few.
 // Several quads of one call (a label's glyphs) between drawings of other kinds keep their order.
 TEST_F(SdlOffscreenTest, UprightQuadsMatchTheRenderersOwnCopy) {
-    const int kSize = 128;
-    struct Destination {
-        const char* name;
-        bool window;
-        int width, height;
-    } destinations[] = {
-        {"off-screen", false, kSize, kSize},
-        {"window with bars beside", true, kSize + 40, kSize},
-        {"window with bars above and below", true, kSize, kSize + 30},
-    };
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    for (const Destination& dest : destinations) {
-        SCOPED_TRACE(dest.name);
-        checkUprightQuadsAgainstTheRenderer(kSize, dest.window, dest.width, dest.height);
-        backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
-        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    }
+    inEveryDestination(&SdlOffscreenTest::checkUprightQuadsAgainstTheRenderer);
 }
 
 void SdlOffscreenTest::checkUprightQuadsAgainstTheRenderer(int kSize, bool window, int width, int height) {
-    if (window) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(!window);
-    backend::Backend* sdl = owned.get();
-    ASSERT_TRUE(sdl->openWindow("test", width, height));
-    sdl->setDesignSize(CCSize(kSize, kSize));
-    backend::setActiveBackend(std::move(owned));
-    SDL_Window* win = window ? openedWindow() : nullptr;
-    if (window) ASSERT_NE(win, nullptr);
+    SDL_Window* win = nullptr;
+    backend::Backend* sdl = openDestination(kSize, window, width, height, &win);
+    ASSERT_NE(sdl, nullptr);
     // The picture's corner in the frame: the bars share what the design's shape leaves over.
     const int ox = (width - kSize) / 2, oy = (height - kSize) / 2;
     backend::Image image = noisyTexels();

@@ -45,16 +45,16 @@ TEST(ScaledPicturesTest, PicturesAreTheRenderersScalingOfTheirTexels) {
         SDL_RenderCopy(renderer, tex, &c.from, nullptr);
         SDL_RenderFlush(renderer);
         ScaledPictures pictures(1 << 20);
-        const ScaledPicture* p = pictures.picture(1, (const Uint8*)wide.data(), (kTexW + 3) * 4, kTexW, kTexH,
+        const Picture* p = pictures.picture(1, (const Uint8*)wide.data(), (kTexW + 3) * 4, kTexW, kTexH,
                                                   SDL_PIXELFORMAT_ARGB8888, c.from, c.width, c.height);
         ASSERT_NE(p, nullptr);
-        ASSERT_EQ(p->pixels->w, c.width);
-        ASSERT_EQ(p->pixels->h, c.height);
+        ASSERT_EQ(p->width, c.width);
+        ASSERT_EQ(p->height, c.height);
+        ASSERT_GE(p->texels.size(), (size_t)c.width * c.height);
         int wrong = 0;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
-                wrong += ((Uint32*)((Uint8*)p->pixels->pixels + y * p->pixels->pitch))[x] !=
-                         ((Uint32*)((Uint8*)want->pixels + y * want->pitch))[x];
+                wrong += p->texels.data()[(size_t)y * c.width + x] != ((Uint32*)((Uint8*)want->pixels + y * want->pitch))[x];
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(p->hasShape, c.width * c.height >= kLeastShapedTexels);
         SDL_DestroyTexture(tex);
@@ -89,33 +89,33 @@ TEST(ScaledPicturesTest, WhichArePicturedAndWhenTheyAreLetGo) {
     {
         SCOPED_TRACE("one picture for each texture, rectangle and size, kept while drawn");
         ScaledPictures s(64 << 20);
-        const ScaledPicture* p = picture(s, 1, digit, 10, 15);
+        const Picture* p = picture(s, 1, digit, 10, 15);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(picture(s, 1, digit, 10, 15), p);
         EXPECT_NE(picture(s, 2, digit, 10, 15), p);
         EXPECT_NE(picture(s, 1, SDL_Rect{5, 2, 8, 12}, 10, 15), p);
         EXPECT_NE(picture(s, 1, digit, 10, 16), p);
         EXPECT_EQ(s.count(), 4u);
-        EXPECT_EQ(s.bytes(), (size_t)(3 * 10 * 15 + 10 * 16) * 4);
+        EXPECT_EQ(s.bytes(), 4u * 4096);  // a page each
         for (int frame = 0; frame < 100; ++frame) {
             EXPECT_EQ(picture(s, 1, digit, 10, 15), p);
             s.endFrame();
         }
         EXPECT_EQ(s.count(), 1u);  // the others not drawn for a while
-        EXPECT_EQ(s.bytes(), (size_t)10 * 15 * 4);
+        EXPECT_EQ(s.bytes(), 4096u);
         for (int frame = 0; frame < 100; ++frame) s.endFrame();
         EXPECT_EQ(s.count(), 0u);
         EXPECT_EQ(s.bytes(), 0u);
     }
     {
         SCOPED_TRACE("past the bytes kept, those not drawn this frame make room, oldest first");
-        const size_t one = 16 * 16 * 4;
+        const size_t one = 4096;  // 16 by 16 pixels: a page
         ScaledPictures s(3 * one);
         ASSERT_NE(picture(s, 1, digit, 16, 16), nullptr);
         s.endFrame();
         ASSERT_NE(picture(s, 2, digit, 16, 16), nullptr);
         s.endFrame();
-        const ScaledPicture* third = picture(s, 3, digit, 16, 16);
+        const Picture* third = picture(s, 3, digit, 16, 16);
         ASSERT_NE(third, nullptr);
         EXPECT_NE(picture(s, 4, digit, 16, 16), nullptr);  // the first one goes
         EXPECT_EQ(s.count(), 3u);

@@ -52,7 +52,7 @@ void turnedQuad(double degrees, double sx, double sy, double cx, double cy, Blit
 BlitCorner moved(BlitCorner c, int dx, int dy) { return BlitCorner{c.x + dx, c.y + dy, c.u, c.v}; }
 
 // Where a picture's copy goes for the quad c, as the backend puts it.
-void copyPicture(const BlitPixels& bp, const TurnedPicture& p, const BlitCorner c[4], const Uint8 rgba[4]) {
+void copyPicture(const BlitPixels& bp, const Picture& p, const BlitCorner c[4], const Uint8 rgba[4]) {
     BlitPixels from = bp;
     from.texels = (const Uint8*)p.texels.data();
     from.texelPitch = p.width * 4;
@@ -106,7 +106,7 @@ TEST(TurnedPicturesTest, CopiesDrawWhatTheTurnedQuadDrawsWhereverItIsMovedAndInA
                                  (wide ? ", wide rows" : ", narrow rows"));
                     const bool was = useWideRows(wide);
                     TurnedPictures pictures(1 << 20);
-                    const TurnedPicture* first = nullptr;
+                    const Picture* first = nullptr;
                     for (int frame = 0; frame < 2; ++frame) {
                         // Drawn turned in two frames first, pictured in the third.
                         BlitCorner c[4];
@@ -126,7 +126,7 @@ TEST(TurnedPicturesTest, CopiesDrawWhatTheTurnedQuadDrawsWhereverItIsMovedAndInA
                                       box.x1,          box.y1,     order};
                         blitTriangle(bp, c[0], c[1], c[2], colour.rgba);
                         blitTriangle(bp, c[0], c[2], c[3], colour.rgba);
-                        const TurnedPicture* p = pictures.picture(7, bp, c);
+                        const Picture* p = pictures.picture(7, bp, c);
                         ASSERT_NE(p, nullptr);
                         if (!first) first = p;
                         EXPECT_EQ(p, first);  // one picture for every place
@@ -182,7 +182,7 @@ TEST(TurnedPicturesTest, WhichQuadsArePicturedAndWhenPicturesAreLetGo) {
             EXPECT_EQ(pictures.picture(1, bp, quad), nullptr);  // twice in one frame counts once
             for (int i = 0; i < 8; ++i) pictures.endFrame();
         }
-        const TurnedPicture* p = pictures.picture(1, bp, quad);
+        const Picture* p = pictures.picture(1, bp, quad);
         EXPECT_NE(p, nullptr);
         EXPECT_EQ(pictures.picture(1, bp, quad), p);
         BlitCorner other[4];
@@ -227,8 +227,8 @@ TEST(TurnedPicturesTest, WhichQuadsArePicturedAndWhenPicturesAreLetGo) {
         EXPECT_EQ(pictures.bytes(), held);  // in the same memory, cleared first
         TurnedPictures fresh(64 << 20);
         ASSERT_TRUE(pictured(fresh, other));
-        const TurnedPicture* reused = pictures.picture(1, bp, other);
-        const TurnedPicture* made = fresh.picture(1, bp, other);
+        const Picture* reused = pictures.picture(1, bp, other);
+        const Picture* made = fresh.picture(1, bp, other);
         ASSERT_EQ(reused->width * reused->height, made->width * made->height);
         EXPECT_TRUE(std::equal(made->texels.data(), made->texels.data() + made->width * made->height,
                                reused->texels.data()));
@@ -300,7 +300,7 @@ TEST(TurnedPicturesTest, PicturesMadeElsewhereAreFoundOnceMadeTheSameAsMadeAtOnc
     EXPECT_EQ(elsewhere.picture(1, bp, turns[2]), nullptr);  // found worth making this frame
     EXPECT_EQ(posted.size(), 2u);
     posted[0]();
-    auto same = [&](const TurnedPicture* a, const TurnedPicture* b) {
+    auto same = [&](const Picture* a, const Picture* b) {
         ASSERT_NE(a, nullptr);
         ASSERT_NE(b, nullptr);
         ASSERT_EQ(a->width, b->width);

@@ -1,7 +1,7 @@
+// Pictures of rectangles of texels scaled smoothly (see ScaledPictures.h).
 #include "ScaledPictures.h"
 #include <algorithm>
 #include <vector>
-#include "TurnedPictures.h"
 
 NS_CC_BEGIN
 namespace backend {
@@ -13,21 +13,14 @@ const unsigned long long kKeepFrames = 30;
 // Larger ones are left to the renderer: a picture is worth keeping for a small quad drawn often.
 const long long kMostPixels = 256 * 256;
 
-size_t bytesOf(const SDL_Surface* s) { return (size_t)s->pitch * s->h; }
-
 }  // namespace
 
 size_t ScaledPictures::KeyHash::operator()(const Key& k) const { return hashWords(k.data(), k.size()); }
 
 ScaledPictures::ScaledPictures(size_t mostBytes) : m_mostBytes(mostBytes) {}
 
-ScaledPictures::~ScaledPictures() {
-    for (auto& kv : m_pictures) SDL_FreeSurface(kv.second.pixels);
-}
-
-const ScaledPicture* ScaledPictures::picture(Uint64 texture, const Uint8* texels, int pitch, int texelsWidth,
-                                             int texelsHeight, Uint32 format, const SDL_Rect& from, int width,
-                                             int height) {
+const Picture* ScaledPictures::picture(Uint64 texture, const Uint8* texels, int pitch, int texelsWidth,
+                                       int texelsHeight, Uint32 format, const SDL_Rect& from, int width, int height) {
     if (!texels || width <= 0 || height <= 0 || (long long)width * height > kMostPixels || from.w <= 0 ||
         from.h <= 0 || from.x < 0 || from.y < 0 || from.x > texelsWidth - from.w || from.y > texelsHeight - from.h)
         return nullptr;
@@ -38,35 +31,36 @@ const ScaledPicture* ScaledPictures::picture(Uint64 texture, const Uint8* texels
         it->second.lastFrame = m_frame;
         return &it->second;
     }
-    const size_t need = (size_t)width * height * 4;
+    const size_t count = (size_t)width * height, need = heldBytes(count);
     if (m_bytes + need > m_mostBytes) makeRoom(need);
     if (m_bytes + need > m_mostBytes) return nullptr;
+    PicturePixels pixels(count);
     // The same scaling as the renderer's smooth copy, which scales into a surface of its own
     // first where it blends or tints.
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom((void*)texels, texelsWidth, texelsHeight, 32, pitch, format);
-    SDL_Surface* pixels = source ? SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, format) : nullptr;
+    SDL_Surface* into =
+        pixels.data() ? SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4, format) : nullptr;
     SDL_Rect src = from;
-    const bool made = pixels && SDL_SoftStretchLinear(source, &src, pixels, nullptr) == 0;
+    const bool made = source && into && SDL_SoftStretchLinear(source, &src, into, nullptr) == 0;
     SDL_FreeSurface(source);
-    if (!made) {
-        SDL_FreeSurface(pixels);
-        return nullptr;
-    }
-    ScaledPicture& p = m_pictures[key];
-    p.pixels = pixels;
+    SDL_FreeSurface(into);
+    if (!made) return nullptr;
+    Picture& p = m_pictures[key];
+    p.width = width;
+    p.height = height;
+    p.texels = std::move(pixels);
     p.lastFrame = m_frame;
     // As the backend keeps shapes of its textures: none for a few pixels, no core for thin ones.
-    p.hasShape = (long long)width * height >= kLeastShapedTexels;
+    p.hasShape = (long long)count >= kLeastShapedTexels;
     if (p.hasShape)
-        p.shape = texelShape((const Uint8*)pixels->pixels, pixels->pitch, width, height, 0, 0, width, height,
+        p.shape = texelShape((const Uint8*)p.texels.data(), width * 4, width, height, 0, 0, width, height,
                              std::min(width, height) >= kLeastCoreSide);
-    m_bytes += bytesOf(pixels);
+    m_bytes += need;
     return &p;
 }
 
-void ScaledPictures::letGo(std::unordered_map<Key, ScaledPicture, KeyHash>::iterator it) {
-    m_bytes -= bytesOf(it->second.pixels);
-    SDL_FreeSurface(it->second.pixels);
+void ScaledPictures::letGo(std::unordered_map<Key, Picture, KeyHash>::iterator it) {
+    m_bytes -= heldBytes(it->second.texels.size());
     m_pictures.erase(it);
 }
 

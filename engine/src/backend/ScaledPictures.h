@@ -8,23 +8,15 @@
 #include <array>
 #include <cstddef>
 #include <unordered_map>
-#include "OpaqueCore.h"
+#include "TurnedPictures.h"
 
 NS_CC_BEGIN
 namespace backend {
-
-struct ScaledPicture {
-    SDL_Surface* pixels = nullptr;  // in the texels' format
-    TexelShape shape;
-    bool hasShape = false;          // worth trimming to or covering with
-    unsigned long long lastFrame = 0;
-};
 
 class ScaledPictures {
 public:
     // Pictures of up to mostBytes are kept; those not drawn for a while are let go.
     explicit ScaledPictures(size_t mostBytes);
-    ~ScaledPictures();
     ScaledPictures(const ScaledPictures&) = delete;
     ScaledPictures& operator=(const ScaledPictures&) = delete;
 
@@ -32,8 +24,8 @@ public:
     // (a number never given to other texels), made if not kept from its texels: texelsWidth by
     // texelsHeight of format, pitch bytes a row. Null when it can't be made or wouldn't fit
     // beside those drawn this frame. It stays until endFrame.
-    const ScaledPicture* picture(Uint64 texture, const Uint8* texels, int pitch, int texelsWidth, int texelsHeight,
-                                 Uint32 format, const SDL_Rect& from, int width, int height);
+    const Picture* picture(Uint64 texture, const Uint8* texels, int pitch, int texelsWidth, int texelsHeight,
+                           Uint32 format, const SDL_Rect& from, int width, int height);
     // A frame is out: pictures not drawn lately are let go.
     void endFrame();
 
@@ -47,12 +39,12 @@ private:
     };
     // Lets go of the pictures not drawn this frame, oldest first, until need more bytes fit.
     void makeRoom(size_t need);
-    void letGo(std::unordered_map<Key, ScaledPicture, KeyHash>::iterator it);
+    void letGo(std::unordered_map<Key, Picture, KeyHash>::iterator it);
 
     size_t m_mostBytes;
     size_t m_bytes = 0;
     unsigned long long m_frame = 1;
-    std::unordered_map<Key, ScaledPicture, KeyHash> m_pictures;
+    std::unordered_map<Key, Picture, KeyHash> m_pictures;
 };
 
 }  // namespace backend

@@ -39,7 +39,7 @@ const int kMinWindowWidth = 640, kMinWindowHeight = 384;
 // 6 MB of them a frame.
 const size_t kPictureBytes = 16 << 20;
 // The pictures of upright quads scaled smoothly kept (see m_scaled): the busiest fish table draws
-// from about 100 KB of them a frame.
+// from about twenty, of a page or two each.
 const size_t kScaledPictureBytes = 2 << 20;
 
 // Does locking a streaming texture of this renderer give back what was uploaded, twice over?
@@ -1092,15 +1092,15 @@ bool SdlBackend::blitTriangles(Texture& texture, const Vertex* vertices, int cou
     if (quads == Quads::Scaled) {
         // Only where the renderer would clip nothing: it scales what it clips differently.
         SDL_Rect from, to;
-        const ScaledPicture* p = nullptr;
+        const Picture* p = nullptr;
         if (scaledCopyOf(texture, vertices, &from, &to) && to.x >= box.x && to.y >= box.y &&
             to.x + to.w <= box.x + box.w && to.y + to.h <= box.y + box.h)
             p = m_scaled->picture(texture.serial, texels, texelPitch, texture.width, texture.height, m_textureFormat,
                                   from, to.w, to.h);
         if (p) {
             BlitPixels picture = bp;
-            picture.texels = (const Uint8*)p->pixels->pixels;
-            picture.texelPitch = p->pixels->pitch;
+            picture.texels = (const Uint8*)p->texels.data();
+            picture.texelPitch = to.w * 4;
             picture.width = to.w;
             picture.height = to.h;
             picture.clear = nullptr;  // the shape trims the picture's clear ends
@@ -1161,7 +1161,7 @@ bool SdlBackend::drawPicture(Texture& texture, const BlitPixels& bp, const Verte
                                           std::max({q[0].v, q[1].v, q[2].v, q[3].v}));
         if (!shape || shape->core.empty()) return false;  // not solid
     }
-    const TurnedPicture* p = m_pictures->picture(texture.serial, bp, q);
+    const Picture* p = m_pictures->picture(texture.serial, bp, q);
     if (!p) return false;
     BlitPixels from = bp;
     from.texels = (const Uint8*)p->texels.data();

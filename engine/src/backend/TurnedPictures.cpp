@@ -30,9 +30,6 @@ const size_t kMostSpareBytes = 2 << 20;
 // Corners further out than this aren't pictured.
 const double kFar = 1 << 20;
 
-// The memory the pixels of a picture hold: whole pages.
-size_t heldBytes(size_t pixels) { return (pixels * 4 + 4095) / 4096 * 4096; }
-
 Uint64 bitsOf(double d) {
     Uint64 b;
     std::memcpy(&b, &d, sizeof b);
@@ -67,6 +64,8 @@ unsigned long long TurnedPictures::copies() { return g_copies; }
 
 TurnedPictures::TurnedPictures(size_t mostBytes) : m_mostBytes(mostBytes) {}
 
+size_t heldBytes(size_t pixels) { return (pixels * 4 + 4095) / 4096 * 4096; }
+
 size_t hashWords(const Uint64* words, size_t count) {
     Uint64 h = 0x9e3779b97f4a7c15ull;
     for (size_t k = 0; k < count; ++k) {
@@ -78,7 +77,7 @@ size_t hashWords(const Uint64* words, size_t count) {
 
 size_t TurnedPictures::KeyHash::operator()(const Key& k) const { return hashWords(k.data(), k.size()); }
 
-const TurnedPicture* TurnedPictures::picture(Uint64 texture, const BlitPixels& texels, const BlitCorner c[4]) {
+const Picture* TurnedPictures::picture(Uint64 texture, const BlitPixels& texels, const BlitCorner c[4]) {
     if (!g_use) return nullptr;
     for (int k = 0; k < 4; ++k)
         if (!(std::fabs(c[k].x) < kFar && std::fabs(c[k].y) < kFar && c[k].x == std::floor(c[k].x) &&
@@ -112,7 +111,7 @@ const TurnedPicture* TurnedPictures::picture(Uint64 texture, const BlitPixels& t
     auto making = m_making.find(key);
     if (making != m_making.end()) {
         // Being made elsewhere: drawn turned until it is.
-        TurnedPicture* made = adopt(making);  // drawn this frame, if made
+        Picture* made = adopt(making);  // drawn this frame, if made
         if (made) ++g_copies;
         return made;
     }
@@ -128,7 +127,7 @@ const TurnedPicture* TurnedPictures::picture(Uint64 texture, const BlitPixels& t
     // Drawn the same in a few frames lately: likely to be drawn so a while yet (a fish swimming
     // straight on), so its picture will pay for its making.
     if (seen->second.frames < kFramesBeforePicture || m_madeThisFrame >= kMostMadeAFrame) return nullptr;
-    TurnedPicture p;
+    Picture p;
     p.width = (int)width;
     p.height = (int)height;
     p.left = (int)(minX - c[0].x);
@@ -154,7 +153,7 @@ const TurnedPicture* TurnedPictures::picture(Uint64 texture, const BlitPixels& t
         return nullptr;
     }
     make(making->second.get());
-    TurnedPicture* made = adopt(making);
+    Picture* made = adopt(making);
     if (made) ++g_copies;
     return made;
 }
@@ -167,7 +166,7 @@ void TurnedPictures::make(Making* job) {
     m_madeOne.notify_all();
 }
 
-bool TurnedPictures::makePicture(TurnedPicture& p, const BlitPixels& into, const BlitCorner d[4]) {
+bool TurnedPictures::makePicture(Picture& p, const BlitPixels& into, const BlitCorner d[4]) {
     if (!storeTriangle(into, d[0], d[1], d[2]) || !storeTriangle(into, d[0], d[2], d[3]))
         return false;  // not on whole pixels after all
     // As the backend keeps shapes of its textures: none for a few pixels, no core for thin ones.
@@ -178,7 +177,7 @@ bool TurnedPictures::makePicture(TurnedPicture& p, const BlitPixels& into, const
     return true;
 }
 
-TurnedPicture* TurnedPictures::adopt(MakingMap::iterator making) {
+Picture* TurnedPictures::adopt(MakingMap::iterator making) {
     {
         std::lock_guard<std::mutex> lock(m_makingMutex);
         if (!making->second->done) return nullptr;

@@ -40,8 +40,12 @@ private:
 
 // A hash of the words: of the keys pictures are kept by.
 size_t hashWords(const Uint64* words, size_t count);
+// The bytes the pixels of a picture hold: whole pages.
+size_t heldBytes(size_t pixels);
 
-struct TurnedPicture {
+// A picture of a quad's pixels, copied upright a texel a pixel (blitRect) in its place: of a
+// turned quad (see TurnedPictures) or of an upright one scaled smoothly (see ScaledPictures).
+struct Picture {
     int width = 0, height = 0;
     int left = 0, top = 0;        // its first pixel from the quad's first corner
     PicturePixels texels;         // a row of width after another, 0 where the quad has no pixel (and
@@ -67,7 +71,7 @@ public:
     // turned: not seen so often yet, too many made this frame, too large, too far out, or its
     // triangles overlapping, or being made elsewhere (see makeWith). The picture stays until
     // endFrame.
-    const TurnedPicture* picture(Uint64 texture, const BlitPixels& texels, const BlitCorner c[4]);
+    const Picture* picture(Uint64 texture, const BlitPixels& texels, const BlitCorner c[4]);
     // Pictures are made by the tasks handed to post, which runs them later on another thread:
     // those found worth making in a frame are handed out at its end (see endFrame), and such a
     // picture is found in a picture call once it is made. Until then the texels must stay (see
@@ -99,7 +103,7 @@ private:
     // A picture being made elsewhere: its pixels, where they are made from, and whether it is
     // made (done, under m_makingMutex) and could be (made). Its texture is its key's first word.
     struct Making {
-        TurnedPicture picture;
+        Picture picture;
         BlitPixels into;
         BlitCorner corners[4];
         bool done, made;
@@ -107,12 +111,12 @@ private:
     using MakingMap = std::unordered_map<Key, std::unique_ptr<Making>, KeyHash>;
     // Writes the picture's pixels from into (the texels and, as its frame, the picture's pixels),
     // the quad's corners d in the picture, and finds its shape; false when it can't be made.
-    static bool makePicture(TurnedPicture& p, const BlitPixels& into, const BlitCorner d[4]);
+    static bool makePicture(Picture& p, const BlitPixels& into, const BlitCorner d[4]);
     // Makes the picture and tells it (done, made): on whichever thread.
     void make(Making* job);
     // Keeps the picture being made if it is done: the kept one, or null (not done, or it couldn't
     // be made: then let go).
-    TurnedPicture* adopt(MakingMap::iterator making);
+    Picture* adopt(MakingMap::iterator making);
     // Lets go of the pictures not drawn this frame, oldest first, until need more bytes fit.
     void makeRoom(size_t need);
     // Lets go of a picture's pixels: kept for another picture while the spare ones are few.
@@ -126,7 +130,7 @@ private:
     size_t m_bytes = 0;
     unsigned long long m_frame = 1;
     int m_madeThisFrame = 0;
-    std::unordered_map<Key, TurnedPicture, KeyHash> m_pictures;
+    std::unordered_map<Key, Picture, KeyHash> m_pictures;
     struct Seen {
         unsigned long long last;  // the frame it was last drawn in
         unsigned long long frames;  // how many frames it was drawn in
