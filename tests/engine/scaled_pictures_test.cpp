@@ -27,7 +27,6 @@ TEST(ScaledPicturesTest, PicturesAreTheRenderersScalingOfTheirTexels) {
     for (int y = 0; y < kTexH; ++y) std::copy(&t[(size_t)y * kTexW], &t[(size_t)(y + 1) * kTexW], &wide[(size_t)y * (kTexW + 3)]);
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(t.data(), kTexW, kTexH, 32, kTexW * 4, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(source, nullptr);
-    SDL_Renderer* renderer = nullptr;
     struct Case {
         SDL_Rect from;
         int width, height;
@@ -37,7 +36,7 @@ TEST(ScaledPicturesTest, PicturesAreTheRenderersScalingOfTheirTexels) {
         SCOPED_TRACE(std::to_string(c.from.x) + "," + std::to_string(c.from.y) + " to " + std::to_string(c.width));
         // What the software renderer draws of the texels scaled, copied over a clear surface.
         SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, c.width, c.height, 32, SDL_PIXELFORMAT_ARGB8888);
-        renderer = SDL_CreateSoftwareRenderer(want);
+        SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(want);
         ASSERT_NE(renderer, nullptr);
         SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, source);
         SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);

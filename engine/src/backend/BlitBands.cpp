@@ -66,6 +66,16 @@ void BlitBands::addRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, do
     queue(Job{bp, {a, b, b}, {rgba[0], rgba[1], rgba[2], rgba[3]}, top, bottom, true, shape, false});
 }
 
+void BlitBands::addPicture(const BlitPixels& bp, const Picture& p, int x0, int y0, const Uint8 rgba[4]) {
+    BlitPixels from = bp;
+    from.texels = (const Uint8*)p.texels.data();
+    from.texelPitch = p.width * 4;
+    from.width = p.width;
+    from.height = p.height;
+    from.clear = nullptr;  // the shape trims a picture's clear ends
+    addRect(from, x0, y0, x0 + p.width, y0 + p.height, 0, 0, rgba, p.hasShape ? &p.shape : nullptr);
+}
+
 void BlitBands::queue(Job job) {
     // Only a job drawn at full opacity hides what lies under it.
     job.covers = job.shape && job.rgba[3] == 255 && (job.rect ? job.shape->rows.opaque : !job.shape->core.empty());

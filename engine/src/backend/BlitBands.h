@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 #include "TurnedBlit.h"
+#include "TurnedPictures.h"
 
 NS_CC_BEGIN
 namespace backend {
@@ -38,6 +39,9 @@ public:
     // Queues a copy for blitRect, as add queues a triangle.
     void addRect(const BlitPixels& bp, int x0, int y0, int x1, int y1, double u0, double v0, const Uint8 rgba[4],
                  const TexelShape* shape = nullptr);
+    // Queues a copy of the picture (see Picture) into the frame and clip box of bp, its first
+    // pixel at x0, y0, coloured rgba; the picture must stay until draw has returned.
+    void addPicture(const BlitPixels& bp, const Picture& p, int x0, int y0, const Uint8 rgba[4]);
     bool empty() const { return m_jobs.empty(); }
     // Draws everything queued, in order, and empties the queue. Returns when all is drawn.
     void draw();

@@ -1097,20 +1097,14 @@ bool SdlBackend::blitTriangles(Texture& texture, const Vertex* vertices, int cou
             to.x + to.w <= box.x + box.w && to.y + to.h <= box.y + box.h)
             p = m_scaled->picture(texture.serial, texels, texelPitch, texture.width, texture.height, m_textureFormat,
                                   from, to.w, to.h);
-        if (p) {
-            BlitPixels picture = bp;
-            picture.texels = (const Uint8*)p->texels.data();
-            picture.texelPitch = to.w * 4;
-            picture.width = to.w;
-            picture.height = to.h;
-            picture.clear = nullptr;  // the shape trims the picture's clear ends
-            m_bands->addRect(picture, to.x, to.y, to.x + to.w, to.y + to.h, 0, 0, &vertices[0].r,
-                             p->hasShape ? &p->shape : nullptr);
-        } else if (mustLock) {
-            drawQueued();
-            SDL_UnlockSurface(surface);
+        if (!p) {
+            if (mustLock) {
+                drawQueued();
+                SDL_UnlockSurface(surface);
+            }
+            return false;
         }
-        if (!p) return false;
+        m_bands->addPicture(bp, *p, to.x, to.y, &vertices[0].r);
     } else if (quads == Quads::Copies) {
         // Each from its top-left texel, the pixels its corners fall in across and down.
         for (int k = 0; k + 6 <= count; k += 6) {
@@ -1163,14 +1157,7 @@ bool SdlBackend::drawPicture(Texture& texture, const BlitPixels& bp, const Verte
     }
     const Picture* p = m_pictures->picture(texture.serial, bp, q);
     if (!p) return false;
-    BlitPixels from = bp;
-    from.texels = (const Uint8*)p->texels.data();
-    from.texelPitch = p->width * 4;
-    from.width = p->width;
-    from.height = p->height;
-    from.clear = nullptr;  // the hull trims a picture's clear ends
-    const int x0 = (int)q[0].x + p->left, y0 = (int)q[0].y + p->top;
-    m_bands->addRect(from, x0, y0, x0 + p->width, y0 + p->height, 0, 0, &quad[0].r, p->hasShape ? &p->shape : nullptr);
+    m_bands->addPicture(bp, *p, (int)q[0].x + p->left, (int)q[0].y + p->top, &quad[0].r);
     return true;
 }
 
