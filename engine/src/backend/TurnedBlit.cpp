@@ -276,12 +276,11 @@ private:
         // The quotient, its remainder and divisor, and their steps; a bound not there stays put.
         long long q = 0, r = 0, d = 1, stepQ = 0, stepR = 0;
         __attribute__((always_inline)) void next() {
-            q += stepQ;
+            // The carry without a branch: along a slanted edge it comes and goes unpredictably.
             r += stepR;
-            if (r >= d) {
-                r -= d;
-                ++q;
-            }
+            const long long carry = -(long long)(r >= d);
+            r -= d & carry;
+            q += stepQ - carry;
         }
     };
     Bound m_left[2], m_right[2];
