@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "../../engine/src/backend/BlitBands.h"
 #include "../../engine/src/backend/TurnedPictures.h"
 
 using namespace cocos2d;
@@ -51,16 +52,11 @@ void turnedQuad(double degrees, double sx, double sy, double cx, double cy, Blit
 
 BlitCorner moved(BlitCorner c, int dx, int dy) { return BlitCorner{c.x + dx, c.y + dy, c.u, c.v}; }
 
-// Where a picture's copy goes for the quad c, as the backend puts it.
+// A picture's copy for the quad c, queued and drawn as the backend does.
 void copyPicture(const BlitPixels& bp, const Picture& p, const BlitCorner c[4], const Uint8 rgba[4]) {
-    BlitPixels from = bp;
-    from.texels = (const Uint8*)p.texels.data();
-    from.texelPitch = p.width * 4;
-    from.width = p.width;
-    from.height = p.height;
-    from.clear = nullptr;
-    const int x0 = (int)c[0].x + p.left, y0 = (int)c[0].y + p.top;
-    blitRect(from, x0, y0, x0 + p.width, y0 + p.height, 0, 0, rgba, p.hasShape && p.shape.trims ? &p.shape.hull : nullptr);
+    BlitBands bands(0);
+    bands.addPicture(bp, p, (int)c[0].x + p.left, (int)c[0].y + p.top, rgba);
+    bands.draw();
 }
 
 int differing(const std::vector<Uint32>& got, const std::vector<Uint32>& want) {

@@ -50,11 +50,7 @@ const Picture* ScaledPictures::picture(Uint64 texture, const Uint8* texels, int 
     p.height = height;
     p.texels = std::move(pixels);
     p.lastFrame = m_frame;
-    // As the backend keeps shapes of its textures: none for a few pixels, no core for thin ones.
-    p.hasShape = (long long)count >= kLeastShapedTexels;
-    if (p.hasShape)
-        p.shape = texelShape((const Uint8*)p.texels.data(), width * 4, width, height, 0, 0, width, height,
-                             std::min(width, height) >= kLeastCoreSide);
+    p.findShape();
     m_bytes += need;
     return &p;
 }

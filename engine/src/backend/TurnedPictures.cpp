@@ -66,6 +66,13 @@ TurnedPictures::TurnedPictures(size_t mostBytes) : m_mostBytes(mostBytes) {}
 
 size_t heldBytes(size_t pixels) { return (pixels * 4 + 4095) / 4096 * 4096; }
 
+void Picture::findShape() {
+    hasShape = (long long)width * height >= kLeastShapedTexels;
+    if (hasShape)
+        shape = texelShape((const Uint8*)texels.data(), width * 4, width, height, 0, 0, width, height,
+                           std::min(width, height) >= kLeastCoreSide);
+}
+
 size_t hashWords(const Uint64* words, size_t count) {
     Uint64 h = 0x9e3779b97f4a7c15ull;
     for (size_t k = 0; k < count; ++k) {
@@ -169,11 +176,7 @@ void TurnedPictures::make(Making* job) {
 bool TurnedPictures::makePicture(Picture& p, const BlitPixels& into, const BlitCorner d[4]) {
     if (!storeTriangle(into, d[0], d[1], d[2]) || !storeTriangle(into, d[0], d[2], d[3]))
         return false;  // not on whole pixels after all
-    // As the backend keeps shapes of its textures: none for a few pixels, no core for thin ones.
-    p.hasShape = (long long)p.width * p.height >= kLeastShapedTexels;
-    if (p.hasShape)
-        p.shape = texelShape((const Uint8*)p.texels.data(), into.framePitch, p.width, p.height, 0, 0, p.width,
-                             p.height, std::min(p.width, p.height) >= kLeastCoreSide);
+    p.findShape();
     return true;
 }
 

@@ -53,6 +53,10 @@ struct Picture {
     TexelShape shape;
     bool hasShape = false;        // worth trimming to or covering with
     unsigned long long lastFrame = 0;
+
+    // Finds the shape of its pixels, once they are written, as the backend finds those of its
+    // textures: none for a few pixels, no core for thin ones.
+    void findShape();
 };
 
 class TurnedPictures {
