@@ -13,13 +13,26 @@
 
 namespace benchbackend {
 
+// A texture is known by the number its backend gave it, which means another picture, or none, to
+// any other backend. The engine's caches of earlier runs are emptied before a backend takes over,
+// so that every run loads and draws its own pictures (a view built on the SDL backend after
+// another run otherwise showed that run's label stretched over the table in place of its felt).
+inline void DropCachedPictures() {
+    cocos2d::CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+    cocos2d::CCAnimationCache::purgeSharedAnimationCache();
+    cocos2d::CCLabelBMFont::purgeCachedData();
+    cocos2d::CCTextureCache::purgeSharedTextureCache();
+}
+
 inline void UseNullBackend() {
+    DropCachedPictures();
     setenv("HALL_HEADLESS", "1", 1);
     cocos2d::backend::setActiveBackend(std::unique_ptr<cocos2d::backend::Backend>(new cocos2d::backend::NullBackend()));
 }
 
 // False, with the benchmark skipped, when there is no such renderer.
 inline bool UseSdlOffscreen(benchmark::State& state, bool bSoftware) {
+    DropCachedPictures();
     setenv("HALL_HEADLESS", "0", 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
