@@ -552,6 +552,8 @@ public:  // taken by inEveryDestination
     void checkTurnedQuadsAgainstTheRenderer(int kSize, bool window, int width, int height);
     // The same with upright quads, drawn a texel a pixel and scaled.
     void checkUprightQuadsAgainstTheRenderer(int kSize, bool window, int width, int height);
+    // Scaled upright quads at random, cut by clip rectangles and the picture's edges.
+    void checkCutScaledQuadsAgainstTheRenderer(int kSize, bool window, int width, int height);
 };
 
 }  // namespace
@@ -1088,6 +1090,139 @@ void SdlOffscreenTest::checkUprightQuadsAgainstTheRenderer(int kSize, bool windo
             }
         EXPECT_GT(drawn, 0);
         EXPECT_EQ(wrong, 0) << "first at " << firstWrong << " of " << drawn << " drawn";
+        SDL_FreeSurface(got);
+    }
+    SDL_DestroyTexture(refTex);
+    SDL_DestroyRenderer(refRenderer);
+    SDL_FreeSurface(ref);
+}
+
+// Scaled quads that a clip rectangle, the picture's edge or the frame's edge cuts: the renderer
+// scales only the part left of such a quad, from the texels it keeps, and the backend must draw
+// what the renderer draws, within a few levels, whichever way it draws them.
+TEST_F(SdlOffscreenTest, CutScaledQuadsMatchTheRenderersOwnCopy) {
+    inEveryDestination(&SdlOffscreenTest::checkCutScaledQuadsAgainstTheRenderer);
+}
+
+void SdlOffscreenTest::checkCutScaledQuadsAgainstTheRenderer(int kSize, bool window, int width, int height) {
+    SDL_Window* win = nullptr;
+    backend::Backend* sdl = openDestination(kSize, window, width, height, &win);
+    ASSERT_NE(sdl, nullptr);
+    const int ox = (width - kSize) / 2, oy = (height - kSize) / 2;
+    backend::Image image = noisyTexels();
+    backend::TextureId tex = sdl->createTexture(image);
+    ASSERT_NE(tex, 0u);
+    SDL_Surface* ref = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* refRenderer = SDL_CreateSoftwareRenderer(ref);
+    ASSERT_NE(refRenderer, nullptr);
+    const SDL_Rect viewport{ox, oy, kSize, kSize};
+    SDL_RenderSetViewport(refRenderer, &viewport);
+    SDL_Texture* refTex = referenceTexture(refRenderer, image);
+    ASSERT_NE(refTex, nullptr);
+    SDL_SetTextureScaleMode(refTex, SDL_ScaleModeLinear);
+
+    unsigned int seed = 5;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 8) % (unsigned)n);
+    };
+    const Uint8 bg[4] = {40, 80, 120, 255};
+    const int kFrames = 40, kQuads = 6;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        struct Quad {
+            backend::Vertex v[6];
+            SDL_Rect clip;  // pixels, y down; none where empty
+        } quads[kQuads];
+        for (Quad& q : quads) {
+            // Texels of the texture, scaled by 0.4 to 3.2 across and down, anywhere over the picture.
+            const int tx = next(20), ty = next(16), tw = 1 + next(24 - tx), th = 1 + next(20 - ty);
+            const float w = tw * (0.4f + next(281) / 100.0f), h = th * (0.4f + next(281) / 100.0f);
+            const float x = next(kSize + 40) - 30 + next(100) / 100.0f, y = next(kSize + 40) - 30 + next(100) / 100.0f;
+            const bool tinted = next(3) == 0;
+            const Uint8 r = tinted ? (Uint8)next(256) : 255, g = tinted ? (Uint8)next(256) : 255,
+                        b = tinted ? (Uint8)next(256) : 255, a = tinted ? (Uint8)(40 + next(216)) : 255;
+            const float u0 = (float)tx / image.width, u1 = (float)(tx + tw) / image.width;
+            const float v0 = (float)ty / image.height, v1 = (float)(ty + th) / image.height;
+            const backend::Vertex bl{x, y, u0, v1, r, g, b, a}, br{x + w, y, u1, v1, r, g, b, a},
+                tr{x + w, y + h, u1, v0, r, g, b, a}, tl{x, y + h, u0, v0, r, g, b, a};
+            const backend::Vertex six[6] = {bl, br, tr, bl, tr, tl};
+            std::copy(six, six + 6, q.v);
+            q.clip = SDL_Rect{0, 0, 0, 0};
+            if (next(4) != 0) {
+                q.clip.x = next(kSize - 8);
+                q.clip.y = next(kSize - 8);
+                q.clip.w = 1 + next(kSize - q.clip.x);
+                q.clip.h = 1 + next(kSize - q.clip.y);
+            }
+        }
+        backend::Vertex back[6];
+        {
+            const backend::Vertex bl{0, 0, 0, 0, bg[0], bg[1], bg[2], bg[3]},
+                br{(float)kSize, 0, 0, 0, bg[0], bg[1], bg[2], bg[3]},
+                tr{(float)kSize, (float)kSize, 0, 0, bg[0], bg[1], bg[2], bg[3]},
+                tl{0, (float)kSize, 0, 0, bg[0], bg[1], bg[2], bg[3]};
+            const backend::Vertex q[6] = {bl, br, tr, bl, tr, tl};
+            std::copy(q, q + 6, back);
+        }
+        sdl->beginFrame();
+        sdl->drawTriangles(0, back, 6);
+        for (const Quad& q : quads) {
+            const CCRect clipRect((float)q.clip.x, (float)(kSize - q.clip.y - q.clip.h), (float)q.clip.w,
+                                  (float)q.clip.h);
+            sdl->setClipRect(q.clip.w > 0 ? &clipRect : nullptr);
+            sdl->drawTriangles(tex, q.v, 6);
+        }
+        sdl->setClipRect(nullptr);
+        sdl->endFrame();
+        SDL_Surface* got = nullptr;
+        if (window) {
+            SDL_Surface* shown = SDL_GetWindowSurface(win);
+            ASSERT_NE(shown, nullptr);
+            got = SDL_ConvertSurfaceFormat(shown, SDL_PIXELFORMAT_ARGB8888, 0);
+        } else {
+            std::string shot = tempPath("cut_scaled.png");
+            ASSERT_TRUE(sdl->saveScreenshot(shot));
+            SDL_Surface* loaded = IMG_Load(shot.c_str());
+            ASSERT_NE(loaded, nullptr);
+            got = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(loaded);
+        }
+        ASSERT_NE(got, nullptr);
+
+        // The reference: black bars, the background, then each quad given to the renderer as the
+        // backend used to give it.
+        SDL_RenderSetClipRect(refRenderer, nullptr);
+        SDL_SetRenderDrawBlendMode(refRenderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(refRenderer, 0, 0, 0, 255);
+        SDL_RenderClear(refRenderer);
+        SDL_SetRenderDrawColor(refRenderer, bg[0], bg[1], bg[2], bg[3]);
+        SDL_RenderFillRect(refRenderer, nullptr);
+        for (const Quad& q : quads) {
+            SDL_RenderSetClipRect(refRenderer, q.clip.w > 0 ? &q.clip : nullptr);
+            SDL_Vertex v[4];
+            for (int j = 0; j < 4; ++j) {
+                const backend::Vertex& from = q.v[j < 3 ? j : 5];
+                v[j].position = SDL_FPoint{from.x, kSize - from.y};
+                v[j].color = SDL_Color{from.r, from.g, from.b, from.a};
+                v[j].tex_coord = SDL_FPoint{from.u, from.v};
+            }
+            const int indices[6] = {0, 1, 3, 1, 2, 3};
+            SDL_RenderGeometry(refRenderer, refTex, v, 4, indices, 6);
+        }
+        SDL_RenderFlush(refRenderer);
+
+        int wrong = 0;
+        std::string firstWrong;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const Rgba g = colourAt(got, x, y), r = colourAt(ref, x, y);
+                if (std::max({std::abs(g.r - r.r), std::abs(g.g - r.g), std::abs(g.b - r.b)}) <= 3) continue;
+                if (wrong++ == 0)
+                    firstWrong = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(g.r) + "," +
+                                 std::to_string(g.g) + "," + std::to_string(g.b) + " want " + std::to_string(r.r) +
+                                 "," + std::to_string(r.g) + "," + std::to_string(r.b);
+            }
+        EXPECT_EQ(wrong, 0) << "frame " << frame << ", first at " << firstWrong;
         SDL_FreeSurface(got);
     }
     SDL_DestroyTexture(refTex);

@@ -129,3 +129,50 @@ TEST(ScaledPicturesTest, WhichArePicturedAndWhenTheyAreLetGo) {
         EXPECT_EQ(s.bytes(), 3 * one);
     }
 }
+
+// A large picture costs a lot to make and to keep: it is made for a quad drawn at that size in two
+// frames running (water moving in place), never for one whose size changes every frame (a zoom).
+TEST(ScaledPicturesTest, LargePicturesAreMadeForQuadsDrawnAgain) {
+    std::vector<Uint32> t = texels();
+    const Uint8* px = (const Uint8*)t.data();
+    const SDL_Rect all{0, 0, kTexW, kTexH};
+    auto picture = [&](ScaledPictures& s, Uint64 texture, int w, int h) {
+        return s.picture(texture, px, kTexW * 4, kTexW, kTexH, SDL_PIXELFORMAT_ARGB8888, all, w, h);
+    };
+    const int large = 300;  // 300 by 300 pixels: over ScaledPictures::kLargePixels
+    ASSERT_GT((long long)large * large, ScaledPictures::kLargePixels);
+    {
+        SCOPED_TRACE("drawn again in the next frame, or twice in one");
+        ScaledPictures s(64 << 20);
+        EXPECT_EQ(picture(s, 1, large, large), nullptr);
+        s.endFrame();
+        const Picture* p = picture(s, 1, large, large);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->width, large);
+        s.endFrame();
+        EXPECT_EQ(picture(s, 1, large, large), p);  // then kept as any other
+        EXPECT_EQ(picture(s, 2, large, large), nullptr);
+        EXPECT_NE(picture(s, 2, large, large), nullptr);
+        EXPECT_EQ(s.count(), 2u);
+    }
+    {
+        SCOPED_TRACE("a frame left out, another texture or size, and a zoom");
+        ScaledPictures s(64 << 20);
+        EXPECT_EQ(picture(s, 1, large, large), nullptr);
+        s.endFrame();
+        s.endFrame();
+        EXPECT_EQ(picture(s, 1, large, large), nullptr);
+        s.endFrame();
+        EXPECT_EQ(picture(s, 2, large, large), nullptr);
+        EXPECT_EQ(picture(s, 1, large + 1, large), nullptr);
+        s.endFrame();
+        for (int size = large; size < large + 40; ++size) {
+            EXPECT_EQ(picture(s, 3, size, size), nullptr);
+            s.endFrame();
+        }
+        EXPECT_EQ(s.count(), 0u);
+        EXPECT_EQ(s.bytes(), 0u);
+        // Small ones are made at once, as before.
+        EXPECT_NE(picture(s, 1, 200, 200), nullptr);
+    }
+}

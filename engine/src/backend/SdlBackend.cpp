@@ -39,8 +39,9 @@ const int kMinWindowWidth = 640, kMinWindowHeight = 384;
 // 6 MB of them a frame.
 const size_t kPictureBytes = 16 << 20;
 // The pictures of upright quads scaled smoothly kept (see m_scaled): the busiest fish table draws
-// from about twenty, of a page or two each.
-const size_t kScaledPictureBytes = 2 << 20;
+// from about twenty, of a page or two each; the turntable's water goes through five of about a
+// megabyte each.
+const size_t kScaledPictureBytes = 8 << 20;
 
 // Does locking a streaming texture of this renderer give back what was uploaded, twice over?
 // The software renderer's does (its textures are surfaces), which the turned-quad blitter
@@ -1090,21 +1091,33 @@ bool SdlBackend::blitTriangles(Texture& texture, const Vertex* vertices, int cou
                           (double)v.v * (texture.height - 1)};
     };
     if (quads == Quads::Scaled) {
-        // Only where the renderer would clip nothing: it scales what it clips differently.
-        SDL_Rect from, to;
+        // As the renderer clips: a copy over the frame's edge, or one not scaled, is scaled whole
+        // and then copied as far as the clip box lets it; one the box cuts within the frame is cut
+        // first, and the part left scaled as a copy of its own.
+        SDL_Rect from, to, partFrom, part;
         const Picture* p = nullptr;
-        if (scaledCopyOf(texture, vertices, &from, &to) && to.x >= box.x && to.y >= box.y &&
-            to.x + to.w <= box.x + box.w && to.y + to.h <= box.y + box.h)
-            p = m_scaled->picture(texture.serial, texels, texelPitch, texture.width, texture.height, m_textureFormat,
-                                  from, to.w, to.h);
-        if (!p) {
+        bool drawn = false;
+        if (scaledCopyOf(texture, vertices, &from, &to)) {
+            partFrom = from;
+            part = to;
+            const bool within = to.x >= box.x && to.y >= box.y && to.x + to.w <= box.x + box.w &&
+                                to.y + to.h <= box.y + box.h;
+            const bool whole = within || to.x < 0 || to.y < 0 || to.x + to.w > surface->w ||
+                               to.y + to.h > surface->h || (to.w == from.w && to.h == from.h);
+            if (whole || cutScaledCopy(from, to, box, texture.width, texture.height, &partFrom, &part))
+                p = m_scaled->picture(texture.serial, texels, texelPitch, texture.width, texture.height,
+                                      m_textureFormat, partFrom, part.w, part.h);
+            else
+                drawn = true;  // cut away whole
+        }
+        if (!p && !drawn) {
             if (mustLock) {
                 drawQueued();
                 SDL_UnlockSurface(surface);
             }
             return false;
         }
-        m_bands->addPicture(bp, *p, to.x, to.y, &vertices[0].r);
+        if (p) m_bands->addPicture(bp, *p, part.x, part.y, &vertices[0].r);
     } else if (quads == Quads::Copies) {
         // Each from its top-left texel, the pixels its corners fall in across and down.
         for (int k = 0; k + 6 <= count; k += 6) {
