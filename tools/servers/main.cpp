@@ -25,6 +25,11 @@
 // ADDRESS:PORT", one "room KIND ADDRESS:PORT NAME" per room, "web ADDRESS:PORT" with the web
 // host, then "ready".
 //
+// One process serves a database: a second one started on it (with --state) says which process
+// serves it and exits with 3, before it has read or changed anything. A database that SQLite's
+// integrity check finds damaged, or whose ledger the audit finds unsound, is not served either
+// (exit 1, the file left as it is).
+//
 // --audit checks the ledger of a database (what the sources issued equals the sum of all other
 // balances, every balance is what its transfers make, none that is limited below zero), prints
 // the figures and exits with 0 when it is sound, 1 when it is not, 2 when it cannot be read.
@@ -226,6 +231,11 @@ int main(int argc, char** argv) {
 
     AccountStore store;
     std::string error;
+    StoreLock storeLock;  // the store's own takes the same lock; this one tells its refusal apart
+    if (!statePath.empty() && !storeLock.Take(statePath, &error)) {
+        std::fprintf(stderr, "hallserverd: %s\n", error.c_str());
+        return 3;
+    }
     if (statePath.empty()) {
         store.AddDemoAccounts();
     } else if (!store.Open(statePath, &error, importPath)) {

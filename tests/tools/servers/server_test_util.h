@@ -121,7 +121,8 @@ inline ::testing::AssertionResult SitInRoom(hallserver::RawTestClient& client, W
 
 // A store's database and the files SQLite and the ledger keep beside it.
 inline void RemoveStoreFiles(const std::string& path) {
-    for (const char* pszSuffix : {"", "-wal", "-shm", "-journal", ".owed", ".importing", ".importing-journal"})
+    for (const char* pszSuffix : {"", "-wal", "-shm", "-journal", ".owed", ".lock", ".importing", ".importing-journal",
+                                  ".importing.owed"})
         std::remove((path + pszSuffix).c_str());
 }
 

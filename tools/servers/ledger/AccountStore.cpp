@@ -566,6 +566,13 @@ bool AccountStore::AuditFile(const std::string& path, LedgerAudit* pOut, std::st
 }
 
 bool AccountStore::Open(const std::string& path, std::string* pError, const std::string& importPath) {
+    if (!m_Lock.Take(path, pError)) return false;
+    if (OpenLocked(path, pError, importPath)) return true;
+    m_Lock.Release();
+    return false;
+}
+
+bool AccountStore::OpenLocked(const std::string& path, std::string* pError, const std::string& importPath) {
     if (Exists(path)) {
         if (!m_Ledger.Open(path, false, pError)) {
             // The JSON store of an earlier version where the database should be.
@@ -637,6 +644,7 @@ bool AccountStore::Import(const std::string& path, const std::string& importPath
         if (pError) *pError = PathError(path, std::string("cannot be made: ") + std::strerror(errno));
         return false;
     }
+    std::remove(Ledger::JournalPath(building).c_str());  // empty: nothing was owed while building
     return m_Ledger.Open(path, false, pError);
 }
 
@@ -665,6 +673,8 @@ void AccountStore::AddDemoAccounts() {
 }
 
 void AccountStore::SetCommitFault(std::function<bool()> fault) { m_Ledger.SetCommitFault(std::move(fault)); }
+
+void AccountStore::SetJournalFault(std::function<bool()> fault) { m_Ledger.SetJournalFault(std::move(fault)); }
 
 LogonCheck AccountStore::CheckLogon(const std::string& account, const std::string& passwordMD5, Account* pOut) const {
     LogonCheck eCheck = LogonCheck::UnknownAccount;

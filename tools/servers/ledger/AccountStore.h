@@ -145,7 +145,9 @@ public:
     // that file exists (every account, balance, gift, task and order, in one transaction, the
     // balances issued by the import source; the JSON file is then renamed aside, never deleted),
     // else with the demo accounts. False, with a reason in *pError, when the file is not a store
-    // of ours or the JSON store is not valid (both are then left untouched).
+    // of ours, is damaged or its ledger unsound (Ledger::Open), or the JSON store is not valid
+    // (both are then left untouched), and when another process serves the store: its lock
+    // (StoreLock) is taken before anything else and kept while the store lives.
     bool Open(const std::string& path, std::string* pError = nullptr, const std::string& importPath = std::string());
     // The name a JSON store is kept under once imported.
     static std::string ImportedName(const std::string& importPath);
@@ -159,6 +161,8 @@ public:
     const Ledger& GetLedger() const { return m_Ledger; }
     // Fault injection (a test's failing disk): true makes that commit fail. Null: commits work.
     void SetCommitFault(std::function<bool()> fault);
+    // The same for the writes of the journal of owed groups (a full disk fails both).
+    void SetJournalFault(std::function<bool()> fault);
 
     // Lobby logon with the digest of the password.
     LogonCheck CheckLogon(const std::string& account, const std::string& passwordMD5, Account* pOut) const;
@@ -233,12 +237,14 @@ public:
     AccountStore& operator=(const AccountStore&) = delete;
 
 private:
+    bool OpenLocked(const std::string& path, std::string* pError, const std::string& importPath);
     bool Import(const std::string& path, const std::string& importPath, std::string* pError);
     int Today() const;  // YYYYMMDD
     std::time_t Now() const;
     bool IsServed(WORD wKindID) const;
     int64 StartScore() const;
 
+    StoreLock m_Lock;  // before the ledger: released after it has closed
     Ledger m_Ledger;
     mutable std::mutex m_Mutex;  // the clock, the start score, the served kinds, the order numbers
     std::function<std::time_t()> m_Clock;

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -188,6 +189,31 @@ bool Database::CheckSchema(int nVersion, const char* pszSchema) {
     return true;
 }
 
+void Database::CloseUntouched() {
+    if (m_pDb) sqlite3_db_config(m_pDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    Close();
+}
+
+bool Database::CheckIntegrity(std::string* pProblem) {
+    sqlite3_stmt* pStmt = nullptr;
+    if (sqlite3_prepare_v2(m_pDb, "PRAGMA integrity_check(1)", -1, &pStmt, nullptr) != SQLITE_OK) {
+        *pProblem = sqlite3_errmsg(m_pDb);
+        return false;
+    }
+    std::string first;
+    const int rc = sqlite3_step(pStmt);
+    if (rc == SQLITE_ROW) {
+        const unsigned char* p = sqlite3_column_text(pStmt, 0);
+        first = p ? reinterpret_cast<const char*>(p) : "";
+    } else {
+        first = sqlite3_errmsg(m_pDb);
+    }
+    sqlite3_finalize(pStmt);
+    if (rc == SQLITE_ROW && first == "ok") return true;
+    *pProblem = first;
+    return false;
+}
+
 void Database::Close() {
     for (auto& entry : m_Statements) sqlite3_finalize(entry.second.pStmt);
     m_Statements.clear();
@@ -298,6 +324,93 @@ bool SyncFolderOf(const std::string& path) {
     const bool bSynced = fd >= 0 && fsync(fd) == 0;
     if (fd >= 0) close(fd);
     return bSynced;
+}
+
+// ---- the lock of a store ------------------------------------------------------------------------
+
+namespace {
+
+struct HeldLock {
+    int fd = -1;
+    int nUsers = 0;
+};
+
+std::mutex& LocksMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The locks this process holds, by the lock file's device and inode.
+std::map<std::pair<unsigned long long, unsigned long long>, HeldLock>& HeldLocks() {
+    static std::map<std::pair<unsigned long long, unsigned long long>, HeldLock> locks;
+    return locks;
+}
+
+}  // namespace
+
+bool StoreLock::Take(const std::string& path, std::string* pError) {
+    Release();
+    const std::string lockPath = LockPath(path);
+    const auto fail = [&](const std::string& why) {
+        if (pError) *pError = why;
+        return false;
+    };
+    // A lock file removed and made again between its opening and its lock is another file: the
+    // lock is taken again on the one the path names.
+    for (int nTry = 0; nTry < 8; ++nTry) {
+        const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return fail(lockPath + ": " + std::strerror(errno));
+        struct stat info;
+        if (fstat(fd, &info) != 0) {
+            close(fd);
+            return fail(lockPath + ": " + std::strerror(errno));
+        }
+        const std::pair<unsigned long long, unsigned long long> key(info.st_dev, info.st_ino);
+        std::lock_guard<std::mutex> guard(LocksMutex());
+        auto held = HeldLocks().find(key);
+        if (held != HeldLocks().end()) {
+            close(fd);
+            ++held->second.nUsers;
+        } else {
+            if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                const int nError = errno;
+                char szOwner[32] = {};
+                const ssize_t n = pread(fd, szOwner, sizeof(szOwner) - 1, 0);
+                close(fd);
+                if (nError != EWOULDBLOCK) return fail(lockPath + ": " + std::strerror(nError));
+                std::string owner = n > 0 ? std::string(szOwner, static_cast<size_t>(n)) : std::string();
+                while (!owner.empty() && (owner.back() == '\n' || owner.back() == ' ')) owner.pop_back();
+                const bool bPid = !owner.empty() && owner.find_first_not_of("0123456789") == std::string::npos;
+                return fail(path + ": already served by another process" + (bPid ? " (pid " + owner + ")" : std::string()) +
+                            "; one process serves a store at a time");
+            }
+            struct stat now;
+            if (stat(lockPath.c_str(), &now) != 0 || now.st_dev != info.st_dev || now.st_ino != info.st_ino) {
+                close(fd);
+                continue;
+            }
+            // Who holds it, for the refusal of the next one.
+            const std::string pid = std::to_string(getpid()) + "\n";
+            if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
+                std::fprintf(stderr, "%s: the process that holds it is not written\n", lockPath.c_str());
+            HeldLocks()[key] = HeldLock{fd, 1};
+        }
+        m_bHeld = true;
+        m_lDevice = key.first;
+        m_lInode = key.second;
+        return true;
+    }
+    return fail(lockPath + ": replaced while it was being locked");
+}
+
+void StoreLock::Release() {
+    if (!m_bHeld) return;
+    m_bHeld = false;
+    std::lock_guard<std::mutex> guard(LocksMutex());
+    auto held = HeldLocks().find({m_lDevice, m_lInode});
+    if (held == HeldLocks().end() || --held->second.nUsers > 0) return;
+    close(held->second.fd);  // the lock goes with the file's last descriptor
+    HeldLocks().erase(held);
 }
 
 }  // namespace hallserver

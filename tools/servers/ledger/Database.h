@@ -56,6 +56,12 @@ public:
     // pszSchema and the version. False, with the reason in *pError.
     bool Open(const std::string& path, bool bCreate, int nVersion, const char* pszSchema, std::string* pError);
     void Close();
+    // Closes without folding the write-ahead log into the file: a store refused at its start is
+    // left byte for byte as it was found.
+    void CloseUntouched();
+    // SQLite's integrity check of the whole file: true when it finds nothing, else false with the
+    // first problem it names in *pProblem.
+    bool CheckIntegrity(std::string* pProblem);
     bool IsOpen() const { return m_pDb != nullptr; }
     bool IsFile() const { return m_bFile; }
 
@@ -107,5 +113,28 @@ private:
 bool ReadWholeFile(const std::string& path, std::string* pText, std::string* pError, bool* pMissing = nullptr);
 // Syncs the folder that holds path: a file made, renamed or removed there is then on the disk.
 bool SyncFolderOf(const std::string& path);
+
+// One process serves a store: an exclusive lock on a file beside the database (LockPath: made when
+// missing, never removed), taken before anything of the store is read and kept while it is
+// served. The stores of one process share the lock of a path (a restart within a test opens the
+// store again before the old one has gone); another process is refused and named.
+class StoreLock {
+public:
+    StoreLock() {}
+    ~StoreLock() { Release(); }
+    // False, with the reason (the process that holds it, when it says), when another process
+    // holds the lock or the lock file cannot be made.
+    bool Take(const std::string& path, std::string* pError);
+    void Release();
+    bool IsHeld() const { return m_bHeld; }
+    static std::string LockPath(const std::string& path) { return path + ".lock"; }
+
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+private:
+    bool m_bHeld = false;
+    unsigned long long m_lDevice = 0, m_lInode = 0;  // the lock file's identity
+};
 
 }  // namespace hallserver

@@ -9,11 +9,15 @@
 #include <set>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <json/json.h>
 
 namespace hallserver {
+
+// The audit of a ledger's database (Ledger::Audit without what is owed).
+void AuditDatabase(Database& db, LedgerAudit* pAudit);
 
 const char* const kSourcePurchase = "purchase";
 const char* const kSourceReward = "reward";
@@ -286,7 +290,7 @@ bool Ledger::OpenForAudit(const std::string& path, std::string* pError) {
     return OpenLocked(path, false, false, pError);
 }
 
-bool Ledger::OpenLocked(const std::string& path, bool bCreate, bool bApplyOwed, std::string* pError) {
+bool Ledger::OpenLocked(const std::string& path, bool bCreate, bool bServe, std::string* pError) {
     m_Reader.Close();
     m_Writer.Close();
     m_Owed.clear();
@@ -295,12 +299,36 @@ bool Ledger::OpenLocked(const std::string& path, bool bCreate, bool bApplyOwed, 
     if (!m_Writer.Open(path, bCreate, kSchemaVersion, m_strSchema.c_str(), pError)) return false;
     if (!path.empty()) {
         if (!m_Reader.Open(path, false, kSchemaVersion, m_strSchema.c_str(), pError) ||
-            !m_Reader.Exec("PRAGMA query_only=ON") || !ReadJournal(pError)) {
-            m_Reader.Close();
-            m_Writer.Close();
+            !m_Reader.Exec("PRAGMA query_only=ON") || (bServe && !CheckBeforeServingLocked(pError)) ||
+            !ReadJournal(bServe, pError)) {
+            // Refused: left as it was found, its log not folded in.
+            m_Owed.clear();
+            m_Reader.CloseUntouched();
+            m_Writer.CloseUntouched();
             return false;
         }
-        if (bApplyOwed && !m_Owed.empty()) DrainLocked();
+        if (bServe) ReserveJournalLocked();
+        if (bServe && !m_Owed.empty()) DrainLocked();
+    }
+    return true;
+}
+
+// A damaged file would fail its writes one by one once served; an unsound ledger would let the
+// gold it lacks (or has too much of) be played and spent. Neither is served.
+bool Ledger::CheckBeforeServingLocked(std::string* pError) {
+    const std::string strRefused = "; it is not served, and left as it is";
+    std::string problem;
+    if (!m_Reader.CheckIntegrity(&problem)) {
+        if (pError) *pError = m_strPath + ": damaged (SQLite's integrity check: " + problem + ")" + strRefused;
+        return false;
+    }
+    LedgerAudit audit;
+    AuditDatabase(m_Reader, &audit);
+    if (!audit.bSound) {
+        if (pError)
+            *pError = m_strPath + ": its ledger is not sound (" + audit.problems.front() + "; `hallserverd --audit " +
+                      m_strPath + "` lists every problem)" + strRefused;
+        return false;
     }
     return true;
 }
@@ -330,6 +358,11 @@ bool Ledger::IsFile() const {
 void Ledger::SetCommitFault(std::function<bool()> fault) {
     std::lock_guard<std::mutex> lock(m_WriteMutex);
     m_Writer.SetCommitFault(std::move(fault));
+}
+
+void Ledger::SetJournalFault(std::function<bool()> fault) {
+    std::lock_guard<std::mutex> lock(m_WriteMutex);
+    m_JournalFault = std::move(fault);
 }
 
 void Ledger::SetClock(std::function<std::time_t()> clock) {
@@ -774,29 +807,35 @@ bool OwedFromLine(const std::string& line, OwedGroup* pOut) {
     return true;
 }
 
-// A line per group, appended and synced before the group is reported owed.
+// A line per group, appended and synced before the group is reported owed. A line that could
+// not be written whole is taken off again: the next one must not glue onto it.
 bool Ledger::AppendJournalLocked(const OwedGroup& op) {
+    if (m_JournalFault && m_JournalFault()) return false;
     if (m_strPath.empty()) return true;  // in memory: owed for this run only
     const std::string path = JournalPath(m_strPath);
     const std::string line = OwedToLine(op) + "\n";
     const bool bNew = access(path.c_str(), F_OK) != 0;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return false;
+    const off_t start = lseek(fd, 0, SEEK_END);
     size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = write(fd, line.data() + done, line.size() - done);
+    while (start >= 0 && done < line.size()) {
+        const ssize_t n = pwrite(fd, line.data() + done, line.size() - done, start + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
-    const bool bSynced = done == line.size() && fsync(fd) == 0;
+    const bool bSynced = start >= 0 && done == line.size() && fsync(fd) == 0;
+    if (!bSynced && start >= 0 && done > 0 && ftruncate(fd, start) == 0) fsync(fd);
     close(fd);
+    if (!bSynced) std::fprintf(stderr, "ledger: %s: an owed group could not be written\n", path.c_str());
     return bSynced && (!bNew || SyncFolderOf(path));
 }
 
-// A line cut short by a crash was never reported owed: it is left out. Any other line that is
-// not a group is damage the ledger does not guess at.
-bool Ledger::ReadJournal(std::string* pError) {
+// A line cut short by a crash was never reported owed: it is left out, and cut off the file of a
+// store being served (the next line would glue onto it). Any other line that is not a group is
+// damage the ledger does not guess at.
+bool Ledger::ReadJournal(bool bCutTorn, std::string* pError) {
     const std::string path = JournalPath(m_strPath);
     std::string text;
     bool bMissing = false;
@@ -811,80 +850,114 @@ bool Ledger::ReadJournal(std::string* pError) {
         }
         m_Owed.push_back(op);
     }
+    if (bCutTorn && start < text.size()) {
+        std::fprintf(stderr, "ledger: %s: a line cut short at byte %zu is taken off\n", path.c_str(), start);
+        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        const bool bCut = fd >= 0 && ftruncate(fd, static_cast<off_t>(start)) == 0 && fsync(fd) == 0;
+        if (fd >= 0) close(fd);
+        if (!bCut) {
+            if (pError) *pError = path + ": a line cut short at byte " + std::to_string(start) + " cannot be taken off";
+            m_Owed.clear();
+            return false;
+        }
+    }
     return true;
 }
 
+void Ledger::ReserveJournalLocked() {
+    if (m_strPath.empty()) return;
+    const std::string path = JournalPath(m_strPath);
+    const bool bNew = access(path.c_str(), F_OK) != 0;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    struct stat info;
+    // Kept beyond the end of the file: its size, which the readers go by, stays what was written.
+    const bool bReserved = fd >= 0 && fstat(fd, &info) == 0 &&
+                           fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, info.st_size + kJournalReserve) == 0 && fsync(fd) == 0;
+    if (fd >= 0) close(fd);
+    if (bNew && fd >= 0) SyncFolderOf(path);
+    if (!bReserved) std::fprintf(stderr, "ledger: %s: no room reserved for owed groups: %s\n", path.c_str(), std::strerror(errno));
+}
+
+// Emptied, its reserve kept: the file stays.
 void Ledger::ClearJournalLocked() {
     if (m_strPath.empty()) return;
     const std::string path = JournalPath(m_strPath);
-    if (unlink(path.c_str()) == 0) SyncFolderOf(path);
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (ftruncate(fd, 0) != 0 || fsync(fd) != 0)
+        std::fprintf(stderr, "ledger: %s: cannot be emptied: %s\n", path.c_str(), std::strerror(errno));
+    close(fd);
+    ReserveJournalLocked();
 }
 
 // ---- the audit ----------------------------------------------------------------------------------
 
-LedgerAudit Ledger::Audit() const {
-    LedgerAudit audit;
+void AuditDatabase(Database& db, LedgerAudit* pAudit) {
+    LedgerAudit& audit = *pAudit;
     const auto problem = [&](const std::string& text) {
         audit.bSound = false;
         audit.problems.push_back(text);
     };
-    Read([&](Database& db) {
-        struct Row {
-            LedgerAccount account;
-            int64 lBalance;
-            __int128 moved;
-        };
-        std::map<int64, Row> rows;
-        Query accounts(db, "SELECT id, class, user, kind, owner, slot, balance, limited FROM accounts");
-        while (accounts.Step()) {
-            Row row{AccountFromRow(accounts, 1), accounts.Int(6), 0};
-            if (accounts.Int(7) != (row.account.IsLimited() ? 1 : 0)) problem(row.account.Describe() + ": wrong limit");
-            rows[accounts.Int(0)] = row;
+    struct Row {
+        LedgerAccount account;
+        int64 lBalance;
+        __int128 moved;
+    };
+    std::map<int64, Row> rows;
+    Query accounts(db, "SELECT id, class, user, kind, owner, slot, balance, limited FROM accounts");
+    while (accounts.Step()) {
+        Row row{AccountFromRow(accounts, 1), accounts.Int(6), 0};
+        if (accounts.Int(7) != (row.account.IsLimited() ? 1 : 0)) problem(row.account.Describe() + ": wrong limit");
+        rows[accounts.Int(0)] = row;
+    }
+    Query transfers(db, "SELECT debit, credit, amount FROM transfers");
+    while (transfers.Step()) {
+        ++audit.nTransfers;
+        const auto from = rows.find(transfers.Int(0)), to = rows.find(transfers.Int(1));
+        if (from == rows.end() || to == rows.end() || transfers.Int(2) <= 0) {
+            problem("transfer " + std::to_string(audit.nTransfers) + " is malformed");
+            continue;
         }
-        Query transfers(db, "SELECT debit, credit, amount FROM transfers");
-        while (transfers.Step()) {
-            ++audit.nTransfers;
-            const auto from = rows.find(transfers.Int(0)), to = rows.find(transfers.Int(1));
-            if (from == rows.end() || to == rows.end() || transfers.Int(2) <= 0) {
-                problem("transfer " + std::to_string(audit.nTransfers) + " is malformed");
-                continue;
-            }
-            from->second.moved -= transfers.Int(2);
-            to->second.moved += transfers.Int(2);
-        }
-        Query groups(db, "SELECT count(*) FROM transfer_groups");
-        if (groups.Step()) audit.nGroups = static_cast<size_t>(groups.Int(0));
-        if (accounts.Failed() || transfers.Failed() || groups.Failed()) problem("the store cannot be read: " + db.Error());
+        from->second.moved -= transfers.Int(2);
+        to->second.moved += transfers.Int(2);
+    }
+    Query groups(db, "SELECT count(*) FROM transfer_groups");
+    if (groups.Step()) audit.nGroups = static_cast<size_t>(groups.Int(0));
+    if (accounts.Failed() || transfers.Failed() || groups.Failed()) problem("the store cannot be read: " + db.Error());
 
-        __int128 total = 0;
-        for (const auto& entry : rows) {
-            const Row& row = entry.second;
-            ++audit.nAccounts;
-            total += row.lBalance;
-            audit.classSums[static_cast<int>(row.account.eClass)] += row.lBalance;
-            if (row.moved != row.lBalance)
-                problem(row.account.Describe() + ": balance " + std::to_string(row.lBalance) + " but its transfers make " +
-                        Int128Text(row.moved));
-            if (row.account.IsLimited() && row.lBalance < 0)
-                problem(row.account.Describe() + ": below zero (" + std::to_string(row.lBalance) + ")");
-            if (row.account.eClass == AccountClass::Source) audit.issued[row.account.strOwner] = -row.lBalance;
-            if (row.account.eClass == AccountClass::Hold && row.lBalance > 0) {
-                OpenHold hold;
-                hold.place.wKindID = row.account.wKindID;
-                hold.place.strOwner = row.account.strOwner;
-                hold.place.strSlot = row.account.strSlot;
-                hold.dwUserID = row.account.dwUserID;
-                hold.lAmount = row.lBalance;
-                audit.openHolds.push_back(hold);
-            }
-            if (row.account.eClass == AccountClass::Seat && row.lBalance > 0)
-                audit.openSeats.push_back({row.account.dwUserID, row.account.wKindID, row.lBalance});
+    __int128 total = 0;
+    for (const auto& entry : rows) {
+        const Row& row = entry.second;
+        ++audit.nAccounts;
+        total += row.lBalance;
+        audit.classSums[static_cast<int>(row.account.eClass)] += row.lBalance;
+        if (row.moved != row.lBalance)
+            problem(row.account.Describe() + ": balance " + std::to_string(row.lBalance) + " but its transfers make " +
+                    Int128Text(row.moved));
+        if (row.account.IsLimited() && row.lBalance < 0)
+            problem(row.account.Describe() + ": below zero (" + std::to_string(row.lBalance) + ")");
+        if (row.account.eClass == AccountClass::Source) audit.issued[row.account.strOwner] = -row.lBalance;
+        if (row.account.eClass == AccountClass::Hold && row.lBalance > 0) {
+            OpenHold hold;
+            hold.place.wKindID = row.account.wKindID;
+            hold.place.strOwner = row.account.strOwner;
+            hold.place.strSlot = row.account.strSlot;
+            hold.dwUserID = row.account.dwUserID;
+            hold.lAmount = row.lBalance;
+            audit.openHolds.push_back(hold);
         }
-        const __int128 issued = -audit.classSums[static_cast<int>(AccountClass::Source)];
-        if (total != 0)
-            problem("the sources issued " + Int128Text(issued) + " but the other accounts hold " +
-                    Int128Text(total + issued));
-    });
+        if (row.account.eClass == AccountClass::Seat && row.lBalance > 0)
+            audit.openSeats.push_back({row.account.dwUserID, row.account.wKindID, row.lBalance});
+    }
+    const __int128 issued = -audit.classSums[static_cast<int>(AccountClass::Source)];
+    if (total != 0)
+        problem("the sources issued " + Int128Text(issued) + " but the other accounts hold " +
+                Int128Text(total + issued));
+}
+
+LedgerAudit Ledger::Audit() const {
+    LedgerAudit audit;
+    Read([&](Database& db) { AuditDatabase(db, &audit); });
     audit.owed = ListOwed();
     return audit;
 }

@@ -188,11 +188,18 @@ public:
     explicit Ledger(const char* pszRecordsSchema = "");
     ~Ledger();
 
-    // Opens the ledger's database at path ("" : a private one in memory); a missing file is made
-    // when bCreate. Owed groups of the journal beside the file are applied now when they can be.
-    // False, with the reason, when the file is not a store of ours, has another schema version,
-    // or its journal is damaged; the ledger's groups then fail until it is opened again.
+    // Opens the ledger's database at path ("" : a private one in memory) to serve it; a missing
+    // file is made when bCreate. The file is checked first, and nothing of it is changed when it is
+    // refused: SQLite's integrity check must find nothing and the audit must find the ledger sound.
+    // Then the journal beside it is read (a last line that a crash cut short, never reported owed,
+    // is cut off), space for it reserved (kJournalReserve), and its owed groups applied when they
+    // can be. False, with the reason, when the file is not a store of ours, has another schema
+    // version, is damaged or unsound, or its journal is damaged; the ledger's groups then fail
+    // until it is opened again. The caller holds the store's lock (StoreLock).
     bool Open(const std::string& path, bool bCreate, std::string* pError);
+    // The journal's room kept on the disk ahead of need: owed groups can be written when the disk
+    // has filled up.
+    static constexpr long kJournalReserve = 1 << 20;
     // Opens an existing file to look at it only: what is owed is read, not applied.
     bool OpenForAudit(const std::string& path, std::string* pError);
     // Closes the database; the ledger lives in memory again when used.
@@ -273,13 +280,17 @@ public:
     // ---- faults and time (tests) -------------------------------------------------------------
     // Called at each commit; true makes it fail as a failing disk would. Null: commits work.
     void SetCommitFault(std::function<bool()> fault);
+    // Called at each write to the journal of owed groups; true makes it fail as a full disk would.
+    void SetJournalFault(std::function<bool()> fault);
     void SetClock(std::function<std::time_t()> clock);
 
     Ledger(const Ledger&) = delete;
     Ledger& operator=(const Ledger&) = delete;
 
 private:
-    bool OpenLocked(const std::string& path, bool bCreate, bool bApplyOwed, std::string* pError);
+    bool OpenLocked(const std::string& path, bool bCreate, bool bServe, std::string* pError);
+    // The integrity check and the audit of a file about to be served; false with the reason.
+    bool CheckBeforeServingLocked(std::string* pError);
     // A ledger used before it was opened (or after it was closed) lives in memory.
     void OpenInMemoryLocked();
     LedgerResult WriteLocked(const std::function<LedgerResult(Tx&)>& body, const std::string& strUid);
@@ -290,7 +301,10 @@ private:
     LedgerResult OweLocked(const OwedGroup& op);
     bool DrainLocked();
     bool AppendJournalLocked(const OwedGroup& op);
-    bool ReadJournal(std::string* pError);
+    // bCutTorn: a torn last line is cut off the file (a served store; an audit only reads).
+    bool ReadJournal(bool bCutTorn, std::string* pError);
+    // The journal made when missing and kJournalReserve bytes of the disk kept for it.
+    void ReserveJournalLocked();
     void ClearJournalLocked();
     std::string NewUidLocked();
 
@@ -306,6 +320,7 @@ private:
     unsigned long m_nNextUid = 1;
     std::function<std::time_t()> m_Clock;
     std::mutex m_ClockMutex;
+    std::function<bool()> m_JournalFault;
 };
 
 // OwedGroup in the journal's line format, and back; false for a line that is not one.

@@ -12,11 +12,13 @@
 
 #include <csignal>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "AccountStore.h"
 #include "LedgerAuditSupport.h"
+#include "../disk_support.h"
 #include "../server_test_util.h"
 
 using namespace hallserver;
@@ -57,7 +59,11 @@ protected:
         return lBalance;
     }
     void ExpectSound() { EXPECT_TRUE(ledgertest::Sound(*store)); }
-    bool JournalExists() const { return access(Ledger::JournalPath(path).c_str(), F_OK) == 0; }
+    // The journal beside the store holds owed groups (an emptied one stays, its room kept).
+    bool JournalExists() const {
+        struct stat info;
+        return stat(Ledger::JournalPath(path).c_str(), &info) == 0 && info.st_size > 0;
+    }
 
     const HoldPlace table{kKind, "163/1", "table 4"};
     std::unique_ptr<AccountStore> store;
@@ -478,6 +484,161 @@ TEST_F(LedgerTest, AKillAtAnyMomentLeavesEachGroupWholeOrAbsent) {
         nAcknowledged = nGroups;  // the next writer goes on from what was stored
         store.reset();
     }
+}
+
+// One process serves a store: a second one is refused before it reads anything (a room of it
+// would give back the first one's stakes and fish seats), named the process that serves it, and
+// may start once that one has gone.
+TEST_F(LedgerTest, OneProcessServesAStore) {
+    ASSERT_TRUE(store->SetGameScore(kA, kKind, 1000));
+    store.reset();  // the child alone holds the store
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        close(fds[0]);
+        AccountStore serving;
+        if (!serving.Open(path) || serving.GetLedger().Reserve(table, kA, 100, "hand 1") != LedgerResult::Ok ||
+            write(fds[1], "+", 1) != 1)
+            _exit(2);
+        for (;;) pause();
+    }
+    close(fds[1]);
+    char ready = 0;
+    const bool bReady = read(fds[0], &ready, 1) == 1;
+    close(fds[0]);
+
+    const std::string before = Read();
+    {
+        AccountStore second;
+        std::string error;
+        EXPECT_FALSE(second.Open(path, &error)) << "a second process served the store";
+        EXPECT_NE(std::string::npos, error.find("already served by another process (pid " + std::to_string(child) + ")"))
+            << error;
+        LedgerAudit audit;
+        ASSERT_TRUE(AccountStore::AuditFile(path, &audit, &error)) << error;
+        EXPECT_EQ(1u, audit.openHolds.size()) << "the serving process's stake was touched";
+    }
+    EXPECT_TRUE(before == Read()) << "the file was changed";
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(bReady) << "the serving process stopped with " << WEXITSTATUS(status);
+
+    Reopen();  // its lock went with it
+    EXPECT_EQ(100, Balance(LedgerAccount::Hold(table, kA)));
+    ExpectSound();
+}
+
+// A store SQLite finds damaged, or whose ledger does not add up, is refused at the start with the
+// reason, and left byte for byte as it was (the write-ahead log not folded in): served, the first
+// would fail its writes one by one, the second would let gold that never was be spent.
+TEST_F(LedgerTest, ADamagedOrUnsoundStoreIsNotServed) {
+    const auto sqlite = [&](const char* pszSql) {
+        sqlite3* pDb = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &pDb));
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(pDb, pszSql, nullptr, nullptr, nullptr)) << sqlite3_errmsg(pDb);
+        sqlite3_close(pDb);
+    };
+    // The last bytes of the index's root page, where its cells are.
+    const auto damageIndex = [&] {
+        sqlite3* pDb = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &pDb));
+        sqlite3_stmt* pStmt = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(pDb,
+                                                "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
+                                                "WHERE name = 'transfers_credit'",
+                                                -1, &pStmt, nullptr));
+        ASSERT_EQ(SQLITE_ROW, sqlite3_step(pStmt));
+        const long lRoot = sqlite3_column_int64(pStmt, 0), lPageSize = sqlite3_column_int64(pStmt, 1);
+        sqlite3_finalize(pStmt);
+        sqlite3_close(pDb);
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(lRoot * lPageSize - 64);
+        file << std::string(64, '\x5a');
+    };
+    const struct {
+        const char* pszCase;
+        std::function<void()> spoil;
+        const char* pszReason;
+    } stores[] = {
+        {"a damaged index page", damageIndex, "damaged (SQLite's integrity check: "},
+        {"a bank balance its transfers do not make", [&] { sqlite("UPDATE accounts SET balance = balance + 5000 WHERE class = 1 AND user = 10001"); },
+         "its ledger is not sound (bank 10001: balance"},
+    };
+    for (const auto& s : stores) {
+        SCOPED_TRACE(s.pszCase);
+        servertest::RemoveStoreFiles(path);
+        Reopen();
+        for (int i = 0; i < 40; ++i) ASSERT_TRUE(store->SetGameScore(kA + i % 3, kKind, 1000 + i));
+        store.reset();
+        s.spoil();
+        const std::string before = Read();
+        AccountStore spoilt;
+        std::string error;
+        EXPECT_FALSE(spoilt.Open(path, &error)) << "served";
+        EXPECT_NE(std::string::npos, error.find(s.pszReason)) << error;
+        EXPECT_NE(std::string::npos, error.find("it is not served, and left as it is")) << error;
+        EXPECT_TRUE(before == Read()) << "the file was changed";
+    }
+    servertest::RemoveStoreFiles(path);
+}
+
+// A crash that cut the journal's last line (never reported owed) leaves it behind when nothing
+// else was owed; the next owed group must not glue onto it, or the next start refuses the store.
+TEST_F(LedgerTest, ALineACrashCutShortIsTakenOffTheJournal) {
+    ASSERT_TRUE(store->SetGameScore(kA, kKind, 1000));
+    ASSERT_EQ(LedgerResult::Ok, ledger().Reserve(table, kA, 100, "hand 1"));
+    store.reset();
+    std::ofstream(Ledger::JournalPath(path), std::ios::binary) << "{\"uid\":\"5f0a-3\",\"op\":\"sett";
+    Reopen();
+    EXPECT_FALSE(JournalExists()) << "the cut line is still there";
+    store->SetCommitFault([] { return true; });
+    ASSERT_EQ(LedgerResult::Owed, ledger().Settle(table, {{kA, 40}}, "hand 1"));
+    store.reset();
+    Reopen();  // opens: the owed group is whole
+    EXPECT_EQ(1040, Score(kA));
+    EXPECT_TRUE(ledger().ListOwed().empty());
+    ExpectSound();
+}
+
+// A disk that fills up: what is owed is still written, into the room the journal keeps ahead, so
+// a settlement the database cannot take is owed rather than lost; once the disk has room again it
+// is paid. A small tmpfs of the test's own (a mount namespace of its own: root, or skipped).
+TEST_F(LedgerTest, ASettlementOnAFullDiskIsOwedInTheJournalsRoom) {
+    store.reset();
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        std::string dir;
+        if (!servertest::MountSmallDisk("4m", &dir)) _exit(77);
+        const std::string db = dir + "/servers.db";
+        {
+            AccountStore full;
+            if (!full.Open(db) || !full.SetGameScore(kA, kKind, 1000) ||
+                full.GetLedger().Reserve(table, kA, 100, "hand 1") != LedgerResult::Ok)
+                _exit(2);
+            servertest::FillDisk(dir);
+            EXPECT_FALSE(full.SetGameScore(kB, kKind, 1)) << "the disk is not full";
+            EXPECT_EQ(LedgerResult::Owed, full.GetLedger().Settle(table, {{kA, 40}}, "hand 1"));
+            servertest::FreeDisk(dir);
+            EXPECT_TRUE(full.GetLedger().RetryOwed());
+        }
+        AccountStore reopened;
+        int64 lScore = 0;
+        EXPECT_TRUE(reopened.Open(db) && reopened.GetGameScore(kA, kKind, &lScore));
+        EXPECT_EQ(1040, lScore);
+        EXPECT_TRUE(ledgertest::Sound(reopened, true));
+        reopened.GetLedger().Close();
+        servertest::UnmountSmallDisk(dir);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no tmpfs of the test's own here (it needs root)";
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "the full disk's store (the child's own output above says what)";
 }
 
 }  // namespace

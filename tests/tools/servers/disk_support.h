@@ -1,0 +1,101 @@
+// A small disk of a test's own that it fills up and frees again, and hallserverd started as a
+// second process on a store, for the tests of our servers' store.
+#pragma once
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <csignal>
+#include <sched.h>
+#include <sys/select.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace servertest {
+
+// The server's executable: $HALLSERVERD, else the one this test program was built with.
+inline const char* ServerPath() {
+    const char* pszPath = std::getenv("HALLSERVERD");
+#ifdef HALLSERVERD_PATH
+    if (!pszPath || !*pszPath) pszPath = HALLSERVERD_PATH;
+#endif
+    return pszPath ? pszPath : "";
+}
+
+// A tmpfs of pszSize ("4m") on a new folder, in a mount namespace of this process's own (the rest
+// of the machine never sees it; the children started from now on do). Needs root (or the right to
+// make namespaces) and a process of one thread; false, nothing done, otherwise.
+inline bool MountSmallDisk(const char* pszSize, std::string* pDir) {
+    char szDir[] = "/tmp/hall-disk-XXXXXX";
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !mkdtemp(szDir))
+        return false;
+    const std::string options = std::string("size=") + pszSize;
+    if (mount("halltest", szDir, "tmpfs", 0, options.c_str()) != 0) {
+        rmdir(szDir);
+        return false;
+    }
+    *pDir = szDir;
+    return true;
+}
+
+inline void UnmountSmallDisk(const std::string& dir) {
+    umount2(dir.c_str(), MNT_DETACH);
+    rmdir(dir.c_str());
+}
+
+// The disk's last byte taken by a file in dir; FreeDisk gives them back.
+inline void FillDisk(const std::string& dir) {
+    std::FILE* pFill = std::fopen((dir + "/filler").c_str(), "ab");
+    if (!pFill) return;
+    const std::string block(65536, 'x');
+    for (size_t n : {block.size(), size_t(4096), size_t(1)})
+        while (std::fwrite(block.data(), 1, n, pFill) == n && std::fflush(pFill) == 0) {
+        }
+    std::fclose(pFill);
+}
+
+inline void FreeDisk(const std::string& dir) { std::remove((dir + "/filler").c_str()); }
+
+// hallserverd started on the store at statePath while another process may serve it: its exit code
+// (-1 when it did not exit by itself within a few seconds; it is killed then) and its output.
+inline int RunSecondServer(const std::string& statePath, std::string* pOutput) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        close(fds[0]);
+        close(fds[1]);
+        execl(ServerPath(), ServerPath(), "--host", "127.0.0.1", "--lobby-port", "0", "--state", statePath.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    // A server that does start never closes its output: the read is bounded in time.
+    char buffer[4096];
+    bool bClosed = false;
+    for (int nWaits = 0; nWaits < 100 && !bClosed; ++nWaits) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fds[0], &readable);
+        timeval wait = {0, 100000};
+        const int n = select(fds[0] + 1, &readable, nullptr, nullptr, &wait);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) continue;
+        const ssize_t nRead = read(fds[0], buffer, sizeof(buffer));
+        if (nRead > 0) pOutput->append(buffer, static_cast<size_t>(nRead));
+        bClosed = nRead <= 0;
+    }
+    close(fds[0]);
+    if (!bClosed) kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return bClosed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace servertest
