@@ -58,8 +58,15 @@ public:
         if (pNew) *pNew = it != users.end() ? it->second.lScore : ledger[dwUserID];
         return true;
     }
+    // A settlement goes to the ledger as results against the house (the host's own way); with
+    // bStoreFails it can be neither stored nor owed, and nothing changes.
+    bool SettleStakes(const std::string& strSlot, const std::vector<SettleEntry>& results,
+                      const std::string& strRef) override {
+        if (bStoreFails) return false;
+        return RoomGameHost::SettleStakes(strSlot, results, strRef);
+    }
     // A person's fish seat: gold moved from his ledger, as the ledger's seat account would. A
-    // person without a ledger entry stands for a store that cannot be written.
+    // person without a ledger entry, or bStoreFails, stands for a store that cannot be written.
     LedgerResult ExchangeToSeat(DWORD dwUserID, int64 lAmount) override {
         if (ledger.count(dwUserID) == 0) return LedgerResult::StoreFailed;
         if (ledger[dwUserID] < lAmount) return LedgerResult::NotEnough;
@@ -69,7 +76,7 @@ public:
         return LedgerResult::Ok;
     }
     LedgerResult SyncSeat(DWORD dwUserID, int64 lSeat) override {
-        if (ledger.count(dwUserID) == 0) return LedgerResult::StoreFailed;
+        if (ledger.count(dwUserID) == 0 || bStoreFails) return LedgerResult::StoreFailed;
         seats[dwUserID] = lSeat;
         return LedgerResult::Ok;
     }
@@ -133,6 +140,13 @@ public:
         users[dwUserID] = u;
         ledger[dwUserID] = lScore;
     }
+    // The room's texts to a user (the client shows each in a box).
+    std::vector<std::string> Texts(DWORD dwUserID) const {
+        std::vector<std::string> texts;
+        for (const Bytes& b : To(dwUserID, SUBID_GR_REQUEST_FAILED, MAINID_GR_USER))
+            texts.push_back(std::string(b.begin() + 4, b.end() - 1));
+        return texts;
+    }
     // Game messages (main 200) of one sub sent to a user.
     std::vector<Bytes> To(DWORD dwUserID, WORD wSub, WORD wMain = MAINID_GF_GAME) const {
         std::vector<Bytes> out;
@@ -144,6 +158,7 @@ public:
     std::map<DWORD, GameUserInfo> users;
     std::map<DWORD, int64> ledger;
     std::map<DWORD, int64> seats;  // the persons' fish seats as the ledger holds them
+    bool bStoreFails = false;
     std::vector<Sent> sent;
     std::vector<std::pair<DWORD, BYTE>> statuses;
     std::vector<std::pair<WORD, BYTE>> tableStatuses;

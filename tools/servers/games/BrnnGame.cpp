@@ -133,8 +133,6 @@ void BrnnGame::EnterOpen() {
         result.cbMultiple[a] = cbMultiple;
         record.cbAreaWin[a - 1] = result.bAreaWin[a] ? 1 : 0;
     }
-    m_Records.push_back(record);
-    while (m_Records.size() > kMaxRecords) m_Records.pop_front();
 
     Wide bankerDelta = 0;
     for (const auto& entry : m_Bets) {
@@ -152,33 +150,37 @@ void BrnnGame::EnterOpen() {
     if (m_dwBanker != 0 && result.deltas.count(m_dwBanker) == 0) entries.push_back({m_dwBanker, result.lBankerDelta});
     if (m_dwHeldBanker != 0 && m_dwHeldBanker != m_dwBanker && result.deltas.count(m_dwHeldBanker) == 0)
         entries.push_back({m_dwHeldBanker, 0});
-    if (!entries.empty()) m_Host.SettleStakes(RoundSlot(), entries, RoundSlot());
-    if (m_dwBanker != 0) {
-        m_lBankerTotal = Clamp64(Wide(m_lBankerTotal) + result.lBankerDelta);
-        ++m_nBankerRounds;
-    }
-    m_LastResult = result;
+    // Shown once stored (or durably owed): the road too.
+    SettleRound(entries, [this, result, record] {
+        m_Records.push_back(record);
+        while (m_Records.size() > kMaxRecords) m_Records.pop_front();
+        if (m_dwBanker != 0) {
+            m_lBankerTotal = Clamp64(Wide(m_lBankerTotal) + result.lBankerDelta);
+            ++m_nBankerRounds;
+        }
+        m_LastResult = result;
 
-    BRNN_CMD_S_GameEnd End;
-    std::memset(&End, 0, sizeof(End));
-    End.cbTimeLeft = TimeLeftSeconds();
-    std::memcpy(End.cbTableCards, m_cbTableCards, sizeof(m_cbTableCards));
-    End.lBankerTotalScore = m_lBankerTotal;
-    End.nBankerRounds = m_nBankerRounds;
-    End.lSettleUpperRight = result.lBankerDelta;
-    for (DWORD dwUserID : Watchers()) {
-        int64 lOwnBet = 0, lOwnResult = 0;
-        auto bets = m_Bets.find(dwUserID);
-        if (bets != m_Bets.end())
-            for (int a = 1; a <= BRNN_AREA_COUNT; ++a) lOwnBet += bets->second[a];
-        auto delta = result.deltas.find(dwUserID);
-        if (delta != result.deltas.end()) lOwnResult = delta->second;
-        if (dwUserID == m_dwBanker) lOwnResult = result.lBankerDelta;
-        End.lSettleLowerLeft = lOwnBet;
-        End.lSelfScore = lOwnResult;
-        End.lSettleLowerRight = ScoreOf(dwUserID);
-        SendGame(dwUserID, BRNN_SUB_S_GAME_END, &End, sizeof(End));
-    }
+        BRNN_CMD_S_GameEnd End;
+        std::memset(&End, 0, sizeof(End));
+        End.cbTimeLeft = TimeLeftSeconds();
+        std::memcpy(End.cbTableCards, m_cbTableCards, sizeof(m_cbTableCards));
+        End.lBankerTotalScore = m_lBankerTotal;
+        End.nBankerRounds = m_nBankerRounds;
+        End.lSettleUpperRight = result.lBankerDelta;
+        for (DWORD dwUserID : Watchers()) {
+            int64 lOwnBet = 0, lOwnResult = 0;
+            auto bets = m_Bets.find(dwUserID);
+            if (bets != m_Bets.end())
+                for (int a = 1; a <= BRNN_AREA_COUNT; ++a) lOwnBet += bets->second[a];
+            auto delta = result.deltas.find(dwUserID);
+            if (delta != result.deltas.end()) lOwnResult = delta->second;
+            if (dwUserID == m_dwBanker) lOwnResult = result.lBankerDelta;
+            End.lSettleLowerLeft = lOwnBet;
+            End.lSelfScore = lOwnResult;
+            End.lSettleLowerRight = ScoreOf(dwUserID);
+            SendGame(dwUserID, BRNN_SUB_S_GAME_END, &End, sizeof(End));
+        }
+    });
 }
 
 void BrnnGame::DealCards(BYTE cbCards[BRNN_TABLE_HANDS][BRNN_CARDS_PER_HAND]) {
@@ -422,7 +424,9 @@ void BrnnGame::SendScene(DWORD dwUserID) {
         Scene.lSelfUsableScore = UsableOf(dwUserID);
         Scene.lApplyBankerCondition = m_Options.lApplyBankerCondition;
         Scene.lSelfLimitScore = m_Options.lUserLimitScore;
-        if (m_ePhase == PHASE_OPEN) std::memcpy(Scene.cbTableCards, m_cbTableCards, sizeof(m_cbTableCards));
+        // Cards of a round whose result waits for the store are not shown yet.
+        if (m_ePhase == PHASE_OPEN && !IsWaitingForStore())
+            std::memcpy(Scene.cbTableCards, m_cbTableCards, sizeof(m_cbTableCards));
         Scene.wBankerUser = wBankerChair;
         Scene.wBankerRounds = static_cast<WORD>(m_nBankerRounds);
         Scene.lBankerTotalScore = m_lBankerTotal;

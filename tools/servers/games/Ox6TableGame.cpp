@@ -83,17 +83,18 @@ void Ox6TableGame::Open(Table& table, WORD wChairID) {
 void Ox6TableGame::Settle(Table& table) {
     const Hand& hand = m_Hands[table.wTableID];
     const std::vector<int64> results = PayOut(table, CompareAll(table, hand.cbCards, hand.lStake));
-    SettleHand(table, results);
-    OX6_CMD_S_GameEnd End;
-    std::memset(&End, 0, sizeof(End));
-    for (WORD c = 0; c < OX6_CHAIRS; ++c) {
-        End.lResultScore[c] = results[c];
-        if (!IsPlayer(table, c)) continue;
-        std::memcpy(End.cbCardData[c], hand.cbCards[c], OX_TABLE_CARDS);
-        End.cbCardType[c] = m_Logic.GetCardType(hand.cbCards[c], OX_TABLE_CARDS);
-    }
-    Broadcast(table, OX6_SUB_S_GAME_END, &End, sizeof(End));
-    EndHand(table);
+    SettleHand(table, results, [this, &table, &hand, results] {
+        OX6_CMD_S_GameEnd End;
+        std::memset(&End, 0, sizeof(End));
+        for (WORD c = 0; c < OX6_CHAIRS; ++c) {
+            End.lResultScore[c] = results[c];
+            if (!IsPlayer(table, c)) continue;
+            std::memcpy(End.cbCardData[c], hand.cbCards[c], OX_TABLE_CARDS);
+            End.cbCardType[c] = m_Logic.GetCardType(hand.cbCards[c], OX_TABLE_CARDS);
+        }
+        Broadcast(table, OX6_SUB_S_GAME_END, &End, sizeof(End));
+        EndHand(table);
+    });
 }
 
 void Ox6TableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {

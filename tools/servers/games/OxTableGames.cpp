@@ -176,12 +176,13 @@ void Ox4TableGame::Settle(Table& table) {
             payments.push_back({hand.wBanker, c, lAmount});
     }
     const std::vector<int64> results = PayOut(table, payments);
-    SettleHand(table, results);
-    OX4_CMD_S_GameEnd End;
-    std::memset(&End, 0, sizeof(End));
-    for (WORD c = 0; c < OX4_CHAIRS; ++c) End.lResult[c] = results[c];
-    Broadcast(table, OX4_SUB_S_GAME_END, &End, sizeof(End));
-    EndHand(table);
+    SettleHand(table, results, [this, &table, results] {
+        OX4_CMD_S_GameEnd End;
+        std::memset(&End, 0, sizeof(End));
+        for (WORD c = 0; c < OX4_CHAIRS; ++c) End.lResult[c] = results[c];
+        Broadcast(table, OX4_SUB_S_GAME_END, &End, sizeof(End));
+        EndHand(table);
+    });
 }
 
 void Ox4TableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
@@ -345,13 +346,14 @@ void Ox2TableGame::Open(Table& table, WORD wChairID) {
     const int64 lAmount = hand.lStakes[wPlayer] * OxTypeMultiple(cbType);
     const std::vector<int64> results =
         PayOut(table, {nResult > 0 ? Payment{wPlayer, hand.wBanker, lAmount} : Payment{hand.wBanker, wPlayer, lAmount}});
-    SettleHand(table, results);
-    OX2_CMD_S_GameEnd End;
-    std::memset(&End, 0, sizeof(End));
-    for (WORD c = 0; c < OX2_CHAIRS; ++c) End.lResult[c] = results[c];
-    std::memcpy(End.cbCards, hand.cbCards, sizeof(End.cbCards));
-    Broadcast(table, OX2_SUB_S_GAME_END, &End, sizeof(End));
-    EndHand(table);
+    SettleHand(table, results, [this, &table, &hand, results] {
+        OX2_CMD_S_GameEnd End;
+        std::memset(&End, 0, sizeof(End));
+        for (WORD c = 0; c < OX2_CHAIRS; ++c) End.lResult[c] = results[c];
+        std::memcpy(End.cbCards, hand.cbCards, sizeof(End.cbCards));
+        Broadcast(table, OX2_SUB_S_GAME_END, &End, sizeof(End));
+        EndHand(table);
+    });
 }
 
 void Ox2TableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
@@ -516,13 +518,14 @@ void Ox4TbTableGame::Open(Table& table, WORD wChairID) {
         if (IsPlayer(table, c) && !hand.bOpened[c]) return;
 
     const std::vector<int64> results = PayOut(table, CompareAll(table, hand.cbCards, hand.lBase));
-    SettleHand(table, results);
-    OX4TB_CMD_S_GameEnd End;
-    std::memset(&End, 0, sizeof(End));
-    for (WORD c = 0; c < OX4TB_CHAIRS; ++c) End.lResult[c] = results[c];
-    std::memcpy(End.cbCards, hand.cbCards, sizeof(End.cbCards));
-    Broadcast(table, OX4TB_SUB_S_GAME_END, &End, sizeof(End));
-    EndHand(table);
+    SettleHand(table, results, [this, &table, &hand, results] {
+        OX4TB_CMD_S_GameEnd End;
+        std::memset(&End, 0, sizeof(End));
+        for (WORD c = 0; c < OX4TB_CHAIRS; ++c) End.lResult[c] = results[c];
+        std::memcpy(End.cbCards, hand.cbCards, sizeof(End.cbCards));
+        Broadcast(table, OX4TB_SUB_S_GAME_END, &End, sizeof(End));
+        EndHand(table);
+    });
 }
 
 void Ox4TbTableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData,

@@ -265,29 +265,29 @@ void SGTableGame::Settle(Table& table) {
     }
     losers.insert(losers.end(), winners.begin(), winners.end());
     const std::vector<int64> results = PayOut(table, losers);
-    SettleHand(table, results);
+    SettleHand(table, results, [this, &table, &hand, cbBanker, results] {
+        SG_CMD_S_GameEnd End;
+        std::memset(&End, 0, sizeof(End));
+        bool bGone = false;
+        for (WORD c = 0; c < SG_GAME_PLAYER; ++c) {
+            if (!IsPlayer(table, c)) continue;
+            const SGHandValue value = SGEvaluateHand(hand.cbCards[c]);
+            End.lResultScore[c] = ToInt32(results[c]);
+            End.cbCardPoint[c] = value.cbPoint;
+            End.cbCardType[c] = value.cbType;
+            bGone = bGone || table.gone[c];
+        }
+        End.cbEndReason = table.gone[hand.wBanker] ? SG_END_BANKER_LEFT : bGone ? SG_END_USER_FLED : SG_END_NORMAL;
+        Broadcast(table, SG_SUB_S_GAME_END, &End, sizeof(End));
 
-    SG_CMD_S_GameEnd End;
-    std::memset(&End, 0, sizeof(End));
-    bool bGone = false;
-    for (WORD c = 0; c < SG_GAME_PLAYER; ++c) {
-        if (!IsPlayer(table, c)) continue;
-        const SGHandValue value = SGEvaluateHand(hand.cbCards[c]);
-        End.lResultScore[c] = ToInt32(results[c]);
-        End.cbCardPoint[c] = value.cbPoint;
-        End.cbCardType[c] = value.cbType;
-        bGone = bGone || table.gone[c];
-    }
-    End.cbEndReason = table.gone[hand.wBanker] ? SG_END_BANKER_LEFT : bGone ? SG_END_USER_FLED : SG_END_NORMAL;
-    Broadcast(table, SG_SUB_S_GAME_END, &End, sizeof(End));
-
-    Past& past = m_Past[table.wTableID];
-    past.players.clear();
-    for (DWORD dwUserID : table.players)
-        if (dwUserID != 0) past.players.push_back(dwUserID);
-    const SGHandValue banker = SGEvaluateHand(cbBanker);
-    past.bBankerZero = banker.cbType == SG_TYPE_POINT && banker.cbPoint == 0;
-    EndHand(table);
+        Past& past = m_Past[table.wTableID];
+        past.players.clear();
+        for (DWORD dwUserID : table.players)
+            if (dwUserID != 0) past.players.push_back(dwUserID);
+        const SGHandValue banker = SGEvaluateHand(cbBanker);
+        past.bBankerZero = banker.cbType == SG_TYPE_POINT && banker.cbPoint == 0;
+        EndHand(table);
+    });
 }
 
 void SGTableGame::OnPhaseTimeout(Table& table) {

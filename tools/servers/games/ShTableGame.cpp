@@ -316,18 +316,19 @@ void ShTableGame::Finish(Table& table, WORD wGaveUp) {
         }
     }
     const std::vector<int64> results = PayOut(table, payments);
-    SettleHand(table, results);  // the scores reach the clients before the result
-
-    SH_CMD_S_GameEnd End;
-    std::memset(&End, 0, sizeof(End));
-    for (WORD c = 0; c < SH_CHAIR_COUNT; ++c) {
-        End.lResultScore[c] = results[c];
-        // A give-up ends the hand unseen: the face-down cards stay hidden.
-        End.cbHiddenCard[c] = wGaveUp == SH_NO_CHAIR ? hand.cbCards[c][0] : 0;
-    }
-    const std::vector<BYTE> bytes = ShEncode(End);
-    Broadcast(table, SH_SUB_S_GAME_END, bytes.data(), bytes.size());
-    EndHand(table);
+    // The scores reach the clients before the result.
+    SettleHand(table, results, [this, &table, &hand, wGaveUp, results] {
+        SH_CMD_S_GameEnd End;
+        std::memset(&End, 0, sizeof(End));
+        for (WORD c = 0; c < SH_CHAIR_COUNT; ++c) {
+            End.lResultScore[c] = results[c];
+            // A give-up ends the hand unseen: the face-down cards stay hidden.
+            End.cbHiddenCard[c] = wGaveUp == SH_NO_CHAIR ? hand.cbCards[c][0] : 0;
+        }
+        const std::vector<BYTE> bytes = ShEncode(End);
+        Broadcast(table, SH_SUB_S_GAME_END, bytes.data(), bytes.size());
+        EndHand(table);
+    });
 }
 
 void ShTableGame::OnPhaseTimeout(Table& table) {

@@ -148,23 +148,25 @@ void TurntableGame::EnterResult() {
     }
     for (DWORD dwUserID : m_Held)
         if (m_Bets.count(dwUserID) == 0) entries.push_back({dwUserID, 0});
-    if (!entries.empty()) m_Host.SettleStakes(RoundSlot(), entries, RoundSlot());
-    m_LastResult = result;
-    m_History.push_back(result.nFirstSlot);
-    while (m_History.size() > static_cast<size_t>(JSYS_HISTORY_COUNT)) m_History.pop_front();
+    // Shown once stored (or durably owed).
+    SettleRound(entries, [this, result] {
+        m_LastResult = result;
+        m_History.push_back(result.nFirstSlot);
+        while (m_History.size() > static_cast<size_t>(JSYS_HISTORY_COUNT)) m_History.pop_front();
 
-    JSYS_CMD_S_GameEnd End;
-    std::memset(&End, 0, sizeof(End));
-    End.lRollingFigure = Clamp64(Wide(TurntableOdds::kMaxPrizeMultiple) * std::max<int64>(0, m_Options.lUserLimitScore));
-    End.nSecondRun = result.bSecondRun ? 1 : 0;
-    End.cbFirstSlot = static_cast<BYTE>(result.nFirstSlot);
-    End.cbSecondSlot = static_cast<BYTE>(result.nSecondSlot);
-    End.nGoldPrizeMultiple = result.nGoldPrizeMultiple;
-    for (DWORD dwUserID : Watchers()) {
-        auto delta = result.deltas.find(dwUserID);
-        End.lUserWin = delta != result.deltas.end() ? delta->second : 0;
-        SendGame(dwUserID, JSYS_SUB_S_GAME_END, &End, sizeof(End));
-    }
+        JSYS_CMD_S_GameEnd End;
+        std::memset(&End, 0, sizeof(End));
+        End.lRollingFigure = Clamp64(Wide(TurntableOdds::kMaxPrizeMultiple) * std::max<int64>(0, m_Options.lUserLimitScore));
+        End.nSecondRun = result.bSecondRun ? 1 : 0;
+        End.cbFirstSlot = static_cast<BYTE>(result.nFirstSlot);
+        End.cbSecondSlot = static_cast<BYTE>(result.nSecondSlot);
+        End.nGoldPrizeMultiple = result.nGoldPrizeMultiple;
+        for (DWORD dwUserID : Watchers()) {
+            auto delta = result.deltas.find(dwUserID);
+            End.lUserWin = delta != result.deltas.end() ? delta->second : 0;
+            SendGame(dwUserID, JSYS_SUB_S_GAME_END, &End, sizeof(End));
+        }
+    });
 }
 
 void TurntableGame::SetNextResult(int nFirstSlot, int nSecondSlot, int nGoldPrizeMultiple) {

@@ -2,7 +2,22 @@
 
 #include <chrono>
 
+#include "ServerProtocol.h"
+
 namespace hallserver {
+
+const char* const kTextResultWaiting = "系统繁忙，本局结果暂时无法保存，保存后即公布结果，请稍候。";
+
+RecordWriter GameTextRecord(WORD wFlags, const std::string& text) {
+    RecordWriter record(4 + text.size() + 1);
+    record.U16(0, wFlags).Text(4, text.size() + 1, text);
+    return record;
+}
+
+void SendRoomText(RoomGameHost& host, DWORD dwUserID, const std::string& text) {
+    const RecordWriter record = GameTextRecord(0, text);
+    host.SendToGameUser(dwUserID, MAINID_GR_USER, SUBID_GR_REQUEST_FAILED, record.Bytes(), record.Size());
+}
 
 void GameClockThread::Start(int nPeriodMs, std::function<void(int)> tick) {
     Stop();

@@ -102,9 +102,13 @@ public:
     }
     // Settles a hand or round in one ledger group over its persons: each hold comes back to its
     // player with his result, won from or lost to the house, a loss never beyond the hold; a
-    // bot's result changes only its copy. True once stored: the copies follow and the room is
-    // told. False when the store fails: the group is owed (paid when the store works again, also
-    // after a restart) and nothing is changed or told now.
+    // bot's result changes only its copy. True once stored (the copies follow and the room is
+    // told), and when the store fails but the group is durably owed (paid when the store works
+    // again, also after a restart; the copies follow then): the result may be shown. False when
+    // it could be neither stored nor owed (a full disk): nothing changed, the holds stay, and the
+    // result must not be shown. The game then tries again every kStoreRetryMs of its clock, deals
+    // no new hand or round meanwhile and tells its players why (kTextResultWaiting); a room that
+    // stops first gives the holds back.
     virtual bool SettleStakes(const std::string& /*strSlot*/, const std::vector<SettleEntry>& results,
                               const std::string& /*strRef*/) {
         for (const SettleEntry& entry : results)
@@ -164,6 +168,16 @@ public:
     // rounds that have not ended go back to their players (the room voids them).
     virtual void OnRoomStopping() {}
 };
+
+// How often a game whose result could not be stored tries again (game clock).
+const int kStoreRetryMs = 1000;
+// What a game tells its persons while a result waits for the store.
+extern const char* const kTextResultWaiting;
+class RecordWriter;
+// {u16 flags, 2 bytes, the text and its NUL}: the room's text and the frame's system message.
+RecordWriter GameTextRecord(WORD wFlags, const std::string& text);
+// A text the client shows in a box (the room's request-failed message), to the person alone.
+void SendRoomText(RoomGameHost& host, DWORD dwUserID, const std::string& text);
 
 // True for the kinds whose tables a game of ours deals (the game seats its own bots there).
 bool IsTableGameKind(WORD wKindID);

@@ -14,6 +14,8 @@ namespace hallserver {
 namespace {
 
 const size_t kMaxTables = 50;  // the table screen keeps 50 table records
+// A stake, bet or exchange refused because the store cannot keep it (a full disk).
+const char* const kTextStoreFailing = "系统繁忙，暂时无法下注或开始新的一局，请稍后再试。";
 
 bool IsSeated(const RoomUser& user) { return user.wTableID != INVALID_TABLE && user.wChairID != INVALID_CHAIR; }
 
@@ -535,6 +537,7 @@ void RoomServer::RemoveUserLocked(DWORD dwUserID) {
         if (m_Users[i].dwUserID != dwUserID) continue;
         RoomUser gone = m_Users[i];
         m_Users.erase(m_Users.begin() + static_cast<std::ptrdiff_t>(i));
+        m_StoreFailingTold.erase(dwUserID);
         const WORD wOldTable = gone.wTableID;
         gone.wTableID = INVALID_TABLE;
         gone.wChairID = INVALID_CHAIR;
@@ -636,9 +639,11 @@ bool RoomServer::HoldStake(const std::string& strSlot, DWORD dwUserID, int64 lAm
         return true;
     }
     int64 lScore = 0;
-    if (m_Store.GetLedger().Reserve(PlaceOf(strSlot), dwUserID, lAmount, "stake", &lScore) != LedgerResult::Ok) {
+    const LedgerResult eResult = m_Store.GetLedger().Reserve(PlaceOf(strSlot), dwUserID, lAmount, "stake", &lScore);
+    if (eResult != LedgerResult::Ok) {
         // The room's copy may have been stale (the bank moved the score): show the ledger's.
         if (pUser) RefreshScore(dwUserID);
+        if (pUser && eResult == LedgerResult::StoreFailed) TellStoreFailingLocked(*pUser);
         return false;
     }
     if (pScore) *pScore = lScore;
@@ -663,9 +668,14 @@ bool RoomServer::SettleStakes(const std::string& strSlot, const std::vector<Sett
     std::vector<int64> scores;
     if (!persons.empty()) {
         const LedgerResult eResult = ledger.Settle(place, persons, strRef, &scores);
-        if (eResult != LedgerResult::Ok) return false;
+        // Owed: on the disk, paid when the store works again (RetryOwedLocked shows the scores
+        // then); the result may be shown. Neither stored nor owed: it must not be.
+        if (eResult == LedgerResult::StoreFailed) return false;
+        if (eResult != LedgerResult::Ok && eResult != LedgerResult::Owed)
+            std::fprintf(stderr, "room %s: %s refused by the ledger (%d)\n", m_strHoldOwner.c_str(), strRef.c_str(),
+                         static_cast<int>(eResult));
     }
-    for (size_t i = 0; i < persons.size(); ++i)
+    for (size_t i = 0; i < persons.size() && i < scores.size(); ++i)
         if (RoomUser* pUser = FindUserLocked(persons[i].dwUserID)) CopyScoreLocked(*pUser, scores[i]);
     for (const SettleEntry& entry : results) {
         RoomUser* pUser = FindUserLocked(entry.dwUserID);
@@ -717,7 +727,16 @@ LedgerResult RoomServer::ExchangeToSeat(DWORD dwUserID, int64 lAmount) {
     const LedgerResult eResult =
         m_Store.GetLedger().SeatExchange(dwUserID, m_Config.wKindID, lAmount, "fish exchange", &lScore);
     if (eResult == LedgerResult::Ok) CopyScoreLocked(*pUser, lScore);
+    if (eResult == LedgerResult::StoreFailed) TellStoreFailingLocked(*pUser);
     return eResult;
+}
+
+void RoomServer::TellStoreFailingLocked(const RoomUser& user) {
+    const auto now = std::chrono::steady_clock::now();
+    auto told = m_StoreFailingTold.find(user.dwUserID);
+    if (told != m_StoreFailingTold.end() && now - told->second < std::chrono::seconds(10)) return;
+    m_StoreFailingTold[user.dwUserID] = now;
+    SendRoomText(*this, user.dwUserID, kTextStoreFailing);
 }
 
 LedgerResult RoomServer::SyncSeat(DWORD dwUserID, int64 lSeat) {

@@ -24,7 +24,9 @@
 // retries it and the room shows the ledger's scores once it is paid.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -185,6 +187,9 @@ private:
     LedgerResult ReturnSeat(DWORD dwUserID, int64 lSeat) override;
     // What the ledger still owes, applied on the room's clock; the persons' copies follow it.
     void RetryOwedLocked();
+    // A stake, bet or exchange of the person that the store could not take: he is told why (no
+    // more than once every few seconds).
+    void TellStoreFailingLocked(const RoomUser& user);
     bool TellGameUserScore(DWORD dwUserID) override;
     bool SetGameUserStatus(DWORD dwUserID, BYTE cbUserStatus) override;
     DWORD AddBotUser(const std::string& strNickName, int64 lScore, WORD wTableID, WORD wChairID) override;
@@ -235,6 +240,7 @@ private:
     std::string m_strHoldOwner;
     std::string m_strRunStamp;  // this run's mark on its slots: a slot of an earlier run is never reused
 
+    std::map<DWORD, std::chrono::steady_clock::time_point> m_StoreFailingTold;  // by person
     std::unique_ptr<RoomGame> m_pGame;
     GameClockThread m_GameClock;
     static constexpr DWORD kFirstGameBotID = 0xB0000001;  // the game's bots; other users have smaller ids

@@ -28,6 +28,18 @@ RoundGame::RoundGame(WORD wChairCount, const RoomGameOptions& options, RoomGameH
 
 void RoundGame::Advance(int nMs) {
     EnsureStarted();
+    if (m_bStoreWait) {
+        m_nStoreWaitMs += std::max(0, nMs);
+        if (m_nStoreWaitMs < kStoreRetryMs) return;
+        m_nStoreWaitMs = 0;
+        if (!m_Host.SettleStakes(RoundSlot(), m_WaitEntries, RoundSlot())) return;
+        m_bStoreWait = false;
+        m_WaitEntries.clear();
+        std::function<void()> announce;
+        announce.swap(m_Announce);
+        announce();
+        return;
+    }
     int nLeft = std::max(0, nMs);
     for (;;) {
         const int nStep = std::min(nLeft, m_nPhaseMs - m_nPhaseElapsed);
@@ -38,6 +50,18 @@ void RoundGame::Advance(int nMs) {
         NextPhase();
         if (nLeft == 0) break;
     }
+}
+
+void RoundGame::SettleRound(const std::vector<SettleEntry>& entries, std::function<void()> announce) {
+    if (!entries.empty() && !m_Host.SettleStakes(RoundSlot(), entries, RoundSlot())) {
+        m_bStoreWait = true;
+        m_nStoreWaitMs = 0;
+        m_WaitEntries = entries;
+        m_Announce = std::move(announce);
+        for (DWORD dwUserID : m_Watchers) SendRoomText(m_Host, dwUserID, kTextResultWaiting);
+        return;
+    }
+    announce();
 }
 
 void RoundGame::EnsureStarted() {

@@ -5,6 +5,7 @@
 // and says what follows each phase.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -46,6 +47,12 @@ protected:
     const std::string& RoundSlot() const { return m_strSlot; }
     // Bots whose score fell below a fifth of their stake get it back.
     void RefillBots();
+    // The round's results to the ledger in one group (SettleStakes), then announce: the round's
+    // end shown. A result the store can neither keep nor owe is not shown: the clock stands
+    // still (no new round), the watchers are told why, and it is tried again every kStoreRetryMs
+    // until it is stored; then announce runs.
+    void SettleRound(const std::vector<SettleEntry>& entries, std::function<void()> announce);
+    bool IsWaitingForStore() const { return m_bStoreWait; }
 
     // Caps a player's requests of one kind (the game's numbering) in a round: true while he has
     // made fewer than nCap, and the request is counted. ClearRequestCounts starts a new round.
@@ -82,6 +89,10 @@ private:
     std::string m_strSlot;
     std::set<DWORD> m_Watchers;          // seated at the table with the scene sent
     std::map<std::pair<DWORD, int>, int> m_RequestCounts;  // by player and kind, this round
+    bool m_bStoreWait = false;  // the round's result waits for the store
+    int m_nStoreWaitMs = 0;
+    std::vector<SettleEntry> m_WaitEntries;
+    std::function<void()> m_Announce;
 };
 
 }  // namespace hallserver

@@ -14,13 +14,6 @@ const char* const kBotNames[] = {"牛魔王", "小财神", "天天赢", "好手�
 const size_t kBotNameCount = sizeof(kBotNames) / sizeof(kBotNames[0]);
 const int64 kBotScore = 200000;
 
-// {u16 flags, 2 bytes, the text and its NUL}: the room's text and the frame's system message.
-RecordWriter TextRecord(WORD wFlags, const std::string& text) {
-    RecordWriter record(4 + text.size() + 1);
-    record.U16(0, wFlags).Text(4, text.size() + 1, text);
-    return record;
-}
-
 }  // namespace
 
 const char* const kTextIdleLeft = "您长时间没有开始游戏，已离开座位。";
@@ -116,8 +109,9 @@ bool TableGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData,
     if (!RequestSizeOk(wSubCmdID, wDataSize)) return false;
     WORD wChair = 0;
     Table* pTable = TableOf(dwUserID, &wChair);
-    if (!pTable || pTable->nPhase == PHASE_FREE || pTable->players[wChair] != dwUserID || pTable->gone[wChair])
-        return true;  // not a player of a running hand
+    if (!pTable || pTable->nPhase == PHASE_FREE || pTable->players[wChair] != dwUserID || pTable->gone[wChair] ||
+        pTable->bStoreWait)
+        return true;  // not a player of a running hand, or the hand has ended (its result waits)
     OnPlayerRequest(*pTable, wChair, wSubCmdID, pData, wDataSize);
     return true;
 }
@@ -142,7 +136,7 @@ void TableGame::OnUserLeaving(DWORD dwUserID) {
                              table.readyingBots.end());
     if (table.nPhase != PHASE_FREE && table.players[wChair] == dwUserID && !table.gone[wChair] && !m_bStopping) {
         table.gone[wChair] = true;
-        ActForPlayer(table, wChair);  // may end the hand
+        if (!table.bStoreWait) ActForPlayer(table, wChair);  // may end the hand
     }
     if (table.nPhase == PHASE_FREE && !HasPerson(table, dwUserID)) LetBotsLeave(table);
 }
@@ -185,6 +179,10 @@ void TableGame::SetNextCards(WORD wTableID, const std::vector<BYTE>& cards) {
 // ---- clock, seats and the start of a hand ---------------------------------------------------------
 
 void TableGame::AdvanceTable(Table& table, int nMs) {
+    if (table.bStoreWait) {
+        RetryWaitingResult(table, nMs);
+        return;
+    }
     if (table.nPhase == PHASE_FREE) TakeOffIdle(table, nMs);
     int nLeft = nMs;
     for (;;) {
@@ -388,15 +386,12 @@ void TableGame::TakeOffIdle(Table& table, int nMs) {
         // A view that closes with the seat has gone: the room's text reaches him at the table
         // list. A view that stays open gets the frame's box, whose confirmation closes it.
         SendText(dwUserID, kTextIdleLeft);
-        const RecordWriter box = TextRecord(FRAME_FLAG_CLOSE_GAME, kTextIdleLeft);
+        const RecordWriter box = GameTextRecord(FRAME_FLAG_CLOSE_GAME, kTextIdleLeft);
         m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_SYSTEM_MESSAGE, box.Bytes(), box.Size());
     }
 }
 
-void TableGame::SendText(DWORD dwUserID, const std::string& text) {
-    const RecordWriter record = TextRecord(0, text);
-    m_Host.SendToGameUser(dwUserID, MAINID_GR_USER, SUBID_GR_REQUEST_FAILED, record.Bytes(), record.Size());
-}
+void TableGame::SendText(DWORD dwUserID, const std::string& text) { SendRoomText(m_Host, dwUserID, text); }
 
 // ---- helpers for the games ------------------------------------------------------------------------
 
@@ -485,12 +480,38 @@ std::vector<int64> TableGame::PayOut(const Table& table, const std::vector<Payme
     return NetResults(table.holds, payments);
 }
 
-void TableGame::SettleHand(Table& table, const std::vector<int64>& results) {
-    table.lastResult.assign(m_wChairCount, 0);
+void TableGame::SettleHand(Table& table, const std::vector<int64>& results, std::function<void()> announce) {
+    if (!StoreResults(table, results)) {
+        // Not shown, and no new hand, until the store takes it.
+        table.bStoreWait = true;
+        table.nStoreWaitMs = 0;
+        table.waitResults = results;
+        table.announce = std::move(announce);
+        table.botTurns.clear();
+        for (DWORD dwUserID : table.viewers) SendText(dwUserID, kTextResultWaiting);
+        return;
+    }
+    announce();
+}
+
+void TableGame::RetryWaitingResult(Table& table, int nMs) {
+    table.nStoreWaitMs += nMs;
+    if (table.nStoreWaitMs < kStoreRetryMs) return;
+    table.nStoreWaitMs = 0;
+    if (!StoreResults(table, table.waitResults)) return;
+    table.bStoreWait = false;
+    table.waitResults.clear();
+    std::function<void()> announce;
+    announce.swap(table.announce);
+    announce();
+}
+
+bool TableGame::StoreResults(Table& table, const std::vector<int64>& results) {
     std::vector<SettleEntry> entries;
     for (WORD c = 0; c < m_wChairCount && c < results.size(); ++c)
         if (table.players[c] != 0) entries.push_back({table.players[c], results[c]});
-    m_Host.SettleStakes(table.strSlot, entries, table.strSlot);
+    if (!m_Host.SettleStakes(table.strSlot, entries, table.strSlot)) return false;
+    table.lastResult.assign(m_wChairCount, 0);
     for (WORD c = 0; c < m_wChairCount && c < results.size(); ++c) {
         if (table.players[c] == 0) continue;
         table.lastResult[c] = results[c];
@@ -502,6 +523,7 @@ void TableGame::SettleHand(Table& table, const std::vector<int64>& results) {
         else
             m_PendingNotices[table.players[c]] = strText;
     }
+    return true;
 }
 
 void TableGame::EndHand(Table& table) {

@@ -129,6 +129,12 @@ protected:
         std::vector<DWORD> readyingBots;  // bots still to get ready in the free phase
         std::map<DWORD, int> idleMs;      // persons seated while the table is free: ms not ready
         std::set<DWORD> toldShort;        // persons told that their score covers no hand here
+        // The hand's result could be neither stored nor owed: it waits, not shown, the table
+        // standing still, until the store takes it (SettleHand).
+        bool bStoreWait = false;
+        int nStoreWaitMs = 0;
+        std::vector<int64> waitResults;
+        std::function<void()> announce;
     };
 
     // ---- the game's part ----
@@ -178,8 +184,11 @@ protected:
     // Each chair's result of the hand's payments (NetResults on the players' start scores).
     std::vector<int64> PayOut(const Table& table, const std::vector<Payment>& payments) const;
     // Writes the results to the ledger (one group over the players, each hold back with his
-    // result) and remembers them; a gone player is told his result.
-    void SettleHand(Table& table, const std::vector<int64>& results);
+    // result), remembers them, tells a gone player his result, and shows the hand's end
+    // (announce: the game's end message and EndHand). A result the store can neither keep nor
+    // owe is not shown: the table waits, its persons told why, and it is tried again every
+    // kStoreRetryMs until it is stored; then announce runs.
+    void SettleHand(Table& table, const std::vector<int64>& results, std::function<void()> announce);
     // Back to the free phase: players "seated", the table free, bots ready again.
     void EndHand(Table& table);
     // Outcomes (who deals, who is asked first, who banks when several call) and the bots' choices
@@ -196,6 +205,10 @@ protected:
 private:
     Table* TableOf(DWORD dwUserID, WORD* pChair = nullptr, GameUserInfo* pUser = nullptr);
     void AdvanceTable(Table& table, int nMs);
+    // The results to the ledger; false when neither stored nor owed.
+    bool StoreResults(Table& table, const std::vector<int64>& results);
+    // A waiting result tried again once kStoreRetryMs have passed.
+    void RetryWaitingResult(Table& table, int nMs);
     void FillWithBots(Table& table);
     void LetBotsLeave(Table& table);
     bool HasPerson(const Table& table, DWORD dwExcept) const;

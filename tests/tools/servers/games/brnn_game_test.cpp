@@ -3,6 +3,7 @@
 // and the same seed giving the same game.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <string>
@@ -378,6 +379,40 @@ TEST_F(BrnnGameTest, ScenesInTheBettingAndOpeningPhases) {
     EXPECT_EQ(0, std::memcmp(&scene[104], game->GetLastResult().cbTableCards, 25));
     const Bytes road = room.To(10005, BRNN_SUB_S_SEND_RECORD).at(0);
     EXPECT_EQ(4 * game->GetRecords().size(), road.size());
+}
+
+// A result the store can neither keep nor owe (a full disk) is not shown, neither in the end
+// message nor in the road or a newcomer's scene: the round stands still at its opening, the
+// players are told why, once, and no new round starts; once the store takes it the result is
+// shown as it was dealt and paid.
+TEST_F(BrnnGameTest, AResultTheStoreCannotTakeIsShownOnlyOnceStored) {
+    AliceBanks();
+    ASSERT_TRUE(Request(kBob, BRNN_SUB_C_PLACE_JETTON, Bet(1, 10000)));
+    const size_t nRecords = game->GetRecords().size();
+    room.bStoreFails = true;
+    game->Advance(options.nBetMs);
+    ASSERT_EQ(BrnnGame::PHASE_OPEN, game->GetPhase());
+    for (int i = 0; i < 120; ++i) game->Advance(1000);
+    for (DWORD dwUserID : {kAlice, kBob}) {
+        EXPECT_TRUE(room.To(dwUserID, BRNN_SUB_S_GAME_END).empty()) << "a result the store did not take was shown";
+        EXPECT_EQ(std::vector<std::string>{kTextResultWaiting}, room.Texts(dwUserID));
+    }
+    EXPECT_EQ(nRecords, game->GetRecords().size());
+    EXPECT_EQ(BrnnGame::PHASE_OPEN, game->GetPhase());
+    EXPECT_EQ(2, game->GetRoundCount());
+    EXPECT_EQ(1000000, room.ledger[kBob]);
+    room.sent.clear();
+    Join(kCarol, 5, 200000);  // the scene of a newcomer shows no cards yet
+    const Bytes scene = room.To(kCarol, SUBID_GF_SCENE, MAINID_GF_FRAME).at(0);
+    ASSERT_EQ(sizeof(BRNN_CMD_S_StatusPlay), scene.size());
+    const size_t nCards = offsetof(BRNN_CMD_S_StatusPlay, cbTableCards);
+    EXPECT_EQ(Bytes(25, 0), Bytes(scene.begin() + nCards, scene.begin() + nCards + 25));
+
+    room.bStoreFails = false;
+    game->Advance(kStoreRetryMs);
+    ASSERT_EQ(1u, room.To(kBob, BRNN_SUB_S_GAME_END).size());
+    EXPECT_EQ(nRecords + 1, game->GetRecords().size());
+    EXPECT_EQ(1000000 + game->GetLastResult().deltas.at(kBob), room.ledger[kBob]);
 }
 
 }  // namespace

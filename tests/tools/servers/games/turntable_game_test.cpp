@@ -376,4 +376,33 @@ TEST_F(TurntableGameTest, BotsBetEveryRound) {
     }
 }
 
+// A result the store can neither keep nor owe (a full disk) is not shown: the round stands still
+// at its draw, the player is told why, once, and no new round starts; once the store takes it the
+// result is shown as it was drawn and paid, and the rounds go on.
+TEST_F(TurntableGameTest, AResultTheStoreCannotTakeIsShownOnlyOnceStored) {
+    Make();
+    Join(kAlice, 5, 1000000);
+    ToBetting();
+    for (int a = 0; a < JSYS_AREA_COUNT; ++a) ASSERT_TRUE(Request(kAlice, JSYS_SUB_C_PLACE_BET, Bet(a, 1000)));
+    room.bStoreFails = true;
+    ToResult();
+    for (int i = 0; i < 120; ++i) game->Advance(1000);
+    EXPECT_TRUE(room.To(kAlice, JSYS_SUB_S_GAME_END).empty()) << "a result the store did not take was shown";
+    EXPECT_EQ(std::vector<std::string>{kTextResultWaiting}, room.Texts(kAlice));
+    EXPECT_EQ(TurntableGame::PHASE_RESULT, game->GetPhase());
+    EXPECT_EQ(1, game->GetRoundCount());
+    EXPECT_EQ(1000000, room.ledger[kAlice]);
+
+    room.bStoreFails = false;
+    game->Advance(kStoreRetryMs);
+    const std::vector<Bytes> ends = room.To(kAlice, JSYS_SUB_S_GAME_END);
+    ASSERT_EQ(1u, ends.size());
+    EXPECT_EQ(1000000 + Read<int64>(ends[0], 0), room.ledger[kAlice]);
+    ToFree();
+    ToBetting();
+    ToResult();
+    EXPECT_EQ(2, game->GetRoundCount());
+    EXPECT_EQ(2u, room.To(kAlice, JSYS_SUB_S_GAME_END).size());
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 // before the end is told his result, and the bots leave when a leaver's give-up ends the hand.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 
 #include "OxTableGames.h"
@@ -76,12 +77,7 @@ protected:
             if (room.users.at(dwBot).cbUserStatus != US_READY) return false;
         return true;
     }
-    std::vector<std::string> Texts(DWORD dwUserID) const {
-        std::vector<std::string> texts;
-        for (const Bytes& b : room.To(dwUserID, SUBID_GR_REQUEST_FAILED, MAINID_GR_USER))
-            texts.push_back(std::string(b.begin() + 4, b.end() - 1));
-        return texts;
-    }
+    std::vector<std::string> Texts(DWORD dwUserID) const { return room.Texts(dwUserID); }
 };
 
 TEST_F(TablePaceTest, AHandsResultStaysOnTheTableUntilEveryPersonIsReadyOrAWhile) {
@@ -228,6 +224,40 @@ TEST_F(ShLeaverTest, TheBotLeavesWithThePersonWhoseLeavingEndsTheHand) {
     EXPECT_EQ(TableGame::PHASE_FREE, game->GetPhase(0));
     EXPECT_EQ(bots, room.removedBots);
     EXPECT_TRUE(game->GetTableBots(0).empty());
+}
+
+// A hand's result that the store can neither keep nor owe (a full disk) is not shown: the table
+// stands still, its person is told why, nobody's request moves it and no new hand is dealt; once
+// the store takes the result it is shown and paid as it was dealt, and the table goes on.
+TEST_F(TablePaceTest, AResultTheStoreCannotTakeIsShownOnlyOnceStored) {
+    Join(kAlice, 0, 100000);
+    game->Advance(options.nBotThinkMaxMs);
+    Ready(kAlice);
+    ASSERT_EQ(Ox4TbTableGame::PHASE_STAKE, game->GetPhase(0));
+    room.bStoreFails = true;
+    for (int nMs = 0; nMs < 120000; nMs += 100) {
+        game->Advance(100);
+        Request(kAlice, OX4TB_SUB_C_OPEN_CARD);
+    }
+    EXPECT_TRUE(room.To(kAlice, OX4TB_SUB_S_GAME_END).empty()) << "a result the store did not take was shown";
+    EXPECT_EQ(std::vector<std::string>{kTextResultWaiting}, Texts(kAlice));
+    EXPECT_EQ(1, game->GetHandCount(0));
+    EXPECT_NE(TableGame::PHASE_FREE, game->GetPhase(0));
+    EXPECT_EQ(100000, room.ledger[kAlice]);
+
+    room.bStoreFails = false;
+    game->Advance(kStoreRetryMs);
+    const std::vector<Bytes> ends = room.To(kAlice, OX4TB_SUB_S_GAME_END);
+    ASSERT_EQ(1u, ends.size());
+    const int64 lResult = Read<int64>(ends[0], offsetof(OX4TB_CMD_S_GameEnd, lResult));
+    EXPECT_EQ(lResult, game->GetLastResult(0).at(0));
+    EXPECT_EQ(100000 + lResult, room.ledger[kAlice]);
+    EXPECT_EQ(TableGame::PHASE_FREE, game->GetPhase(0));
+    Ready(kAlice);
+    game->Advance(TableGame::kResultMs + options.nBotThinkMaxMs);
+    EXPECT_EQ(2, game->GetHandCount(0));
+    EndTheHand();
+    EXPECT_EQ(2u, room.To(kAlice, OX4TB_SUB_S_GAME_END).size());
 }
 
 }  // namespace
