@@ -9,8 +9,9 @@
 // Score: the ledger holds the player's gold, and his seat's too: an exchange in moves
 // exchange_count fish score at the exchange ratio from his score to his seat account (refused
 // when the ledger's score does not cover it); the seat account follows the shots and catches at
-// every exchange and at least every kSeatSyncMs of the room's clock (what a crash leaves there
-// goes back to him when the room starts again); an exchange out, standing up, leaving the room, a
+// every exchange, before every catch is shown (a crash never takes back a catch that was shown)
+// and at least every kSeatSyncMs of the room's clock (what a crash leaves there goes back to him
+// when the room starts again); an exchange out, standing up, leaving the room, a
 // dropped connection or the room's stop gives the seat back to the score. Bots play from the
 // house: their seats are the room's copy only.
 //
@@ -196,7 +197,10 @@ private:
     void JudgeNets(Table& table);
     void JudgeNet(Table& table, WORD wChair, Seat& seat, const Bullet& bullet);
     bool RollCatch(int nFishMultiple, int nFishesInNet, bool bIon);
-    void CatchFish(Table& table, WORD wChair, Seat& seat, const LiveFish& fish, int nBulletMultiple, bool bIon);
+    // A person's catch reaches the ledger's seat (stored or durably owed) before it is shown: a
+    // crash never takes back what was shown caught. False, nothing caught, when the store can do
+    // neither.
+    bool CatchFish(Table& table, WORD wChair, Seat& seat, const LiveFish& fish, int nBulletMultiple, bool bIon);
     void SweepForBot(Table& table, WORD wChair, const LiveFish& sweep, int64 lScore);
     void SendSweepResult(Table& table, WORD wChair, int nSweepFishId, int64 lScore, const std::vector<int>& ids);
     void ReturnBulletScore(Table& table, WORD wChair, Seat& seat, int64 lScore);

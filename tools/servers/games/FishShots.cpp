@@ -139,11 +139,17 @@ void FishGame::JudgeNet(Table& table, WORD wChair, Seat& seat, const Bullet& bul
         return;
     }
     const bool bIon = bullet.nKind >= 4;
+    bool bCaught = false, bNotStored = false;
     for (const LiveFish& fish : alive) {
         if (FindFish(table, fish.nId) == nullptr) continue;  // swept by the catch before it
-        if (RollCatch(fish.nMultiple, static_cast<int>(alive.size()), bIon))
-            CatchFish(table, wChair, seat, fish, bullet.nMultiple, bIon);
+        if (!RollCatch(fish.nMultiple, static_cast<int>(alive.size()), bIon)) continue;
+        if (CatchFish(table, wChair, seat, fish, bullet.nMultiple, bIon))
+            bCaught = true;
+        else
+            bNotStored = true;
     }
+    // A shot whose catch the store could not take had no chance: its cost goes back.
+    if (bNotStored && !bCaught) ReturnBulletScore(table, wChair, seat, bullet.nMultiple);
 }
 
 bool FishGame::RollCatch(int nFishMultiple, int nFishesInNet, bool bIon) {
@@ -155,21 +161,31 @@ bool FishGame::RollCatch(int nFishMultiple, int nFishesInNet, bool bIon) {
     return std::uniform_real_distribution<double>(0.0, 1.0)(m_Random) < fChance;
 }
 
-void FishGame::CatchFish(Table& table, WORD wChair, Seat& seat, const LiveFish& fish, int nBulletMultiple, bool bIon) {
+bool FishGame::CatchFish(Table& table, WORD wChair, Seat& seat, const LiveFish& fish, int nBulletMultiple, bool bIon) {
     const int64 lScore = static_cast<int64>(nBulletMultiple) * fish.nMultiple * (bIon ? 2 : 1);
     seat.lFishScore += lScore;
+    if (!seat.bBot) {
+        // The seat as it is now (the shots since the last sync with it) goes to the ledger first.
+        const LedgerResult eResult = m_Host.SyncSeat(seat.dwUserID, FishToGold(seat.lFishScore));
+        if (eResult != LedgerResult::Ok && eResult != LedgerResult::Owed) {
+            seat.lFishScore -= lScore;
+            return false;
+        }
+        seat.lSynced = seat.lFishScore;
+        seat.nSinceSyncMs = 0;
+    }
     RemoveFish(table, fish.nId);
     if (IsSweepKind(fish.nKind)) {
         // The score is the seat's now; the catcher's client names the fish the sweep takes (a
         // bot's we choose), and the result message shows them all dying.
         if (seat.bBot) {
             SweepForBot(table, wChair, fish, lScore);
-            return;
+            return true;
         }
         seat.sweeps.push_back({fish.nId, fish.nKind, lScore, kSweepReplyMs});
         CMD_S_CatchSweepFish record = {wChair, fish.nId};
         Broadcast(table, LKPY_SUB_S_CATCH_SWEEP_FISH, &record, sizeof(record));
-        return;
+        return true;
     }
     const bool bGiveIon = seat.nIonMs <= 0 && m_Options.nFishIonPercent > 0 &&
                           std::uniform_int_distribution<int>(0, 99)(m_Random) < m_Options.nFishIonPercent;
@@ -183,6 +199,7 @@ void FishGame::CatchFish(Table& table, WORD wChair, Seat& seat, const LiveFish& 
     record.bullet_ion = bGiveIon ? 1 : 0;
     record.fish_score = lScore;
     Broadcast(table, LKPY_SUB_S_CATCH_FISH, &record, sizeof(record));
+    return true;
 }
 
 void FishGame::SendSweepResult(Table& table, WORD wChair, int nSweepFishId, int64 lScore, const std::vector<int>& ids) {

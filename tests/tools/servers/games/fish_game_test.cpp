@@ -713,6 +713,44 @@ TEST_F(FishGameTest, ACatchPaysBulletTimesFishMultipleAtMostTwoFishANet) {
     EXPECT_EQ(lExpected, game->GetFishScore(kAlice));
 }
 
+// What a seat is shown to have caught is in the ledger's seat before the catch is shown (a crash
+// right after it takes nothing back); a catch the store can neither keep nor owe is not made:
+// the fish lives, and the shot had no chance, so its cost comes back.
+TEST_F(FishGameTest, ACatchIsInTheLedgersSeatBeforeItIsShown) {
+    options.eFishCatch = RoomGameOptions::FISH_CATCH_ALWAYS;
+    options.nFishIonPercent = 0;
+    Make(2011);
+    Join(kAlice, 4, 1000000);
+    Exchange(kAlice, 100);
+    const auto toGold = [](int64 lFish) {
+        return lFish * FishGame::kExchangeRatioUserScore / FishGame::kExchangeRatioFishScore;
+    };
+    for (const int nKind : {0, 9, 15}) {
+        SCOPED_TRACE(nKind);
+        Fire(kAlice, 50);  // a shot since the last durable point goes with the catch
+        const int nFish = game->PutFish(0, nKind);
+        const CMD_S_UserFire bullet = Fire(kAlice, 100);
+        room.sent.clear();
+        ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(4, nFish, bullet)));
+        game->Advance(0);
+        ASSERT_EQ(1u, Records<CMD_S_CatchFish>(kAlice, LKPY_SUB_S_CATCH_FISH).size());
+        EXPECT_EQ(toGold(game->GetFishScore(kAlice)), room.seats[kAlice]) << "shown, not in the ledger";
+    }
+
+    room.bStoreFails = true;
+    const int64 lSeat = room.seats[kAlice], lFishScore = game->GetFishScore(kAlice);
+    const int nFish = game->PutFish(0, 9);
+    const CMD_S_UserFire bullet = Fire(kAlice, 100);
+    room.sent.clear();
+    ASSERT_TRUE(Request(kAlice, LKPY_SUB_C_CATCH_FISH, CatchRequest(4, nFish, bullet)));
+    game->Advance(0);
+    EXPECT_TRUE(Records<CMD_S_CatchFish>(kAlice, LKPY_SUB_S_CATCH_FISH).empty()) << "a catch not stored was shown";
+    EXPECT_TRUE(Alive(nFish));
+    EXPECT_EQ(1u, room.To(kAlice, LKPY_SUB_S_RETURN_BULLET_SCORE).size());
+    EXPECT_EQ(lFishScore, game->GetFishScore(kAlice));
+    EXPECT_EQ(lSeat, room.seats[kAlice]);
+}
+
 TEST_F(FishGameTest, TheReturnRateHoldsHoweverManyFishAClientClaims) {
     // Each shot claims two fish: the seat still wins back about the return rate.
     options.nFishReturnPercent = 90;

@@ -267,8 +267,8 @@ TEST_F(FishRoomTest, BotsOnTheRoomsOwnClockFireAndTheirReportedHitsAreJudged) {
 }
 
 // The ledger holds what a seat exchanged: the exchange moves it from the score to the seat, the
-// seat follows the shots and catches at every exchange and every few seconds of the room's clock,
-// and every way of leaving gives it back to the score. The house is the other side of the play.
+// seat follows the shots and catches at every exchange, every catch and every few seconds of the
+// room's clock, and every way of leaving gives it back to the score. The house is the other side of the play.
 TEST_F(FishRoomTest, TheLedgersSeatHoldsTheExchangeFollowsThePlayAndGoesBackOnLeaving) {
     std::vector<CMD_S_FishTrace> sea;
     RawTestClient alice;
@@ -280,7 +280,7 @@ TEST_F(FishRoomTest, TheLedgersSeatHoldsTheExchangeFollowsThePlayAndGoesBackOnLe
     ASSERT_TRUE(room->GetUser(kDemo01, &self));
     EXPECT_EQ(kStartGold - 3000, self.lScore);
 
-    // Shots and a catch are the seat's in the room at once, and the ledger's at the next sync.
+    // A catch is the ledger's before it is shown, with the shots before it.
     const CMD_S_UserFire hit = Fire(alice, 1, 100);
     ASSERT_TRUE(alice.Send(MAINID_GF_GAME, LKPY_SUB_C_CATCH_FISH, Catch(1, sea[0].fish_id, hit)));
     Fire(alice, 1, 50);
@@ -288,13 +288,14 @@ TEST_F(FishRoomTest, TheLedgersSeatHoldsTheExchangeFollowsThePlayAndGoesBackOnLe
     const int64 lWon = 100LL * FishGame::KindValues(sea[0].fish_kind).nMultiple;
     const int64 lSeat = 3000 - 150 + lWon;
     EXPECT_EQ(lSeat, FishScore(kDemo01));
-    EXPECT_EQ(3000, Seat(kDemo01));
-    room->AdvanceGameClock(FishGame::kSeatSyncMs - 1);
-    EXPECT_EQ(3000, Seat(kDemo01)) << "synced before its time";
-    room->AdvanceGameClock(1);
     EXPECT_EQ(lSeat, Seat(kDemo01));
-    // An exchange is a durable point too.
+    // Shots alone are the seat's in the room at once, and the ledger's at the next sync.
     Fire(alice, 1, 10);
+    room->AdvanceGameClock(FishGame::kSeatSyncMs - 1);
+    EXPECT_EQ(lSeat, Seat(kDemo01)) << "synced before its time";
+    room->AdvanceGameClock(1);
+    EXPECT_EQ(lSeat - 10, Seat(kDemo01));
+    // An exchange is a durable point too.
     Exchange(alice, 1);
     EXPECT_EQ(lSeat - 10 + 1000, Seat(kDemo01));
     EXPECT_EQ(kStartGold - 4000, Ledger(kDemo01));
