@@ -4,18 +4,25 @@
 // play with the bots and move gold in the lobby's bank meanwhile. After every batch the ledger's
 // audit holds (the sum invariant exact, no balance below zero), no room showed a score below zero,
 // no room let anyone in as another user, and every acknowledged bank move and shown score is in
-// the ledger's history. HALL_SOAK_SEED repeats a run; HALL_SOAK_HANDS sets how many hands and
+// the ledger's history. The store is a database (in /dev/shm where there is one: the soak times the
+// games, not the disk); now and then the disk fails for a batch as a full one would (no commit,
+// no owed group written), and after it the games go on; and a second hallserverd started on the
+// database is refused. HALL_SOAK_SEED repeats a run; HALL_SOAK_HANDS sets how many hands and
 // rounds it plays (tools/soak/run runs a long one).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
+
+#include <unistd.h>
 
 #include "LedgerAuditSupport.h"
 #include "RoomServer.h"
 #include "RoundGame.h"
 #include "TableGame.h"
+#include "../disk_support.h"
 #include "soak_clients.h"
 
 using namespace hallserver;
@@ -71,8 +78,19 @@ TEST(RoomSoakTest, HostilePlayersNeverBreakTheLedger) {
     const auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
     const auto started = std::chrono::steady_clock::now();
 
+    const std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "/tmp/") + "hall_soak_" +
+                             std::to_string(getpid()) + ".db";
+    servertest::RemoveStoreFiles(path);
+    struct RemoveAtEnd {
+        std::string path;
+        ~RemoveAtEnd() { servertest::RemoveStoreFiles(path); }
+    } removeAtEnd{path};
+    std::atomic<bool> bDiskFails(false);  // a full disk: neither commits nor owed groups
     AccountStore store;
-    store.AddDemoAccounts();
+    std::string error;
+    ASSERT_TRUE(store.Open(path, &error)) << error;
+    store.SetCommitFault([&] { return bDiskFails.load(); });
+    store.SetJournalFault([&] { return bDiskFails.load(); });
     Sessions sessions;
     struct Room {
         SoakKind kind;
@@ -122,9 +140,18 @@ TEST(RoomSoakTest, HostilePlayersNeverBreakTheLedger) {
     }
 
     std::vector<size_t> played(rooms.size(), 0), shots(rooms.size(), 0);
-    size_t nPlayed = 0, nBatches = 0, nIdleBatches = 0;
+    size_t nPlayed = 0, nBatches = 0, nIdleBatches = 0, nFullBatches = 0, nSecondsRefused = 0;
     while (nPlayed < nTarget) {
         SCOPED_TRACE("batch " + std::to_string(nBatches) + ", seed " + std::to_string(nSeed));
+        // One batch in eight on a full disk (never two in a row: the games must go on after one).
+        bDiskFails = !bDiskFails.load() && nBatches > 0 && below(8) == 0;
+        nFullBatches += bDiskFails;
+        if (nBatches % 10 == 0) {
+            std::string second;
+            const int nSecond = servertest::RunSecondServer(path, &second);
+            ASSERT_EQ(3, nSecond) << second;
+            ++nSecondsRefused;
+        }
         for (int nStep = 0; nStep < 100; ++nStep) {
             for (auto& player : players) {
                 player->Step();
@@ -151,10 +178,11 @@ TEST(RoomSoakTest, HostilePlayersNeverBreakTheLedger) {
             for (int64 lScore : player->ShownScores()) ASSERT_GE(lScore, 0) << "user " << player->UserID();
             ASSERT_EQ(0u, player->GetCounters().nForeignLogonsAccepted) << "a room let " << player->UserID() << " in as another user";
         }
-        nIdleBatches = nPlayed == nBefore ? nIdleBatches + 1 : 0;
+        nIdleBatches = nPlayed == nBefore && !bDiskFails ? nIdleBatches + 1 : 0;
         ASSERT_LT(nIdleBatches, 20u) << "no hand or round ends any more";
     }
 
+    bDiskFails = false;
     // Every acknowledgement is in the ledger's history.
     std::vector<Ack> acks;
     Counters counters;
@@ -186,10 +214,11 @@ TEST(RoomSoakTest, HostilePlayersNeverBreakTheLedger) {
 
     const double fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("soak, seed %u: %zu hands and rounds in %zu batches, %.1f s; requests %zu valid, %zu hostile; %zu "
-                "logons, %zu drops, %zu bank moves done, %zu fish exchanges, %zu shots, %zu catches, %zu scores shown\n",
+                "logons, %zu drops, %zu bank moves done, %zu fish exchanges, %zu shots, %zu catches, %zu scores shown; "
+                "%zu batches on a full disk, %zu second servers refused\n",
                 nSeed, nPlayed, nBatches, fSeconds, counters.nValid, counters.nHostile, counters.nLogons,
                 counters.nDrops, counters.nBankDone, counters.nExchanges, counters.nShots, counters.nCatches,
-                counters.nScoresShown);
+                counters.nScoresShown, nFullBatches, nSecondsRefused);
     for (size_t i = 0; i < rooms.size(); ++i) {
         if (rooms[i].kind.eClass == KindClass::Fish)
             std::printf("  %-26s %zu shots of the persons\n", rooms[i].kind.pszName, shots[i]);

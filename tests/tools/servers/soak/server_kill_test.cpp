@@ -2,8 +2,12 @@
 // bots and move gold in the lobby's bank, and started again on the same database each time: after
 // every kill `hallserverd --audit` finds the ledger sound, and nothing the servers acknowledged is
 // lost (every bank move answered as done and every score a room showed is in the ledger's history,
-// in order). HALL_KILL_SEED repeats a run, HALL_KILLS sets the number of kills (tools/soak/run
-// runs a long one). HALL_KILL_SEATS=1 also lets some kills come after a calm moment and checks
+// in order). Each time it runs, a second hallserverd started on the same database is refused
+// (exit 3) and changes nothing. Where the test can have a small disk of its own (a tmpfs: root),
+// the database lives there, and in some runs the disk fills up during play and is freed again:
+// the rooms show no result that could be neither stored nor owed, and the ledger stays sound.
+// HALL_KILL_SEED repeats a run, HALL_KILLS sets the number of kills (tools/soak/run runs a long
+// one). HALL_KILL_SEATS=1 also lets some kills come after a calm moment and checks
 // that each fish seat's score, as the room last showed it, is the seat's balance in the ledger.
 #include <gtest/gtest.h>
 
@@ -19,6 +23,7 @@
 #include <unistd.h>
 
 #include "LedgerAuditSupport.h"
+#include "../disk_support.h"
 #include "soak_clients.h"
 
 using namespace hallserver;
@@ -26,13 +31,7 @@ using namespace soaktest;
 
 namespace {
 
-const char* ServerPath() {
-    const char* pszPath = std::getenv("HALLSERVERD");
-#ifdef HALLSERVERD_PATH
-    if (!pszPath || !*pszPath) pszPath = HALLSERVERD_PATH;
-#endif
-    return pszPath;
-}
+using servertest::ServerPath;
 
 // hallserverd as a child process: its standard output read until "ready", its errors into a log.
 class ServerProcess {
@@ -129,8 +128,10 @@ protected:
     ServerKillTest() : ScratchFileTest("_kill.db") {}
     void TearDown() override {
         std::remove((path + ".log").c_str());
+        if (!disk.empty()) servertest::UnmountSmallDisk(disk);
         ScratchFileTest::TearDown();
     }
+    std::string disk;  // the small disk of the test's own, when it has one
 };
 
 TEST_F(ServerKillTest, EveryKillLeavesTheLedgerSoundAndEveryAcknowledgementKept) {
@@ -140,7 +141,10 @@ TEST_F(ServerKillTest, EveryKillLeavesTheLedgerSoundAndEveryAcknowledgementKept)
     const bool bSeats = CountFrom("HALL_KILL_SEATS", 0) != 0;
     std::mt19937 random(nSeed);
     const auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
-    const std::vector<std::string> args = {"--host", "127.0.0.1", "--lobby-port", "0", "--state", path,
+    const bool bDisk = servertest::MountSmallDisk("64m", &disk);
+    if (!bDisk) std::printf("no disk of the test's own here: the database stays on the disk, which never fills\n");
+    const std::string db = bDisk ? disk + "/kill.db" : path;
+    const std::vector<std::string> args = {"--host", "127.0.0.1", "--lobby-port", "0", "--state", db,
                                            "--bots", "1", "--keepalive", "2", "--clock-rate", "20"};
 
     int nStream = 0;
@@ -151,7 +155,8 @@ TEST_F(ServerKillTest, EveryKillLeavesTheLedgerSoundAndEveryAcknowledgementKept)
                                           nSeed + 100 + static_cast<std::uint32_t>(i), false, ++nStream));
     std::vector<Ack> acks;
     Counters counters;
-    size_t nSteps = 0, nRestarts = 0, nSeatsChecked = 0, nLeftChecked = 0;
+    size_t nSteps = 0, nRestarts = 0, nSeatsChecked = 0, nLeftChecked = 0, nSecondsRefused = 0, nFullRuns = 0;
+    size_t nFullSteps = 0;
     LedgerAudit before;                       // the audit after the kill before
     std::set<std::pair<DWORD, WORD>> fished;  // the fish kinds each person played since that kill
     const auto collect = [&](std::vector<Ack>& from) {
@@ -176,9 +181,21 @@ TEST_F(ServerKillTest, EveryKillLeavesTheLedgerSoundAndEveryAcknowledgementKept)
             bank->SetPort(server.LobbyPort());
             bank->NewStream(++nStream);
         }
-        // Each person plays a kind for a while, then goes to another; a kill ends every game.
+        // A second server on the same database is refused before it reads anything.
+        std::string second;
+        const int nSecond = servertest::RunSecondServer(db, &second);
+        EXPECT_EQ(3, nSecond) << second;
+        EXPECT_NE(std::string::npos, second.find("already served by another process")) << second;
+        nSecondsRefused += nSecond == 3;
+        // Each person plays a kind for a while, then goes to another; a kill ends every game. In
+        // some runs the disk is full for the middle third.
         const size_t nRun = 50 + below(250);
+        const bool bFull = bDisk && below(3) == 0;
+        nFullRuns += bFull;
         for (size_t nStep = 0; nStep < nRun; ++nStep, ++nSteps) {
+            if (bFull && nStep == nRun / 3) servertest::FillDisk(disk);
+            if (bFull && nStep == 2 * nRun / 3) servertest::FreeDisk(disk);
+            if (bFull && nStep >= nRun / 3 && nStep < 2 * nRun / 3) ++nFullSteps;
             for (size_t i = 0; i < players.size(); ++i) {
                 if (players[i] && below(60) == 0) retire(players[i]);
                 if (!players[i]) {
@@ -223,10 +240,10 @@ TEST_F(ServerKillTest, EveryKillLeavesTheLedgerSoundAndEveryAcknowledgementKept)
         }
 
         std::string output;
-        ASSERT_EQ(0, RunAudit(path, &output)) << output;
+        ASSERT_EQ(0, RunAudit(db, &output)) << output;
         AccountStore reader;  // its ledger knows the records' tables; opened to look only
         Ledger& ledger = reader.GetLedger();
-        ASSERT_TRUE(ledger.OpenForAudit(path, &error)) << error;
+        ASSERT_TRUE(ledger.OpenForAudit(db, &error)) << error;
         // What the run before left held, seated or owed, its restart gave back or paid.
         const LedgerAudit audit = ledger.Audit();
         for (const OpenHold& hold : before.openHolds)
@@ -258,10 +275,11 @@ TEST_F(ServerKillTest, EveryKillLeavesTheLedgerSoundAndEveryAcknowledgementKept)
     for (auto& bank : banks) counters.Add(bank->GetCounters());
     std::printf("kill test, seed %u: %ld kills, %zu restarts, %zu steps; requests %zu valid, %zu hostile; %zu logons, "
                 "%zu bank moves done, %zu fish exchanges, %zu catches, %zu scores shown; %zu acknowledgements, %zu "
-                "fish seats and %zu holds, seats and owed groups left by a kill checked\n",
+                "fish seats and %zu holds, seats and owed groups left by a kill checked; %zu second servers refused; "
+                "%zu runs with a full disk (%zu steps)\n",
                 nSeed, nKills, nRestarts, nSteps, counters.nValid, counters.nHostile, counters.nLogons,
                 counters.nBankDone, counters.nExchanges, counters.nCatches, counters.nScoresShown, acks.size(),
-                nSeatsChecked, nLeftChecked);
+                nSeatsChecked, nLeftChecked, nSecondsRefused, nFullRuns, nFullSteps);
     EXPECT_GT(counters.nBankDone, 0u);
     EXPECT_GT(counters.nScoresShown, 0u);
 }
