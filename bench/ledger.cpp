@@ -1,7 +1,7 @@
 // The servers' ledger with durable commits, in a folder on the disk: one-gold deposits, a
 // six-player settlement (one group over the six players' holds; and a whole hand, the six stakes
-// with it), a fish exchange; and the logins of other players while one link sends 10,000
-// one-gold deposits (their latency: the figure that matters to the players).
+// with it), a fish exchange, a fish catch's seat sync; and the logins of other players while one
+// link sends 10,000 one-gold deposits (their latency: the figure that matters to the players).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -122,6 +122,23 @@ void BM_FishExchange(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
+// A fish catch made durable before it is shown: the seat synced to its new balance (the shots
+// since the last sync and the catch, one transfer against the house). A room does one per catch.
+void BM_FishCatchSync(benchmark::State& state) {
+    DiskStore disk;
+    Ledger& ledger = disk.store.GetLedger();
+    if (ledger.SeatExchange(disk.players[0], kFishKind, 1000000, "exchange") != LedgerResult::Ok)
+        state.SkipWithError("refused");
+    int64 lSeat = 1000000;
+    int64 nCatch = 0;
+    for (auto _ : state) {
+        lSeat += ++nCatch % 2 == 0 ? 900 : -850;  // a catch after a few shots, or shots only since
+        if (ledger.SeatSync(disk.players[0], kFishKind, lSeat, "fish play") != LedgerResult::Ok)
+            state.SkipWithError("refused");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
 std::vector<BYTE> SaveRequest(DWORD dwUserID, WORD wKind, int64 lAmount) {
     RecordWriter r(SAVE_SCORE_REQUEST_SIZE);
     r.U32(0, dwUserID).U16(4, wKind).I64(6, lAmount);
@@ -237,6 +254,7 @@ BENCHMARK(BM_Deposit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SixPlayerSettlement)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SixPlayerHand)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FishExchange)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FishCatchSync)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LoginsBesideDeposits)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
