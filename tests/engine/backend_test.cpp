@@ -1230,6 +1230,94 @@ void SdlOffscreenTest::checkCutScaledQuadsAgainstTheRenderer(int kSize, bool win
     SDL_FreeSurface(ref);
 }
 
+// A sprite sheet 1024 or 2048 texels wide is kept with its rows a little further apart than its
+// width, which the renderer can't read. Such a texture draws the very pixels of one whose rows
+// lie close (an opaque one, whose texels are the same where both are shown) every way it is
+// drawn, at the right end of its rows too, next to what lies past them: turned quads, copies and
+// scaled copies by the blitter, and quads the renderer draws itself (colours blended across a
+// quad), also after the copy the renderer reads has been let go, unused for a while, and made
+// again.
+TEST_F(SdlOffscreenTest, TexturesWithRowsApartDrawTheirOwnTexelsEveryWay) {
+    const int kSize = 128;
+    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
+    backend::Backend* sdl = owned.get();
+    ASSERT_TRUE(sdl->openWindow("test", kSize, kSize));
+    sdl->setDesignSize(CCSize(kSize, kSize));
+    backend::setActiveBackend(std::move(owned));
+    // Blocks of 24 columns, each in a blue of its own, red and green stepping within; the same
+    // with one clear texel, far from every quad, which makes the texture one with rows apart.
+    backend::Image opaque, apart;
+    opaque.width = 1024;
+    opaque.height = 24;
+    for (int y = 0; y < opaque.height; ++y)
+        for (int x = 0; x < opaque.width; ++x)
+            opaque.rgba.insert(opaque.rgba.end(), {(Uint8)(x % 24 * 10), (Uint8)(y * 10), (Uint8)(x / 24 * 37), 255});
+    apart = opaque;
+    apart.rgba[(10 * 1024 + 500) * 4 + 3] = 0;
+    const backend::TextureId textures[2] = {sdl->createTexture(opaque), sdl->createTexture(apart)};
+    ASSERT_NE(textures[0], 0u);
+    ASSERT_NE(textures[1], 0u);
+
+    struct Case {
+        const char* name;
+        int texel;             // the first of the 24 columns shown, all rows
+        float degrees, scale;  // turned anticlockwise about the middle of the picture
+        bool blended;          // its corners' colours differ: drawn by the renderer
+    } cases[] = {
+        {"copied at the right end", 1000, 0, 1, false},
+        {"copied at the left end", 0, 0, 1, false},
+        {"scaled at the right end", 1000, 0, 2.5f, false},
+        {"turned at the right end", 1000, 30, 2, false},
+        {"turned steeply", 300, 110, 3, false},
+        {"blended at the right end", 1000, 0, 2, true},
+        {"blended and turned", 1000, 60, 2, true},
+    };
+    auto draw = [&](const Case& c, backend::TextureId tex) {
+        const float rad = c.degrees * 3.14159265f / 180, cs = std::cos(rad), sn = std::sin(rad), h = 12 * c.scale;
+        const float qx[4] = {-h, h, h, -h}, qy[4] = {-h, -h, h, h};
+        const float u0 = c.texel / 1024.0f, u1 = (c.texel + 24) / 1024.0f, qu[4] = {u0, u1, u1, u0},
+                    qv[4] = {1, 1, 0, 0};
+        backend::Vertex corner[4];
+        for (int k = 0; k < 4; ++k) {
+            const Uint8 shade = c.blended && k == 2 ? 90 : 255;
+            corner[k] = backend::Vertex{cs * qx[k] - sn * qy[k] + 64, sn * qx[k] + cs * qy[k] + 64, qu[k], qv[k],
+                                        255, shade, 255, 255};
+        }
+        const backend::Vertex quad[6] = {corner[0], corner[1], corner[2], corner[0], corner[2], corner[3]};
+        const backend::Vertex bl{0, 0, 0, 0, 40, 80, 120, 255}, br{(float)kSize, 0, 0, 0, 40, 80, 120, 255},
+            tr{(float)kSize, (float)kSize, 0, 0, 40, 80, 120, 255}, tl{0, (float)kSize, 0, 0, 40, 80, 120, 255};
+        const backend::Vertex back[6] = {bl, br, tr, bl, tr, tl};
+        sdl->beginFrame();
+        sdl->drawTriangles(0, back, 6);
+        sdl->drawTriangles(tex, quad, 6);
+        sdl->endFrame();
+        std::string shot = tempPath("rows_apart.png");
+        EXPECT_TRUE(sdl->saveScreenshot(shot));
+        return IMG_Load(shot.c_str());
+    };
+    auto compare = [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        SDL_Surface* shots[2] = {draw(c, textures[0]), draw(c, textures[1])};
+        ASSERT_NE(shots[0], nullptr);
+        ASSERT_NE(shots[1], nullptr);
+        int drawn = 0, differing = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                drawn += !near(colourAt(shots[0], x, y), 40, 80, 120);
+                differing += pixelAt(shots[0], x, y) != pixelAt(shots[1], x, y);
+            }
+        EXPECT_GT(drawn, 400);
+        EXPECT_EQ(differing, 0);
+        SDL_FreeSurface(shots[0]);
+        SDL_FreeSurface(shots[1]);
+    };
+    for (const Case& c : cases) compare(c);
+    // Frames without the renderer drawing it let its copy go; then it is drawn again.
+    for (int frame = 0; frame < 40; ++frame) SDL_FreeSurface(draw(cases[3], textures[1]));
+    compare(cases[6]);
+    sdl->destroyTexture(textures[1]);  // with its copy
+}
+
 TEST_F(SdlOffscreenTest, EventsBecomeInput) {
     std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
     ASSERT_TRUE(sdl->openWindow("test", 640, 384));

@@ -137,15 +137,25 @@ private:
         // shapeOf), found when first drawn.
         std::unordered_map<Uint64, TexelShape> shapes = {};
         Uint64 serial = 0;  // of a readable texture, a number no other texels get (see m_pictures)
+        // Its texels' rows are further apart than its width (see uploadSurface): the renderer,
+        // which reads a texture as wide as its rows, draws from a copy of them instead, made
+        // when it first does and let go when it hasn't for a while.
+        bool padded = false;
+        SDL_Texture* copy = nullptr;
+        unsigned long long copyDrawn = 0;  // the frame the copy was last drawn in
     };
     void beginFrame(bool clear);
     TextureId addTexture(SDL_Texture* texture, int w, int h, bool target, bool opaque = false);
     // A texture of the surface's pixels in the format the renderer draws fastest, so no
     // drawing converts pixels. Frees the surface.
-    SDL_Texture* textureOf(SDL_Surface* surface);
+    SDL_Texture* textureOf(SDL_Surface* surface, bool opaque);
     // A texture of a surface already in m_textureFormat; one whose pixels stay readable when
-    // turned quads are blitted (see m_blitTurned). The surface is left to the caller.
-    SDL_Texture* uploadSurface(SDL_Surface* surface);
+    // turned quads are blitted (see m_blitTurned), with rows apart as the blitter reads them
+    // fastest unless opaque. The surface is left to the caller.
+    SDL_Texture* uploadSurface(SDL_Surface* surface, bool opaque);
+    // The texture the renderer is to draw the texels of: the texture itself, or for a padded one
+    // its copy (made now if need be); null when there is none.
+    SDL_Texture* forRenderer(TextureId id, Texture& texture);
     bool isReadable(SDL_Texture* texture) const;
     // Marks whether the texture is readable and, if so, finds its clear cells.
     void markReadable(Texture& texture);
@@ -250,6 +260,8 @@ private:
         int pitch;
     };
     std::vector<LockedTexels> m_lockedTexels;  // the textures queued triangles read, locked till drawn
+    std::vector<TextureId> m_copied;  // the padded textures with copies for the renderer
+    unsigned long long m_frames = 0;  // the frames ended
     SDL_Rect m_clipPixels{0, 0, 0, 0};  // the clip rectangle in the current target's pixels
     Uint32 m_textureFormat = SDL_PIXELFORMAT_ARGB8888;
     SDL_BlendMode m_drawBlend = SDL_BLENDMODE_BLEND;
@@ -302,8 +314,10 @@ SdlBackend::~SdlBackend() {
         m_pMix->Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    for (auto& t : m_textures)
+    for (auto& t : m_textures) {
         if (t.second.texture) SDL_DestroyTexture(t.second.texture);
+        if (t.second.copy) SDL_DestroyTexture(t.second.copy);
+    }
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
     if (m_surface) SDL_FreeSurface(m_surface);
     if (m_window) SDL_DestroyWindow(m_window);
@@ -583,6 +597,9 @@ TextureId SdlBackend::addTexture(SDL_Texture* texture, int w, int h, bool target
 
 void SdlBackend::markReadable(Texture& texture) {
     texture.readable = isReadable(texture.texture);
+    int width = 0;
+    texture.padded =
+        SDL_QueryTexture(texture.texture, nullptr, nullptr, &width, nullptr) == 0 && width != texture.width;
     texture.serial = ++m_lastSerial;
     texture.clear.clear();
     texture.shapes.clear();
@@ -601,14 +618,48 @@ bool SdlBackend::isReadable(SDL_Texture* texture) const {
            access == SDL_TEXTUREACCESS_STREAMING && format == m_textureFormat;
 }
 
-SDL_Texture* SdlBackend::uploadSurface(SDL_Surface* surface) {
+SDL_Texture* SdlBackend::uploadSurface(SDL_Surface* surface, bool opaque) {
     if (m_blitTurned && surface->format->format == m_textureFormat && !SDL_MUSTLOCK(surface)) {
-        SDL_Texture* t =
-            SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STREAMING, surface->w, surface->h);
-        if (t && SDL_UpdateTexture(t, nullptr, surface->pixels, surface->pitch) == 0) return t;
+        // Rows a multiple of 4 KB apart (a sheet 1024 or 2048 texels wide) all fall in the same
+        // few sets of the processor's caches: a turned sprite, whose pixels step from row to row
+        // of its texels, then finds few of them still cached, and costs twice as much. Such a
+        // texture is made a cache line wider, its texels at the left, so that its rows fall
+        // apart. (Opaque ones are backgrounds, copied upright along their rows.)
+        const int kPaddedWidths = 1024, kPad = 64 / 4;
+        const int width = surface->w + (!opaque && surface->w % kPaddedWidths == 0 ? kPad : 0);
+        SDL_Texture* t = SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STREAMING, width, surface->h);
+        const SDL_Rect texels{0, 0, surface->w, surface->h};
+        if (t && SDL_UpdateTexture(t, &texels, surface->pixels, surface->pitch) == 0) return t;
         if (t) SDL_DestroyTexture(t);
     }
     return SDL_CreateTextureFromSurface(m_renderer, surface);
+}
+
+SDL_Texture* SdlBackend::forRenderer(TextureId id, Texture& texture) {
+    if (!texture.padded) return texture.texture;
+    texture.copyDrawn = m_frames;
+    if (!texture.copy) {
+        // Not locked here: the queue that reads it has been drawn.
+        void* texels = nullptr;
+        int pitch = 0;
+        SDL_Texture* copy =
+            SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STATIC, texture.width, texture.height);
+        if (!copy) return nullptr;
+        bool made = SDL_LockTexture(texture.texture, nullptr, &texels, &pitch) == 0;
+        if (made) {
+            made = SDL_UpdateTexture(copy, nullptr, texels, pitch) == 0;
+            SDL_UnlockTexture(texture.texture);
+        }
+        if (!made) {
+            SDL_DestroyTexture(copy);
+            return nullptr;
+        }
+        SDL_SetTextureScaleMode(copy, SDL_ScaleModeLinear);
+        texture.copy = copy;
+        m_copied.push_back(id);
+    }
+    SDL_SetTextureBlendMode(texture.copy, texture.blend);
+    return texture.copy;
 }
 
 namespace {
@@ -642,14 +693,14 @@ bool surfaceIsOpaque(SDL_Surface* s) {
 
 }  // namespace
 
-SDL_Texture* SdlBackend::textureOf(SDL_Surface* surface) {
+SDL_Texture* SdlBackend::textureOf(SDL_Surface* surface, bool opaque) {
     SDL_Surface* converted = surface;
     if (surface->format->format != m_textureFormat) {
         converted = SDL_ConvertSurfaceFormat(surface, m_textureFormat, 0);
         SDL_FreeSurface(surface);
         if (!converted) return nullptr;
     }
-    SDL_Texture* t = uploadSurface(converted);
+    SDL_Texture* t = uploadSurface(converted, opaque);
     SDL_FreeSurface(converted);
     return t;
 }
@@ -663,7 +714,7 @@ TextureId SdlBackend::loadTexture(const std::string& path, int* width, int* heig
     }
     const int w = s->w, h = s->h;
     const bool opaque = surfaceIsOpaque(s);
-    SDL_Texture* t = textureOf(s);
+    SDL_Texture* t = textureOf(s, opaque);
     if (!t) {
         CCLogOnce(("img:" + path).c_str(), "sdl: can't make a texture of %s: %s", path.c_str(), SDL_GetError());
         return 0;
@@ -730,7 +781,7 @@ void SdlBackend::upload(TextureId id, Decode& d) {
     auto it = m_textures.find(id);
     if (d.surface && it != m_textures.end()) {
         const int w = d.surface->w, h = d.surface->h;
-        SDL_Texture* t = uploadSurface(d.surface);
+        SDL_Texture* t = uploadSurface(d.surface, d.opaque);
         if (t && w == it->second.width && h == it->second.height) {
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
@@ -810,7 +861,7 @@ TextureId SdlBackend::createTexture(const Image& image) {
                                                         image.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return 0;
     const bool opaque = surfaceIsOpaque(s);
-    SDL_Texture* t = textureOf(s);
+    SDL_Texture* t = textureOf(s, opaque);
     if (!t) return 0;
     return addTexture(t, image.width, image.height, false, opaque);
 }
@@ -832,6 +883,10 @@ void SdlBackend::destroyTexture(TextureId id) {
     drawQueued();
     if (m_pictures) m_pictures->finishMaking(it->second.serial);  // pictures being made may read its texels
     if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    if (it->second.copy) {
+        SDL_DestroyTexture(it->second.copy);
+        m_copied.erase(std::find(m_copied.begin(), m_copied.end(), id));
+    }
     m_textures.erase(it);
 }
 
@@ -956,6 +1011,7 @@ void SdlBackend::drawTriangles(TextureId texture, const Vertex* vertices, int co
             }
             if (m_vertices.empty()) continue;
             drawQueued();
+            if (textured && !(t = forRenderer(texture, *textured))) continue;
             SDL_RenderGeometry(m_renderer, t, m_vertices.data(), (int)m_vertices.size(), m_indices.data(),
                                (int)m_indices.size());
             continue;
@@ -989,6 +1045,7 @@ void SdlBackend::drawTriangles(TextureId texture, const Vertex* vertices, int co
             }
         }
         drawQueued();
+        if (textured && !(t = forRenderer(texture, *textured))) continue;
         SDL_RenderGeometry(m_renderer, t, m_vertices.data(), (int)m_vertices.size(), nullptr, 0);
     }
 }
@@ -1251,6 +1308,20 @@ void SdlBackend::endFrame() {
     drawQueued();
     if (m_pictures) m_pictures->endFrame();
     if (m_scaled) m_scaled->endFrame();
+    // Copies of padded textures the renderer hasn't drawn for a while are let go.
+    const unsigned long long kKeepCopyFrames = 30;
+    ++m_frames;
+    for (size_t i = 0; i < m_copied.size();) {
+        Texture& copied = m_textures[m_copied[i]];
+        if (copied.copyDrawn + kKeepCopyFrames >= m_frames) {
+            ++i;
+            continue;
+        }
+        SDL_DestroyTexture(copied.copy);
+        copied.copy = nullptr;
+        m_copied[i] = m_copied.back();
+        m_copied.pop_back();
+    }
     if (m_surface) SDL_RenderFlush(m_renderer);
     else SDL_RenderPresent(m_renderer);
     m_inFrame = false;
