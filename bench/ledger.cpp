@@ -218,7 +218,7 @@ void BM_LoginsBesideDeposits(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         Depositor depositor(lobby.GetPort(), disk.names[0], disk.players[0], kDeposits);
         // Logins one after the other for as long as the deposits run (at least one).
-        std::vector<double> latencies, answers;  // from the connect, and from the logon request
+        std::vector<double> latencies, answers, connects;  // from the connect, and from the logon request
         const auto ms = [](std::chrono::steady_clock::time_point since) {
             return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
         };
@@ -232,6 +232,7 @@ void BM_LoginsBesideDeposits(benchmark::State& state) {
                 std::abort();
             answers.push_back(ms(t1));
             latencies.push_back(ms(t0));
+            connects.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         } while (bank() < lDone);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::sort(latencies.begin(), latencies.end());
@@ -242,6 +243,9 @@ void BM_LoginsBesideDeposits(benchmark::State& state) {
         state.counters["logins_over_100ms"] =
             static_cast<double>(latencies.end() - std::upper_bound(latencies.begin(), latencies.end(), 100.0));
         state.counters["answer_max_ms"] = answers.back();
+        std::sort(connects.begin(), connects.end());
+        state.counters["connect_max_ms"] = connects.back();
+        state.counters["connect_p99_ms"] = connects[connects.size() * 99 / 100];
         state.counters["deposits_s"] = seconds;
         state.counters["logins"] = static_cast<double>(latencies.size());
         lobby.Stop();

@@ -46,6 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     store.AddDemoAccounts();
     store.SetClock([] { return std::time_t(1765000000); });
     FuzzLobby lobby(store);
+    // Passwords are checked however often they fail (a request held for a later check would never
+    // be served again here: no loop runs).
+    hallserver::AccessRules rules;
+    rules.firstDelay = std::chrono::milliseconds(0);
+    lobby.GetSessions().GetGuard().SetRules(rules);
     // A room of kind 163, which the first two players have entered: the bank moves its scores.
     hallserver::RoomListing room;
     room.wKindID = 163;

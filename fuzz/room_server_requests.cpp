@@ -32,7 +32,8 @@ const size_t kRoomRequestCount = sizeof(kRoomRequests) / sizeof(kRoomRequests[0]
 
 class FuzzRoom : public hallserver::RoomServer {
 public:
-    FuzzRoom(hallserver::AccountStore& store, const hallserver::RoomConfig& config) : RoomServer(store, config) {}
+    FuzzRoom(hallserver::AccountStore& store, const hallserver::RoomConfig& config, hallserver::Sessions& sessions)
+        : RoomServer(store, config, &sessions) {}
     hallserver::ConnId Add() {
         std::lock_guard<std::mutex> lock(m_Mutex);
         return AddDetachedConnectionLocked();
@@ -89,7 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     }();
     const std::vector<sinkfuzz::Message> messages = sinkfuzz::ParseMessages(pData, nSize, kRoomRequests, kRoomRequestCount);
     for (WORD wKindID : {165, 9, 160, 2011, 2003}) {
-        FuzzRoom room(*s_pStore, Config(wKindID));
+        // Logons are checked however often they fail (a request held for a later check would
+        // never be served again here: no loop runs).
+        hallserver::Sessions sessions;
+        hallserver::AccessRules rules;
+        rules.firstDelay = std::chrono::milliseconds(0);
+        sessions.GetGuard().SetRules(rules);
+        FuzzRoom room(*s_pStore, Config(wKindID), sessions);
         hallserver::ConnId conns[4];
         for (int i = 0; i < 4; ++i) conns[i] = room.Add();
         for (size_t i = 0; i < hallserver::kDemoAccountCount && i < 3; ++i)

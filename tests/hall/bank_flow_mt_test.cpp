@@ -148,6 +148,9 @@ TEST_F(BankFlowTest, PasswordDepositWithdrawalCollectionAndAGiftSeenOnBothSides)
     EXPECT_EQ(g_GlobalUnits.m_szInsurePass[0], '\0');
     EXPECT_FALSE(g_GlobalUnits.m_bBankUnlocked);
     CloseBox();
+    // The lobby ended the link after the wrong password; the polling sink sees it go before the
+    // player types again.
+    ASSERT_TRUE(TickUntil([] { return !LobbySocketSink::GetTcpSocket()->IsConnected(); }, kFrame));
 
     // The right one opens the bank on the fish game, which the server list names.
     EnterBankPassword(pHall, "123456");

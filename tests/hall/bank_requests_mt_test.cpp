@@ -109,6 +109,7 @@ TEST_F(BankRequestsTest, ChecksRefuseOrTheRequestCarriesWhatThePlayerSees) {
         int nAnswer;  // to the gift question: 0 confirm, 1 cancel, -1 no question
         WORD wSent;   // the request that reaches the lobby (0: none)
         std::function<void(const CWireReader&)> check;
+        bool bWrongPassword = false;  // the lobby refuses it and ends the link
     };
     const std::string& target = m_strDemo02;
     const Case cases[] = {
@@ -180,7 +181,8 @@ TEST_F(BankRequestsTest, ChecksRefuseOrTheRequestCarriesWhatThePlayerSees) {
              EXPECT_EQ(r.Size(), 70u);
              EXPECT_EQ(r.Text(4, 33), Digest("abc123"));
              EXPECT_EQ(r.Text(37, 33), Digest(""));
-         }},
+         },
+         true},
     };
     // The gift question names the receiver looked up before.
     const std::string strQuestion = "您将赠送 100000 金豆给 演示玩家二（ID:" + target + "）";
@@ -218,6 +220,9 @@ TEST_F(BankRequestsTest, ChecksRefuseOrTheRequestCarriesWhatThePlayerSees) {
         // Nothing moves before the lobby answers.
         EXPECT_EQ(user.lScore, c.lScore);
         EXPECT_EQ(user.lBankScore, c.lBank);
+        // After a wrong password the lobby ends the link; the polling sink sees it go.
+        if (c.bWrongPassword)
+            EXPECT_TRUE(TickUntil([] { return !LobbySocketSink::GetTcpSocket()->IsConnected(); }, kFrame));
 
         const std::vector<hallserver::ReceivedMessage> sent = SentUntilNow();
         if (c.wSent == 0) {

@@ -185,6 +185,10 @@ TEST_F(LoginFlowTest, RefusalsShowTheServersText) {
         EXPECT_FALSE(g_GlobalUnits.m_bHallEntered);
         ASSERT_NE(Login(), nullptr);
         RemoveAlertMessageLayers(m_pScene);
+        // A refused logon ends the lobby link; the polling sink sees it go before the player
+        // types again.
+        if (!c.bRegister)
+            EXPECT_TRUE(TickUntil([] { return !LobbySocketSink::GetTcpSocket()->IsConnected(); }, kFrame));
         if (c.bRegister) {
             TapButton(RegisterPanel(Login()), kRegisterCancelButtonTag);
             advance(0.6f);

@@ -233,6 +233,10 @@ TEST_F(HallFlowTest, LobbyFailuresShowTheLobbysTexts) {
         EXPECT_EQ(std::vector<std::string>{c.pszText}, AlertTexts(m_pScene));
         EXPECT_FALSE(HasLoadLayer(m_pScene));
         EXPECT_FALSE(g_GlobalUnits.m_bHallEntered);
+        // A refused logon ends the lobby link; the polling sink sees it go before the player
+        // types again, and the next request connects anew.
+        if (!c.bRegister)
+            EXPECT_TRUE(TickUntil([] { return !LobbySocketSink::GetTcpSocket()->IsConnected(); }, kFrame));
     }
 
     // No lobby at all.

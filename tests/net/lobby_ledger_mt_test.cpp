@@ -207,6 +207,9 @@ TEST_F(LedgerFlowTest, DepositAndWithdrawalChangeTheBalancesTheServerReports) {
     Send(MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_TO_GAME, take);
     ASSERT_TRUE(Shows(hallserver::kTextBankPassWrong));
     EXPECT_EQ(103000, User().lBankScore);
+    // A wrong password ends the lobby link; the polling sink sees it go before the player types
+    // the password, which goes on a new link.
+    ASSERT_TRUE(TickUntil([&] { return !Sink()->GetTcpSocket()->IsConnected(); }, kFrame));
     UnlockBank("123456");
     BuildTakeScore(take, UserID(), kKind, 500, g_GlobalUnits.m_szInsurePass);
     Send(MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_TO_GAME, take);

@@ -30,6 +30,9 @@
 // integrity check finds damaged, or whose ledger the audit finds unsound, is not served either
 // (exit 1, the file left as it is).
 //
+// At start the soft limit of open descriptors is raised to the hard one, and the connection bounds
+// of the lobby, the rooms and the web host are made to fit it together (ConnectionLimits).
+//
 // --audit checks the ledger of a database (what the sources issued equals the sum of all other
 // balances, every balance is what its transfers make, none that is limited below zero), prints
 // the figures and exits with 0 when it is sound, 1 when it is not, 2 when it cannot be read.
@@ -68,12 +71,26 @@ void Usage(FILE* pOut = stderr) {
                  "       hallserverd --audit FILE\n");
 }
 
-// --help: the usage and what the house games pay back.
+// --help: the usage, what the house games pay back, and what one person may do.
 void Help() {
     Usage(stdout);
+    const AccessRules rules;
     std::printf("\nThe fish rooms pay back about --fish-return percent of the shots (default %d).\n"
                 "The turntable room pays back %d percent of what is bet on each of its areas.\n",
                 RoomGameOptions().nFishReturnPercent, TurntableOdds::kReturnPercent);
+    std::printf("\nGrants: a new account gets %lld gold in each game kind it enters, and the sign-in,\n"
+                "praise and task rewards; that gold stays with the account: a gift may leave the\n"
+                "giver's bank no lower than all he was granted (what he wins or buys above it is his to\n"
+                "give). One address registers at most %zu accounts an hour.\n",
+                static_cast<long long>(AccountStore::kDefaultStartScore), rules.nRegistrationsPerHour);
+    std::printf("\nPasswords: a wrong one closes the link; failures are counted per account and per\n"
+                "address, and after the first a check waits %lld ms, doubling up to %lld s for an account\n"
+                "and %lld s for an address (an address the account logged on from waits only for the\n"
+                "account's); forgotten %lld minutes after the last. The same for the bank password.\n",
+                static_cast<long long>(rules.firstDelay.count()),
+                static_cast<long long>(rules.maxAccountDelay.count() / 1000),
+                static_cast<long long>(rules.maxAddressDelay.count() / 1000),
+                static_cast<long long>(rules.forgetAfter.count()));
 }
 
 bool ParseNumber(const std::string& text, long lMin, long lMax, long* pValue) {
@@ -229,6 +246,11 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+    // Every server's bounds fit the descriptors of the process together.
+    const size_t nDescriptors = RaiseDescriptorLimit();
+    const ConnectionLimits limits =
+        ConnectionLimits::FitDescriptors(nDescriptors, roomOptions.size() + 1 + (webPort >= 0 ? 1 : 0));
+
     AccountStore store;
     std::string error;
     StoreLock storeLock;  // the store's own takes the same lock; this one tells its refusal apart
@@ -263,6 +285,7 @@ int main(int argc, char** argv) {
         // The n-th room of a kind keeps its name in the ledger across restarts.
         config.strHoldOwner = "room " + std::to_string(option.wKindID) + "/" + std::to_string(n);
         std::unique_ptr<RoomServer> room(new RoomServer(store, config, &sessions));
+        room->SetConnectionLimits(limits);
         if (!room->Start(host, option.wPort, &error)) {
             std::fprintf(stderr, "hallserverd: room %u: %s\n", option.wKindID, error.c_str());
             return 1;
@@ -279,6 +302,7 @@ int main(int argc, char** argv) {
     }
 
     LobbyServer lobby(store, &sessions);
+    lobby.SetConnectionLimits(limits);
     for (size_t i = 0; i < rooms.size(); ++i) lobby.AddRoom(*rooms[i], static_cast<WORD>(i + 1));
     if (!lobby.Start(host, static_cast<WORD>(lobbyPort), &error)) {
         std::fprintf(stderr, "hallserverd: lobby: %s\n", error.c_str());
@@ -288,6 +312,7 @@ int main(int argc, char** argv) {
     hallweb::WebHost web;
     if (webPort >= 0) {
         web.SetLedger(&store, &sessions);
+        web.SetConnectionLimits(limits);
         if (!web.Start(host, static_cast<uint16_t>(webPort), &error)) {
             std::fprintf(stderr, "hallserverd: web: %s\n", error.c_str());
             lobby.Stop();

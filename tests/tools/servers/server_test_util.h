@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessGuard.h"
 #include "AccountStore.h"
 #include "MD5.h"
 #include "RawTestClient.h"
@@ -25,6 +27,14 @@ inline std::string Digest(const std::string& text) {
     char sz[33];
     MD5String(text.c_str(), sz);
     return sz;
+}
+
+// A guard that counts failures but lets every check through at once: for the tests of what the
+// servers answer, not of how fast they let passwords be tried.
+inline hallserver::AccessRules NoWaits() {
+    hallserver::AccessRules rules;
+    rules.firstDelay = std::chrono::milliseconds(0);
+    return rules;
 }
 
 inline std::vector<BYTE> LogonRequest(const std::string& account, const std::string& password) {

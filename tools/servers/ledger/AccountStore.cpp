@@ -960,6 +960,24 @@ std::vector<GiftRecord> AccountStore::GetGiftRecords(DWORD dwUserID, size_t nMax
     return records;
 }
 
+int64 AccountStore::GetGrantedTotal(DWORD dwUserID) const {
+    int64 lTotal = 0;
+    m_Ledger.Read([&](Database& db) {
+        // Into the user's bank and scores, from the two sources; a demo account's bank is not a grant.
+        Query q(db, "SELECT COALESCE(SUM(t.amount), 0) FROM accounts c JOIN transfers t ON t.credit = c.id "
+                    "JOIN accounts d ON d.id = t.debit WHERE c.class IN (?, ?) AND c.user = ? AND d.class = ? "
+                    "AND d.owner IN (?, ?) AND t.reason <> 'demo account'");
+        q.Bind(1, static_cast<int64>(AccountClass::Bank))
+            .Bind(2, static_cast<int64>(AccountClass::Score))
+            .Bind(3, static_cast<int64>(dwUserID))
+            .Bind(4, static_cast<int64>(AccountClass::Source))
+            .Bind(5, std::string(kSourceStartGrant))
+            .Bind(6, std::string(kSourceReward));
+        if (q.Step()) lTotal = q.Int(0);
+    });
+    return lTotal;
+}
+
 bool AccountStore::GetSignIn(DWORD dwUserID, SignInState* pOut) const {
     Account account;
     if (!FindUser(dwUserID, &account)) return false;

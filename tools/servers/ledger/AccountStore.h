@@ -213,6 +213,9 @@ public:
                       int64* pGiverBank, Account* pReceiver);
     // The newest gift records of the user, newest first.
     std::vector<GiftRecord> GetGiftRecords(DWORD dwUserID, size_t nMax) const;
+    // What the start grants of the kinds he entered and the rewards (sign-in, praise, tasks) gave
+    // the user in all; 0 for an unknown user.
+    int64 GetGrantedTotal(DWORD dwUserID) const;
 
     bool GetSignIn(DWORD dwUserID, SignInState* pOut) const;
     LedgerResult SignIn(DWORD dwUserID, int64* pBank);

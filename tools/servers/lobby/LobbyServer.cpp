@@ -34,6 +34,7 @@ const char* const kTextUnknownTask = "任务不存在！";
 const char* const kTextStoreFailed = "系统繁忙，操作失败，请稍后再试！";
 const char* const kTextNotLoggedOn = "登录已失效，请重新登录！";
 const char* const kTextGameNotServed = "该游戏暂未开放，操作失败！";
+const char* const kTextGiftGranted = "系统赠送的金豆只能自己游戏，不能转赠他人！";
 const char* const kDefaultNotices[] = {
     "欢迎来到游戏大厅，祝您游戏愉快！",
     "每日签到可领取免费金豆，别忘了哦！",
@@ -237,6 +238,7 @@ bool LobbyServer::OnMessage(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const 
 }
 
 void LobbyServer::OnConnectionClosed(ConnId conn) {
+    if (const DWORD dwUserID = GetBoundUserLocked(conn)) m_Sessions.LobbyLinkEnded(dwUserID, conn);
     for (auto it = m_UserConns.begin(); it != m_UserConns.end();) {
         if (it->second == conn)
             it = m_UserConns.erase(it);
@@ -251,7 +253,7 @@ DWORD LobbyServer::ActingUserLocked(ConnId conn, WORD wMainCmdID, WORD wSubCmdID
     const uint32_t dwPeer = GetPeerAddressLocked(conn);
     if (dwRequestedUserID != 0 && (dwBound == 0 || dwBound == dwRequestedUserID) &&
         m_Sessions.Use(dwRequestedUserID, dwPeer)) {
-        if (dwBound == 0) BindUserLocked(conn, dwRequestedUserID);
+        if (dwBound == 0) BindUserLocked(conn, dwRequestedUserID, Binding::Request);
         m_UserConns[dwRequestedUserID] = conn;
         return dwRequestedUserID;
     }
@@ -388,12 +390,12 @@ bool LobbyServer::OnUserService(ConnId conn, WORD wSubCmdID, const BYTE* pData, 
     case SUBID_GP_SCORE_TO_GAME:
         if (wDataSize != TAKE_SCORE_REQUEST_SIZE) return false;
         if (const DWORD dwUserID = actingUser(ReadDwordLE(pData)))
-            OnTakeScore(conn, dwUserID, pData);
+            if (PasswordCheckDueLocked(conn, dwUserID)) OnTakeScore(conn, dwUserID, pData);
         return true;
     case SUBID_GP_GIFT_SCORE:
         if (wDataSize != GIFT_REQUEST_SIZE) return false;
         if (const DWORD dwUserID = actingUser(ReadDwordLE(pData)))
-            OnGift(conn, dwUserID, pData);
+            if (PasswordCheckDueLocked(conn, dwUserID)) OnGift(conn, dwUserID, pData);
         return true;
     case SUBID_GP_LOOKUP_USER:
         if (wDataSize != USER_ID_REQUEST_SIZE) return false;
@@ -407,17 +409,19 @@ bool LobbyServer::OnUserService(ConnId conn, WORD wSubCmdID, const BYTE* pData, 
     case SUBID_GP_CHECK_BANK_PASS: {
         if (wDataSize != BANK_PASS_REQUEST_SIZE) return false;
         const DWORD dwUserID = actingUser(ReadDwordLE(pData));
-        if (dwUserID == 0) return true;
-        if (m_Store.CheckBankPassword(dwUserID, ReadFixedText(pData + 4, 33)))
+        if (dwUserID == 0 || !PasswordCheckDueLocked(conn, dwUserID)) return true;
+        const bool bRight = m_Store.CheckBankPassword(dwUserID, ReadFixedText(pData + 4, 33));
+        if (bRight)
             SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_BANK_PASS_OK, nullptr, 0);
         else
             SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_BANK_PASS_ERROR, 4, kTextBankPassWrong);
+        PasswordCheckedLocked(conn, dwUserID, bRight);
         return true;
     }
     case SUBID_GP_CHANGE_BANK_PASS:
         if (wDataSize != BANK_PASS_REQUEST_SIZE) return false;
         if (const DWORD dwUserID = actingUser(ReadDwordLE(pData)))
-            OnChangeBankPass(conn, dwUserID, pData);
+            if (PasswordCheckDueLocked(conn, dwUserID)) OnChangeBankPass(conn, dwUserID, pData);
         return true;
     case SUBID_GP_QUERY_RANK: {
         const std::vector<BYTE> payload = BuildRankPayload();
@@ -444,6 +448,7 @@ void LobbyServer::OnTakeScore(ConnId conn, DWORD dwUserID, const BYTE* pData) {
     Balance balance;
     const LedgerResult eResult = m_Store.TakeFromBank(dwUserID, ReadWordLE(pData + 4), ReadInt64LE(pData + 6),
                                                       ReadFixedText(pData + 14, 66), &balance);
+    BankPasswordResultLocked(conn, dwUserID, eResult);
     if (eResult != LedgerResult::Ok) {
         SendTransferFailure(conn, eResult);
         return;
@@ -455,10 +460,21 @@ void LobbyServer::OnTakeScore(ConnId conn, DWORD dwUserID, const BYTE* pData) {
 
 void LobbyServer::OnGift(ConnId conn, DWORD dwUserID, const BYTE* pData) {
     const DWORD dwReceiverGameID = ParseGameID(ReadFixedText(pData + 46, 65));
+    const int64 lAmount = ReadInt64LE(pData + 5);
+    // What grants and rewards gave an account stays with it: a gift that the bank covers leaves it
+    // no lower (other refusals are the store's). Only this thread takes from banks, so the balance
+    // read here is not lowered before the gift.
+    Account giver;
+    if (lAmount >= AccountStore::kMinGiftScore && m_Store.FindUser(dwUserID, &giver) && lAmount <= giver.lBankScore &&
+        giver.lBankScore - lAmount < m_Store.GetGrantedTotal(dwUserID)) {
+        SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SERVICE_MESSAGE, 8, kTextGiftGranted);
+        return;
+    }
     int64 lGiverBank = 0;
     Account receiver;
-    const LedgerResult eResult = m_Store.Gift(dwUserID, dwReceiverGameID, ReadInt64LE(pData + 5),
-                                              ReadFixedText(pData + 13, 33), &lGiverBank, &receiver);
+    const LedgerResult eResult = m_Store.Gift(dwUserID, dwReceiverGameID, lAmount, ReadFixedText(pData + 13, 33),
+                                              &lGiverBank, &receiver);
+    BankPasswordResultLocked(conn, dwUserID, eResult);
     if (eResult != LedgerResult::Ok) {
         const char* pszText = eResult == LedgerResult::BadAmount ? kTextGiftTooSmall : LedgerText(eResult, false);
         SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SERVICE_MESSAGE, 8, pszText);
@@ -536,6 +552,7 @@ void LobbyServer::SendGiftRecords(ConnId conn, DWORD dwUserID) {
 void LobbyServer::OnChangeBankPass(ConnId conn, DWORD dwUserID, const BYTE* pData) {
     const LedgerResult eResult =
         m_Store.ChangeBankPassword(dwUserID, ReadFixedText(pData + 37, 33), ReadFixedText(pData + 4, 33));
+    BankPasswordResultLocked(conn, dwUserID, eResult);
     if (eResult == LedgerResult::Ok) {
         SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_CHANGE_PASS_OK, 4, kTextBankPassChanged);
         return;
@@ -696,18 +713,47 @@ bool LobbyServer::OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize) {
     const std::string passwordMD5 = ReadFixedText(pData + 7, 33);
     const std::string account = ReadFixedText(pData + 40, 32);
     Account found;
+    const DWORD dwUserID = m_Store.FindAccount(account, &found) ? found.dwUserID : 0;
+    if (!PasswordCheckDueLocked(conn, dwUserID)) return true;
     switch (m_Store.CheckLogon(account, passwordMD5, &found)) {
     case LogonCheck::UnknownAccount:
         SendLogonError(conn, LOGON_ERROR_UNKNOWN_ACCOUNT, kTextUnknownAccount);
+        PasswordCheckedLocked(conn, 0, false);
         return true;
     case LogonCheck::WrongPassword:
         SendLogonError(conn, LOGON_ERROR_WRONG_PASSWORD, kTextWrongPassword);
+        PasswordCheckedLocked(conn, dwUserID, false);
         return true;
     case LogonCheck::Ok:
         break;
     }
+    PasswordCheckedLocked(conn, found.dwUserID, true);
     SendLogonSequence(conn, found, Sessions::Origin::Logon);
     return true;
+}
+
+bool LobbyServer::PasswordCheckDueLocked(ConnId conn, DWORD dwUserID) {
+    if (IsServingHeldLocked()) return true;  // held until now: its time has come
+    const Clock::time_point now = NowLocked();
+    const Clock::time_point due = m_Sessions.GetGuard().CheckTime(dwUserID, GetPeerAddressLocked(conn), now);
+    if (due <= now) return true;
+    HoldRequestLocked(conn, due);
+    return false;
+}
+
+void LobbyServer::PasswordCheckedLocked(ConnId conn, DWORD dwUserID, bool bRight) {
+    AccessGuard& guard = m_Sessions.GetGuard();
+    if (bRight) {
+        guard.Passed(dwUserID, GetPeerAddressLocked(conn), NowLocked());
+        return;
+    }
+    guard.Failed(dwUserID, GetPeerAddressLocked(conn), NowLocked());
+    CloseAfterFlushLocked(conn);
+}
+
+void LobbyServer::BankPasswordResultLocked(ConnId conn, DWORD dwUserID, LedgerResult eResult) {
+    // The store checks the bank password before anything but the user.
+    if (eResult != LedgerResult::UnknownUser) PasswordCheckedLocked(conn, dwUserID, eResult != LedgerResult::WrongPassword);
 }
 
 bool LobbyServer::OnRegister(ConnId conn, const BYTE* pData, WORD wDataSize) {
@@ -719,6 +765,12 @@ bool LobbyServer::OnRegister(ConnId conn, const BYTE* pData, WORD wDataSize) {
     // An account that fills its whole field has no NUL: too long in any case.
     const std::string account = ReadFixedText(pData + 76, 32);
     const std::string nickName = ReadFixedText(pData + 108, 32);
+    AccessGuard& guard = m_Sessions.GetGuard();
+    const uint32_t dwPeer = GetPeerAddressLocked(conn);
+    if (!guard.MayRegister(dwPeer, NowLocked())) {
+        SendLogonError(conn, LOGON_ERROR_REGISTRATIONS, kTextTooManyRegistrations);
+        return true;
+    }
     Account created;
     switch (m_Store.Register(account, passwordMD5, secondMD5, nickName, wFaceID, cbGender, &created)) {
     case RegisterCheck::BadAccount:
@@ -736,6 +788,8 @@ bool LobbyServer::OnRegister(ConnId conn, const BYTE* pData, WORD wDataSize) {
     case RegisterCheck::Ok:
         break;
     }
+    guard.Registered(dwPeer, NowLocked());
+    guard.Passed(created.dwUserID, dwPeer, NowLocked());  // his client's address
     RecordWriter success(REGISTER_SUCCESS_SIZE);
     success.U32(0, created.dwUserID).Text(4, 33, created.strPasswordMD5).U8(37, 1);  // 1: a normal account
     SendLocked(conn, MAINID_MB_LOGON, SUBID_GP_REGISTER_SUCCESS, success.Bytes(), success.Size());
@@ -751,8 +805,10 @@ void LobbyServer::SendLogonError(ConnId conn, DWORD dwCode, const char* pszText)
 }
 
 void LobbyServer::SendLogonSequence(ConnId conn, const Account& account, Sessions::Origin eOrigin) {
-    m_Sessions.Open(account.dwUserID, GetPeerAddressLocked(conn), eOrigin);
-    BindUserLocked(conn, account.dwUserID);
+    const DWORD dwBefore = GetBoundUserLocked(conn);
+    if (dwBefore != 0 && dwBefore != account.dwUserID) m_Sessions.LobbyLinkEnded(dwBefore, conn);
+    m_Sessions.Open(account.dwUserID, GetPeerAddressLocked(conn), eOrigin, conn);
+    BindUserLocked(conn, account.dwUserID, Binding::Password);
     m_UserConns[account.dwUserID] = conn;
 
     RecordWriter success(LOGON_SUCCESS_SIZE);

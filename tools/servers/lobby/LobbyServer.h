@@ -9,6 +9,15 @@
 //                             (3,510) announcements
 // A refused logon or registration is answered with (100,101): code and text.
 //
+// Passwords and registrations (AccessGuard, shared with the rooms). A request that carries a
+// password (the logon; the bank password's check (3,512), its change (3,513), a withdrawal
+// (3,501) and a gift (3,502)) is checked no faster than the guard lets the account and the
+// address: until then it is held, the lobby serving the other links meanwhile. A wrong password
+// (or an account that does not exist) is answered and ends the link. One address registers at
+// most the guard's number of accounts an hour; one more is refused with code 7.
+//   Granted gold stays with its account: a gift that the bank covers is refused with (3,206)
+// when it would leave the bank below what the start grants and the rewards gave the giver.
+//
 // Who a request acts for. A logon or a registration opens a session for the user (Sessions),
 // bound to the connection and to its peer address. The client's link is short: later requests
 // come on fresh connections that never log on, each naming its user. A request naming a user acts
@@ -174,6 +183,7 @@ extern const char* const kTextUnknownTask;
 extern const char* const kTextStoreFailed;     // the ledger could not store the change
 extern const char* const kTextNotLoggedOn;     // a request for a user it may not act for
 extern const char* const kTextGameNotServed;   // a bank move of a kind no room serves
+extern const char* const kTextGiftGranted;     // a gift that would give away granted gold
 extern const char* const kDefaultNotices[];
 extern const size_t kDefaultNoticeCount;
 
@@ -278,6 +288,13 @@ private:
     void SendRefusal(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData);
 
     bool OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize);
+    // A request carrying a password of the user (0: an account that does not exist): true when it
+    // may be checked now; else it is held until then (AccessGuard) and false.
+    bool PasswordCheckDueLocked(ConnId conn, DWORD dwUserID);
+    // The check's outcome counted; after a wrong password the link closes once answered.
+    void PasswordCheckedLocked(ConnId conn, DWORD dwUserID, bool bRight);
+    // The same after a bank operation that carried the bank password.
+    void BankPasswordResultLocked(ConnId conn, DWORD dwUserID, LedgerResult eResult);
     bool OnRegister(ConnId conn, const BYTE* pData, WORD wDataSize);
     void SendLogonError(ConnId conn, DWORD dwCode, const char* pszText);
     // Opens the user's session, binds the connection to him and sends what a logon answers.

@@ -4,10 +4,13 @@
 // A logon or a registration on the lobby opens a session for the user from the peer address of
 // that connection. The client's later user-service requests come on fresh connections that never
 // log on and only name the user: they may act for him when they come from the address of his
-// live session. The session a registration opened is also the user's room ticket: the client
-// forgets the password after a registration and logs on to rooms with the digest of the empty
-// password, which a room accepts only from the address of such a session, until the user logs on
-// with his password (which replaces it).
+// live session. The session a registration opened also carries the user's room ticket: the
+// client forgets the password after a registration and logs on to rooms with the digest of the
+// empty password, which a room accepts only from the address of such a session, while the lobby
+// link that registered him is open, within kTicketLifetime of the registration, and for one room
+// connection at a time (held by it until it closes: the client's next entry and its reconnect
+// after a lost link take it again), never in place of a room connection of his. The ticket ends
+// with that lobby link, with the lifetime, and when he logs on with his password.
 //
 // A session ends when the user logs on or registers again (the new one replaces it, from any
 // address) or after kIdleLifetime without a use. A use is a lobby request acting for the user or
@@ -27,14 +30,18 @@
 #include <mutex>
 #include <string>
 
+#include "AccessGuard.h"
 #include "BaseTypes.h"
 
 namespace hallserver {
+
+typedef unsigned int ConnId;  // a packet server's connection (PacketServer.h)
 
 class Sessions {
 public:
     typedef std::chrono::steady_clock Clock;
     static constexpr std::chrono::hours kIdleLifetime{12};
+    static constexpr std::chrono::minutes kTicketLifetime{10};
     static constexpr size_t kMaxLogLines = 20;
 
     enum class Origin { Logon, Registration };
@@ -44,15 +51,22 @@ public:
     // A test's clock; null restores the steady clock.
     void SetClock(std::function<Clock::time_point()> clock);
 
-    // The user logged on or registered from that address (IPv4, host order).
-    void Open(DWORD dwUserID, uint32_t dwAddress, Origin eOrigin);
+    // The user logged on or registered from that address (IPv4, host order) on that lobby link.
+    void Open(DWORD dwUserID, uint32_t dwAddress, Origin eOrigin, ConnId lobbyLink = 0);
     // True when the user has a live session from that address; the use keeps it alive.
     bool Use(DWORD dwUserID, uint32_t dwAddress);
-    // True when the user has a live session from that address that his registration opened;
-    // the use keeps it alive.
-    bool UseRegistrationTicket(DWORD dwUserID, uint32_t dwAddress);
+    // A room's logon of the user from that address with the empty password's digest: true when
+    // his registration's ticket admits it (see the header); the room's connection then holds the
+    // ticket until it gives it back.
+    bool TakeRegistrationTicket(DWORD dwUserID, uint32_t dwAddress, const void* pRoom, ConnId roomLink);
+    void GiveBackTicket(DWORD dwUserID, const void* pRoom, ConnId roomLink);
+    // A lobby link of the user closed (or now acts for another): the ticket it registered ends.
+    void LobbyLinkEnded(DWORD dwUserID, ConnId lobbyLink);
     // Live sessions.
     size_t GetCount() const;
+
+    // What the rooms and the lobby of the process allow one person (AccessGuard.h).
+    AccessGuard& GetGuard() { return m_Guard; }
 
     // Whether a room logon's digest is that of the empty password (what the client sends after a
     // registration).
@@ -75,6 +89,13 @@ private:
         uint32_t dwAddress = 0;
         Origin eOrigin = Origin::Logon;
         Clock::time_point lastUse;
+        // A registration's ticket: the lobby link that registered, whether it is still open, when,
+        // and the room connection that holds it (none when pTicketRoom is null).
+        ConnId lobbyLink = 0;
+        bool bLinkOpen = false;
+        Clock::time_point registered;
+        const void* pTicketRoom = nullptr;
+        ConnId ticketLink = 0;
     };
 
     Clock::time_point NowLocked() const;
@@ -82,6 +103,7 @@ private:
     Session* FindLiveLocked(DWORD dwUserID, uint32_t dwAddress, Clock::time_point now);
     void SweepLocked(Clock::time_point now);
 
+    AccessGuard m_Guard;
     mutable std::mutex m_Mutex;
     std::function<Clock::time_point()> m_Clock;
     std::function<void(const std::string& line)> m_LogWriter;

@@ -3,8 +3,11 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace hallserver {
 
@@ -13,6 +16,28 @@ namespace {
 // connections it already has.
 const int kMaxAcceptsPerCall = 32;
 }  // namespace
+
+ConnectionLimits ConnectionLimits::FitDescriptors(size_t nDescriptors, size_t nServers) {
+    ConnectionLimits limits;
+    const size_t nShare =
+        nDescriptors > kReservedDescriptors && nServers > 0 ? (nDescriptors - kReservedDescriptors) / nServers : 1;
+    limits.nMaxConnections = std::max<size_t>(1, std::min(limits.nMaxConnections, nShare));
+    // An address holds at most a quarter of a server's share before logging on, half in all.
+    limits.nMaxPerAddress = std::max<size_t>(1, std::min(limits.nMaxPerAddress, limits.nMaxConnections / 4));
+    limits.nMaxPerAddressAll = std::max<size_t>(1, std::min(limits.nMaxPerAddressAll, limits.nMaxConnections / 2));
+    return limits;
+}
+
+size_t RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? static_cast<size_t>(-1) : static_cast<size_t>(limit.rlim_cur);
+}
 
 void WakeBy(LimitClock::time_point now, LimitClock::time_point due, int* pWaitMs) {
     long long ms = 0;
@@ -27,7 +52,7 @@ bool Acceptor::IsListening(LimitClock::time_point now, int* pWaitMs) const {
 }
 
 std::vector<Acceptor::Accepted> Acceptor::AcceptAll(int nListenFd, LimitClock::time_point now,
-                                                    const MakeRoom& makeRoom) {
+                                                    const MakeRoom& makeRoom, const FreeDescriptor& freeDescriptor) {
     std::vector<Accepted> accepted;
     for (int nTaken = 0; nTaken < kMaxAcceptsPerCall; ++nTaken) {
         sockaddr_in peer{};
@@ -35,8 +60,11 @@ std::vector<Acceptor::Accepted> Acceptor::AcceptAll(int nListenFd, LimitClock::t
         const int fd = accept4(nListenFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;  // that one is gone
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                ++m_nFailures;
+            const bool bNoDescriptor = errno == EMFILE || errno == ENFILE;
+            if (bNoDescriptor) ++m_nFailures;
+            if (bNoDescriptor && freeDescriptor && freeDescriptor()) continue;  // tried again with the one freed
+            if (bNoDescriptor || errno == ENOBUFS || errno == ENOMEM) {
+                if (!bNoDescriptor) ++m_nFailures;
                 m_RestUntil = now + std::chrono::milliseconds(m_Limits.nAcceptBackoffMs);
             }
             return accepted;  // nothing more waiting, or resting

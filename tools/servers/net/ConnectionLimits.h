@@ -3,10 +3,14 @@
 // a cap on the connections of one address, and the time-outs of silent connections.
 //
 // Every local player comes from 127.0.0.1, so a cap per address must not let connections held
-// from there lock players out. The packet servers count under the address only the connections
-// that have not logged on; one over the cap takes the place of the oldest of them. Logged-on
-// connections are bounded per user instead, and all of a server's connections by one bound. At
-// the web host nobody logs on: one over either takes the place of the oldest connection.
+// from there lock players out. The packet servers count under the address the connections that
+// have not logged on; one over that cap takes the place of the oldest of them. Everything an
+// address holds, logged on or not, has a larger bound, a user's logged-on connections one of
+// their own, and all of a server's connections one bound; one over those takes the place of the
+// oldest that has not logged on, else of one the user with the most connections there holds
+// (see PacketServer). At the web host nobody logs on: one over any takes the place of the oldest
+// connection. The bounds of the servers of one process together fit its descriptors
+// (FitDescriptors).
 #pragma once
 
 #include <atomic>
@@ -31,13 +35,23 @@ struct ConnectionLimits {
     // Open connections from one address that have not logged on (the web host's are never
     // logged on). One more is closed at once, unless the server makes room for it (our servers
     // close the oldest of them). 0: no cap.
-    size_t nMaxPerAddress = 64;
-    // Packet servers: the logged-on connections of one user; one more closes his oldest. 0: no cap.
+    size_t nMaxPerAddress = 32;
+    // Packet servers: every open connection of one address, logged on or not. 0: no cap.
+    size_t nMaxPerAddressAll = 256;
+    // Packet servers: the logged-on connections of one user (PacketServer::BindUserLocked). 0: no cap.
     size_t nMaxPerUser = 8;
-    // All open connections; one more takes the place of the oldest that has not logged on, or is
-    // closed at once when every other one has (a packet server's). 0: no cap.
+    // All open connections. 0: no cap.
     size_t nMaxConnections = 1024;
+
+    // The defaults made to fit nDescriptors descriptors shared by nServers servers (and the rest of
+    // the process, which keeps kReservedDescriptors): each server's bound of all connections is its
+    // share, and the caps of an address follow it.
+    static constexpr size_t kReservedDescriptors = 64;
+    static ConnectionLimits FitDescriptors(size_t nDescriptors, size_t nServers);
 };
+
+// Raises the process's soft limit of open descriptors to its hard limit; the limit in force.
+size_t RaiseDescriptorLimit();
 
 typedef std::chrono::steady_clock LimitClock;
 
@@ -63,11 +77,18 @@ public:
     // address and Releases it; false when there is none to close.
     typedef std::function<bool(uint32_t dwAddress)> MakeRoom;
 
+    // Asked for a descriptor when the process has none left: closes one connection at once; false
+    // when there is none to close.
+    typedef std::function<bool()> FreeDescriptor;
+
     // Accepts the waiting connections (non-blocking, close-on-exec), a bounded number per call so
     // that a peer connecting without pause cannot starve the loop. One over the cap of its
-    // address is closed at once unless makeRoom frees a place; a failure for want of descriptors
-    // or memory starts a rest. Each returned connection is counted under its address.
-    std::vector<Accepted> AcceptAll(int nListenFd, LimitClock::time_point now, const MakeRoom& makeRoom = nullptr);
+    // address is closed at once unless makeRoom frees a place. When the process has no descriptor
+    // left, freeDescriptor is asked for one and the accept tried again; without one, the failure
+    // starts a rest (as does a failure for want of memory). Each returned connection is counted
+    // under its address.
+    std::vector<Accepted> AcceptAll(int nListenFd, LimitClock::time_point now, const MakeRoom& makeRoom = nullptr,
+                                    const FreeDescriptor& freeDescriptor = nullptr);
     // A connection AcceptAll returned no longer counts under its address: it has closed or
     // logged on.
     void Release(uint32_t dwAddress);

@@ -41,6 +41,7 @@ bool PacketServer::Start(const std::string& address, WORD wPort, std::string* pE
     }
     if (!m_Listener.Open(address, wPort, pError)) return false;
     m_strAddress = address;
+    m_wPort = m_Listener.wPort;
     m_bRunning = true;
     m_bStopping = false;
     m_NextKeepAlive = Clock::now() + std::chrono::milliseconds(m_nKeepAliveMs);
@@ -55,6 +56,35 @@ void PacketServer::SetConnectionLimits(const ConnectionLimits& limits) {
 }
 
 size_t PacketServer::GetAcceptFailures() const { return m_Acceptor.GetFailures(); }
+
+void PacketServer::SetClock(std::function<Clock::time_point()> clock) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Clock = std::move(clock);
+    Wake();
+}
+
+void PacketServer::ClockMoved() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    Wake();
+}
+
+size_t PacketServer::GetHeldCount() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    size_t n = 0;
+    for (const auto& entry : m_Connections)
+        if (entry.second.held && !entry.second.dropping) ++n;
+    return n;
+}
+
+bool PacketServer::WaitForHeldCount(size_t nCount, int nTimeoutMs) const {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    return m_Changed.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), [&] {
+        size_t n = 0;
+        for (const auto& entry : m_Connections)
+            if (entry.second.held && !entry.second.dropping) ++n;
+        return n == nCount;
+    });
+}
 
 void PacketServer::Stop() {
     {
@@ -71,6 +101,7 @@ void PacketServer::Stop() {
     m_Connections.clear();
     m_Acceptor.Reset();
     m_Listener.Close();
+    m_wPort = 0;
     m_bRunning = false;
     m_bStopping = false;
     m_Changed.notify_all();
@@ -81,10 +112,7 @@ bool PacketServer::IsRunning() const {
     return m_bRunning;
 }
 
-WORD PacketServer::GetPort() const {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Listener.wPort;
-}
+WORD PacketServer::GetPort() const { return m_wPort; }
 
 std::string PacketServer::GetAddress() const {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -264,10 +292,11 @@ void PacketServer::DropLocked(ConnId conn) {
     Wake();
 }
 
-void PacketServer::BindUserLocked(ConnId conn, DWORD dwUserID) {
+void PacketServer::BindUserLocked(ConnId conn, DWORD dwUserID, Binding eBinding) {
     Connection* c = FindLocked(conn);
     if (!c) return;
     c->dwUserID = dwUserID;
+    c->bByPassword = dwUserID != 0 && eBinding == Binding::Password;
     if (dwUserID == 0) return;
     // Logged on: no longer counted under its address, but among the user's connections, of
     // which the oldest go when there are too many.
@@ -277,13 +306,20 @@ void PacketServer::BindUserLocked(ConnId conn, DWORD dwUserID) {
     }
     const size_t nMax = m_Acceptor.GetLimits().nMaxPerUser;
     if (nMax == 0) return;
-    std::vector<ConnId> others;
+    std::vector<ConnId> byRequest, byPassword;  // ids grow with age
     for (const auto& entry : m_Connections) {
         const Connection& other = entry.second;
         if (other.id != conn && other.dwUserID == dwUserID && !other.dropping && !other.closeAfterFlush)
-            others.push_back(other.id);
+            (other.bByPassword ? byPassword : byRequest).push_back(other.id);
     }
-    for (size_t i = 0; i + nMax <= others.size(); ++i) DropLocked(others[i]);  // ids grow with age
+    // A link bound by a request never pushes out one that logged on with the password.
+    size_t nRequest = 0, nPassword = 0;
+    while (byRequest.size() - nRequest + (eBinding == Binding::Password ? byPassword.size() - nPassword : 0) >= nMax) {
+        if (nRequest < byRequest.size())
+            DropLocked(byRequest[nRequest++]);
+        else
+            DropLocked(byPassword[nPassword++]);
+    }
 }
 
 uint32_t PacketServer::GetPeerAddressLocked(ConnId conn) const {
@@ -292,15 +328,94 @@ uint32_t PacketServer::GetPeerAddressLocked(ConnId conn) const {
 }
 
 bool PacketServer::CloseOldestNotLoggedOnLocked(const uint32_t* pAddress) {
-    for (auto& entry : m_Connections) {
-        Connection& c = entry.second;
-        if (!c.bCounted || c.dropping || (pAddress && c.dwPeer != *pAddress)) continue;
-        m_Acceptor.Release(c.dwPeer);
-        c.bCounted = false;
-        DropLocked(c.id);
-        return true;
+    // A connection whose request is held (a password being checked) goes last: a flood of new
+    // ones must not push a player's logon out while it waits.
+    for (const bool bHeld : {false, true}) {
+        for (auto& entry : m_Connections) {
+            Connection& c = entry.second;
+            if (!c.bCounted || c.dropping || c.held != bHeld || (pAddress && c.dwPeer != *pAddress)) continue;
+            m_Acceptor.Release(c.dwPeer);
+            c.bCounted = false;
+            DropLocked(c.id);
+            return true;
+        }
     }
     return false;
+}
+
+size_t PacketServer::CountAtAddressLocked(uint32_t dwAddress) const {
+    size_t n = 0;
+    for (const auto& entry : m_Connections)
+        if (!entry.second.dropping && entry.second.fd >= 0 && entry.second.dwPeer == dwAddress) ++n;
+    return n;
+}
+
+bool PacketServer::MakeRoomLocked(const uint32_t* pAddress, ConnId newcomer) {
+    const auto within = [&](const Connection& c) {
+        return !c.dropping && c.fd >= 0 && c.id != newcomer && (!pAddress || c.dwPeer == *pAddress);
+    };
+    // The oldest that has not logged on (that is bound to nobody), then the oldest bound by a
+    // request.
+    for (const bool bBound : {false, true}) {
+        for (const bool bHeld : {false, true}) {
+            for (auto& entry : m_Connections) {
+                Connection& c = entry.second;
+                if (!within(c) || c.held != bHeld || (c.dwUserID != 0) != bBound || c.bByPassword) continue;
+                if (c.bCounted) {
+                    m_Acceptor.Release(c.dwPeer);
+                    c.bCounted = false;
+                }
+                DropLocked(c.id);
+                return true;
+            }
+        }
+    }
+    // Every one logged on with the password: the oldest of the user who holds the most, at the
+    // address that holds the most when all addresses are concerned.
+    std::map<uint32_t, size_t> perAddress;
+    for (const auto& entry : m_Connections)
+        if (within(entry.second)) ++perAddress[entry.second.dwPeer];
+    if (perAddress.empty()) return false;
+    uint32_t dwAddress = perAddress.begin()->first;
+    for (const auto& entry : perAddress)
+        if (entry.second > perAddress[dwAddress]) dwAddress = entry.first;
+    std::map<DWORD, size_t> perUser;
+    for (const auto& entry : m_Connections)
+        if (within(entry.second) && entry.second.dwPeer == dwAddress) ++perUser[entry.second.dwUserID];
+    DWORD dwUserID = perUser.begin()->first;
+    for (const auto& entry : perUser)
+        if (entry.second > perUser[dwUserID]) dwUserID = entry.first;
+    for (auto& entry : m_Connections) {
+        if (within(entry.second) && entry.second.dwPeer == dwAddress && entry.second.dwUserID == dwUserID) {
+            DropLocked(entry.first);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PacketServer::FreeDescriptorLocked() {
+    for (const bool bHeld : {false, true}) {
+        for (auto& entry : m_Connections) {
+            Connection& c = entry.second;
+            if (!c.bCounted || c.dropping || c.fd < 0 || c.held != bHeld) continue;
+            shutdown(c.fd, SHUT_RDWR);
+            close(c.fd);
+            c.fd = -1;  // the loop closes the rest of it on its next pass
+            m_Acceptor.Release(c.dwPeer);
+            c.bCounted = false;
+            DropLocked(c.id);
+            return true;
+        }
+    }
+    return false;
+}
+
+void PacketServer::HoldRequestLocked(ConnId conn, Clock::time_point tUntil) {
+    Connection* c = FindLocked(conn);
+    if (!c) return;
+    c->bHoldAsked = true;
+    c->heldUntil = tUntil;
 }
 
 DWORD PacketServer::GetBoundUserLocked(ConnId conn) const {
@@ -357,11 +472,13 @@ void PacketServer::Run() {
         const bool bListening = m_Acceptor.IsListening(Clock::now(), &nTimeout);
         // A resting listener is still in the list (its index is fixed) but not waited on.
         fds.push_back({m_Listener.nListenFd, static_cast<short>(bListening ? POLLIN : 0), 0});
+        const Clock::time_point now = NowLocked();
         for (const auto& entry : m_Connections) {
             const Connection& c = entry.second;
             if (c.stalled) continue;  // frozen: not even a hang-up is looked at
-            // A request waiting to be served: no waiting in poll.
-            if (HasPacketLocked(c)) bPending = true;
+            // A request waiting to be served: no waiting in poll; a held one wakes the loop in time.
+            if (IsDueLocked(c, now)) bPending = true;
+            if (c.held && !c.dropping) WakeBy(now, c.heldUntil, &nTimeout);
             short events = c.peerClosed || InputFull(c) ? 0 : POLLIN;
             if (!c.out.empty()) events |= POLLOUT;
             fds.push_back({c.fd, events, 0});
@@ -383,7 +500,6 @@ void PacketServer::Run() {
                 while (read(m_Listener.wakePipe[0], drain, sizeof(drain)) > 0) {
                 }
             }
-            if (bListening && (fds[1].revents & POLLIN)) AcceptLocked();
             for (size_t i = 0; i < ids.size(); ++i) {
                 const short revents = fds[i + 2].revents;
                 Connection* c = FindLocked(ids[i]);
@@ -397,6 +513,10 @@ void PacketServer::Run() {
             Connection* c = FindLocked(id);
             if (c && !c->dropping && !c->stalled) ServeLocked(*c);
         }
+        // New connections last: one accepted in the pass before has its first request (a player's
+        // logon comes with his connection) served before newcomers can push it out; while guesses
+        // of his address wait held, those that come again would otherwise take his place.
+        if (nReady > 0 && bListening && (fds[1].revents & POLLIN)) AcceptLocked();
         if (m_nKeepAliveMs > 0 && Clock::now() >= m_NextKeepAlive) KeepAliveLocked(Clock::now());
     }
 }
@@ -404,8 +524,11 @@ void PacketServer::Run() {
 void PacketServer::AcceptLocked() {
     const Clock::time_point now = Clock::now();
     const auto makeRoom = [this](uint32_t dwAddress) { return CloseOldestNotLoggedOnLocked(&dwAddress); };
+    const auto freeDescriptor = [this] { return FreeDescriptorLocked(); };
     const size_t nMaxConnections = m_Acceptor.GetLimits().nMaxConnections;
-    for (const Acceptor::Accepted& accepted : m_Acceptor.AcceptAll(m_Listener.nListenFd, now, makeRoom)) {
+    const size_t nMaxPerAddressAll = m_Acceptor.GetLimits().nMaxPerAddressAll;
+    for (const Acceptor::Accepted& accepted :
+         m_Acceptor.AcceptAll(m_Listener.nListenFd, now, makeRoom, freeDescriptor)) {
         const int fd = accepted.fd;
         const int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
@@ -417,9 +540,12 @@ void PacketServer::AcceptLocked() {
         c.opened = c.lastHeard = now;
         c.bCounted = true;
         c.dwPeer = accepted.dwAddress;
-        // Over the bound of all, the oldest that has not logged on goes: this one when the rest
-        // have logged on.
-        if (nMaxConnections > 0 && GetConnectionCountLocked() > nMaxConnections) CloseOldestNotLoggedOnLocked(nullptr);
+        // Over a bound of what the address holds or of all, another makes room, else this one goes
+        // (see the header).
+        if ((nMaxPerAddressAll > 0 && CountAtAddressLocked(c.dwPeer) > nMaxPerAddressAll &&
+             !MakeRoomLocked(&c.dwPeer, id)) ||
+            (nMaxConnections > 0 && GetConnectionCountLocked() > nMaxConnections && !MakeRoomLocked(nullptr, id)))
+            DropLocked(id);
         OnConnectionOpened(id);
         m_Changed.notify_all();
     }
@@ -463,18 +589,51 @@ bool PacketServer::InputFull(const Connection& c) {
     return !c.in.empty() && c.inStart == 0 && c.inLen == c.in.size();
 }
 
+bool PacketServer::IsDueLocked(const Connection& c, Clock::time_point now) const {
+    if (c.dropping || c.closeAfterFlush) return false;  // served no more
+    return c.held ? now >= c.heldUntil : HasPacketLocked(c);
+}
+
 bool PacketServer::HasPacketLocked(const Connection& c) const {
     WORD wPacketSize = 0;
     return !c.dropping && c.inLen - c.inStart >= TCP_HEAD_SIZE &&
            CheckFrame(c.in.data() + c.inStart, c.inLen - c.inStart, &wPacketSize) != FRAME_INCOMPLETE;
 }
 
+void PacketServer::DispatchLocked(Connection& c, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData,
+                                  WORD wDataSize) {
+    const bool bKeep = OnMessage(c.id, wMainCmdID, wSubCmdID, pData, wDataSize);
+    if (!bKeep) c.dropping = true;
+    if (!c.bHoldAsked) return;
+    c.bHoldAsked = false;
+    if (!bKeep) return;
+    c.held = true;
+    c.wHeldMain = wMainCmdID;
+    c.wHeldSub = wSubCmdID;
+    if (!m_bServingHeld) c.heldData.assign(pData, pData + wDataSize);
+    m_Changed.notify_all();
+}
+
 bool PacketServer::ServeLocked(Connection& c) {
+    if (c.held) {
+        if (c.dropping || NowLocked() < c.heldUntil) return false;
+        c.held = false;
+        m_bServingHeld = true;
+        DispatchLocked(c, c.wHeldMain, c.wHeldSub, c.heldData.data(), static_cast<WORD>(c.heldData.size()));
+        m_bServingHeld = false;
+        if (!c.held) c.heldData.clear();
+        m_Changed.notify_all();
+        if (c.held || c.dropping || c.closeAfterFlush) {
+            if (c.dropping) c.out.clear();
+            return true;
+        }
+    }
     alignas(4) BYTE work[TCP_WORK_BUFFER];
     int nServed = 0;
     const Clock::time_point start = Clock::now();
-    while (!c.dropping && nServed < kServedPerPass && (nServed == 0 || Clock::now() - start < kServeBudget) &&
-           c.inLen - c.inStart >= TCP_HEAD_SIZE) {
+    // A connection that is to close (after a refused logon, a wrong password) is served no more.
+    while (!c.dropping && !c.held && !c.closeAfterFlush && nServed < kServedPerPass &&
+           (nServed == 0 || Clock::now() - start < kServeBudget) && c.inLen - c.inStart >= TCP_HEAD_SIZE) {
         WORD wPacketSize = 0;
         const FrameStatus status = CheckFrame(c.in.data() + c.inStart, c.inLen - c.inStart, &wPacketSize);
         if (status == FRAME_INCOMPLETE) break;
@@ -494,7 +653,7 @@ bool PacketServer::ServeLocked(Connection& c) {
         // another control packet; either way only a sign of life.
         if (packet.wMainCmdID == MAINID_TCP_CONTROL) continue;
         ++nServed;
-        if (!OnMessage(c.id, packet.wMainCmdID, packet.wSubCmdID, packet.pData, packet.wDataSize)) c.dropping = true;
+        DispatchLocked(c, packet.wMainCmdID, packet.wSubCmdID, packet.pData, packet.wDataSize);
     }
     if (c.peerClosed && !HasPacketLocked(c)) c.dropping = true;
     if (c.dropping) c.out.clear();

@@ -3,12 +3,30 @@
 // One thread per server runs a poll() loop over the listening socket, the accepted connections
 // and a wake-up pipe. Each pass of the loop serves at most a few requests of each connection, so
 // a link that sends thousands at once does not hold the others' requests behind its own. Every
-// public operation may be called from any thread while the loop runs: all state sits behind one mutex, which the derived servers share for their own state. Sockets
-// are only closed by the loop thread (or by Stop after the loop has ended).
+// public operation may be called from any thread while the loop runs: all state sits behind one
+// mutex, which the derived servers share for their own state. Sockets are only closed by the loop
+// thread (or by Stop after the loop has ended).
+//
+// A request may be held (HoldRequestLocked): it is served again once the server's clock reaches
+// the time given, and the connection's later requests wait behind it; the loop serves the others
+// meanwhile. The port can be read without the mutex (a test's or a benchmark's thread asks for it
+// while the loop is busy).
+//
+// Who goes when there are too many (ConnectionLimits): one over the cap of an address's
+// connections that have not logged on takes the place of its oldest such connection (one whose
+// request is held goes last). One over the bound of all an address holds, or of all the server
+// holds, takes the place of the oldest connection that has not logged on there, else of the
+// oldest one bound to a user by a request, else of the oldest one of the user who holds the most
+// there (a player with a connection or two is not pushed out by one who holds many); when there is
+// none, the newcomer is closed. Each pass serves the connections it has before it accepts new
+// ones. A user's connections: one bound by a request pushes out only his oldest bound by a
+// request; one that logged on with the password pushes out his oldest, those bound by a request
+// first.
 #pragma once
 
 #include "LoopbackListener.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -46,6 +64,8 @@ enum class BrokenPacket {
 
 class PacketServer {
 public:
+    typedef std::chrono::steady_clock Clock;
+
     PacketServer();
     virtual ~PacketServer();
 
@@ -85,6 +105,14 @@ public:
     // Accept calls that failed for want of descriptors or memory.
     size_t GetAcceptFailures() const;
 
+    // The clock of held requests: a test's (null restores the steady clock). After moving a test's
+    // clock, ClockMoved lets the loop see it.
+    void SetClock(std::function<Clock::time_point()> clock);
+    void ClockMoved();
+    // Connections whose request is held now; waits until exactly nCount are.
+    size_t GetHeldCount() const;
+    bool WaitForHeldCount(size_t nCount, int nTimeoutMs) const;
+
     // Every packet received (oldest first; the log keeps the newest 10000).
     std::vector<ReceivedMessage> GetReceived() const;
     void ClearReceived();
@@ -123,9 +151,13 @@ protected:
     // Closes the connection once its queued output has been written.
     void CloseAfterFlushLocked(ConnId conn);
     void DropLocked(ConnId conn);
-    // Binds the connection to the user it logged on as (0: to nobody). A logged-on connection no
-    // longer counts under its peer's address; past the cap per user, the user's oldest go.
-    void BindUserLocked(ConnId conn, DWORD dwUserID);
+    // How a connection came to act for a user: it logged on with the password, or a request of it
+    // named him (the lobby's fresh links of the user's own client).
+    enum class Binding { Password, Request };
+    // Binds the connection to the user (0: to nobody). A bound connection no longer counts under
+    // its peer's address among those that have not logged on; past the cap per user, the user's
+    // oldest go (see the header).
+    void BindUserLocked(ConnId conn, DWORD dwUserID, Binding eBinding = Binding::Password);
     DWORD GetBoundUserLocked(ConnId conn) const;
     // The peer's IPv4 address in host order; 0 for a connection without a socket.
     uint32_t GetPeerAddressLocked(ConnId conn) const;
@@ -133,11 +165,16 @@ protected:
     // A connection without a socket: the hooks can be driven without a network (the fuzz
     // targets); what is sent to it is refused as to a connection not keyed yet.
     ConnId AddDetachedConnectionLocked();
+    // From OnMessage: the request being served is held until the clock reaches tUntil, then served
+    // again (IsServingHeldLocked() is true meanwhile); the connection's later requests wait. A
+    // connection whose peer closes meanwhile goes with its held request unserved.
+    void HoldRequestLocked(ConnId conn, Clock::time_point tUntil);
+    bool IsServingHeldLocked() const { return m_bServingHeld; }
+    Clock::time_point NowLocked() const { return m_Clock ? m_Clock() : Clock::now(); }
 
     mutable std::mutex m_Mutex;
 
 private:
-    typedef std::chrono::steady_clock Clock;
 
     struct Connection {
         ConnId id = 0;
@@ -152,6 +189,12 @@ private:
         bool dropping = false;      // close at the next loop pass, output discarded
         bool closeAfterFlush = false;
         DWORD dwUserID = 0;
+        bool bByPassword = false;   // bound to dwUserID by a logon with the password
+        bool bHoldAsked = false;    // HoldRequestLocked was called while its request was served
+        bool held = false;          // a request waits until heldUntil
+        Clock::time_point heldUntil;
+        WORD wHeldMain = 0, wHeldSub = 0;
+        std::vector<BYTE> heldData;
         Clock::time_point opened;
         Clock::time_point lastHeard;
         DWORD dwKeepAliveSerial = 0;
@@ -164,8 +207,13 @@ private:
     void AcceptLocked();
     void ReadLocked(Connection& c);
     // Serves the connection's next few packets that have arrived whole, with the control packets
-    // among them; false when none has.
+    // among them (first its held request, when its time has come); false when none has.
     bool ServeLocked(Connection& c);
+    // Runs the hook on one request; a hold it asks for keeps the request (copied unless it is the
+    // held one served again).
+    void DispatchLocked(Connection& c, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize);
+    // Whether the connection has a request to serve now.
+    bool IsDueLocked(const Connection& c, Clock::time_point now) const;
     bool HasPacketLocked(const Connection& c) const;
     static bool InputFull(const Connection& c);
     void FlushLocked(Connection& c);
@@ -173,9 +221,16 @@ private:
     // Drops the connections silent past their time-out; lowers *pWaitMs to the next one.
     void ExpireLocked(Clock::time_point now, int* pWaitMs);
     void CloseLocked(Connection& c);
-    // Drops the oldest connection that has not logged on, from that address (null: from any);
-    // false when there is none.
+    // Drops the oldest connection that has not logged on, from that address (null: from any), one
+    // whose request is held last; false when there is none.
     bool CloseOldestNotLoggedOnLocked(const uint32_t* pAddress);
+    // Makes room for newcomer among what that address holds (null: among all the server holds);
+    // see the header. False when there is nothing to push out.
+    bool MakeRoomLocked(const uint32_t* pAddress, ConnId newcomer);
+    // Closes the socket of the oldest connection that has not logged on now (a descriptor for the
+    // accept); false when there is none.
+    bool FreeDescriptorLocked();
+    size_t CountAtAddressLocked(uint32_t dwAddress) const;
     size_t GetConnectionCountLocked() const;
     bool QueueLocked(Connection& c, const BYTE* pData, size_t n);
     bool EncodeLocked(Connection& c, WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize,
@@ -189,7 +244,10 @@ private:
     bool m_bStopping = false;
     Acceptor m_Acceptor;
     std::string m_strAddress;
+    std::atomic<WORD> m_wPort{0};  // read without the mutex
     LoopbackListener m_Listener;  // the listening socket, the wake-up pipe, the port
+    std::function<Clock::time_point()> m_Clock;
+    bool m_bServingHeld = false;
     ConnId m_NextConnId = 1;
     std::map<ConnId, Connection> m_Connections;
     bool m_bStallAll = false;

@@ -55,6 +55,7 @@ const DWORD LOGON_ERROR_BAD_ACCOUNT = 3;
 const DWORD LOGON_ERROR_BAD_PASSWORD = 4;
 const DWORD LOGON_ERROR_ACCOUNT_TAKEN = 5;
 const DWORD LOGON_ERROR_STORE_FAILED = 6;  // the new account could not be stored
+const DWORD LOGON_ERROR_REGISTRATIONS = 7;  // the address has registered its accounts of the hour
 
 // The lobby's texts.
 extern const char* const kTextUnknownAccount;
@@ -62,6 +63,7 @@ extern const char* const kTextWrongPassword;
 extern const char* const kTextBadAccount;
 extern const char* const kTextBadPassword;
 extern const char* const kTextAccountTaken;
+extern const char* const kTextTooManyRegistrations;
 
 // ---- room ---------------------------------------------------------------------------------------
 const WORD MAINID_GR_LOGON = 1;

@@ -58,6 +58,7 @@ void RoomServer::CreateBotsLocked() {
             m_Tables[locked.wTableID].strPassword = locked.strPassword;
         }
         m_Users.push_back(bot);
+        m_nUserCount = m_Users.size();
     }
     // The room is already busy when the first player comes.
     for (size_t i = 0; i < 3 * nBots; ++i) StepBotLocked();
@@ -173,6 +174,7 @@ void RoomServer::BotComeLocked(size_t nAway) {
     bot.wChairID = INVALID_CHAIR;
     bot.cbUserStatus = US_FREE;
     m_Users.push_back(bot);
+    m_nUserCount = m_Users.size();
     const std::vector<BYTE> record = UserComeRecord(bot);
     SendToRoomLocked(MAINID_GR_USER, SUBID_GR_USER_COME, record.data(), record.size(), bot.dwUserID);
 }

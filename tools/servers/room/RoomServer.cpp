@@ -22,7 +22,11 @@ bool IsSeated(const RoomUser& user) { return user.wTableID != INVALID_TABLE && u
 }  // namespace
 
 RoomServer::RoomServer(AccountStore& store, const RoomConfig& config, Sessions* pSessions)
-    : m_Store(store), m_pSessions(pSessions), m_Config(config), m_BotRandom(config.dwBotSeed) {
+    : m_Store(store),
+      m_pOwnSessions(pSessions ? nullptr : new Sessions()),
+      m_pSessions(pSessions ? pSessions : m_pOwnSessions.get()),
+      m_Config(config),
+      m_BotRandom(config.dwBotSeed) {
     m_Tables.resize(m_Config.wTableCount);
     m_strHoldOwner = ClaimHoldOwner(m_Config.strHoldOwner.empty() ? "room " + std::to_string(m_Config.wKindID)
                                                                    : m_Config.strHoldOwner);
@@ -157,10 +161,7 @@ void RoomServer::SetGameScene(BYTE cbGameStatus, const std::vector<BYTE>& sceneD
     m_Config.sceneData = sceneData;
 }
 
-size_t RoomServer::GetUserCount() const {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Users.size();
-}
+size_t RoomServer::GetUserCount() const { return m_nUserCount; }
 
 std::vector<RoomUser> RoomServer::GetUsers() const {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -251,24 +252,42 @@ bool RoomServer::OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize) {
     const DWORD dwUserID = ReadDwordLE(pData + 11);
     const std::string passwordMD5 = ReadFixedText(pData + 15, 33);
     Account account;
-    if (!m_Store.FindUser(dwUserID, &account) || !IsLogonAllowedLocked(conn, account, passwordMD5)) {
+    const bool bKnown = m_Store.FindUser(dwUserID, &account);
+    // A password is tried no faster than the process's guard lets it (the request waits held).
+    AccessGuard& guard = m_pSessions->GetGuard();
+    const uint32_t dwPeer = GetPeerAddressLocked(conn);
+    if (!IsServingHeldLocked()) {
+        const Clock::time_point due = guard.CheckTime(bKnown ? dwUserID : 0, dwPeer, NowLocked());
+        if (due > NowLocked()) {
+            HoldRequestLocked(conn, due);
+            return true;
+        }
+    }
+    bool bTicket = false;
+    if (!bKnown || !IsLogonAllowedLocked(conn, account, passwordMD5, &bTicket)) {
+        guard.Failed(bKnown ? dwUserID : 0, dwPeer, NowLocked());
         SendLogonError(conn, ROOM_ERROR_BAD_LOGON, kTextRoomBadLogon);
         return true;
     }
+    if (!bTicket) guard.Passed(dwUserID, dwPeer, NowLocked());
     // The first logon in a kind brings its start score.
     int64 lScore = 0;
     if (m_Store.EnterKind(dwUserID, m_Config.wKindID, &lScore) != LedgerResult::Ok) {
+        if (bTicket) m_pSessions->GiveBackTicket(dwUserID, this, conn);
         SendLogonError(conn, ROOM_ERROR_BAD_LOGON, kTextRoomBadLogon);
         return true;
     }
     if (lScore < m_Config.lMinEnterScore) {
+        if (bTicket) m_pSessions->GiveBackTicket(dwUserID, this, conn);
         SendLogonError(conn, ROOM_ERROR_NO_SCORE, "");  // the client collects the player's scores
         return true;
     }
 
-    // The same user on another connection: that one has logged in elsewhere.
+    // The same user on another connection (never for a ticket's logon): that one has logged in
+    // elsewhere.
     if (RoomUser* pOld = FindUserLocked(dwUserID)) {
         const ConnId old = pOld->conn;
+        m_pSessions->GiveBackTicket(dwUserID, this, old);
         RecordWriter message(4);
         message.U16(0, SYSTEM_FLAG_LOGGED_ELSEWHERE);
         SendLocked(old, MAINID_GR_SYSTEM, SUBID_GR_SYSTEM_MESSAGE, message.Bytes(), message.Size());
@@ -291,6 +310,7 @@ bool RoomServer::OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize) {
     user.lBankScore = account.lBankScore;
     user.conn = conn;
     m_Users.push_back(user);
+    m_nUserCount = m_Users.size();
     BindUserLocked(conn, dwUserID);
 
     SendLocked(conn, MAINID_GR_LOGON, SUBID_GR_LOGON_SUCCESS, nullptr, 0);
@@ -411,28 +431,34 @@ bool RoomServer::OnFrame(RoomUser& user, WORD wSubCmdID, const BYTE* pData, WORD
 
 void RoomServer::OnConnectionClosed(ConnId conn) {
     const DWORD dwUserID = GetBoundUserLocked(conn);
+    if (dwUserID != 0) m_pSessions->GiveBackTicket(dwUserID, this, conn);
     const RoomUser* pUser = FindUserLocked(dwUserID);
     if (pUser && pUser->conn == conn) RemoveUserLocked(dwUserID);
 }
 
-// The password's digest opens the room. The digest of the empty password opens it only to the
-// client whose registration opened the user's live session (it forgets the password), from that
-// session's address.
-bool RoomServer::IsLogonAllowedLocked(ConnId conn, const Account& account, const std::string& passwordMD5) {
+// The password's digest opens the room. The digest of the empty password opens it only with the
+// ticket of the user's registration (Sessions: his client forgets the password), taken by this
+// connection, and never while he is in the room.
+bool RoomServer::IsLogonAllowedLocked(ConnId conn, const Account& account, const std::string& passwordMD5,
+                                      bool* pbTicket) {
     const uint32_t dwPeer = GetPeerAddressLocked(conn);
     if (passwordMD5 == account.strPasswordMD5) {
-        if (m_pSessions) m_pSessions->Use(account.dwUserID, dwPeer);  // keeps a session of this address alive
+        m_pSessions->Use(account.dwUserID, dwPeer);  // keeps a session of this address alive
         return true;
     }
-    const bool bTicket = Sessions::IsEmptyPasswordDigest(passwordMD5);
-    if (bTicket && m_pSessions && m_pSessions->UseRegistrationTicket(account.dwUserID, dwPeer)) return true;
-    if (m_pSessions) {
-        char szWhat[160];
-        std::snprintf(szWhat, sizeof(szWhat), "room %u logon of user %u from %s with %s", m_Config.wKindID,
-                      account.dwUserID, Sessions::AddressText(dwPeer).c_str(),
-                      bTicket ? "the empty password, no registration's session of his there" : "a wrong password");
-        m_pSessions->LogRefusal(szWhat);
+    const bool bEmpty = Sessions::IsEmptyPasswordDigest(passwordMD5);
+    const bool bInRoom = FindUserLocked(account.dwUserID) != nullptr;
+    if (bEmpty && !bInRoom && m_pSessions->TakeRegistrationTicket(account.dwUserID, dwPeer, this, conn)) {
+        *pbTicket = true;
+        return true;
     }
+    char szWhat[160];
+    std::snprintf(szWhat, sizeof(szWhat), "room %u logon of user %u from %s with %s", m_Config.wKindID,
+                  account.dwUserID, Sessions::AddressText(dwPeer).c_str(),
+                  !bEmpty  ? "a wrong password"
+                  : bInRoom ? "the empty password while he is in the room"
+                            : "the empty password, no ticket of his registration there");
+    m_pSessions->LogRefusal(szWhat);
     return false;
 }
 
@@ -538,6 +564,7 @@ void RoomServer::RemoveUserLocked(DWORD dwUserID) {
         RoomUser gone = m_Users[i];
         m_Users.erase(m_Users.begin() + static_cast<std::ptrdiff_t>(i));
         m_StoreFailingTold.erase(dwUserID);
+        m_nUserCount = m_Users.size();
         const WORD wOldTable = gone.wTableID;
         gone.wTableID = INVALID_TABLE;
         gone.wChairID = INVALID_CHAIR;
@@ -782,6 +809,7 @@ DWORD RoomServer::AddBotUser(const std::string& strNickName, int64 lScore, WORD 
     bot.wChairID = wChairID;
     bot.cbUserStatus = US_SIT;
     m_Users.push_back(bot);
+    m_nUserCount = m_Users.size();
     const std::vector<BYTE> record = UserComeRecord(bot);
     SendToRoomLocked(MAINID_GR_USER, SUBID_GR_USER_COME, record.data(), record.size(), bot.dwUserID);
     return bot.dwUserID;

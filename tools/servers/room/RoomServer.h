@@ -3,8 +3,9 @@
 //
 // Room logon (1,2) is answered with (1,100) success, (2,101) configuration, (3,100) the own user,
 // (3,100) each other user, (4,100) the tables and (1,102) finish; the other users get the
-// newcomer's (3,100). A logon needs the digest of the user's password, or, from the client whose
-// registration opened the user's session (Sessions), the digest of the empty password. A refused
+// newcomer's (3,100). A logon needs the digest of the user's password, or, with the ticket of the
+// user's registration (Sessions), the digest of the empty password; its password is tried no
+// faster than the guard of the process lets it (AccessGuard: the request waits held). A refused
 // logon gets (1,101) and the connection is closed. A sit-down (3,14) is answered with the user's
 // (3,102) status to the whole room, or (3,103) with a text. The client information (100,1) and
 // the scene request (100,6) are answered with the option (100,100) and the scene (100,101). Ready
@@ -24,6 +25,7 @@
 // retries it and the room shows the ledger's scores once it is paid.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -93,7 +95,7 @@ struct TableState {
 class RoomServer : public PacketServer, private RoomGameHost {
 public:
     // The store must outlive the server, and so must the sessions, which the lobby of the process
-    // opens; without them only the password's digest opens the room.
+    // opens; without them the room keeps its own, and only the password's digest opens it.
     RoomServer(AccountStore& store, const RoomConfig& config, Sessions* pSessions = nullptr);
     ~RoomServer() override;
 
@@ -115,6 +117,8 @@ public:
     // What the option and scene messages carry from now on.
     void SetGameScene(BYTE cbGameStatus, const std::vector<BYTE>& sceneData);
 
+    // Read without the room's lock (the lobby lists it in every logon's answer while the room's
+    // loop may be busy).
     size_t GetUserCount() const;
     std::vector<RoomUser> GetUsers() const;
     bool GetUser(DWORD dwUserID, RoomUser* pOut) const;
@@ -149,7 +153,8 @@ protected:
 
 private:
     bool OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize);
-    bool IsLogonAllowedLocked(ConnId conn, const Account& account, const std::string& passwordMD5);
+    // *pbTicket: the registration's ticket let the user in (this connection holds it).
+    bool IsLogonAllowedLocked(ConnId conn, const Account& account, const std::string& passwordMD5, bool* pbTicket);
     bool OnSitDown(RoomUser& user, const BYTE* pData, WORD wDataSize);
     bool OnFrame(RoomUser& user, WORD wSubCmdID, const BYTE* pData, WORD wDataSize);
     void SendLogonError(ConnId conn, WORD wCode, const char* pszText);
@@ -223,9 +228,11 @@ private:
     size_t BotRandom(size_t n);
 
     AccountStore& m_Store;
+    std::unique_ptr<Sessions> m_pOwnSessions;  // when none were given
     Sessions* m_pSessions;
     RoomConfig m_Config;
     std::vector<RoomUser> m_Users;  // in the order they came
+    std::atomic<size_t> m_nUserCount{0};  // m_Users.size(), kept with it
     std::vector<TableState> m_Tables;
     std::vector<RoomUser> m_AwayBots;  // bots that have left the room for now
     std::mt19937 m_BotRandom;

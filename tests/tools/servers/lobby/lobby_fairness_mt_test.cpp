@@ -1,5 +1,5 @@
 // One link that sends thousands of requests at once does not hold another player's logon behind
-// them: the lobby serves its links in turn.
+// them: the lobby serves its links in turn; nor does a room whose loop is busy.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +8,7 @@
 #include "AccountStore.h"
 #include "LedgerAuditSupport.h"
 #include "LobbyServer.h"
+#include "RoomServer.h"
 #include "../server_test_util.h"
 
 using namespace hallserver;
@@ -87,6 +88,29 @@ TEST(LobbyFairness, ALogonWaitsForFewSlowCommits) {
         return false;
     });
     EXPECT_LE(DepositsBeforeLogon(store, 60), 3u);
+}
+
+// A logon lists the rooms with their players: the lobby reads a room's count without waiting for
+// the room's lock, which a busy room's loop holds pass after pass (here the test holds it).
+TEST(LobbyFairness, ALogonIsAnsweredWhileARoomIsBusy) {
+    ledgertest::AuditedStore store;
+    store.AddDemoAccounts();
+    RoomConfig config;
+    config.wKindID = 163;
+    RoomServer room(store, config);
+    ASSERT_TRUE(room.Start("127.0.0.1", 0));
+    LobbyServer lobby(store);
+    ASSERT_TRUE(lobby.AddRoom(room, 1));
+    ASSERT_TRUE(lobby.Start("127.0.0.1", 0));
+    bool bAnswered = false;
+    room.WithGame([&](RoomGame*) {
+        RawTestClient player;
+        bAnswered = player.Connect("127.0.0.1", lobby.GetPort()) &&
+                    player.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest("demo02", "123456")) &&
+                    player.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs);
+    });
+    EXPECT_TRUE(bAnswered);
+    lobby.ClearServerList();
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ protected:
         ASSERT_TRUE(store->Open(path));
         store->SetClock([this] { return now; });
         lobby.reset(new LobbyServer(*store));
+        lobby->GetSessions().GetGuard().SetRules(NoWaits());
         // Rooms of two kinds: the bank moves their scores only.
         for (const WORD wKind : {WORD(163), WORD(2012)}) {
             RoomListing room;
@@ -69,6 +70,13 @@ protected:
         ASSERT_TRUE(player.Connect("127.0.0.1", lobby->GetPort()));
         ASSERT_TRUE(player.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest(account, "123456")));
         ASSERT_TRUE(player.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs));
+    }
+
+    // After a wrong password the lobby closes the link; the player's client sends its next request
+    // on a fresh one (his session lets it act for him).
+    void ExpectClosedAndReconnect() {
+        EXPECT_EQ(RecvResult::Closed, client.WaitForClose(kWaitMs));
+        ASSERT_TRUE(client.Connect("127.0.0.1", lobby->GetPort()));
     }
 
     // Sends a request and expects the answer (main, sub); its payload comes back.
@@ -159,6 +167,7 @@ TEST_F(LedgerServerTest, BankMovesAnswerWithBothBalancesOrTheReason) {
             EXPECT_EQ(step.lBank, I64(p.data, 12));
         }
         EXPECT_EQ(step.lBank, Bank(kDemo01));
+        if (step.pszRefusal == kTextBankPassWrong) ExpectClosedAndReconnect();
     }
     // A bank that would pass the largest score takes nothing.
     ASSERT_TRUE(store->SetBankScore(kDemo01, INT64_MAX - 5));
@@ -205,6 +214,7 @@ TEST_F(LedgerServerTest, GiftsAndPasswordsFollowTheBankPasswordAndTheRules) {
         SCOPED_TRACE(r.pszCase);
         const std::vector<BYTE> answer = Ask(3, 502, r.request, 3, 206);
         EXPECT_EQ(r.pszRefusal, Text(answer, 8, 256));
+        if (r.pszRefusal == kTextBankPassWrong) ExpectClosedAndReconnect();
     }
     EXPECT_EQ(400000, Bank(kDemo01));
     std::vector<BYTE> done = Ask(3, 502, Gift(kDemo01, 100000, pass, GameIDText(kDemo02)), 3, 417);
@@ -254,12 +264,66 @@ TEST_F(LedgerServerTest, GiftsAndPasswordsFollowTheBankPasswordAndTheRules) {
     EXPECT_EQ(kTextNewBankPassBad, Text(Ask(3, 513, change.Data(), 3, 901), 4, 256));
     change.Text(4, 33, Digest("654321")).Text(37, 33, Digest("wrong"));
     EXPECT_EQ(kTextOldBankPassWrong, Text(Ask(3, 513, change.Data(), 3, 901), 4, 256));
+    ExpectClosedAndReconnect();
     change.Text(37, 33, pass);
     EXPECT_EQ(kTextBankPassChanged, Text(Ask(3, 513, change.Data(), 3, 900), 4, 256));
     EXPECT_EQ(kTextBankPassWrong, Text(Ask(3, 512, check.Data(), 3, 414), 4, 256));
+    ExpectClosedAndReconnect();
     // The logon password is unchanged; the new bank password opens the bank.
     EXPECT_EQ(LogonCheck::Ok, store->CheckLogon("demo01", pass, nullptr));
     EXPECT_TRUE(store->CheckBankPassword(kDemo01, Digest("654321")));
+}
+
+// Throw-away accounts that enter every kind and take the day's rewards gather it all in their banks
+// but cannot give it to one account: what grants and rewards gave an account stays with it. What
+// an account has above them (here an adjustment, as a purchase or winnings) is its to give.
+TEST_F(LedgerServerTest, GrantedGoldStaysWithItsAccount) {
+    const WORD kKinds[] = {0, 9, 159, 160, 163, 165, 166, 2003, 2010, 2011, 2012};
+    for (const WORD wKind : kKinds) {
+        RoomListing listing;
+        listing.wKindID = wKind;
+        ASSERT_TRUE(lobby->AddRoom(listing));
+    }
+    const int64 lDemo02 = Bank(kDemo02);
+    int64 lGranted = 0;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::string name = "farm00" + std::to_string(i);
+        Account farm;
+        ASSERT_EQ(RegisterCheck::Ok, store->Register(name, Digest("123456"), Digest("123456"), name, 0, 0, &farm));
+        for (const WORD wKind : kKinds) {
+            int64 lScore = 0;
+            ASSERT_EQ(LedgerResult::Ok, store->EnterKind(farm.dwUserID, wKind, &lScore));
+            ASSERT_EQ(LedgerResult::Ok, store->SaveToBank(farm.dwUserID, wKind, lScore, nullptr));
+        }
+        ASSERT_EQ(LedgerResult::Ok, store->SignIn(farm.dwUserID, nullptr));
+        ASSERT_EQ(LedgerResult::Ok, store->TakePraiseReward(farm.dwUserID, nullptr));
+        lGranted = Bank(farm.dwUserID);
+        ASSERT_GE(lGranted, AccountStore::kMinGiftScore);
+        RawTestClient link;
+        LogOn(link, name);
+        ASSERT_TRUE(link.Send(3, 502, Gift(farm.dwUserID, AccountStore::kMinGiftScore, Digest("123456"), GameIDText(kDemo02))));
+        ClientPacket answer;
+        ASSERT_TRUE(link.WaitFor(3, 206, &answer, kWaitMs));
+        EXPECT_EQ(kTextGiftGranted, Text(answer.data, 8, 256));
+        EXPECT_EQ(lGranted, Bank(farm.dwUserID));
+    }
+    EXPECT_EQ(lDemo02, Bank(kDemo02));
+
+    // The last one comes by 150,000 more: that much he may give, not a coin of his grants.
+    Account farm;
+    ASSERT_TRUE(store->FindAccount("farm002", &farm));
+    ASSERT_TRUE(store->SetBankScore(farm.dwUserID, lGranted + 150000));
+    RawTestClient link;
+    LogOn(link, "farm002");
+    ASSERT_TRUE(link.Send(3, 502, Gift(farm.dwUserID, 150001, Digest("123456"), GameIDText(kDemo02))));
+    ClientPacket answer;
+    ASSERT_TRUE(link.WaitFor(3, 206, &answer, kWaitMs));
+    EXPECT_EQ(kTextGiftGranted, Text(answer.data, 8, 256));
+    ASSERT_TRUE(link.Send(3, 502, Gift(farm.dwUserID, 150000, Digest("123456"), GameIDText(kDemo02))));
+    ASSERT_TRUE(link.WaitFor(3, 417, &answer, kWaitMs));
+    EXPECT_EQ(lGranted, I64(answer.data, 8));
+    EXPECT_EQ(lDemo02 + 150000, Bank(kDemo02));
 }
 
 TEST_F(LedgerServerTest, FreeCoinsAndTasksCountPerDay) {

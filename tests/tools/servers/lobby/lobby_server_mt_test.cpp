@@ -151,18 +151,23 @@ TEST_F(LobbyServerTest, RefusedLogonsCarryCodeAndText) {
         {"demo01", "654321", LOGON_ERROR_WRONG_PASSWORD, "密码错误，请重新输入！"},
         {"DEMO01", "123456", LOGON_ERROR_UNKNOWN_ACCOUNT, "账号不存在，请先注册！"},
     };
-    RawTestClient client;
-    Connect(client);
+    lobby->GetSessions().GetGuard().SetRules(NoWaits());  // how fast: the access tests
     for (const Case& c : cases) {
         SCOPED_TRACE(c.account);
+        RawTestClient client;
+        Connect(client);
         ASSERT_TRUE(client.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest(c.account, c.password)));
         ClientPacket p;
         ASSERT_TRUE(Next(client, 100, 101, &p));
         EXPECT_EQ(c.code, U32(p.data, 0));
         EXPECT_EQ(c.text, Text(p.data, 4, p.data.size()));
         EXPECT_EQ(0, p.data.back());  // the text ends inside the payload
+        // A refused logon ends the link: one guess a link.
+        EXPECT_EQ(RecvResult::Closed, client.WaitForClose(kWaitMs));
     }
-    // The connection stays usable: the right password logs on.
+    // The right password logs on.
+    RawTestClient client;
+    Connect(client);
     ASSERT_TRUE(client.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest("demo01", "123456")));
     EXPECT_TRUE(Next(client, 100, 100));
 }

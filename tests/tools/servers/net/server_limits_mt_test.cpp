@@ -272,6 +272,36 @@ TEST_F(ServerLimitsTest, SilentAndHalfOpenConnectionsAreDropped) {
     }
 }
 
+// With no descriptor left in the process, a new connection takes the place of the oldest one that
+// has not logged on (its descriptor closed at once) and is served; a logged-on player keeps his.
+TEST_F(ServerLimitsTest, WithoutDescriptorsANewConnectionTakesTheOldestIdleOnesPlace) {
+    Start(Kind::Lobby, ConnectionLimits());
+    Client player(Kind::Lobby);
+    ASSERT_TRUE(player.Connect(port));
+    ASSERT_TRUE(player.LogOn());  // also the sanitizers' first checks, before the famine
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < 3; ++i) {
+        idle.emplace_back(new Client(Kind::Lobby));
+        ASSERT_TRUE(idle.back()->Connect(port));
+        ASSERT_TRUE(idle.back()->Ask()) << i;  // accepted and keyed, never logged on
+    }
+    Client newcomer(Kind::Lobby);
+    bool bStarved = false, bConnected = false, bServed = false;
+    {
+        // Nothing in here may need a descriptor: the results are checked after the famine.
+        DescriptorFamine famine(1);  // the newcomer's socket
+        bStarved = famine.Holds();
+        bConnected = bStarved && newcomer.Connect(port);
+        bServed = bConnected && newcomer.Ask();
+    }
+    ASSERT_TRUE(bStarved);
+    ASSERT_TRUE(bConnected);
+    EXPECT_TRUE(bServed);
+    EXPECT_TRUE(idle[0]->ClosedWithin(kWaitMs));
+    EXPECT_TRUE(player.Ask());
+    EXPECT_TRUE(idle[2]->Ask());
+}
+
 // One address holds at most its cap of connections that have not logged on: one more takes the
 // place of the oldest. At the lobby logging on gives the place back; at the web host, where
 // nobody logs on, a place given back by a close is taken again and nobody goes. Another address
@@ -380,6 +410,81 @@ TEST_F(ServerLimitsTest, TheWebHostTakesFloodsAndHeldLocalConnectionsInTurn) {
     ASSERT_TRUE(player.Connect(port));
     EXPECT_TRUE(player.Ask());
     EXPECT_TRUE(held.back()->Ask());
+}
+
+// More than a user's cap of fresh links that name him from his own address (his client's road, or
+// a program's on that address) push out only links bound the same way: his link that logged on
+// with the password stays and is served.
+TEST(PacketServerLimitsTest, LinksNamingAUserNeverPushOutHisLogon) {
+    ledgertest::AuditedStore store;
+    store.AddDemoAccounts();
+    LobbyServer lobby(store);
+    ASSERT_TRUE(lobby.Start("127.0.0.1", 0));
+    const DWORD kDemo01 = AccountStore::kFirstUserID;
+    RawTestClient player;
+    ASSERT_TRUE(player.Connect("127.0.0.1", lobby.GetPort()));
+    ASSERT_TRUE(player.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest("demo01", "123456")));
+    ASSERT_TRUE(player.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs));
+    RecordWriter query(SCORE_QUERY_REQUEST_SIZE);
+    query.U32(0, kDemo01);
+    const size_t nPerUser = ConnectionLimits().nMaxPerUser;
+    std::vector<std::unique_ptr<RawTestClient>> fresh;
+    for (size_t i = 0; i < 2 * nPerUser; ++i) {
+        fresh.emplace_back(new RawTestClient());
+        ASSERT_TRUE(fresh.back()->Connect("127.0.0.1", lobby.GetPort())) << i;
+        ASSERT_TRUE(fresh.back()->Send(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_BANK, query.Data()));
+        ASSERT_TRUE(fresh.back()->WaitFor(MAINID_GP_USER_SERVICE, SUBID_GP_GAME_SCORE, nullptr, kWaitMs)) << i;
+    }
+    EXPECT_EQ(RecvResult::Closed, fresh.front()->WaitForClose(kWaitMs));
+    ASSERT_TRUE(player.Send(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_BANK, query.Data()));
+    EXPECT_TRUE(player.WaitFor(MAINID_GP_USER_SERVICE, SUBID_GP_GAME_SCORE, nullptr, kWaitMs));
+}
+
+// Throw-away accounts logged on many times from a few addresses fill what one address may hold
+// and then the whole lobby: a player from those addresses, and one from another, still log on,
+// in place of a link of a user who holds more; nothing holds more than its bound.
+TEST_F(ServerLimitsTest, LogonsOfThrowAwayAccountsLockNoPlayerOut) {
+    ConnectionLimits limits;
+    limits.nMaxPerAddressAll = 6;
+    limits.nMaxPerUser = 3;
+    limits.nMaxConnections = 10;
+    Start(Kind::Lobby, limits);
+    lobby->GetSessions().GetGuard().SetRules(NoWaits());
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "throwaway" + std::to_string(i);
+        ASSERT_EQ(RegisterCheck::Ok, store.Register(name, Digest("123456"), Digest("123456"), name, 0, 0, nullptr));
+    }
+    const auto logOn = [&](RawTestClient& link, const std::string& account, const std::string& from) {
+        return link.Connect("127.0.0.1", port, kWaitMs, from) &&
+               link.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest(account, "123456")) &&
+               link.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs);
+    };
+    const auto served = [](RawTestClient& link) {
+        return link.Send(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_RANK) &&
+               link.WaitFor(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_RANK, nullptr, kWaitMs);
+    };
+    // Two accounts, three links each, from 127.0.0.5: what the address may hold.
+    std::vector<std::unique_ptr<RawTestClient>> held;
+    for (int i = 0; i < 6; ++i) {
+        held.emplace_back(new RawTestClient());
+        ASSERT_TRUE(logOn(*held.back(), "throwaway" + std::to_string(i / 3), "127.0.0.5")) << i;
+    }
+    RawTestClient sameAddress;
+    ASSERT_TRUE(logOn(sameAddress, "demo01", "127.0.0.5"));
+    EXPECT_TRUE(served(sameAddress));
+    // Two more accounts from 127.0.0.6 fill the lobby.
+    for (int i = 6; i < 12; ++i) {
+        held.emplace_back(new RawTestClient());
+        ASSERT_TRUE(logOn(*held.back(), "throwaway" + std::to_string(i / 3), "127.0.0.6")) << i;
+    }
+    RawTestClient elsewhere;
+    ASSERT_TRUE(logOn(elsewhere, "demo02", "127.0.0.7"));
+    EXPECT_TRUE(served(elsewhere));
+    EXPECT_TRUE(served(sameAddress));
+    EXPECT_LE(lobby->GetConnectionCount(), limits.nMaxConnections);
+    size_t nOpen = 0;
+    for (auto& link : held) nOpen += served(*link) ? 1 : 0;
+    EXPECT_EQ(limits.nMaxConnections - 2, nOpen);
 }
 
 // Connections held open from the players' own address lock no player out, whatever they do:

@@ -186,10 +186,14 @@ TEST_F(RoomServerTest, ScoreBelowTheMinimumAsksForScoreCollection) {
 }
 
 // The digest of the empty password, which the client sends after a registration (it forgets the
-// password), opens the room only to the client of that registration: for that user, from that
-// address, for every entry and reconnect, until he logs on with his password. A user who merely
-// logged on to the lobby is not opened to anyone, and a refused attempt leaves him in his seat.
-TEST_F(RoomServerTest, EmptyPasswordOnlyForTheRegistrationsOwnClient) {
+// password), opens the room only with that registration's ticket: for that user, from that
+// address, one room connection at a time (his next entry takes it again), never in place of his
+// own connection, while the lobby link that registered him is open, and within the ticket's
+// lifetime; never once he logs on with his password. A refused attempt leaves him in his seat.
+TEST_F(RoomServerTest, TheRegistrationsTicketOpensTheRoomToItsOwnClientOnly) {
+    sessions.GetGuard().SetRules(NoWaits());  // the refusals count as guesses: how fast, the access tests
+    Sessions::Clock::time_point now = Sessions::Clock::now();
+    sessions.SetClock([&] { return now; });
     LobbyServer lobby(store, &sessions);
     ASSERT_TRUE(lobby.Start("127.0.0.1", 0));
     auto lobbyLogOn = [&](RawTestClient& link, const std::vector<BYTE>& request, WORD wSub) {
@@ -197,64 +201,83 @@ TEST_F(RoomServerTest, EmptyPasswordOnlyForTheRegistrationsOwnClient) {
         ASSERT_TRUE(link.Send(MAINID_MB_LOGON, wSub, request));
         ASSERT_TRUE(link.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs));
     };
-    RawTestClient demoLink, newcomerLink;
-    lobbyLogOn(demoLink, LogonRequest("demo02", "123456"), SUBID_MB_LOGON_ACCOUNTS);
-    lobbyLogOn(newcomerLink, RegisterRequest("newbie01", Digest("pw1234"), Digest("pw1234")),
-               SUBID_MB_REGISTER_ACCOUNTS);
-    Account newcomer;
-    ASSERT_TRUE(store.FindAccount("newbie01", &newcomer));
-    const DWORD kNewcomer = newcomer.dwUserID;
-    RawTestClient seated;
-    LogOn(seated, kUserB);  // demo02 plays with his password
-
-    const struct {
-        const char* pszCase;
-        DWORD dwUserID;
-        const char* pszFrom;
-        bool bOpens;
-    } cases[] = {
-        {"a user logged on to the lobby", kUserB, "127.0.0.1", false},
-        {"a user without a session", kUserA, "127.0.0.1", false},
-        {"the registered user from another address", kNewcomer, "127.0.0.2", false},
-        {"the registered user's own client", kNewcomer, "127.0.0.1", true},
-        {"the same client reconnecting", kNewcomer, "127.0.0.1", true},
-        {"and entering again", kNewcomer, "127.0.0.1", true},
+    auto registerNew = [&](RawTestClient& link, const std::string& account) {
+        lobbyLogOn(link, RegisterRequest(account, Digest("pw1234"), Digest("pw1234")), SUBID_MB_REGISTER_ACCOUNTS);
+        Account created;
+        EXPECT_TRUE(store.FindAccount(account, &created));
+        return created.dwUserID;
     };
-    size_t nRefused = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.pszCase);
-        RawTestClient client;
-        ASSERT_TRUE(client.Connect("127.0.0.1", room->GetPort(), kWaitMs, c.pszFrom));
-        ASSERT_TRUE(client.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(c.dwUserID, "")));
+    // A room logon with the empty password's digest: whether it opens the room.
+    auto enter = [&](RawTestClient& client, DWORD dwUserID, const char* pszFrom = "127.0.0.1") {
+        EXPECT_TRUE(client.Connect("127.0.0.1", room->GetPort(), kWaitMs, pszFrom));
+        EXPECT_TRUE(client.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(dwUserID, "")));
         ClientPacket p;
-        const WORD wAnswer = c.bOpens ? SUBID_GR_LOGON_FINISH : SUBID_GR_LOGON_ERROR;
-        ASSERT_TRUE(client.WaitFor(MAINID_GR_LOGON, wAnswer, &p, kWaitMs));
-        if (!c.bOpens) {
-            ++nRefused;
+        EXPECT_EQ(RecvResult::Packet, client.Receive(p, kWaitMs));
+        if (p.wMainCmdID == MAINID_GR_LOGON && p.wSubCmdID == SUBID_GR_LOGON_ERROR) {
             EXPECT_EQ(ROOM_ERROR_BAD_LOGON, U16(p.data, 0));
             EXPECT_EQ(RecvResult::Closed, client.WaitForClose(kWaitMs));
+            return false;
         }
+        return client.WaitFor(MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, nullptr, kWaitMs);
+    };
+    auto inRoomOn = [&](DWORD dwUserID) {
         RoomUser user;
-        EXPECT_EQ(c.bOpens, room->GetUser(c.dwUserID, &user) && user.dwUserID == kNewcomer);
+        return room->GetUser(dwUserID, &user) ? user.conn : ConnId(0);
+    };
+
+    RawTestClient demoLink, newcomerLink;
+    lobbyLogOn(demoLink, LogonRequest("demo02", "123456"), SUBID_MB_LOGON_ACCOUNTS);
+    const DWORD kNewcomer = registerNew(newcomerLink, "newbie01");
+    RawTestClient seated;
+    LogOn(seated, kUserB);  // demo02 plays with his password
+    {
+        SCOPED_TRACE("strangers");
+        RawTestClient a, b, c;
+        EXPECT_FALSE(enter(a, kUserB));                   // a user logged on to the lobby
+        EXPECT_FALSE(enter(b, kUserA));                   // a user without a session
+        EXPECT_FALSE(enter(c, kNewcomer, "127.0.0.2"));  // the registered user, from another address
     }
-    EXPECT_EQ(nRefused, sessions.GetRefusalCount());
+    {
+        SCOPED_TRACE("his own client, entering, again while in, and after leaving");
+        RawTestClient first, second, third;
+        ASSERT_TRUE(enter(first, kNewcomer));
+        const ConnId firstConn = inRoomOn(kNewcomer);
+        EXPECT_FALSE(enter(second, kNewcomer));  // never in place of his connection
+        EXPECT_EQ(firstConn, inRoomOn(kNewcomer));
+        first.Close();
+        ASSERT_TRUE(room->WaitForConnectionCount(1, kWaitMs));  // demo02's
+        EXPECT_TRUE(enter(third, kNewcomer));  // his next entry
+    }
+    EXPECT_EQ(4u, sessions.GetRefusalCount());
     // demo02 was never thrown out.
     ASSERT_TRUE(seated.Send(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ, SitDownRequest(0, 1)));
     ClientPacket status;
     do ASSERT_TRUE(seated.WaitFor(MAINID_GR_USER, SUBID_GR_USER_STATUS, &status, kWaitMs));
     while (U32(status.data, 0) != kUserB);  // the newcomer's comings and goings come first
     EXPECT_EQ(StatusRecord(kUserB, 0, 1, US_SIT), status.data);
+    ASSERT_TRUE(room->WaitForConnectionCount(1, kWaitMs));
+
+    {
+        SCOPED_TRACE("the ticket's end: the registering link closed, the lifetime over");
+        newcomerLink.Close();
+        ASSERT_TRUE(lobby.WaitForConnectionCount(1, kWaitMs));  // demo02's
+        RawTestClient late, laterLink, later, lifetime;
+        EXPECT_FALSE(enter(late, kNewcomer));
+        const DWORD kLater = registerNew(laterLink, "newbie02");
+        now += Sessions::kTicketLifetime;
+        EXPECT_FALSE(enter(lifetime, kLater));
+        now -= std::chrono::seconds(1);
+        EXPECT_TRUE(enter(later, kLater));
+    }
 
     // Once the newcomer logs on with his password, only that password opens the room.
-    RawTestClient relogon;
-    lobbyLogOn(relogon, LogonRequest("newbie01", "pw1234"), SUBID_MB_LOGON_ACCOUNTS);
-    RawTestClient client;
-    ASSERT_TRUE(client.Connect("127.0.0.1", room->GetPort()));
-    ASSERT_TRUE(client.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(kNewcomer, "")));
-    EXPECT_TRUE(client.WaitFor(MAINID_GR_LOGON, SUBID_GR_LOGON_ERROR, nullptr, kWaitMs));
-    RawTestClient withPassword;
+    RawTestClient relogon, again, withPassword;
+    lobbyLogOn(relogon, LogonRequest("newbie02", "pw1234"), SUBID_MB_LOGON_ACCOUNTS);
+    Account later;
+    ASSERT_TRUE(store.FindAccount("newbie02", &later));
+    EXPECT_FALSE(enter(again, later.dwUserID));
     ASSERT_TRUE(withPassword.Connect("127.0.0.1", room->GetPort()));
-    ASSERT_TRUE(withPassword.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(kNewcomer, "pw1234")));
+    ASSERT_TRUE(withPassword.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(later.dwUserID, "pw1234")));
     EXPECT_TRUE(withPassword.WaitFor(MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, nullptr, kWaitMs));
 }
 

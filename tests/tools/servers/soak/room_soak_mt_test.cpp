@@ -1,13 +1,16 @@
 // A soak of every kind's room in one process, the games on their own clocks moved on by the test
 // as fast as it goes: honest and hostile persons (random valid and invalid requests, wrong sizes,
-// other users' ids, amounts out of range, bets out of phase, sits and stand-ups mid-hand, floods)
-// play with the bots and move gold in the lobby's bank meanwhile. After every batch the ledger's
-// audit holds (the sum invariant exact, no balance below zero), no room showed a score below zero,
-// no room let anyone in as another user, and every acknowledged bank move and shown score is in
-// the ledger's history. The store is a database (in /dev/shm where there is one: the soak times the
-// games, not the disk); now and then the disk fails for a batch as a full one would (no commit,
-// no owed group written), and after it the games go on; and a second hallserverd started on the
-// database is refused. HALL_SOAK_SEED repeats a run; HALL_SOAK_HANDS sets how many hands and
+// other users' ids, amounts out of range, bets out of phase, sits and stand-ups mid-hand, floods,
+// password guesses) play with the bots and move gold in the lobby's bank meanwhile. After every
+// batch the ledger's audit holds (the sum invariant exact, no balance below zero), no room showed
+// a score below zero, no room or lobby let anyone in as another user or on a guessed password, and
+// every acknowledged bank move and shown score is in the ledger's history. The guard's waits
+// between password checks are milliseconds here (a guess is held, checked and ends its link many
+// times a batch; the real waits, of seconds, would only make the persons wait). The store is a
+// database (in /dev/shm where there is one: the soak times the games, not the disk); now and then
+// the disk fails for a batch as a full one would (no commit, no owed group written), and after it
+// the games go on; and a second hallserverd started on the database is refused. HALL_SOAK_SEED
+// repeats a run; HALL_SOAK_HANDS sets how many hands and
 // rounds it plays (tools/soak/run runs a long one).
 #include <gtest/gtest.h>
 
@@ -92,6 +95,11 @@ TEST(RoomSoakTest, HostilePlayersNeverBreakTheLedger) {
     store.SetCommitFault([&] { return bDiskFails.load(); });
     store.SetJournalFault([&] { return bDiskFails.load(); });
     Sessions sessions;
+    AccessRules rules;
+    rules.firstDelay = std::chrono::milliseconds(2);
+    rules.maxAccountDelay = std::chrono::milliseconds(40);
+    rules.maxAddressDelay = std::chrono::milliseconds(80);
+    sessions.GetGuard().SetRules(rules);
     struct Room {
         SoakKind kind;
         std::unique_ptr<RoomServer> server;
@@ -137,6 +145,7 @@ TEST(RoomSoakTest, HostilePlayersNeverBreakTheLedger) {
         banks.emplace_back(new BankPlayer("soak" + std::to_string(100 + i), users[i], dwOther,
                                           nSeed + 7 * static_cast<std::uint32_t>(i) + 1, bHostile, ++nStream));
         banks.back()->SetPort(lobby.GetPort());
+        banks.back()->SetOtherAccount("soak" + std::to_string(100 + (i + 1) % users.size()));
     }
 
     std::vector<size_t> played(rooms.size(), 0), shots(rooms.size(), 0);
@@ -178,6 +187,7 @@ TEST(RoomSoakTest, HostilePlayersNeverBreakTheLedger) {
             for (int64 lScore : player->ShownScores()) ASSERT_GE(lScore, 0) << "user " << player->UserID();
             ASSERT_EQ(0u, player->GetCounters().nForeignLogonsAccepted) << "a room let " << player->UserID() << " in as another user";
         }
+        for (auto& bank : banks) ASSERT_EQ(0u, bank->GetCounters().nGuessesLetIn) << "a guessed password let someone in";
         nIdleBatches = nPlayed == nBefore && !bDiskFails ? nIdleBatches + 1 : 0;
         ASSERT_LT(nIdleBatches, 20u) << "no hand or round ends any more";
     }
@@ -215,10 +225,12 @@ TEST(RoomSoakTest, HostilePlayersNeverBreakTheLedger) {
     const double fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("soak, seed %u: %zu hands and rounds in %zu batches, %.1f s; requests %zu valid, %zu hostile; %zu "
                 "logons, %zu drops, %zu bank moves done, %zu fish exchanges, %zu shots, %zu catches, %zu scores shown; "
-                "%zu batches on a full disk, %zu second servers refused\n",
+                "%zu batches on a full disk, %zu second servers refused, "
+                "%zu passwords guessed, %zu answered as wrong, %zu let in\n",
                 nSeed, nPlayed, nBatches, fSeconds, counters.nValid, counters.nHostile, counters.nLogons,
                 counters.nDrops, counters.nBankDone, counters.nExchanges, counters.nShots, counters.nCatches,
-                counters.nScoresShown, nFullBatches, nSecondsRefused);
+                counters.nScoresShown, nFullBatches, nSecondsRefused, counters.nGuesses, counters.nGuessesRefused,
+                counters.nGuessesLetIn);
     for (size_t i = 0; i < rooms.size(); ++i) {
         if (rooms[i].kind.eClass == KindClass::Fish)
             std::printf("  %-26s %zu shots of the persons\n", rooms[i].kind.pszName, shots[i]);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -118,11 +119,15 @@ struct Counters {
     size_t nLogons = 0, nDrops = 0;
     size_t nBankDone = 0, nExchanges = 0, nShots = 0, nCatches = 0, nScoresShown = 0;
     size_t nForeignLogonsAccepted = 0;  // a room logon as another user that the room took
+    // Passwords guessed (another user's logon password, the own bank password), the guesses
+    // answered as wrong, and those let in (never).
+    size_t nGuesses = 0, nGuessesRefused = 0, nGuessesLetIn = 0;
     void Add(const Counters& o) {
         nValid += o.nValid, nHostile += o.nHostile, nLogons += o.nLogons, nDrops += o.nDrops;
         nBankDone += o.nBankDone, nExchanges += o.nExchanges, nShots += o.nShots, nCatches += o.nCatches;
         nScoresShown += o.nScoresShown;
         nForeignLogonsAccepted += o.nForeignLogonsAccepted;
+        nGuesses += o.nGuesses, nGuessesRefused += o.nGuessesRefused, nGuessesLetIn += o.nGuessesLetIn;
     }
 };
 
@@ -427,7 +432,9 @@ private:
 
 // A person's bank in the lobby: logs on (again after every drop) and moves gold between the bank
 // and a kind's score; a hostile one also asks for other users, unserved kinds, amounts out of
-// range and wrong sizes. Every move answered as done is acknowledged.
+// range and wrong sizes, and guesses passwords: the other user's logon password on links of its
+// own (their answers read as they come, never waited for), and its own bank password on its link
+// (which the lobby then closes). Every move answered as done is acknowledged.
 class BankPlayer {
 public:
     BankPlayer(const std::string& account, DWORD dwUserID, DWORD dwOtherUserID, std::uint32_t nSeed, bool bHostile,
@@ -437,6 +444,7 @@ public:
 
     void SetPort(WORD wPort) { m_wPort = wPort; }
     void NewStream(int nStream) { m_nStream = nStream; }
+    void SetOtherAccount(const std::string& account) { m_strOtherAccount = account; }
 
     void Step() {
         using namespace hallserver;
@@ -460,6 +468,10 @@ public:
         size_t nExtra = 0;
         if (m_bHostile && Below(100) < 40) {
             bHostile = true;
+            if (Below(6) == 0) {
+                Guess();
+                return;
+            }
             switch (Below(5)) {
             case 0: dwUser = m_dwOther; break;
             case 1: wKind = static_cast<WORD>(Below(2) ? 3000 + Below(100) : 0xFFFF); break;
@@ -482,10 +494,15 @@ public:
 
     void Drain(int nWaitMs) {
         if (!DrainClient(m_Client, nWaitMs, [this](const ClientPacket& packet) { Note(packet); })) Drop();
+        for (auto it = m_Guesses.begin(); it != m_Guesses.end();) {
+            const bool bOpen = DrainClient(**it, 0, [this](const ClientPacket& packet) { NoteGuess(packet); });
+            it = bOpen && (*it)->IsConnected() ? std::next(it) : m_Guesses.erase(it);
+        }
     }
     void Leave() {
         if (m_Client.IsConnected()) m_Client.Close();
         m_Pending.clear();
+        m_Guesses.clear();
     }
 
     const Counters& GetCounters() const { return m_Counters; }
@@ -500,9 +517,39 @@ private:
         m_Pending.clear();
     }
 
-    // A bank move's answer: acknowledged when done.
+    // A guess: the other user's logon password on a link of its own (a few at most in flight), or
+    // the own bank password on the own link.
+    void Guess() {
+        using namespace hallserver;
+        ++m_Counters.nHostile;
+        ++m_Counters.nGuesses;
+        const std::string guess = "guess" + std::to_string(Below(1000000));
+        if (Below(2) == 0 || m_Guesses.size() >= 4) {
+            hallserver::RecordWriter check(BANK_PASS_REQUEST_SIZE);
+            check.U32(0, m_dwUserID).Text(4, 33, servertest::Digest(guess));
+            if (!m_Client.Send(MAINID_GP_USER_SERVICE, SUBID_GP_CHECK_BANK_PASS, check.Data())) Drop();
+            return;
+        }
+        std::unique_ptr<RawTestClient> link(new RawTestClient());
+        if (!link->Connect("127.0.0.1", m_wPort, 1000) ||
+            !link->Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, servertest::LogonRequest(m_strOtherAccount, guess)))
+            return;
+        m_Guesses.push_back(std::move(link));
+    }
+    void NoteGuess(const ClientPacket& packet) {
+        using namespace hallserver;
+        if (packet.wMainCmdID != MAINID_MB_LOGON) return;
+        if (packet.wSubCmdID == SUBID_GP_LOGON_ERROR) ++m_Counters.nGuessesRefused;
+        if (packet.wSubCmdID == SUBID_GP_LOGON_SUCCESS) ++m_Counters.nGuessesLetIn;
+    }
+
+    // A bank move's answer: acknowledged when done; a bank password's check: a guess answered.
     void Note(const ClientPacket& packet) {
         using namespace hallserver;
+        if (packet.wMainCmdID == MAINID_GP_USER_SERVICE && packet.wSubCmdID == SUBID_GP_BANK_PASS_ERROR)
+            ++m_Counters.nGuessesRefused;
+        if (packet.wMainCmdID == MAINID_GP_USER_SERVICE && packet.wSubCmdID == SUBID_GP_BANK_PASS_OK)
+            ++m_Counters.nGuessesLetIn;
         if (packet.wMainCmdID != MAINID_GP_USER_SERVICE || m_Pending.empty() ||
             (packet.wSubCmdID != SUBID_GP_TRANSFER_SUCCESS && packet.wSubCmdID != SUBID_GP_TRANSFER_FAILURE))
             return;
@@ -523,6 +570,8 @@ private:
     WORD m_wPort = 0;
     RawTestClient m_Client;
     std::deque<WORD> m_Pending;  // the kinds of the bank moves not answered yet
+    std::string m_strOtherAccount;  // whose logon password a hostile one guesses
+    std::vector<std::unique_ptr<RawTestClient>> m_Guesses;  // links of guesses not answered yet
     Counters m_Counters;
     std::vector<Ack> m_Acks;
 };

@@ -1,0 +1,313 @@
+// Passwords tried against our servers as a guessing program would, over real sockets: each guess
+// ends its link and waits longer than the one before, for the lobby's logon, a room's logon and
+// every service carrying the bank password; a player who mistypes once, and a player whose
+// address another program guesses from, are not slowed. The servers' clock is the test's, moved
+// on purpose.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LedgerAuditSupport.h"
+#include "LobbyServer.h"
+#include "RoomServer.h"
+#include "../server_test_util.h"
+
+using namespace hallserver;
+using namespace servertest;
+
+namespace {
+
+typedef PacketServer::Clock Clock;
+const DWORD kDemo01 = AccountStore::kFirstUserID;
+const DWORD kDemo02 = kDemo01 + 1;
+
+class AccessTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        store.AddDemoAccounts();
+        const auto clock = [this] { return m_Start + std::chrono::milliseconds(m_nOffsetMs.load()); };
+        sessions.SetClock(clock);
+        lobby.reset(new LobbyServer(store, &sessions));
+        RoomConfig config;
+        config.wKindID = 163;
+        config.wTableCount = 2;
+        config.wChairCount = 4;
+        room.reset(new RoomServer(store, config, &sessions));
+        for (PacketServer* pServer : {static_cast<PacketServer*>(lobby.get()), static_cast<PacketServer*>(room.get())}) {
+            pServer->SetClock(clock);
+            ASSERT_TRUE(pServer->Start("127.0.0.1", 0));
+        }
+        rules = sessions.GetGuard().GetRules();
+    }
+
+    // The servers' clock moves on; each has seen it once this returns (a sign of life on another
+    // link was read after the move, and the pass that read it is over).
+    void Advance(std::chrono::milliseconds step) {
+        m_nOffsetMs += step.count();
+        for (PacketServer* pServer : {static_cast<PacketServer*>(lobby.get()), static_cast<PacketServer*>(room.get())}) {
+            pServer->ClockMoved();
+            Sync(*pServer);
+        }
+    }
+    void Sync(PacketServer& server) {
+        RawTestClient link;
+        ASSERT_TRUE(link.Connect("127.0.0.1", server.GetPort(), kWaitMs, "127.0.0.250"));
+        server.ClearReceived();
+        ASSERT_TRUE(link.Send(MAINID_TCP_CONTROL, SUBID_TCP_KEEPALIVE));
+        ASSERT_TRUE(server.WaitForReceived(0, MAINID_TCP_CONTROL, SUBID_TCP_KEEPALIVE, kWaitMs));
+        server.GetHeldCount();  // waits for the pass to end
+    }
+
+    ledgertest::AuditedStore store;
+    Sessions sessions;
+    std::unique_ptr<LobbyServer> lobby;
+    std::unique_ptr<RoomServer> room;
+    AccessRules rules;
+
+private:
+    const Clock::time_point m_Start = Clock::now();
+    std::atomic<long long> m_nOffsetMs{0};
+};
+
+// How a server is logged on to, and what it answers.
+struct Door {
+    const char* pszName;
+    std::function<PacketServer&(AccessTest&)> server;
+    std::function<std::vector<BYTE>(const std::string& password)> logon;  // for the victim
+    WORD wMain, wSub, wRefused, wDone;
+};
+
+std::vector<Door> Doors() {
+    return {
+        {"the lobby's logon", [](AccessTest& t) -> PacketServer& { return *t.lobby; },
+         [](const std::string& password) { return LogonRequest("demo01", password); }, MAINID_MB_LOGON,
+         SUBID_MB_LOGON_ACCOUNTS, SUBID_GP_LOGON_ERROR, SUBID_GP_LOGON_FINISH},
+        {"a room's logon", [](AccessTest& t) -> PacketServer& { return *t.room; },
+         [](const std::string& password) { return RoomLogonRequest(kDemo01, password); }, MAINID_GR_LOGON,
+         SUBID_GR_LOGON_USERID, SUBID_GR_LOGON_ERROR, SUBID_GR_LOGON_FINISH},
+    };
+}
+
+class AccessDoorTest : public AccessTest, public ::testing::WithParamInterface<size_t> {
+protected:
+    const Door& door() {
+        static const std::vector<Door> doors = Doors();
+        return doors[GetParam()];
+    }
+    PacketServer& server() { return door().server(*this); }
+};
+
+// Guesses from one address: each is answered and ends its link (a second request behind it on the
+// link is never served); after the first, each waits for its check longer than the one before,
+// without an answer before its time. The right password then waits its turn too (the account's
+// largest wait), and clears the account's count.
+TEST_P(AccessDoorTest, EachGuessEndsItsLinkAndWaitsLongerThanTheOneBefore) {
+    SCOPED_TRACE(door().pszName);
+    const std::string from = "127.0.0.2";
+    const auto waitAfter = [&](size_t nFailures) {
+        return AccessGuard::Delay(nFailures, rules.firstDelay, rules.maxAccountDelay);
+    };
+    const size_t kGuesses = 7;  // the account's and the address's waits are the same up to here
+    ASSERT_EQ(rules.maxAccountDelay, waitAfter(kGuesses));
+    ASSERT_EQ(rules.maxAccountDelay, AccessGuard::Delay(kGuesses, rules.firstDelay, rules.maxAddressDelay));
+    for (size_t nFailures = 0; nFailures < kGuesses; ++nFailures) {
+        SCOPED_TRACE("after " + std::to_string(nFailures) + " failures");
+        const std::chrono::milliseconds wait = waitAfter(nFailures);
+        if (nFailures >= 2)
+            EXPECT_GT(wait, waitAfter(nFailures - 1));
+        else
+            EXPECT_EQ(0, wait.count());  // a player who mistypes once is not slowed
+        RawTestClient guess;
+        ASSERT_TRUE(guess.Connect("127.0.0.1", server().GetPort(), kWaitMs, from));
+        ASSERT_TRUE(guess.Send(door().wMain, door().wSub, door().logon("guess" + std::to_string(nFailures))));
+        ASSERT_TRUE(guess.Send(door().wMain, door().wSub, door().logon("123456")));  // never served
+        if (wait.count() > 0) {
+            ASSERT_TRUE(server().WaitForHeldCount(1, kWaitMs));
+            Advance(wait - std::chrono::milliseconds(1));
+            EXPECT_EQ(1u, server().GetHeldCount());
+            ClientPacket early;
+            EXPECT_EQ(RecvResult::Timeout, guess.Receive(early, 0));
+            Advance(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(Next(guess, door().wMain, door().wRefused));
+        EXPECT_EQ(RecvResult::Closed, guess.WaitForClose(kWaitMs));
+        EXPECT_EQ(nFailures + 1, sessions.GetGuard().GetAccountFailures(kDemo01));
+    }
+    EXPECT_EQ(0u, lobby->FindUserConnection(kDemo01) + room->FindUserConnection(kDemo01));
+
+    RawTestClient player;
+    ASSERT_TRUE(player.Connect("127.0.0.1", server().GetPort(), kWaitMs, from));
+    ASSERT_TRUE(player.Send(door().wMain, door().wSub, door().logon("123456")));
+    ASSERT_TRUE(server().WaitForHeldCount(1, kWaitMs));
+    Advance(rules.maxAccountDelay - std::chrono::milliseconds(1));
+    EXPECT_EQ(1u, server().GetHeldCount());
+    Advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(player.WaitFor(door().wMain, door().wDone, nullptr, kWaitMs));
+    EXPECT_EQ(0u, sessions.GetGuard().GetAccountFailures(kDemo01));
+}
+
+// A player who mistypes once gets in with the right password at once (the clock never moves).
+TEST_P(AccessDoorTest, APlayerWhoMistypesOnceIsNotSlowed) {
+    SCOPED_TRACE(door().pszName);
+    RawTestClient typo, player;
+    ASSERT_TRUE(typo.Connect("127.0.0.1", server().GetPort()));
+    ASSERT_TRUE(typo.Send(door().wMain, door().wSub, door().logon("12345")));
+    ASSERT_TRUE(Next(typo, door().wMain, door().wRefused));
+    ASSERT_TRUE(player.Connect("127.0.0.1", server().GetPort()));
+    ASSERT_TRUE(player.Send(door().wMain, door().wSub, door().logon("123456")));
+    EXPECT_TRUE(player.WaitFor(door().wMain, door().wDone, nullptr, kWaitMs));
+    EXPECT_EQ(0u, server().GetHeldCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Doors, AccessDoorTest, ::testing::Range<size_t>(0, 2));
+
+// Guesses at other accounts from the player's own address slow the logons of that address, but
+// not his: he logged on from there with his password before. A newcomer to the address waits; from
+// another address nobody does.
+TEST_F(AccessTest, GuessesFromThePlayersAddressDoNotSlowHisLogon) {
+    RawTestClient before;
+    ASSERT_TRUE(before.Connect("127.0.0.1", lobby->GetPort()));
+    ASSERT_TRUE(before.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest("demo01", "123456")));
+    ASSERT_TRUE(before.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs));
+    // A program on his address guesses at demo02 and at names that do not exist, eight times.
+    for (size_t i = 0; i < 8; ++i) {
+        RawTestClient guess;
+        ASSERT_TRUE(guess.Connect("127.0.0.1", lobby->GetPort()));
+        ASSERT_TRUE(guess.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS,
+                               LogonRequest(i % 2 ? "demo02" : "nobody" + std::to_string(i), "guess")));
+        const std::chrono::milliseconds wait = AccessGuard::Delay(i, rules.firstDelay, rules.maxAddressDelay);
+        if (wait.count() > 0) {
+            ASSERT_TRUE(lobby->WaitForHeldCount(1, kWaitMs));
+            Advance(wait);
+        }
+        ASSERT_TRUE(guess.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_ERROR, nullptr, kWaitMs)) << i;
+    }
+    ASSERT_GE(sessions.GetGuard().GetAddressFailures(0x7F000001), 8u);
+
+    const struct {
+        const char* pszCase;
+        const char* pszAccount;
+        const char* pszFrom;
+        bool bWaits;
+    } cases[] = {
+        {"the player, from his address", "demo01", "127.0.0.1", false},
+        {"a player new to the address", "demo03", "127.0.0.1", true},
+        {"a player of another address", "demo03", "127.0.0.3", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        RawTestClient player;
+        ASSERT_TRUE(player.Connect("127.0.0.1", lobby->GetPort(), kWaitMs, c.pszFrom));
+        ASSERT_TRUE(player.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest(c.pszAccount, "123456")));
+        if (c.bWaits) {
+            ASSERT_TRUE(lobby->WaitForHeldCount(1, kWaitMs));
+            Advance(rules.maxAddressDelay);
+        }
+        EXPECT_TRUE(player.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs));
+        EXPECT_EQ(0u, lobby->GetHeldCount());
+    }
+}
+
+// Every service that carries the bank password counts a wrong one against the account, answers
+// in its own form and ends the link; the next check waits for its turn like a logon's.
+TEST_F(AccessTest, TheBankPasswordIsGuardedAsTheLogonIs) {
+    ASSERT_TRUE(store.SetBankScore(kDemo01, 500000));
+    RoomListing listing;  // the bank moves the scores of the kinds of listed rooms
+    listing.wKindID = 163;
+    ASSERT_TRUE(lobby->AddRoom(listing));
+    ASSERT_EQ(LedgerResult::Ok, store.EnterKind(kDemo01, 163, nullptr));
+    RawTestClient logon;  // his client logged on from here: fresh links act for him
+    ASSERT_TRUE(logon.Connect("127.0.0.1", lobby->GetPort()));
+    ASSERT_TRUE(logon.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest("demo01", "123456")));
+    ASSERT_TRUE(logon.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs));
+    Account demo02;
+    ASSERT_TRUE(store.FindUser(kDemo02, &demo02));
+
+    const std::string wrong = Digest("654321");
+    RecordWriter check(BANK_PASS_REQUEST_SIZE), change(BANK_PASS_REQUEST_SIZE);
+    RecordWriter withdraw(TAKE_SCORE_REQUEST_SIZE), gift(GIFT_REQUEST_SIZE);
+    check.U32(0, kDemo01).Text(4, 33, wrong);
+    change.U32(0, kDemo01).Text(4, 33, Digest("abcdef")).Text(37, 33, wrong);
+    withdraw.U32(0, kDemo01).U16(4, 163).I64(6, 1000).Text(14, 66, wrong);
+    gift.U32(0, kDemo01).I64(5, 100000).Text(13, 33, wrong).Text(46, 65, std::to_string(demo02.dwGameID));
+    const struct {
+        const char* pszName;
+        WORD wSub;
+        std::vector<BYTE> request;
+        WORD wRefused;
+        size_t nTextAt;
+        const char* pszText;
+    } services[] = {
+        {"check", SUBID_GP_CHECK_BANK_PASS, check.Data(), SUBID_GP_BANK_PASS_ERROR, 4, kTextBankPassWrong},
+        {"change", SUBID_GP_CHANGE_BANK_PASS, change.Data(), SUBID_GP_CHANGE_PASS_ERROR, 4, kTextOldBankPassWrong},
+        {"withdrawal", SUBID_GP_SCORE_TO_GAME, withdraw.Data(), SUBID_GP_TRANSFER_FAILURE, 4, kTextBankPassWrong},
+        {"gift", SUBID_GP_GIFT_SCORE, gift.Data(), SUBID_GP_SERVICE_MESSAGE, 8, kTextBankPassWrong},
+    };
+    size_t nFailures = 0;
+    for (const auto& service : services) {
+        SCOPED_TRACE(service.pszName);
+        RawTestClient link;
+        ASSERT_TRUE(link.Connect("127.0.0.1", lobby->GetPort()));
+        ASSERT_TRUE(link.Send(MAINID_GP_USER_SERVICE, service.wSub, service.request));
+        const std::chrono::milliseconds wait =
+            AccessGuard::Delay(nFailures, rules.firstDelay, rules.maxAccountDelay);
+        if (wait.count() > 0) {
+            ASSERT_TRUE(lobby->WaitForHeldCount(1, kWaitMs));
+            Advance(wait);
+        }
+        ClientPacket p;
+        ASSERT_TRUE(link.WaitFor(MAINID_GP_USER_SERVICE, service.wRefused, &p, kWaitMs));
+        EXPECT_EQ(service.pszText, Text(p.data, service.nTextAt, 256));
+        EXPECT_EQ(RecvResult::Closed, link.WaitForClose(kWaitMs));
+        EXPECT_EQ(++nFailures, sessions.GetGuard().GetAccountFailures(kDemo01));
+    }
+    Account after;
+    ASSERT_TRUE(store.FindUser(kDemo01, &after));
+    EXPECT_EQ(500000, after.lBankScore);
+    EXPECT_EQ(Digest("123456"), after.strBankPassMD5);
+
+    // The right password waits its turn, then opens the bank and clears the count.
+    check.Text(4, 33, Digest("123456"));
+    RawTestClient link;
+    ASSERT_TRUE(link.Connect("127.0.0.1", lobby->GetPort()));
+    ASSERT_TRUE(link.Send(MAINID_GP_USER_SERVICE, SUBID_GP_CHECK_BANK_PASS, check.Data()));
+    ASSERT_TRUE(lobby->WaitForHeldCount(1, kWaitMs));
+    Advance(AccessGuard::Delay(nFailures, rules.firstDelay, rules.maxAccountDelay));
+    EXPECT_TRUE(link.WaitFor(MAINID_GP_USER_SERVICE, SUBID_GP_BANK_PASS_OK, nullptr, kWaitMs));
+    EXPECT_EQ(0u, sessions.GetGuard().GetAccountFailures(kDemo01));
+}
+
+// One address registers its accounts of the hour, and no more until the hour has passed; another
+// address registers meanwhile.
+TEST_F(AccessTest, OneAddressRegistersItsAccountsOfTheHourAndNoMore) {
+    const auto registerFrom = [&](const std::string& account, const std::string& from, ClientPacket* pAnswer) {
+        RawTestClient link;
+        return link.Connect("127.0.0.1", lobby->GetPort(), kWaitMs, from) &&
+               link.Send(MAINID_MB_LOGON, SUBID_MB_REGISTER_ACCOUNTS,
+                         RegisterRequest(account, Digest("pw1234"), Digest("pw1234"))) &&
+               link.Receive(*pAnswer, kWaitMs) == RecvResult::Packet;
+    };
+    const size_t nAccounts = store.GetAccountCount();
+    ClientPacket p;
+    for (size_t i = 0; i < rules.nRegistrationsPerHour; ++i) {
+        ASSERT_TRUE(registerFrom("fresh0" + std::to_string(i), "127.0.0.1", &p));
+        ASSERT_EQ(SUBID_GP_REGISTER_SUCCESS, p.wSubCmdID) << i;
+    }
+    ASSERT_TRUE(registerFrom("onetoomany", "127.0.0.1", &p));
+    ASSERT_EQ(SUBID_GP_LOGON_ERROR, p.wSubCmdID);
+    EXPECT_EQ(LOGON_ERROR_REGISTRATIONS, U32(p.data, 0));
+    EXPECT_EQ(kTextTooManyRegistrations, Text(p.data, 4, 256));
+    EXPECT_EQ(nAccounts + rules.nRegistrationsPerHour, store.GetAccountCount());
+    ASSERT_TRUE(registerFrom("elsewhere1", "127.0.0.2", &p));
+    EXPECT_EQ(SUBID_GP_REGISTER_SUCCESS, p.wSubCmdID);
+    Advance(std::chrono::hours(1));
+    ASSERT_TRUE(registerFrom("nexthour1", "127.0.0.1", &p));
+    EXPECT_EQ(SUBID_GP_REGISTER_SUCCESS, p.wSubCmdID);
+}
+
+}  // namespace
