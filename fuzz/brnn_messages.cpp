@@ -63,8 +63,7 @@ void RunTableCards(const BYTE cbTableCards[BRNN_TABLE_HANDS][BRNN_CARDS_PER_HAND
 
 template <class Record>
 bool Read(const BYTE* pData, WORD wSize) {
-    Record record;
-    return BRNNReadRecord(pData, wSize, record);
+    return ReadGameRecord<Record>(pData, wSize).has_value();
 }
 
 void RunServerMessage(WORD wSub, const BYTE* pData, WORD wSize) {
@@ -74,9 +73,9 @@ void RunServerMessage(WORD wSub, const BYTE* pData, WORD wSize) {
         case BRNN_SUB_S_GAME_START: Check(Read<BRNN_CMD_S_GameStart>(pData, wSize) == bRule); break;
         case BRNN_SUB_S_PLACE_JETTON: Check(Read<BRNN_CMD_S_PlaceJetton>(pData, wSize) == bRule); break;
         case BRNN_SUB_S_GAME_END: {
-            BRNN_CMD_S_GameEnd end;
-            Check(BRNNReadRecord(pData, wSize, end) == bRule);
-            if (bRule) RunTableCards(end.cbTableCards);
+            const auto end = ReadGameRecord<BRNN_CMD_S_GameEnd>(pData, wSize);
+            Check(end.has_value() == bRule);
+            if (end) RunTableCards(end->cbTableCards);
             break;
         }
         case BRNN_SUB_S_APPLY_BANKER:
@@ -98,9 +97,9 @@ void RunScene(BYTE cbStatus, const BYTE* pData, WORD wSize) {
     if (cbStatus == 0) {
         Check(Read<BRNN_CMD_S_StatusFree>(pData, wSize) == bRule);
     } else if (cbStatus == 100 || cbStatus == 101) {
-        BRNN_CMD_S_StatusPlay play;
-        Check(BRNNReadRecord(pData, wSize, play) == bRule);
-        if (bRule) RunTableCards(play.cbTableCards);
+        const auto play = ReadGameRecord<BRNN_CMD_S_StatusPlay>(pData, wSize);
+        Check(play.has_value() == bRule);
+        if (play) RunTableCards(play->cbTableCards);
     } else {
         Check(bRule);
     }

@@ -35,30 +35,30 @@ void RunMessage(WORD wSub, const BYTE* p, WORD wSize) {
     int nSeatOfChair[OX6_CHAIRS] = {0};
     switch (wSub) {
         case OX6_SUB_S_GAME_START: {
-            OX6_CMD_S_GameStart r;
-            Check(OxReadRecord(p, wSize, r) == bRule);
-            if (bRule && Ox6ChairOk(r.wStartChair)) Check(nSeatOfChair[r.wStartChair] == 0);
+            const auto r = ReadGameRecord<OX6_CMD_S_GameStart>(p, wSize);
+            Check(r.has_value() == bRule);
+            if (r && Ox6ChairOk(r->wStartChair)) Check(nSeatOfChair[r->wStartChair] == 0);
             break;
         }
         case OX6_SUB_S_SEND_CARD: {
-            OX6_CMD_S_SendCard r;
-            Check(OxReadRecord(p, wSize, r) == bRule);
-            if (bRule)
+            const auto r = ReadGameRecord<OX6_CMD_S_SendCard>(p, wSize);
+            Check(r.has_value() == bRule);
+            if (r)
                 for (int c = 0; c < OX6_CHAIRS; ++c) {
-                    RunHand(logic, r.cbCardData[c]);
-                    for (int k = 0; k < OX_TABLE_CARDS; ++k) Ox6CardOk(r.cbCardData[c][k]);
+                    RunHand(logic, r->cbCardData[c]);
+                    for (int k = 0; k < OX_TABLE_CARDS; ++k) Ox6CardOk(r->cbCardData[c][k]);
                 }
             break;
         }
         case OX6_SUB_S_GAME_END: {
-            OX6_CMD_S_GameEnd r;
-            Check(OxReadRecord(p, wSize, r) == bRule);
+            const auto r = ReadGameRecord<OX6_CMD_S_GameEnd>(p, wSize);
+            Check(r.has_value() == bRule);
             break;
         }
         case OX6_SUB_S_OPEN_CARD: {
-            OX6_CMD_S_OpenCard r;
-            Check(OxReadRecord(p, wSize, r) == bRule);
-            if (bRule && Ox6ChairOk(r.wChairID)) Check(nSeatOfChair[r.wChairID] == 0);
+            const auto r = ReadGameRecord<OX6_CMD_S_OpenCard>(p, wSize);
+            Check(r.has_value() == bRule);
+            if (r && Ox6ChairOk(r->wChairID)) Check(nSeatOfChair[r->wChairID] == 0);
             break;
         }
         default: Check(bRule); break;

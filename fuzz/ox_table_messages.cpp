@@ -33,23 +33,34 @@ void RunHand(const Logic& logic, const BYTE* pHand) {
     for (int i = 0; i < 256; ++i) Check(nCount[i] == 0);
 }
 
+// The record of a payload of exactly its size, and nothing else.
 template <class Record>
-bool Read(const BYTE* pData, WORD wSize, Record& record) {
-    return OxReadRecord(pData, wSize, record);
+bool Reads(const BYTE* pData, WORD wSize) {
+    return ReadGameRecord<Record>(pData, wSize).has_value();
 }
 
 void RunOx4(WORD wSub, const BYTE* p, WORD wSize) {
     const bool bRule = Ox4GameMessageSizeOk(wSub, wSize);
     Ox4GameLogic logic;
     switch (wSub) {
-        case OX4_SUB_S_GAME_START: { OX4_CMD_S_GameStart r; Check(Read(p, wSize, r) == bRule);
-            if (bRule) for (int k = 0; k < 4; ++k) OxBankerStake(r.lMaxStake, k); break; }
-        case OX4_SUB_S_ADD_SCORE: { OX4_CMD_S_AddScore r; Check(Read(p, wSize, r) == bRule); break; }
-        case OX4_SUB_S_SEND_CARD: { OX4_CMD_S_SendCard r; Check(Read(p, wSize, r) == bRule);
-            if (bRule) for (int c = 0; c < OX4_CHAIRS; ++c) RunHand(logic, r.cbCards[c]); break; }
-        case OX4_SUB_S_GAME_END: { OX4_CMD_S_GameEnd r; Check(Read(p, wSize, r) == bRule); break; }
-        case OX4_SUB_S_OPEN_CARD: { OX4_CMD_S_OpenCard r; Check(Read(p, wSize, r) == bRule); break; }
-        case OX4_SUB_S_CALL_BANKER: { OX4_CMD_S_CallBanker r; Check(Read(p, wSize, r) == bRule); break; }
+        case OX4_SUB_S_GAME_START: {
+            const auto r = ReadGameRecord<OX4_CMD_S_GameStart>(p, wSize);
+            Check(r.has_value() == bRule);
+            if (r)
+                for (int k = 0; k < 4; ++k) OxBankerStake(r->lMaxStake, k);
+            break;
+        }
+        case OX4_SUB_S_ADD_SCORE: Check(Reads<OX4_CMD_S_AddScore>(p, wSize) == bRule); break;
+        case OX4_SUB_S_SEND_CARD: {
+            const auto r = ReadGameRecord<OX4_CMD_S_SendCard>(p, wSize);
+            Check(r.has_value() == bRule);
+            if (r)
+                for (int c = 0; c < OX4_CHAIRS; ++c) RunHand(logic, r->cbCards[c]);
+            break;
+        }
+        case OX4_SUB_S_GAME_END: Check(Reads<OX4_CMD_S_GameEnd>(p, wSize) == bRule); break;
+        case OX4_SUB_S_OPEN_CARD: Check(Reads<OX4_CMD_S_OpenCard>(p, wSize) == bRule); break;
+        case OX4_SUB_S_CALL_BANKER: Check(Reads<OX4_CMD_S_CallBanker>(p, wSize) == bRule); break;
         default: Check(bRule); break;
     }
 }
@@ -58,13 +69,18 @@ void RunOx2(WORD wSub, const BYTE* p, WORD wSize) {
     const bool bRule = Ox2GameMessageSizeOk(wSub, wSize);
     Ox2GameLogic logic;
     switch (wSub) {
-        case OX2_SUB_S_GAME_START: { OX2_CMD_S_GameStart r; Check(Read(p, wSize, r) == bRule); break; }
-        case OX2_SUB_S_ADD_SCORE: { OX2_CMD_S_AddScore r; Check(Read(p, wSize, r) == bRule); break; }
-        case OX2_SUB_S_SEND_CARD: { OX2_CMD_S_SendCard r; Check(Read(p, wSize, r) == bRule);
-            if (bRule) for (int c = 0; c < OX2_CHAIRS; ++c) RunHand(logic, r.cbCards[c]); break; }
-        case OX2_SUB_S_GAME_END: { OX2_CMD_S_GameEnd r; Check(Read(p, wSize, r) == bRule); break; }
-        case OX2_SUB_S_OPEN_CARD: { OX2_CMD_S_OpenCard r; Check(Read(p, wSize, r) == bRule); break; }
-        case OX2_SUB_S_CALL_BANKER: { OX2_CMD_S_CallBanker r; Check(Read(p, wSize, r) == bRule); break; }
+        case OX2_SUB_S_GAME_START: Check(Reads<OX2_CMD_S_GameStart>(p, wSize) == bRule); break;
+        case OX2_SUB_S_ADD_SCORE: Check(Reads<OX2_CMD_S_AddScore>(p, wSize) == bRule); break;
+        case OX2_SUB_S_SEND_CARD: {
+            const auto r = ReadGameRecord<OX2_CMD_S_SendCard>(p, wSize);
+            Check(r.has_value() == bRule);
+            if (r)
+                for (int c = 0; c < OX2_CHAIRS; ++c) RunHand(logic, r->cbCards[c]);
+            break;
+        }
+        case OX2_SUB_S_GAME_END: Check(Reads<OX2_CMD_S_GameEnd>(p, wSize) == bRule); break;
+        case OX2_SUB_S_OPEN_CARD: Check(Reads<OX2_CMD_S_OpenCard>(p, wSize) == bRule); break;
+        case OX2_SUB_S_CALL_BANKER: Check(Reads<OX2_CMD_S_CallBanker>(p, wSize) == bRule); break;
         default: Check(bRule); break;
     }
 }
@@ -73,11 +89,16 @@ void RunOx4Tb(WORD wSub, const BYTE* p, WORD wSize) {
     const bool bRule = Ox4TbGameMessageSizeOk(wSub, wSize);
     Ox4TbGameLogic logic;
     switch (wSub) {
-        case OX4TB_SUB_S_GAME_START: { OX4TB_CMD_S_GameStart r; Check(Read(p, wSize, r) == bRule); break; }
-        case OX4TB_SUB_S_SEND_CARD: { OX4TB_CMD_S_SendCard r; Check(Read(p, wSize, r) == bRule);
-            if (bRule) for (int c = 0; c < OX4TB_CHAIRS; ++c) RunHand(logic, r.cbCards[c]); break; }
-        case OX4TB_SUB_S_GAME_END: { OX4TB_CMD_S_GameEnd r; Check(Read(p, wSize, r) == bRule); break; }
-        case OX4TB_SUB_S_OPEN_CARD: { OX4TB_CMD_S_OpenCard r; Check(Read(p, wSize, r) == bRule); break; }
+        case OX4TB_SUB_S_GAME_START: Check(Reads<OX4TB_CMD_S_GameStart>(p, wSize) == bRule); break;
+        case OX4TB_SUB_S_SEND_CARD: {
+            const auto r = ReadGameRecord<OX4TB_CMD_S_SendCard>(p, wSize);
+            Check(r.has_value() == bRule);
+            if (r)
+                for (int c = 0; c < OX4TB_CHAIRS; ++c) RunHand(logic, r->cbCards[c]);
+            break;
+        }
+        case OX4TB_SUB_S_GAME_END: Check(Reads<OX4TB_CMD_S_GameEnd>(p, wSize) == bRule); break;
+        case OX4TB_SUB_S_OPEN_CARD: Check(Reads<OX4TB_CMD_S_OpenCard>(p, wSize) == bRule); break;
         default: Check(bRule); break;
     }
 }
@@ -85,15 +106,15 @@ void RunOx4Tb(WORD wSub, const BYTE* p, WORD wSize) {
 void RunScene(int nGame, BYTE cbStatus, const BYTE* p, WORD wSize) {
     if (nGame == 0) {
         const bool bRule = Ox4SceneSizeOk(cbStatus, wSize);
-        if (cbStatus == OX_STATUS_CALL) { OX4_CMD_S_StatusCall r; Check(Read(p, wSize, r) == bRule); }
-        else if (cbStatus == OX_STATUS_SCORE) { OX4_CMD_S_StatusScore r; Check(Read(p, wSize, r) == bRule); }
-        else if (cbStatus == OX_STATUS_PLAY) { OX4_CMD_S_StatusPlay r; Check(Read(p, wSize, r) == bRule); }
+        if (cbStatus == OX_STATUS_CALL) Check(Reads<OX4_CMD_S_StatusCall>(p, wSize) == bRule);
+        else if (cbStatus == OX_STATUS_SCORE) Check(Reads<OX4_CMD_S_StatusScore>(p, wSize) == bRule);
+        else if (cbStatus == OX_STATUS_PLAY) Check(Reads<OX4_CMD_S_StatusPlay>(p, wSize) == bRule);
         else Check(bRule);
     } else if (nGame == 1) {
         const bool bRule = Ox2SceneSizeOk(cbStatus, wSize);
-        if (cbStatus == OX_STATUS_CALL) { OX2_CMD_S_CallBanker r; Check(Read(p, wSize, r) == bRule); }
-        else if (cbStatus == OX_STATUS_SCORE) { OX2_CMD_S_StatusScore r; Check(Read(p, wSize, r) == bRule); }
-        else if (cbStatus == OX_STATUS_PLAY) { OX2_CMD_S_StatusPlay r; Check(Read(p, wSize, r) == bRule); }
+        if (cbStatus == OX_STATUS_CALL) Check(Reads<OX2_CMD_S_CallBanker>(p, wSize) == bRule);
+        else if (cbStatus == OX_STATUS_SCORE) Check(Reads<OX2_CMD_S_StatusScore>(p, wSize) == bRule);
+        else if (cbStatus == OX_STATUS_PLAY) Check(Reads<OX2_CMD_S_StatusPlay>(p, wSize) == bRule);
         else Check(bRule);
     }
     // The compare-all game reads no scene.

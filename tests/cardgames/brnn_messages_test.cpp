@@ -19,8 +19,7 @@ void Put(Bytes& b, size_t nOffset, T value) {
 
 template <class Record>
 bool Read(const Bytes& payload) {
-    Record record;
-    return BRNNReadRecord(payload.data(), static_cast<WORD>(payload.size()), record);
+    return ReadGameRecord<Record>(payload.data(), static_cast<WORD>(payload.size())).has_value();
 }
 
 // The size rule of a server message; its reader, given a buffer of exactly the payload's size
@@ -106,22 +105,19 @@ TEST(BRNNMessagesTest, SceneAndRequestSizeRules) {
 }
 
 TEST(BRNNMessagesTest, ReadRecordCopiesOnlyAnExactPayload) {
-    BRNN_CMD_S_GameEnd end;
-    std::memset(&end, 0x77, sizeof(end));
     for (size_t n : {0, 1, 71, 73, 200}) {
         Bytes payload(n, 0x11);
-        EXPECT_FALSE(BRNNReadRecord(payload.data(), static_cast<WORD>(n), end)) << n;
-        EXPECT_EQ(0x77, +end.cbTimeLeft);
+        EXPECT_FALSE(ReadGameRecord<BRNN_CMD_S_GameEnd>(payload.data(), static_cast<WORD>(n))) << n;
     }
-    EXPECT_FALSE(BRNNReadRecord(nullptr, 72, end));
+    EXPECT_FALSE(ReadGameRecord<BRNN_CMD_S_GameEnd>(nullptr, 72));
 
-    BRNN_CMD_C_PlaceJetton request;
     Bytes bet(9);
     bet[0] = 3;
     Put<int64>(bet, 1, 1000000);
-    ASSERT_TRUE(BRNNReadRecord(bet.data(), 9, request));
-    EXPECT_EQ(3, +request.cbJettonArea);
-    EXPECT_EQ(1000000, +request.lJettonScore);
+    const auto request = ReadGameRecord<BRNN_CMD_C_PlaceJetton>(bet.data(), 9);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(3, +request->cbJettonArea);
+    EXPECT_EQ(1000000, +request->lJettonScore);
 }
 
 TEST(BRNNMessagesTest, GameMessageFieldsAtTheirOffsets) {
@@ -130,22 +126,22 @@ TEST(BRNNMessagesTest, GameMessageFieldsAtTheirOffsets) {
     Put<int64>(start, 2, -5);
     Put<int64>(start, 10, 1234567890123LL);
     start[18] = 25;
-    BRNN_CMD_S_GameStart s;
-    ASSERT_TRUE(BRNNReadRecord(start.data(), 24, s));
-    EXPECT_EQ(BRNN_NO_CHAIR, +s.wBankerUser);
-    EXPECT_EQ(-5, +s.lBankerScore);
-    EXPECT_EQ(1234567890123LL, +s.lSelfUsableScore);
-    EXPECT_EQ(25, +s.cbTimeLeft);
+    const auto s = ReadGameRecord<BRNN_CMD_S_GameStart>(start.data(), 24);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(BRNN_NO_CHAIR, +s->wBankerUser);
+    EXPECT_EQ(-5, +s->lBankerScore);
+    EXPECT_EQ(1234567890123LL, +s->lSelfUsableScore);
+    EXPECT_EQ(25, +s->cbTimeLeft);
 
     Bytes jetton(13, 0);
     Put<WORD>(jetton, 0, 42);
     jetton[2] = 4;
     Put<int64>(jetton, 3, 500);
-    BRNN_CMD_S_PlaceJetton j;
-    ASSERT_TRUE(BRNNReadRecord(jetton.data(), 13, j));
-    EXPECT_EQ(42, +j.wChairID);
-    EXPECT_EQ(4, +j.cbJettonArea);
-    EXPECT_EQ(500, +j.lJettonScore);
+    const auto j = ReadGameRecord<BRNN_CMD_S_PlaceJetton>(jetton.data(), 13);
+    ASSERT_TRUE(j);
+    EXPECT_EQ(42, +j->wChairID);
+    EXPECT_EQ(4, +j->cbJettonArea);
+    EXPECT_EQ(500, +j->lJettonScore);
 
     Bytes end(72, 0);
     end[0] = 20;
@@ -156,26 +152,26 @@ TEST(BRNNMessagesTest, GameMessageFieldsAtTheirOffsets) {
     Put<int64>(end, 48, -48);
     Put<int64>(end, 56, 56);
     Put<int64>(end, 64, 64);
-    BRNN_CMD_S_GameEnd e;
-    ASSERT_TRUE(BRNNReadRecord(end.data(), 72, e));
-    EXPECT_EQ(20, +e.cbTimeLeft);
-    EXPECT_EQ(1, +e.cbTableCards[0][0]);
-    EXPECT_EQ(6, +e.cbTableCards[1][0]);
-    EXPECT_EQ(25, +e.cbTableCards[4][4]);
-    EXPECT_EQ(-28, +e.lSettleLowerLeft);
-    EXPECT_EQ(36, +e.lBankerTotalScore);
-    EXPECT_EQ(44, +e.nBankerRounds);
-    EXPECT_EQ(-48, +e.lSelfScore);
-    EXPECT_EQ(56, +e.lSettleUpperRight);
-    EXPECT_EQ(64, +e.lSettleLowerRight);
+    const auto e = ReadGameRecord<BRNN_CMD_S_GameEnd>(end.data(), 72);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(20, +e->cbTimeLeft);
+    EXPECT_EQ(1, +e->cbTableCards[0][0]);
+    EXPECT_EQ(6, +e->cbTableCards[1][0]);
+    EXPECT_EQ(25, +e->cbTableCards[4][4]);
+    EXPECT_EQ(-28, +e->lSettleLowerLeft);
+    EXPECT_EQ(36, +e->lBankerTotalScore);
+    EXPECT_EQ(44, +e->nBankerRounds);
+    EXPECT_EQ(-48, +e->lSelfScore);
+    EXPECT_EQ(56, +e->lSettleUpperRight);
+    EXPECT_EQ(64, +e->lSettleLowerRight);
 
     Bytes change(10, 0);
     Put<WORD>(change, 0, 7);
     Put<int64>(change, 2, 99);
-    BRNN_CMD_S_ChangeBanker c;
-    ASSERT_TRUE(BRNNReadRecord(change.data(), 10, c));
-    EXPECT_EQ(7, +c.wBankerUser);
-    EXPECT_EQ(99, +c.lBankerScore);
+    const auto c = ReadGameRecord<BRNN_CMD_S_ChangeBanker>(change.data(), 10);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(7, +c->wBankerUser);
+    EXPECT_EQ(99, +c->lBankerScore);
 }
 
 TEST(BRNNMessagesTest, SceneFieldsAtTheirOffsets) {
@@ -189,17 +185,17 @@ TEST(BRNNMessagesTest, SceneFieldsAtTheirOffsets) {
     Put<int64>(free, 30, 30);
     Put<int64>(free, 38, 38);
     Put<int64>(free, 46, 46);
-    BRNN_CMD_S_StatusFree f;
-    ASSERT_TRUE(BRNNReadRecord(free.data(), 354, f));
-    EXPECT_EQ(9, +f.cbTimeLeft);
-    EXPECT_EQ(1, +f.lSelfUsableScore);
-    EXPECT_EQ(3, +f.wBankerUser);
-    EXPECT_EQ(11, +f.wBankerRounds);
-    EXPECT_EQ(13, +f.lBankerTotalScore);
-    EXPECT_EQ(21, +f.lBankerScore);
-    EXPECT_EQ(30, +f.lGrabExtraScore);
-    EXPECT_EQ(38, +f.lApplyBankerCondition);
-    EXPECT_EQ(46, +f.lSelfLimitScore);
+    const auto f = ReadGameRecord<BRNN_CMD_S_StatusFree>(free.data(), 354);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(9, +f->cbTimeLeft);
+    EXPECT_EQ(1, +f->lSelfUsableScore);
+    EXPECT_EQ(3, +f->wBankerUser);
+    EXPECT_EQ(11, +f->wBankerRounds);
+    EXPECT_EQ(13, +f->lBankerTotalScore);
+    EXPECT_EQ(21, +f->lBankerScore);
+    EXPECT_EQ(30, +f->lGrabExtraScore);
+    EXPECT_EQ(38, +f->lApplyBankerCondition);
+    EXPECT_EQ(46, +f->lSelfLimitScore);
 
     Bytes play(200, 0);
     for (int a = 0; a < 4; ++a) Put<int64>(play, 8 + 8 * a, 100 + a);
@@ -215,21 +211,21 @@ TEST(BRNNMessagesTest, SceneFieldsAtTheirOffsets) {
     Put<int64>(play, 150, 150);
     play[198] = 18;
     play[199] = 101;
-    BRNN_CMD_S_StatusPlay p;
-    ASSERT_TRUE(BRNNReadRecord(play.data(), 200, p));
-    for (int a = 0; a < 4; ++a) EXPECT_EQ(100 + a, +p.lAreaTotalScore[a]);
-    EXPECT_EQ(80, +p.lSelfUsableScore);
-    EXPECT_EQ(88, +p.lApplyBankerCondition);
-    EXPECT_EQ(96, +p.lSelfLimitScore);
-    EXPECT_EQ(0x41, +p.cbTableCards[0][0]);
-    EXPECT_EQ(0x42, +p.cbTableCards[4][4]);
-    EXPECT_EQ(129, +p.wBankerUser);
-    EXPECT_EQ(131, +p.wBankerRounds);
-    EXPECT_EQ(133, +p.lBankerTotalScore);
-    EXPECT_EQ(141, +p.lBankerScore);
-    EXPECT_EQ(150, +p.lGrabExtraScore);
-    EXPECT_EQ(18, +p.cbTimeLeft);
-    EXPECT_EQ(101, +p.cbGameStatus);
+    const auto p = ReadGameRecord<BRNN_CMD_S_StatusPlay>(play.data(), 200);
+    ASSERT_TRUE(p);
+    for (int a = 0; a < 4; ++a) EXPECT_EQ(100 + a, +p->lAreaTotalScore[a]);
+    EXPECT_EQ(80, +p->lSelfUsableScore);
+    EXPECT_EQ(88, +p->lApplyBankerCondition);
+    EXPECT_EQ(96, +p->lSelfLimitScore);
+    EXPECT_EQ(0x41, +p->cbTableCards[0][0]);
+    EXPECT_EQ(0x42, +p->cbTableCards[4][4]);
+    EXPECT_EQ(129, +p->wBankerUser);
+    EXPECT_EQ(131, +p->wBankerRounds);
+    EXPECT_EQ(133, +p->lBankerTotalScore);
+    EXPECT_EQ(141, +p->lBankerScore);
+    EXPECT_EQ(150, +p->lGrabExtraScore);
+    EXPECT_EQ(18, +p->cbTimeLeft);
+    EXPECT_EQ(101, +p->cbGameStatus);
 }
 
 TEST(BRNNMessagesTest, GameRecords) {

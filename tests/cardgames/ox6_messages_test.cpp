@@ -49,47 +49,40 @@ void Put(Bytes& b, size_t nOffset, T value) {
     std::memcpy(b.data() + nOffset, &value, sizeof(T));
 }
 
-TEST(Ox6MessagesTest, FieldsAreReadFromTheirOffsetsAndAWrongSizeLeavesTheRecordUntouched) {
+TEST(Ox6MessagesTest, FieldsAreReadFromTheirOffsetsAndAWrongSizeGivesNoRecord) {
     Bytes start(10, 0);
     Put<int64>(start, 0, -7000000000LL);
     Put<WORD>(start, 8, 5);
-    OX6_CMD_S_GameStart Start;
-    ASSERT_TRUE(OxReadRecord(start.data(), 10, Start));
-    EXPECT_EQ(-7000000000LL, static_cast<int64>(Start.lStakeScore));
-    EXPECT_EQ(5, Start.wStartChair);
+    const auto Start = ReadGameRecord<OX6_CMD_S_GameStart>(start.data(), 10);
+    ASSERT_TRUE(Start);
+    EXPECT_EQ(-7000000000LL, static_cast<int64>(Start->lStakeScore));
+    EXPECT_EQ(5, Start->wStartChair);
 
     Bytes deal(36, 0xEE);
     for (int c = 0; c < OX6_CHAIRS; ++c)
         for (int k = 0; k < OX_TABLE_CARDS; ++k) deal[c * 5 + k] = static_cast<BYTE>(c * 16 + k + 1);
-    OX6_CMD_S_SendCard Deal;
-    ASSERT_TRUE(OxReadRecord(deal.data(), 36, Deal));
-    EXPECT_EQ(0x01, Deal.cbCardData[0][0]);
-    EXPECT_EQ(0x55, Deal.cbCardData[5][4]);
+    const auto Deal = ReadGameRecord<OX6_CMD_S_SendCard>(deal.data(), 36);
+    ASSERT_TRUE(Deal);
+    EXPECT_EQ(0x01, Deal->cbCardData[0][0]);
+    EXPECT_EQ(0x55, Deal->cbCardData[5][4]);
 
     Bytes end(200, 0xAB);
     for (int c = 0; c < OX6_CHAIRS; ++c) Put<int64>(end, 48 + 8 * c, (c - 3) * 1000LL);
-    OX6_CMD_S_GameEnd End;
-    ASSERT_TRUE(OxReadRecord(end.data(), 200, End));
-    for (int c = 0; c < OX6_CHAIRS; ++c) EXPECT_EQ((c - 3) * 1000LL, static_cast<int64>(End.lResultScore[c]));
+    const auto End = ReadGameRecord<OX6_CMD_S_GameEnd>(end.data(), 200);
+    ASSERT_TRUE(End);
+    for (int c = 0; c < OX6_CHAIRS; ++c) EXPECT_EQ((c - 3) * 1000LL, static_cast<int64>(End->lResultScore[c]));
 
     Bytes open = {4, 0, 9};
-    OX6_CMD_S_OpenCard Open;
-    ASSERT_TRUE(OxReadRecord(open.data(), 3, Open));
-    EXPECT_EQ(4, Open.wChairID);
+    const auto Open = ReadGameRecord<OX6_CMD_S_OpenCard>(open.data(), 3);
+    ASSERT_TRUE(Open);
+    EXPECT_EQ(4, Open->wChairID);
 
-    // Wrong sizes and no data: the record keeps what it had.
+    // Wrong sizes and no data give no record.
     struct Bad {
         const BYTE* p;
         WORD wSize;
     } bad[] = {{start.data(), 9}, {deal.data(), 11}, {nullptr, 10}, {end.data(), 0}};
-    for (const Bad& b : bad) {
-        OX6_CMD_S_GameStart kept;
-        kept.lStakeScore = 42;
-        kept.wStartChair = 1;
-        EXPECT_FALSE(OxReadRecord(b.p, b.wSize, kept)) << b.wSize;
-        EXPECT_EQ(42, static_cast<int64>(kept.lStakeScore));
-        EXPECT_EQ(1, kept.wStartChair);
-    }
+    for (const Bad& b : bad) EXPECT_FALSE(ReadGameRecord<OX6_CMD_S_GameStart>(b.p, b.wSize)) << b.wSize;
 }
 
 TEST(Ox6MessagesTest, OnlyTheSixChairsAndTheGamesCardsAreTrusted) {

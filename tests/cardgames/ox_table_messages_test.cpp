@@ -95,24 +95,24 @@ TEST(OxTableMessagesTest, FieldsAreReadFromTheirOffsets) {
     Bytes start(16, 0xEE);
     Put<int64>(start, 0, -5000000000LL);
     Put<WORD>(start, 8, 3);
-    OX4_CMD_S_GameStart ox4Start;
-    ASSERT_TRUE(OxReadRecord(start.data(), 16, ox4Start));
-    EXPECT_EQ(-5000000000LL, static_cast<int64>(ox4Start.lMaxStake));
-    EXPECT_EQ(3, ox4Start.wBankerChair);
+    const auto ox4Start = ReadGameRecord<OX4_CMD_S_GameStart>(start.data(), 16);
+    ASSERT_TRUE(ox4Start);
+    EXPECT_EQ(-5000000000LL, static_cast<int64>(ox4Start->lMaxStake));
+    EXPECT_EQ(3, ox4Start->wBankerChair);
 
     Bytes add(10, 0);
     Put<WORD>(add, 0, 1);
     Put<int64>(add, 2, 250);
-    OX2_CMD_S_AddScore ox2Add;
-    ASSERT_TRUE(OxReadRecord(add.data(), 10, ox2Add));
-    EXPECT_EQ(1, ox2Add.wStakeChair);
-    EXPECT_EQ(250, static_cast<int64>(ox2Add.lStake));
+    const auto ox2Add = ReadGameRecord<OX2_CMD_S_AddScore>(add.data(), 10);
+    ASSERT_TRUE(ox2Add);
+    EXPECT_EQ(1, ox2Add->wStakeChair);
+    EXPECT_EQ(250, static_cast<int64>(ox2Add->lStake));
 
     Bytes end(134, 0);
     for (int c = 0; c < 4; ++c) Put<int64>(end, 32 + 8 * c, c - 2);
-    OX4TB_CMD_S_GameEnd tbEnd;
-    ASSERT_TRUE(OxReadRecord(end.data(), 134, tbEnd));
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(c - 2, static_cast<int64>(tbEnd.lResult[c]));
+    const auto tbEnd = ReadGameRecord<OX4TB_CMD_S_GameEnd>(end.data(), 134);
+    ASSERT_TRUE(tbEnd);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(c - 2, static_cast<int64>(tbEnd->lResult[c]));
 
     Bytes score(56, 0);
     score[1] = 1;
@@ -120,20 +120,17 @@ TEST(OxTableMessagesTest, FieldsAreReadFromTheirOffsets) {
     Put<int64>(score, 8, 77);
     Put<int64>(score, 16 + 8, 500);
     Put<WORD>(score, 48, 2);
-    OX4_CMD_S_StatusScore scene;
-    ASSERT_TRUE(OxReadRecord(score.data(), 56, scene));
-    EXPECT_EQ(1, scene.cbPlaying[1]);
-    EXPECT_EQ(1, scene.cbWatching);
-    EXPECT_EQ(77, static_cast<int64>(scene.lMaxStake));
-    EXPECT_EQ(500, static_cast<int64>(scene.lStakes[1]));
-    EXPECT_EQ(2, scene.wBankerChair);
+    const auto scene = ReadGameRecord<OX4_CMD_S_StatusScore>(score.data(), 56);
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(1, scene->cbPlaying[1]);
+    EXPECT_EQ(1, scene->cbWatching);
+    EXPECT_EQ(77, static_cast<int64>(scene->lMaxStake));
+    EXPECT_EQ(500, static_cast<int64>(scene->lStakes[1]));
+    EXPECT_EQ(2, scene->wBankerChair);
 
-    // A wrong size or no data leaves the record untouched.
-    OX4_CMD_S_CallBanker call;
-    call.wCallBankerCode = 7;
-    EXPECT_FALSE(OxReadRecord(start.data(), 1, call));
-    EXPECT_FALSE(OxReadRecord(nullptr, 2, call));
-    EXPECT_EQ(7, call.wCallBankerCode);
+    // A wrong size or no data gives no record.
+    EXPECT_FALSE(ReadGameRecord<OX4_CMD_S_CallBanker>(start.data(), 1));
+    EXPECT_FALSE(ReadGameRecord<OX4_CMD_S_CallBanker>(nullptr, 2));
 }
 
 TEST(OxTableMessagesTest, TheFourStakesOfAHandAreAtLeastOne) {

@@ -79,57 +79,57 @@ TEST(SGMessagesTest, FieldsSitAtTheirOffsets) {
     for (int c = 0; c < 4; ++c) Put<std::int32_t>(end, 16 + 4 * c, -1000 * (c + 1));
     for (int c = 0; c < 4; ++c) end[32 + c] = BYTE(c + 5), end[36 + c] = BYTE(c);
     end[40] = 2;
-    SG_CMD_S_GameEnd End;
-    ASSERT_TRUE(ReadGameRecord(end.data(), 44, End));
+    const auto End = ReadGameRecord<SG_CMD_S_GameEnd>(end.data(), 44);
+    ASSERT_TRUE(End);
     for (int c = 0; c < 4; ++c) {
-        EXPECT_EQ(-1000 * (c + 1), End.lResultScore[c]);
-        EXPECT_EQ(c + 5, End.cbCardPoint[c]);
-        EXPECT_EQ(c, End.cbCardType[c]);
+        EXPECT_EQ(-1000 * (c + 1), End->lResultScore[c]);
+        EXPECT_EQ(c + 5, End->cbCardPoint[c]);
+        EXPECT_EQ(c, End->cbCardType[c]);
     }
-    EXPECT_EQ(2, End.cbEndReason);
+    EXPECT_EQ(2, End->cbEndReason);
 
     Bytes banker(16, 0xEE);
     Put<WORD>(banker, 12, 3);
-    SG_CMD_S_BankerUser Banker;
-    ASSERT_TRUE(ReadGameRecord(banker.data(), 16, Banker));
-    EXPECT_EQ(3, Banker.wBankerUser);
+    const auto Banker = ReadGameRecord<SG_CMD_S_BankerUser>(banker.data(), 16);
+    ASSERT_TRUE(Banker);
+    EXPECT_EQ(3, Banker->wBankerUser);
 
     Bytes chipin(8, 0);
     Put<WORD>(chipin, 0, 1);
     Put<DWORD>(chipin, 4, 0xFFFFFFFFu);
-    SG_CMD_S_UserChipin Chipin;
-    ASSERT_TRUE(ReadGameRecord(chipin.data(), 8, Chipin));
-    EXPECT_EQ(1, Chipin.wChairID);
-    EXPECT_EQ(4294967295u, Chipin.lChipinScore);
+    const auto Chipin = ReadGameRecord<SG_CMD_S_UserChipin>(chipin.data(), 8);
+    ASSERT_TRUE(Chipin);
+    EXPECT_EQ(1, Chipin->wChairID);
+    EXPECT_EQ(4294967295u, Chipin->lChipinScore);
 
     const Bytes grab = {1, 0, 2, 0};
-    SG_CMD_S_ChangeInfo Info;
-    ASSERT_TRUE(ReadGameRecord(grab.data(), 4, Info));
-    EXPECT_EQ(1, Info.cbGrab);
-    EXPECT_EQ(2, Info.wChairID);
+    const auto Info = ReadGameRecord<SG_CMD_S_ChangeInfo>(grab.data(), 4);
+    ASSERT_TRUE(Info);
+    EXPECT_EQ(1, Info->cbGrab);
+    EXPECT_EQ(2, Info->wChairID);
 
     Bytes score(12, 0);
     Put<std::int32_t>(score, 0, 5000);
     Put<std::int32_t>(score, 4, 100);
-    SG_CMD_S_ScoreInfo Score;
-    ASSERT_TRUE(ReadGameRecord(score.data(), 12, Score));
-    EXPECT_EQ(5000, Score.lMaxChip);
-    EXPECT_EQ(100, Score.lMinChip);
+    const auto Score = ReadGameRecord<SG_CMD_S_ScoreInfo>(score.data(), 12);
+    ASSERT_TRUE(Score);
+    EXPECT_EQ(5000, Score->lMaxChip);
+    EXPECT_EQ(100, Score->lMinChip);
 
     const Bytes start = {9, 1, 0, 1, 1, 3};
-    SG_CMD_S_GameBanker Start;
-    ASSERT_TRUE(ReadGameRecord(start.data(), 6, Start));
-    EXPECT_EQ(9, Start.cbTimeLeave);
-    EXPECT_EQ((std::vector<BYTE>{1, 0, 1, 1}), std::vector<BYTE>(Start.cbPlayStatus, Start.cbPlayStatus + 4));
-    EXPECT_EQ(3, Start.cbReason);
+    const auto Start = ReadGameRecord<SG_CMD_S_GameBanker>(start.data(), 6);
+    ASSERT_TRUE(Start);
+    EXPECT_EQ(9, Start->cbTimeLeave);
+    EXPECT_EQ((std::vector<BYTE>{1, 0, 1, 1}), std::vector<BYTE>(Start->cbPlayStatus, Start->cbPlayStatus + 4));
+    EXPECT_EQ(3, Start->cbReason);
 
     // Hands chair by chair.
     Bytes cards(12);
     for (int i = 0; i < 12; ++i) cards[i] = BYTE(i + 1);
-    SG_CMD_S_SendCard Cards;
-    ASSERT_TRUE(ReadGameRecord(cards.data(), 12, Cards));
-    EXPECT_EQ(4, Cards.cbCardData[1][0]);
-    EXPECT_EQ(12, Cards.cbCardData[3][2]);
+    const auto Cards = ReadGameRecord<SG_CMD_S_SendCard>(cards.data(), 12);
+    ASSERT_TRUE(Cards);
+    EXPECT_EQ(4, Cards->cbCardData[1][0]);
+    EXPECT_EQ(12, Cards->cbCardData[3][2]);
 }
 
 // A chair past the table's fourth or a card byte that is no card would index past the table's

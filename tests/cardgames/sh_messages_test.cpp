@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "ShMessages.h"
@@ -15,26 +16,21 @@ namespace {
 
 // Reads a payload through a buffer of exactly its size (a read past it is caught).
 template <class Record>
-bool Read(bool (*pfnRead)(const void*, WORD, Record&), const Bytes& payload, Record& record) {
+std::optional<Record> Read(std::optional<Record> (*pfnRead)(const void*, WORD), const Bytes& payload) {
     Bytes copy(payload);
-    return pfnRead(copy.empty() ? nullptr : copy.data(), static_cast<WORD>(copy.size()), record);
+    return pfnRead(copy.empty() ? nullptr : copy.data(), static_cast<WORD>(copy.size()));
 }
 
-// A record's reader refuses every size but its own and leaves the record untouched.
+// A record's reader refuses every size but its own.
 template <class Record>
-void ExpectOnlyItsSize(bool (*pfnRead)(const void*, WORD, Record&), size_t nSize, const Bytes& good) {
+void ExpectOnlyItsSize(std::optional<Record> (*pfnRead)(const void*, WORD), size_t nSize, const Bytes& good) {
     for (size_t n : {size_t(0), size_t(1), nSize - 1, nSize + 1, size_t(2 * nSize), size_t(255)}) {
         Bytes payload(good);
         payload.resize(n, 0);
-        Record record;
-        std::memset(&record, 0xEE, sizeof(record));
-        EXPECT_FALSE(Read(pfnRead, payload, record)) << n << " bytes";
-        const Bytes untouched(sizeof(record), 0xEE);
-        EXPECT_EQ(0, std::memcmp(&record, untouched.data(), sizeof(record))) << n << " bytes";
+        EXPECT_FALSE(Read(pfnRead, payload)) << n << " bytes";
     }
-    Record record;
-    EXPECT_TRUE(Read(pfnRead, good, record));
-    EXPECT_FALSE(pfnRead(nullptr, static_cast<WORD>(nSize), record)) << "no data";
+    EXPECT_TRUE(Read(pfnRead, good));
+    EXPECT_FALSE(pfnRead(nullptr, static_cast<WORD>(nSize))) << "no data";
 }
 
 TEST(ShMessagesTest, SizeRulesOfMessagesScenesAndRequests) {
@@ -95,54 +91,54 @@ Bytes GameEndImage() {
 }
 
 TEST(ShMessagesTest, FieldsAreReadFromTheirOffsets) {
-    SH_CMD_S_GameStart start;
-    ASSERT_TRUE(Read(ShReadGameStart, GameStartImage(), start));
-    EXPECT_EQ(0xA0, +start.cbReserved[0]);
-    EXPECT_EQ(0xA0 + 39, start.cbReserved[39]);
-    EXPECT_EQ(0x3D, +start.cbHiddenCard);
-    EXPECT_EQ(1, +start.wActingUser);
-    EXPECT_EQ(0x0102030405060708LL, +start.lStakeLimit);
-    EXPECT_EQ(-2, +start.lRoundLimit);
-    EXPECT_EQ(300, +start.lFollowScore);
-    EXPECT_EQ(100, +start.lBaseScore);
-    EXPECT_EQ(0x21, +start.cbFaceUpCard[0]);
-    EXPECT_EQ(0x0E, +start.cbFaceUpCard[1]);
+    const auto start = Read(ShReadGameStart, GameStartImage());
+    ASSERT_TRUE(start);
+    EXPECT_EQ(0xA0, +start->cbReserved[0]);
+    EXPECT_EQ(0xA0 + 39, start->cbReserved[39]);
+    EXPECT_EQ(0x3D, +start->cbHiddenCard);
+    EXPECT_EQ(1, +start->wActingUser);
+    EXPECT_EQ(0x0102030405060708LL, +start->lStakeLimit);
+    EXPECT_EQ(-2, +start->lRoundLimit);
+    EXPECT_EQ(300, +start->lFollowScore);
+    EXPECT_EQ(100, +start->lBaseScore);
+    EXPECT_EQ(0x21, +start->cbFaceUpCard[0]);
+    EXPECT_EQ(0x0E, +start->cbFaceUpCard[1]);
 
-    SH_CMD_S_AddScore add;
-    ASSERT_TRUE(Read(ShReadAddScore, AddScoreImage(), add));
-    EXPECT_EQ(1, +add.wBetUser);
-    EXPECT_EQ(0, +add.wActingUser);
-    EXPECT_EQ(0x7FFFFFFFFFFFFFFFLL, +add.lRoundStake);
-    EXPECT_EQ(250, +add.lFollowScore);
-    EXPECT_EQ(3, +add.cbShowHand);
+    const auto add = Read(ShReadAddScore, AddScoreImage());
+    ASSERT_TRUE(add);
+    EXPECT_EQ(1, +add->wBetUser);
+    EXPECT_EQ(0, +add->wActingUser);
+    EXPECT_EQ(0x7FFFFFFFFFFFFFFFLL, +add->lRoundStake);
+    EXPECT_EQ(250, +add->lFollowScore);
+    EXPECT_EQ(3, +add->cbShowHand);
 
-    SH_CMD_S_SendCard send;
-    ASSERT_TRUE(Read(ShReadSendCard, SendCardImage(), send));
-    EXPECT_EQ(4000, +send.lRoundLimit);
-    EXPECT_EQ(SH_NO_CHAIR, +send.wActingUser);
-    EXPECT_EQ(1, +send.wLastMostUser);
-    EXPECT_EQ(2, +send.cbSendCount);
-    EXPECT_EQ(0x01, +send.cbCardData[0][0]);
-    EXPECT_EQ(0x12, +send.cbCardData[0][1]);
-    EXPECT_EQ(0x23, +send.cbCardData[1][0]);
-    EXPECT_EQ(0x34, +send.cbCardData[1][1]);
+    const auto send = Read(ShReadSendCard, SendCardImage());
+    ASSERT_TRUE(send);
+    EXPECT_EQ(4000, +send->lRoundLimit);
+    EXPECT_EQ(SH_NO_CHAIR, +send->wActingUser);
+    EXPECT_EQ(1, +send->wLastMostUser);
+    EXPECT_EQ(2, +send->cbSendCount);
+    EXPECT_EQ(0x01, +send->cbCardData[0][0]);
+    EXPECT_EQ(0x12, +send->cbCardData[0][1]);
+    EXPECT_EQ(0x23, +send->cbCardData[1][0]);
+    EXPECT_EQ(0x34, +send->cbCardData[1][1]);
 
-    SH_CMD_S_GameEnd end;
-    ASSERT_TRUE(Read(ShReadGameEnd, GameEndImage(), end));
-    EXPECT_EQ(1500, +end.lResultScore[0]);
-    EXPECT_EQ(-1500, +end.lResultScore[1]);
-    EXPECT_EQ(0x3A, +end.cbHiddenCard[0]);
-    EXPECT_EQ(0x0B, +end.cbHiddenCard[1]);
+    const auto end = Read(ShReadGameEnd, GameEndImage());
+    ASSERT_TRUE(end);
+    EXPECT_EQ(1500, +end->lResultScore[0]);
+    EXPECT_EQ(-1500, +end->lResultScore[1]);
+    EXPECT_EQ(0x3A, +end->cbHiddenCard[0]);
+    EXPECT_EQ(0x0B, +end->cbHiddenCard[1]);
 
-    SH_CMD_S_GiveUp give;
-    ASSERT_TRUE(Read(ShReadGiveUp, Rec(2).U16(0, 1).Data(), give));
-    EXPECT_EQ(1, +give.wGiveUpUser);
-    SH_CMD_S_ShowCard look;
-    ASSERT_TRUE(Read(ShReadShowCard, Rec(2).U16(0, 0).Data(), look));
-    EXPECT_EQ(0, +look.wLookUser);
-    SH_CMD_C_AddScore stake;
-    ASSERT_TRUE(Read(ShReadAddScoreRequest, Rec(8).I64(0, -7).Data(), stake));
-    EXPECT_EQ(-7, +stake.lRoundStake);
+    const auto give = Read(ShReadGiveUp, Rec(2).U16(0, 1).Data());
+    ASSERT_TRUE(give);
+    EXPECT_EQ(1, +give->wGiveUpUser);
+    const auto look = Read(ShReadShowCard, Rec(2).U16(0, 0).Data());
+    ASSERT_TRUE(look);
+    EXPECT_EQ(0, +look->wLookUser);
+    const auto stake = Read(ShReadAddScoreRequest, Rec(8).I64(0, -7).Data());
+    ASSERT_TRUE(stake);
+    EXPECT_EQ(-7, +stake->lRoundStake);
 }
 
 TEST(ShMessagesTest, EveryReaderRefusesEveryOtherSize) {
@@ -189,46 +185,32 @@ TEST(ShMessagesTest, ChairsAndCountsOutsideTheGameAreRefused) {
     for (const Case& c : cases) {
         bool ok = false;
         switch (c.payload.size()) {
-            case 77: {
-                SH_CMD_S_GameStart r;
-                ok = Read(ShReadGameStart, c.payload, r);
-                break;
-            }
-            case 22: {
-                SH_CMD_S_AddScore r;
-                ok = Read(ShReadAddScore, c.payload, r);
-                break;
-            }
-            case 26: {
-                SH_CMD_S_SendCard r;
-                ok = Read(ShReadSendCard, c.payload, r);
-                break;
-            }
+            case 77: ok = Read(ShReadGameStart, c.payload).has_value(); break;
+            case 22: ok = Read(ShReadAddScore, c.payload).has_value(); break;
+            case 26: ok = Read(ShReadSendCard, c.payload).has_value(); break;
             default: ADD_FAILURE() << c.what;
         }
         EXPECT_EQ(c.ok, ok) << c.what;
     }
     for (WORD chair : {WORD(2), WORD(0xFFFF), WORD(0x0100)}) {
-        SH_CMD_S_GiveUp give;
-        EXPECT_FALSE(Read(ShReadGiveUp, Rec(2).U16(0, chair).Data(), give)) << chair;
-        SH_CMD_S_ShowCard look;
-        EXPECT_FALSE(Read(ShReadShowCard, Rec(2).U16(0, chair).Data(), look)) << chair;
+        EXPECT_FALSE(Read(ShReadGiveUp, Rec(2).U16(0, chair).Data())) << chair;
+        EXPECT_FALSE(Read(ShReadShowCard, Rec(2).U16(0, chair).Data())) << chair;
     }
 }
 
 TEST(ShMessagesTest, EncodersWriteWhatTheReadersRead) {
-    SH_CMD_S_GameStart start;
-    ASSERT_TRUE(Read(ShReadGameStart, GameStartImage(), start));
-    EXPECT_EQ(GameStartImage(), ShEncode(start));
-    SH_CMD_S_AddScore add;
-    ASSERT_TRUE(Read(ShReadAddScore, AddScoreImage(), add));
-    EXPECT_EQ(AddScoreImage(), ShEncode(add));
-    SH_CMD_S_SendCard send;
-    ASSERT_TRUE(Read(ShReadSendCard, SendCardImage(), send));
-    EXPECT_EQ(SendCardImage(), ShEncode(send));
-    SH_CMD_S_GameEnd end;
-    ASSERT_TRUE(Read(ShReadGameEnd, GameEndImage(), end));
-    EXPECT_EQ(GameEndImage(), ShEncode(end));
+    const auto start = Read(ShReadGameStart, GameStartImage());
+    ASSERT_TRUE(start);
+    EXPECT_EQ(GameStartImage(), ShEncode(*start));
+    const auto add = Read(ShReadAddScore, AddScoreImage());
+    ASSERT_TRUE(add);
+    EXPECT_EQ(AddScoreImage(), ShEncode(*add));
+    const auto send = Read(ShReadSendCard, SendCardImage());
+    ASSERT_TRUE(send);
+    EXPECT_EQ(SendCardImage(), ShEncode(*send));
+    const auto end = Read(ShReadGameEnd, GameEndImage());
+    ASSERT_TRUE(end);
+    EXPECT_EQ(GameEndImage(), ShEncode(*end));
     SH_CMD_S_GiveUp give = {1};
     EXPECT_EQ(Rec(2).U16(0, 1).Data(), ShEncode(give));
     SH_CMD_S_ShowCard look = {0};

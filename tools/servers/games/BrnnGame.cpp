@@ -358,9 +358,9 @@ bool BrnnGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, 
     if (!IsWatching(dwUserID) || !AtTable(dwUserID)) return true;  // not at the game
     switch (wSubCmdID) {
         case BRNN_SUB_C_PLACE_JETTON: {
-            BRNN_CMD_C_PlaceJetton Request;
-            if (!BRNNReadRecord(pData, wDataSize, Request)) return false;
-            if (m_ePhase == PHASE_BET) PlaceBet(dwUserID, Request.cbJettonArea, Request.lJettonScore);
+            const auto Request = ReadGameRecord<BRNN_CMD_C_PlaceJetton>(pData, wDataSize);
+            if (!Request) return false;
+            if (m_ePhase == PHASE_BET) PlaceBet(dwUserID, Request->cbJettonArea, Request->lJettonScore);
             return true;
         }
         case BRNN_SUB_C_APPLY_BANKER: Apply(dwUserID); return true;

@@ -100,8 +100,8 @@ void Ox6TableGame::Settle(Table& table) {
 void Ox6TableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
     switch (wSubCmdID) {
         case OX6_SUB_C_ADD_SCORE: {
-            OX6_CMD_C_AddScore Add;
-            if (OxReadRecord(pData, wDataSize, Add) && Add.lStakeScore == m_Hands[table.wTableID].lStake)
+            const auto Add = ReadGameRecord<OX6_CMD_C_AddScore>(pData, wDataSize);
+            if (Add && Add->lStakeScore == m_Hands[table.wTableID].lStake)
                 Stake(table, wChairID);
             break;
         }

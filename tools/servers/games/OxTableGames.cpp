@@ -188,13 +188,13 @@ void Ox4TableGame::Settle(Table& table) {
 void Ox4TableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
     switch (wSubCmdID) {
         case OX4_SUB_C_CALL_BANKER: {
-            OX4_CMD_C_CallBanker Call;
-            if (OxReadRecord(pData, wDataSize, Call)) Answer(table, wChairID, Call.cbCallAnswer == OX4_ANSWER_CALL);
+            const auto Call = ReadGameRecord<OX4_CMD_C_CallBanker>(pData, wDataSize);
+            if (Call) Answer(table, wChairID, Call->cbCallAnswer == OX4_ANSWER_CALL);
             break;
         }
         case OX4_SUB_C_ADD_SCORE: {
-            OX4_CMD_C_AddScore Add;
-            if (OxReadRecord(pData, wDataSize, Add)) PlaceStake(table, wChairID, Add.lBetScore);
+            const auto Add = ReadGameRecord<OX4_CMD_C_AddScore>(pData, wDataSize);
+            if (Add) PlaceStake(table, wChairID, Add->lBetScore);
             break;
         }
         case OX4_SUB_C_OPEN_CARD: Open(table, wChairID); break;
@@ -359,13 +359,13 @@ void Ox2TableGame::Open(Table& table, WORD wChairID) {
 void Ox2TableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
     switch (wSubCmdID) {
         case OX2_SUB_C_CALL_BANKER: {
-            OX2_CMD_C_CallBanker Call;
-            if (OxReadRecord(pData, wDataSize, Call)) Answer(table, wChairID, Call.cbCallAnswer == OX2_ANSWER_CALL);
+            const auto Call = ReadGameRecord<OX2_CMD_C_CallBanker>(pData, wDataSize);
+            if (Call) Answer(table, wChairID, Call->cbCallAnswer == OX2_ANSWER_CALL);
             break;
         }
         case OX2_SUB_C_ADD_SCORE: {
-            OX2_CMD_C_AddScore Add;
-            if (OxReadRecord(pData, wDataSize, Add)) PlaceStake(table, wChairID, Add.lBetScore);
+            const auto Add = ReadGameRecord<OX2_CMD_C_AddScore>(pData, wDataSize);
+            if (Add) PlaceStake(table, wChairID, Add->lBetScore);
             break;
         }
         case OX2_SUB_C_OPEN_CARD: Open(table, wChairID); break;  // the server types the hand itself
@@ -532,8 +532,8 @@ void Ox4TbTableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID
                                      WORD wDataSize) {
     switch (wSubCmdID) {
         case OX4TB_SUB_C_ADD_SCORE: {
-            OX4TB_CMD_C_AddScore Add;
-            if (OxReadRecord(pData, wDataSize, Add) && Add.lBetScore == m_Hands[table.wTableID].lBase)
+            const auto Add = ReadGameRecord<OX4TB_CMD_C_AddScore>(pData, wDataSize);
+            if (Add && Add->lBetScore == m_Hands[table.wTableID].lBase)
                 Stake(table, wChairID);
             break;
         }

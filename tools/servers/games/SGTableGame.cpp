@@ -326,13 +326,13 @@ void SGTableGame::OnBotTurn(Table& table, WORD wChairID) {
 void SGTableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
     switch (wSubCmdID) {
         case SG_SUB_C_GRAB_BANKER: {
-            SG_CMD_C_GrabBanker Grab;
-            if (ReadGameRecord(pData, wDataSize, Grab)) this->Grab(table, wChairID, Grab.cbGrab == 1);
+            const auto Grab = ReadGameRecord<SG_CMD_C_GrabBanker>(pData, wDataSize);
+            if (Grab) this->Grab(table, wChairID, Grab->cbGrab == 1);
             break;
         }
         case SG_SUB_C_CHIPIN: {
-            SG_CMD_C_Chipin Chipin;
-            if (ReadGameRecord(pData, wDataSize, Chipin)) PutChip(table, wChairID, Chipin.lChipinScore);
+            const auto Chipin = ReadGameRecord<SG_CMD_C_Chipin>(pData, wDataSize);
+            if (Chipin) PutChip(table, wChairID, Chipin->lChipinScore);
             break;
         }
         case SG_SUB_C_OPEN_CARD: Open(table, wChairID); break;  // the server values the hand itself

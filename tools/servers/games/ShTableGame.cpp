@@ -376,8 +376,8 @@ void ShTableGame::OnBotTurn(Table& table, WORD wChairID) {
 void ShTableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
     switch (wSubCmdID) {
         case SH_SUB_C_ADD_SCORE: {
-            SH_CMD_C_AddScore Request;
-            if (ShReadAddScoreRequest(pData, wDataSize, Request)) Stake(table, wChairID, Request.lRoundStake);
+            const auto Request = ShReadAddScoreRequest(pData, wDataSize);
+            if (Request) Stake(table, wChairID, Request->lRoundStake);
             break;
         }
         case SH_SUB_C_GIVE_UP:

@@ -346,42 +346,42 @@ bool BRNNGameViewLayer::OnGameMessage(WORD wSubCmdID, const void* pData, WORD wD
 bool BRNNGameViewLayer::OnGameSceneMessage(BYTE cbGameStatus, const void* pData, WORD wDataSize) {
     if (!BRNNSceneSizeOk(cbGameStatus, wDataSize)) return false;
     if (cbGameStatus == GS_FREE) {
-        BRNN_CMD_S_StatusFree Scene;
-        if (!BRNNReadRecord(pData, wDataSize, Scene)) return false;
-        StartCountdown(Scene.cbTimeLeft, 0);
-        m_lSelfUsableScore = Scene.lSelfUsableScore;
-        SetBankerInfo(Scene.wBankerUser, Scene.lBankerScore);
-        m_lBankerTotalScore = Scene.lBankerTotalScore;
-        m_nBankerRounds = Scene.wBankerRounds;
-        m_lApplyBankerCondition = Scene.lApplyBankerCondition;
-        m_lSelfLimitScore = Scene.lSelfLimitScore;
-        m_lGrabExtraScore = Scene.lGrabExtraScore;
+        const auto Scene = ReadGameRecord<BRNN_CMD_S_StatusFree>(pData, wDataSize);
+        if (!Scene) return false;
+        StartCountdown(Scene->cbTimeLeft, 0);
+        m_lSelfUsableScore = Scene->lSelfUsableScore;
+        SetBankerInfo(Scene->wBankerUser, Scene->lBankerScore);
+        m_lBankerTotalScore = Scene->lBankerTotalScore;
+        m_nBankerRounds = Scene->wBankerRounds;
+        m_lApplyBankerCondition = Scene->lApplyBankerCondition;
+        m_lSelfLimitScore = Scene->lSelfLimitScore;
+        m_lGrabExtraScore = Scene->lGrabExtraScore;
         UpdateChipButtons();
         return true;
     }
     if (cbGameStatus == GS_PLAYING || cbGameStatus == GS_PLAYING_2) {
-        BRNN_CMD_S_StatusPlay Scene;
-        if (!BRNNReadRecord(pData, wDataSize, Scene)) return false;
+        const auto Scene = ReadGameRecord<BRNN_CMD_S_StatusPlay>(pData, wDataSize);
+        if (!Scene) return false;
         for (int a = 1; a <= BRNN_AREA_COUNT; ++a) {
-            const int64 lTotal = Scene.lAreaTotalScore[a - 1];
+            const int64 lTotal = Scene->lAreaTotalScore[a - 1];
             PlaceUserJetton(static_cast<BYTE>(a), lTotal);
         }
-        m_lSelfUsableScore = Scene.lSelfUsableScore;
-        m_lApplyBankerCondition = Scene.lApplyBankerCondition;
-        m_lSelfLimitScore = Scene.lSelfLimitScore;
-        m_lGrabExtraScore = Scene.lGrabExtraScore;
-        m_lBankerTotalScore = Scene.lBankerTotalScore;
-        m_nBankerRounds = Scene.wBankerRounds;
-        if (Scene.cbGameStatus == GS_PLAYING_2) {
-            StartCountdown(Scene.cbTimeLeft, 2);
-            SetTableCards(&Scene.cbTableCards[0][0], true);
+        m_lSelfUsableScore = Scene->lSelfUsableScore;
+        m_lApplyBankerCondition = Scene->lApplyBankerCondition;
+        m_lSelfLimitScore = Scene->lSelfLimitScore;
+        m_lGrabExtraScore = Scene->lGrabExtraScore;
+        m_lBankerTotalScore = Scene->lBankerTotalScore;
+        m_nBankerRounds = Scene->wBankerRounds;
+        if (Scene->cbGameStatus == GS_PLAYING_2) {
+            StartCountdown(Scene->cbTimeLeft, 2);
+            SetTableCards(&Scene->cbTableCards[0][0], true);
         } else {
-            StartCountdown(Scene.cbTimeLeft, 1);
+            StartCountdown(Scene->cbTimeLeft, 1);
             SetTableCards(nullptr, false);
         }
-        SetBankerInfo(Scene.wBankerUser, Scene.lBankerScore);
+        SetBankerInfo(Scene->wBankerUser, Scene->lBankerScore);
         UpdateChipButtons();
-        SetGameStatus(Scene.cbGameStatus);
+        SetGameStatus(Scene->cbGameStatus);
         return true;
     }
     return true;
@@ -498,10 +498,10 @@ void BRNNGameViewLayer::ShowSelfJetton(BYTE cbArea, int64 lTotal) {
 }
 
 bool BRNNGameViewLayer::OnSubPlaceJetton(const void* pData, WORD wDataSize) {
-    BRNN_CMD_S_PlaceJetton Bet;
-    if (!BRNNReadRecord(pData, wDataSize, Bet)) return false;
-    const BYTE cbArea = Bet.cbJettonArea;
-    const int64 lScore = Bet.lJettonScore;
+    const auto Bet = ReadGameRecord<BRNN_CMD_S_PlaceJetton>(pData, wDataSize);
+    if (!Bet) return false;
+    const BYTE cbArea = Bet->cbJettonArea;
+    const int64 lScore = Bet->lJettonScore;
     if (cbArea < 1 || cbArea > BRNN_AREA_COUNT) return true;  // no such area: ignored
     PlaceUserJetton(cbArea, lScore);
     if (lScore >= 10000000)
@@ -512,7 +512,7 @@ bool BRNNGameViewLayer::OnSubPlaceJetton(const void* pData, WORD wDataSize) {
         PlayEffect(kSoundCheer2);
     else
         PlayEffect(kSoundAddGold);
-    if (IsSelfChair(Bet.wChairID)) {
+    if (IsSelfChair(Bet->wChairID)) {
         m_lSelfBet[cbArea] = AddWrapped(m_lSelfBet[cbArea], lScore);
         ShowSelfJetton(cbArea, m_lSelfBet[cbArea]);
     }
@@ -638,9 +638,9 @@ void BRNNGameViewLayer::SetBankerButtons(bool bCallShown, bool bCancelShown) {
 }
 
 bool BRNNGameViewLayer::OnSubUserApplyBanker(const void* pData, WORD wDataSize) {
-    BRNN_CMD_S_ApplyBanker Apply;
-    if (!BRNNReadRecord(pData, wDataSize, Apply)) return false;
-    const WORD wChair = Apply.wApplyUser;
+    const auto Apply = ReadGameRecord<BRNN_CMD_S_ApplyBanker>(pData, wDataSize);
+    if (!Apply) return false;
+    const WORD wChair = Apply->wApplyUser;
     if (wChair != m_wBankerChair) {
         if (tagRoomUserData* pUser = GetTableUserData(wChair)) {
             tagBankerQueueEntry entry;
@@ -657,9 +657,9 @@ bool BRNNGameViewLayer::OnSubUserApplyBanker(const void* pData, WORD wDataSize) 
 }
 
 bool BRNNGameViewLayer::OnSubUserCancelBanker(const void* pData, WORD wDataSize) {
-    BRNN_CMD_S_CancelBanker Cancel;
-    if (!BRNNReadRecord(pData, wDataSize, Cancel)) return false;
-    const WORD wChair = Cancel.wCancelUser;
+    const auto Cancel = ReadGameRecord<BRNN_CMD_S_CancelBanker>(pData, wDataSize);
+    if (!Cancel) return false;
+    const WORD wChair = Cancel->wCancelUser;
     if (tagRoomUserData* pUser = GetTableUserData(wChair)) RemoveBankerQueueEntry(RoomUserNickName(pUser).c_str());
     if (IsSelfChair(wChair)) SetBankerButtons(true, false);
     UpdateChipButtons();
@@ -674,9 +674,9 @@ bool BRNNGameViewLayer::OnSubUserGrabBanker(const void* pData, WORD wDataSize) {
 }
 
 bool BRNNGameViewLayer::OnSubUserCompeteBanker(const void* pData, WORD wDataSize) {
-    BRNN_CMD_S_ApplyBanker Compete;
-    if (!BRNNReadRecord(pData, wDataSize, Compete)) return false;
-    const WORD wChair = Compete.wApplyUser;
+    const auto Compete = ReadGameRecord<BRNN_CMD_S_ApplyBanker>(pData, wDataSize);
+    if (!Compete) return false;
+    const WORD wChair = Compete->wApplyUser;
     if (tagRoomUserData* pUser = GetTableUserData(wChair)) {
         tagBankerQueueEntry entry;
         std::snprintf(entry.szName, sizeof(entry.szName), "%s", RoomUserNickName(pUser).c_str());
@@ -700,9 +700,9 @@ bool BRNNGameViewLayer::OnSubUserCompeteBanker(const void* pData, WORD wDataSize
 }
 
 bool BRNNGameViewLayer::OnSubChangeBanker(const void* pData, WORD wDataSize) {
-    BRNN_CMD_S_ChangeBanker Change;
-    if (!BRNNReadRecord(pData, wDataSize, Change)) return false;
-    const WORD wChair = Change.wBankerUser;
+    const auto Change = ReadGameRecord<BRNN_CMD_S_ChangeBanker>(pData, wDataSize);
+    if (!Change) return false;
+    const WORD wChair = Change->wBankerUser;
     m_lBankerTotalScore = 0;
     m_nBankerRounds = 0;
     if (m_bSelfIsBanker) {
@@ -716,7 +716,7 @@ bool BRNNGameViewLayer::OnSubChangeBanker(const void* pData, WORD wDataSize) {
         m_nBankerRounds = 0;
         m_bSelfIsBanker = true;
     }
-    SetBankerInfo(wChair, Change.lBankerScore);
+    SetBankerInfo(wChair, Change->lBankerScore);
     if (wChair != BRNN_NO_CHAIR) {
         if (tagRoomUserData* pUser = GetTableUserData(wChair)) RemoveBankerQueueEntry(RoomUserNickName(pUser).c_str());
     }
@@ -780,9 +780,9 @@ void BRNNGameViewLayer::ShowSettlement() {
 }
 
 bool BRNNGameViewLayer::OnSubGameFree(const void* pData, WORD wDataSize) {
-    BRNN_CMD_S_GameFree Free;
-    if (!BRNNReadRecord(pData, wDataSize, Free)) return false;
-    StartCountdown(Free.cbTimeLeft, 0);
+    const auto Free = ReadGameRecord<BRNN_CMD_S_GameFree>(pData, wDataSize);
+    if (!Free) return false;
+    StartCountdown(Free->cbTimeLeft, 0);
     if (m_bSelfIsBanker) {
         CCMenu* pCancel = ButtonByTag(BTN_CANCEL_BANKER);
         if (pCancel != nullptr) pCancel->setVisible(true);
@@ -809,13 +809,13 @@ bool BRNNGameViewLayer::OnSubGameFree(const void* pData, WORD wDataSize) {
 }
 
 bool BRNNGameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
-    BRNN_CMD_S_GameStart Start;
-    if (!BRNNReadRecord(pData, wDataSize, Start)) return false;
+    const auto Start = ReadGameRecord<BRNN_CMD_S_GameStart>(pData, wDataSize);
+    if (!Start) return false;
     SetGameStatus(GS_PLAYING);
     RemoveChildrenByTag(TAG_SETTLEMENT);
-    SetBankerInfo(Start.wBankerUser, Start.lBankerScore);
-    m_lSelfUsableScore = Start.lSelfUsableScore;
-    StartCountdown(Start.cbTimeLeft, 1);
+    SetBankerInfo(Start->wBankerUser, Start->lBankerScore);
+    m_lSelfUsableScore = Start->lSelfUsableScore;
+    StartCountdown(Start->cbTimeLeft, 1);
     if (m_bSelfIsBanker) {
         CCMenu* pCancel = ButtonByTag(BTN_CANCEL_BANKER);
         if (pCancel != nullptr) pCancel->setVisible(true);
@@ -827,17 +827,17 @@ bool BRNNGameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
 }
 
 bool BRNNGameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
-    BRNN_CMD_S_GameEnd End;
-    if (!BRNNReadRecord(pData, wDataSize, End)) return false;
-    StartCountdown(End.cbTimeLeft, 2);
-    SetTableCards(&End.cbTableCards[0][0], false);
+    const auto End = ReadGameRecord<BRNN_CMD_S_GameEnd>(pData, wDataSize);
+    if (!End) return false;
+    StartCountdown(End->cbTimeLeft, 2);
+    SetTableCards(&End->cbTableCards[0][0], false);
     SetGameStatus(GS_PLAYING_2);
-    m_lBankerTotalScore = End.lBankerTotalScore;
-    m_nBankerRounds = End.nBankerRounds;
-    m_lSettle[0] = End.lSelfScore;
-    m_lSettle[1] = End.lSettleLowerLeft;
-    m_lSettle[2] = End.lSettleUpperRight;
-    m_lSettle[3] = End.lSettleLowerRight;
+    m_lBankerTotalScore = End->lBankerTotalScore;
+    m_nBankerRounds = End->nBankerRounds;
+    m_lSettle[0] = End->lSelfScore;
+    m_lSettle[1] = End->lSettleLowerLeft;
+    m_lSettle[2] = End->lSettleUpperRight;
+    m_lSettle[3] = End->lSettleLowerRight;
     m_bSettlementDue = true;
     m_bRoadEntryDue = true;
     UpdateChipButtons();

@@ -179,13 +179,6 @@ bool BRNNSceneSizeOk(BYTE cbGameStatus, WORD wDataSize);
 // Requests the server receives; an unknown sub id is refused.
 bool BRNNRequestSizeOk(WORD wSubCmdID, WORD wDataSize);
 
-// Copies a fixed-size record out of a payload of exactly its size; false (record untouched)
-// for any other size.
-template <class Record>
-bool BRNNReadRecord(const void* pData, WORD wDataSize, Record& record) {
-    return ReadGameRecord(pData, wDataSize, record);
-}
-
 // Appends the records of a BRNN_SUB_S_SEND_RECORD payload (any whole number of records, none
 // included); false (nothing appended) when the size is not a multiple of the record.
 bool BRNNReadGameRecords(const void* pData, WORD wDataSize, std::vector<tagServerGameRecord>& records);

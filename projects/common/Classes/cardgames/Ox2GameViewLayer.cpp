@@ -88,32 +88,32 @@ bool Ox2GameViewLayer::OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDa
 }
 
 bool Ox2GameViewLayer::OnSubCallBanker(const void* pData, WORD wDataSize) {
-    OX2_CMD_S_CallBanker Call;
-    if (!OxReadRecord(pData, wDataSize, Call)) return false;
+    const auto Call = ReadGameRecord<OX2_CMD_S_CallBanker>(pData, wDataSize);
+    if (!Call) return false;
     // A new hand: the server asks one chair to call.
     BeginHand();
-    BeginCalling(Call.wAskedChair == GetSelfChairID());
+    BeginCalling(Call->wAskedChair == GetSelfChairID());
     return true;
 }
 
 bool Ox2GameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
-    OX2_CMD_S_GameStart Start;
-    if (!OxReadRecord(pData, wDataSize, Start)) return false;
-    BeginStakes(Start.lMaxStake, Start.wBankerChair);
+    const auto Start = ReadGameRecord<OX2_CMD_S_GameStart>(pData, wDataSize);
+    if (!Start) return false;
+    BeginStakes(Start->lMaxStake, Start->wBankerChair);
     return true;
 }
 
 bool Ox2GameViewLayer::OnSubAddScore(const void* pData, WORD wDataSize) {
-    OX2_CMD_S_AddScore Add;
-    if (!OxReadRecord(pData, wDataSize, Add)) return false;
-    ShowPlayerStake(Add.wStakeChair, Add.lStake);
+    const auto Add = ReadGameRecord<OX2_CMD_S_AddScore>(pData, wDataSize);
+    if (!Add) return false;
+    ShowPlayerStake(Add->wStakeChair, Add->lStake);
     return true;
 }
 
 bool Ox2GameViewLayer::OnSubSendCard(const void* pData, WORD wDataSize) {
-    OX2_CMD_S_SendCard Cards;
-    if (!OxReadRecord(pData, wDataSize, Cards)) return false;
-    std::memcpy(m_cbHands, Cards.cbCards, sizeof(Cards.cbCards));
+    const auto Cards = ReadGameRecord<OX2_CMD_S_SendCard>(pData, wDataSize);
+    if (!Cards) return false;
+    std::memcpy(m_cbHands, Cards->cbCards, sizeof(Cards->cbCards));
     m_nGamePhase = PHASE_DEAL;
     HideStakeChips();
     StartDeal(m_wBankerChair);  // the banker first, then the other chair
@@ -127,16 +127,16 @@ void Ox2GameViewLayer::SendOpenCard() {
 }
 
 bool Ox2GameViewLayer::OnSubOpenCard(const void* pData, WORD wDataSize) {
-    OX2_CMD_S_OpenCard Open;
-    if (!OxReadRecord(pData, wDataSize, Open)) return false;
-    ShowPlayerOpened(Open.wOpenChair);
+    const auto Open = ReadGameRecord<OX2_CMD_S_OpenCard>(pData, wDataSize);
+    if (!Open) return false;
+    ShowPlayerOpened(Open->wOpenChair);
     return true;
 }
 
 bool Ox2GameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
-    OX2_CMD_S_GameEnd End;
-    if (!OxReadRecord(pData, wDataSize, End)) return false;
-    const int64 lResults[2] = {End.lResult[0], End.lResult[1]};
+    const auto End = ReadGameRecord<OX2_CMD_S_GameEnd>(pData, wDataSize);
+    if (!End) return false;
+    const int64 lResults[2] = {End->lResult[0], End->lResult[1]};
     // The banker's hand first; a hand is shown whoever sits at its chair.
     EndHand(m_Logic, lResults, m_wBankerChair, false);
     return true;
@@ -148,11 +148,11 @@ bool Ox2GameViewLayer::OnGameSceneMessage(BYTE cbGameStatus, const void* pData, 
         case OX_STATUS_FREE: ShowButton(BTN_START, true); return true;
         case OX_STATUS_CALL: return OnSubCallBanker(pData, wDataSize);
         case OX_STATUS_SCORE: {
-            OX2_CMD_S_StatusScore Scene;
-            if (!OxReadRecord(pData, wDataSize, Scene)) return false;
-            m_wBankerChair = Scene.wBankerChair;
+            const auto Scene = ReadGameRecord<OX2_CMD_S_StatusScore>(pData, wDataSize);
+            if (!Scene) return false;
+            m_wBankerChair = Scene->wBankerChair;
             for (int c = 0; c < 2; ++c)
-                if (Scene.lStakes[c] > 0) ShowStakePlate(SeatOf(static_cast<WORD>(c)), Scene.lStakes[c]);
+                if (Scene->lStakes[c] > 0) ShowStakePlate(SeatOf(static_cast<WORD>(c)), Scene->lStakes[c]);
             return true;
         }
         case OX_STATUS_PLAY:

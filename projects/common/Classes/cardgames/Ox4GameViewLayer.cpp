@@ -75,9 +75,9 @@ bool Ox4GameViewLayer::OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDa
 }
 
 bool Ox4GameViewLayer::OnSubCallBanker(const void* pData, WORD wDataSize) {
-    OX4_CMD_S_CallBanker Call;
-    if (!OxReadRecord(pData, wDataSize, Call)) return false;
-    const WORD wCode = Call.wCallBankerCode;
+    const auto Call = ReadGameRecord<OX4_CMD_S_CallBanker>(pData, wDataSize);
+    if (!Call) return false;
+    const WORD wCode = Call->wCallBankerCode;
     if (wCode != OX4_CALL_START) {
         // A player's answer: 200 + chair called, 300 + chair passed.
         const bool bYes = wCode < 251;
@@ -100,23 +100,23 @@ bool Ox4GameViewLayer::OnSubCallBanker(const void* pData, WORD wDataSize) {
 }
 
 bool Ox4GameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
-    OX4_CMD_S_GameStart Start;
-    if (!OxReadRecord(pData, wDataSize, Start)) return false;
-    BeginStakes(Start.lMaxStake, Start.wBankerChair);
+    const auto Start = ReadGameRecord<OX4_CMD_S_GameStart>(pData, wDataSize);
+    if (!Start) return false;
+    BeginStakes(Start->lMaxStake, Start->wBankerChair);
     return true;
 }
 
 bool Ox4GameViewLayer::OnSubAddScore(const void* pData, WORD wDataSize) {
-    OX4_CMD_S_AddScore Add;
-    if (!OxReadRecord(pData, wDataSize, Add)) return false;
-    ShowPlayerStake(Add.wStakeChair, Add.lStake);
+    const auto Add = ReadGameRecord<OX4_CMD_S_AddScore>(pData, wDataSize);
+    if (!Add) return false;
+    ShowPlayerStake(Add->wStakeChair, Add->lStake);
     return true;
 }
 
 bool Ox4GameViewLayer::OnSubSendCard(const void* pData, WORD wDataSize) {
-    OX4_CMD_S_SendCard Cards;
-    if (!OxReadRecord(pData, wDataSize, Cards)) return false;
-    std::memcpy(m_cbHands, Cards.cbCards, sizeof(Cards.cbCards));
+    const auto Cards = ReadGameRecord<OX4_CMD_S_SendCard>(pData, wDataSize);
+    if (!Cards) return false;
+    std::memcpy(m_cbHands, Cards->cbCards, sizeof(Cards->cbCards));
     m_nGamePhase = PHASE_DEAL;
     HideStakeChips();
     StartDeal(m_wBankerChair);  // the banker's chair is dealt first
@@ -129,17 +129,17 @@ void Ox4GameViewLayer::SendOpenCard() {
 }
 
 bool Ox4GameViewLayer::OnSubOpenCard(const void* pData, WORD wDataSize) {
-    OX4_CMD_S_OpenCard Open;
-    if (!OxReadRecord(pData, wDataSize, Open)) return false;
-    ShowPlayerOpened(Open.wOpenChair);
+    const auto Open = ReadGameRecord<OX4_CMD_S_OpenCard>(pData, wDataSize);
+    if (!Open) return false;
+    ShowPlayerOpened(Open->wOpenChair);
     return true;
 }
 
 bool Ox4GameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
-    OX4_CMD_S_GameEnd End;
-    if (!OxReadRecord(pData, wDataSize, End)) return false;
+    const auto End = ReadGameRecord<OX4_CMD_S_GameEnd>(pData, wDataSize);
+    if (!End) return false;
     int64 lResults[4];
-    std::copy(End.lResult, End.lResult + 4, lResults);
+    std::copy(End->lResult, End->lResult + 4, lResults);
     EndHand(m_Logic, lResults, 0, true);
     return true;
 }
@@ -150,21 +150,21 @@ bool Ox4GameViewLayer::OnGameSceneMessage(BYTE cbGameStatus, const void* pData, 
     switch (cbGameStatus) {
         case OX_STATUS_FREE: ShowButton(BTN_START, true); return true;
         case OX_STATUS_CALL: {
-            OX4_CMD_S_StatusCall Scene;
-            if (!OxReadRecord(pData, wDataSize, Scene)) return false;
-            std::memcpy(m_cbPlayStatus, Scene.cbPlaying, sizeof(Scene.cbPlaying));
-            m_bWatching = Scene.cbWatching != 0;
+            const auto Scene = ReadGameRecord<OX4_CMD_S_StatusCall>(pData, wDataSize);
+            if (!Scene) return false;
+            std::memcpy(m_cbPlayStatus, Scene->cbPlaying, sizeof(Scene->cbPlaying));
+            m_bWatching = Scene->cbWatching != 0;
             return true;
         }
         case OX_STATUS_SCORE: {
-            OX4_CMD_S_StatusScore Scene;
-            if (!OxReadRecord(pData, wDataSize, Scene)) return false;
-            m_lMaxStake = Scene.lMaxStake;
-            m_wBankerChair = Scene.wBankerChair;
-            std::memcpy(m_cbPlayStatus, Scene.cbPlaying, sizeof(Scene.cbPlaying));
-            m_bWatching = Scene.cbWatching != 0;
+            const auto Scene = ReadGameRecord<OX4_CMD_S_StatusScore>(pData, wDataSize);
+            if (!Scene) return false;
+            m_lMaxStake = Scene->lMaxStake;
+            m_wBankerChair = Scene->wBankerChair;
+            std::memcpy(m_cbPlayStatus, Scene->cbPlaying, sizeof(Scene->cbPlaying));
+            m_bWatching = Scene->cbWatching != 0;
             for (int c = 0; c < 4; ++c)
-                if (Scene.lStakes[c] > 0) ShowStakePlate(SeatOf(static_cast<WORD>(c)), Scene.lStakes[c]);
+                if (Scene->lStakes[c] > 0) ShowStakePlate(SeatOf(static_cast<WORD>(c)), Scene->lStakes[c]);
             return true;
         }
         case OX_STATUS_PLAY: ShowButton(BTN_START, false); return true;

@@ -57,10 +57,13 @@ bool Ox4TbGameViewLayer::OnGameMessage(WORD wSubCmdID, const void* pData, WORD w
 }
 
 bool Ox4TbGameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
-    OX4TB_CMD_S_GameStart Start{};
-    if (!BeginCompareAllHand(OxReadRecord(pData, wDataSize, Start), Start.lBaseScore)) return false;
-    m_lBaseScore = Start.lBaseScore;
-    m_wDealFirstChair = Start.wDealFirstChair;
+    // The table is cleared before the record is looked at: a bad start still leaves it clear.
+    BeginCompareAllHand();
+    const auto Start = ReadGameRecord<OX4TB_CMD_S_GameStart>(pData, wDataSize);
+    if (!Start) return false;
+    m_lBaseScore = Start->lBaseScore;
+    m_wDealFirstChair = Start->wDealFirstChair;
+    ShowPlayerStakes(m_Layout.nChairs, m_lBaseScore);
     // Every start is answered with the table's stake.
     OX4TB_CMD_C_AddScore Add;
     Add.lBetScore = m_lBaseScore;
@@ -69,9 +72,9 @@ bool Ox4TbGameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
 }
 
 bool Ox4TbGameViewLayer::OnSubSendCard(const void* pData, WORD wDataSize) {
-    OX4TB_CMD_S_SendCard Cards;
-    if (!OxReadRecord(pData, wDataSize, Cards)) return false;
-    std::memcpy(m_cbHands, Cards.cbCards, sizeof(Cards.cbCards));
+    const auto Cards = ReadGameRecord<OX4TB_CMD_S_SendCard>(pData, wDataSize);
+    if (!Cards) return false;
+    std::memcpy(m_cbHands, Cards->cbCards, sizeof(Cards->cbCards));
     m_nGamePhase = PHASE_DEAL;
     StartDeal(m_wDealFirstChair);
     return true;
@@ -85,17 +88,17 @@ void Ox4TbGameViewLayer::SendOpenCard() {
 }
 
 bool Ox4TbGameViewLayer::OnSubOpenCard(const void* pData, WORD wDataSize) {
-    OX4TB_CMD_S_OpenCard Open;
-    if (!OxReadRecord(pData, wDataSize, Open)) return false;
-    ShowPlayerOpened(Open.wOpenChair);
+    const auto Open = ReadGameRecord<OX4TB_CMD_S_OpenCard>(pData, wDataSize);
+    if (!Open) return false;
+    ShowPlayerOpened(Open->wOpenChair);
     return true;
 }
 
 bool Ox4TbGameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
-    OX4TB_CMD_S_GameEnd End;
-    if (!OxReadRecord(pData, wDataSize, End)) return false;
+    const auto End = ReadGameRecord<OX4TB_CMD_S_GameEnd>(pData, wDataSize);
+    if (!End) return false;
     int64 lResults[4];
-    std::copy(End.lResult, End.lResult + 4, lResults);
+    std::copy(End->lResult, End->lResult + 4, lResults);
     EndHand(m_Logic, lResults, 0, true);
     return true;
 }

@@ -65,11 +65,14 @@ bool Ox6GameViewLayer::OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDa
 }
 
 bool Ox6GameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
-    OX6_CMD_S_GameStart Start{};
-    if (!BeginCompareAllHand(OxReadRecord(pData, wDataSize, Start), Start.lStakeScore)) return false;
-    m_lStakeScore = Start.lStakeScore;
+    // The table is cleared before the record is looked at: a bad start still leaves it clear.
+    BeginCompareAllHand();
+    const auto Start = ReadGameRecord<OX6_CMD_S_GameStart>(pData, wDataSize);
+    if (!Start) return false;
+    m_lStakeScore = Start->lStakeScore;
     // A start chair out of the table begins the passes at chair 0.
-    m_wStartChair = Ox6ChairOk(Start.wStartChair) ? Start.wStartChair : 0;
+    m_wStartChair = Ox6ChairOk(Start->wStartChair) ? Start->wStartChair : 0;
+    ShowPlayerStakes(m_Layout.nChairs, m_lStakeScore);
     // Every start is answered with the hand's stake.
     OX6_CMD_C_AddScore Add;
     Add.lStakeScore = m_lStakeScore;
@@ -78,9 +81,9 @@ bool Ox6GameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
 }
 
 bool Ox6GameViewLayer::OnSubSendCard(const void* pData, WORD wDataSize) {
-    OX6_CMD_S_SendCard Cards;
-    if (!OxReadRecord(pData, wDataSize, Cards)) return false;
-    std::memcpy(m_cbHands, Cards.cbCardData, sizeof(Cards.cbCardData));
+    const auto Cards = ReadGameRecord<OX6_CMD_S_SendCard>(pData, wDataSize);
+    if (!Cards) return false;
+    std::memcpy(m_cbHands, Cards->cbCardData, sizeof(Cards->cbCardData));
     m_nGamePhase = PHASE_DEAL;
     StartDeal(m_wStartChair);
     return true;
@@ -94,17 +97,17 @@ void Ox6GameViewLayer::SendOpenCard() {
 }
 
 bool Ox6GameViewLayer::OnSubOpenCard(const void* pData, WORD wDataSize) {
-    OX6_CMD_S_OpenCard Open;
-    if (!OxReadRecord(pData, wDataSize, Open)) return false;
-    ShowPlayerOpened(Open.wChairID);
+    const auto Open = ReadGameRecord<OX6_CMD_S_OpenCard>(pData, wDataSize);
+    if (!Open) return false;
+    ShowPlayerOpened(Open->wChairID);
     return true;
 }
 
 bool Ox6GameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
-    OX6_CMD_S_GameEnd End;
-    if (!OxReadRecord(pData, wDataSize, End)) return false;
+    const auto End = ReadGameRecord<OX6_CMD_S_GameEnd>(pData, wDataSize);
+    if (!End) return false;
     int64 lResults[OX6_CHAIRS];
-    std::copy(End.lResultScore, End.lResultScore + OX6_CHAIRS, lResults);
+    std::copy(End->lResultScore, End->lResultScore + OX6_CHAIRS, lResults);
     EndHand(m_Logic, lResults, 0, true);
     return true;
 }

@@ -2,7 +2,8 @@
 // games: four players with a banker (OX4_, kind 0), two players with a banker (OX2_, kind 159)
 // and four players comparing all hands (OX4TB_, kind 163). Records are packed and
 // little-endian, exactly as on the wire; bytes a client does not read are named after what our
-// server puts there. The size rules below are checked before anything of a payload is used.
+// server puts there. The size rules below are checked before anything of a payload is used, and
+// a record is read with ReadGameRecord (GameRecord.h).
 // Fields of a packed record may be misaligned: read them by value, never through a pointer or
 // a reference to them.
 #pragma once
@@ -11,6 +12,7 @@
 #include <cstring>
 
 #include "BaseTypes.h"
+#include "GameRecord.h"
 
 const int OX_TABLE_CARDS = 5;
 
@@ -302,15 +304,6 @@ bool Ox2SceneSizeOk(BYTE cbGameStatus, WORD wDataSize);
 bool Ox4RequestSizeOk(WORD wSubCmdID, WORD wDataSize);
 bool Ox2RequestSizeOk(WORD wSubCmdID, WORD wDataSize);
 bool Ox4TbRequestSizeOk(WORD wSubCmdID, WORD wDataSize);
-
-// Copies a fixed-size record out of a payload of exactly its size; false (record untouched)
-// for any other size.
-template <class Record>
-bool OxReadRecord(const void* pData, WORD wDataSize, Record& record) {
-    if (pData == nullptr || wDataSize != sizeof(Record)) return false;
-    std::memcpy(&record, pData, sizeof(Record));
-    return true;
-}
 
 // The four stakes offered from the hand's largest stake M: M, M*4/5, M/2, M/5 (truncating
 // toward zero), each at least 1. Shared by the banker views and our server.

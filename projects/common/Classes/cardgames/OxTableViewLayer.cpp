@@ -701,12 +701,9 @@ void OxTableViewLayer::BeginHand() {
     ClearHandState();
 }
 
-bool OxTableViewLayer::BeginCompareAllHand(bool bRecordOk, int64 lStake) {
+void OxTableViewLayer::BeginCompareAllHand() {
     m_nGamePhase = PHASE_DEAL;
     BeginHand();
-    if (!bRecordOk) return false;
-    ShowPlayerStakes(m_Layout.nChairs, lStake);
-    return true;
 }
 
 void OxTableViewLayer::BeginCalling(bool bAsked) {

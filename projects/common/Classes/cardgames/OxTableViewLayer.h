@@ -252,10 +252,9 @@ protected:
     // A hand starts: the start sound; the deal stops; the last hand's own cards, marks, cards,
     // plates, chips and win frames go with the start button; the hand's counters start again.
     void BeginHand();
-    // A compare-all hand starts: the table is cleared before the start record is looked at (a bad
-    // one still leaves a clear table); with a good one every chair with a user plays at the stake.
-    // False for a bad record.
-    bool BeginCompareAllHand(bool bRecordOk, int64 lStake);
+    // A compare-all hand starts: the table is cleared, before the start record is looked at (a bad
+    // one still leaves a clear table); with a good one ShowPlayerStakes follows.
+    void BeginCompareAllHand();
     // The calling of a banker game starts; bAsked: the own player is asked (auto mode answers).
     void BeginCalling(bool bAsked);
     // The own answer to the calling (the buttons, the clock or auto mode).

@@ -401,22 +401,22 @@ bool SGGameViewLayer::OnGameSceneMessage(BYTE cbGameStatus, const void* pData, W
 }
 
 bool SGGameViewLayer::OnSubBankChange(const void* pData, WORD wDataSize) {
-    SG_CMD_S_GameBanker Start;
-    if (!ReadGameRecord(pData, wDataSize, Start)) return false;
+    const auto Start = ReadGameRecord<SG_CMD_S_GameBanker>(pData, wDataSize);
+    if (!Start) return false;
     PlayEffect(kSoundStart);
     m_bStartSoundPlayed = true;
     ClearTable();
     for (WORD c = 0; c < SG_GAME_PLAYER; ++c) {
         m_wViewSeat[c] = SeatOfChair(c);
-        m_cbPlayStatus[c] = Start.cbPlayStatus[c];
+        m_cbPlayStatus[c] = Start->cbPlayStatus[c];
     }
     for (WORD c = 0; c < SG_GAME_PLAYER; ++c) {
         if (m_wViewSeat[c] != OWN_SEAT) continue;
         ShowButton(m_pBtnGrab, m_cbPlayStatus[c] != 0);
         ShowButton(m_pBtnPass, m_cbPlayStatus[c] != 0);
     }
-    StartClock(Start.cbTimeLeave);
-    switch (Start.cbReason) {
+    StartClock(Start->cbTimeLeave);
+    switch (Start->cbReason) {
         case SG_REASON_JOINED: ShowTip(kTipJoined); break;
         case SG_REASON_LEFT: ShowTip(kTipLeft); break;
         case SG_REASON_ZERO_BANKER: ShowTip(kTipZeroBanker); break;
@@ -426,20 +426,20 @@ bool SGGameViewLayer::OnSubBankChange(const void* pData, WORD wDataSize) {
 }
 
 bool SGGameViewLayer::OnSubChangeInfo(const void* pData, WORD wDataSize) {
-    SG_CMD_S_ChangeInfo Info;
-    if (!ReadGameRecord(pData, wDataSize, Info)) return false;
-    const WORD s = SeatOfChair(Info.wChairID);
+    const auto Info = ReadGameRecord<SG_CMD_S_ChangeInfo>(pData, wDataSize);
+    if (!Info) return false;
+    const WORD s = SeatOfChair(Info->wChairID);
     if (s == NO_SEAT) return true;
-    CCSprite* pMark = CCSprite::createWithSpriteFrameName(Info.cbGrab == 1 ? "BankYes.png" : "BankNo.png");
+    CCSprite* pMark = CCSprite::createWithSpriteFrameName(Info->cbGrab == 1 ? "BankYes.png" : "BankNo.png");
     pMark->setPosition(m_ptGrabMark[s]);
     addChild(pMark, 0, TAG_GRAB_MARK + s);
     return true;
 }
 
 bool SGGameViewLayer::OnSubBankerUser(const void* pData, WORD wDataSize) {
-    SG_CMD_S_BankerUser Banker;
-    if (!ReadGameRecord(pData, wDataSize, Banker)) return false;
-    m_wBankerUser = Banker.wBankerUser;
+    const auto Banker = ReadGameRecord<SG_CMD_S_BankerUser>(pData, wDataSize);
+    if (!Banker) return false;
+    m_wBankerUser = Banker->wBankerUser;
     PlayEffect(kSoundBanker);
     // Grabbing is over: grab buttons left unpressed go with it.
     ShowButton(m_pBtnGrab, false);
@@ -459,12 +459,12 @@ bool SGGameViewLayer::OnSubBankerUser(const void* pData, WORD wDataSize) {
 }
 
 bool SGGameViewLayer::OnSubScoreInfo(const void* pData, WORD wDataSize) {
-    SG_CMD_S_ScoreInfo Score;
-    if (!ReadGameRecord(pData, wDataSize, Score)) return false;
+    const auto Score = ReadGameRecord<SG_CMD_S_ScoreInfo>(pData, wDataSize);
+    if (!Score) return false;
     ClearTable();
     if (!m_bStartSoundPlayed) PlayEffect(kSoundStart);
     const int64 lShare = g_GlobalUnits.m_UserData.lScore / 7;
-    const int64 lMaxChip = Score.lMaxChip;
+    const int64 lMaxChip = Score->lMaxChip;
     m_lChipScore[0] = lMaxChip < lShare ? lMaxChip : lShare;
     m_lChipScore[1] = m_lChipScore[0] / 2;
     m_lChipScore[2] = m_lChipScore[0] / 4;
@@ -484,9 +484,9 @@ bool SGGameViewLayer::OnSubScoreInfo(const void* pData, WORD wDataSize) {
 }
 
 bool SGGameViewLayer::OnSubUserChipin(const void* pData, WORD wDataSize) {
-    SG_CMD_S_UserChipin Chipin;
-    if (!ReadGameRecord(pData, wDataSize, Chipin)) return false;
-    const WORD s = SeatOfChair(Chipin.wChairID);
+    const auto Chipin = ReadGameRecord<SG_CMD_S_UserChipin>(pData, wDataSize);
+    if (!Chipin) return false;
+    const WORD s = SeatOfChair(Chipin->wChairID);
     PlayEffect(kSoundAddBet);
     if (s == NO_SEAT) return true;
     RemoveChildrenByTag(TAG_CHIPIN + s);
@@ -494,15 +494,15 @@ bool SGGameViewLayer::OnSubUserChipin(const void* pData, WORD wDataSize) {
     pBack->setPosition(m_ptChip[s]);
     addChild(pBack, 0, TAG_CHIPIN + s);
     char szText[16];
-    std::snprintf(szText, sizeof(szText), "%u", static_cast<unsigned>(Chipin.lChipinScore));
+    std::snprintf(szText, sizeof(szText), "%u", static_cast<unsigned>(Chipin->lChipinScore));
     if (CCLabelTTF* pLabel = MakeGameLabel(szText, 20, kChipinValue, kCentre, CCPoint(60, 16))) pBack->addChild(pLabel);
     return true;
 }
 
 bool SGGameViewLayer::OnSubSendCard(const void* pData, WORD wDataSize) {
-    SG_CMD_S_SendCard Cards;
-    if (!ReadGameRecord(pData, wDataSize, Cards)) return false;
-    std::memcpy(m_cbHandCardData, Cards.cbCardData, sizeof(m_cbHandCardData));
+    const auto Cards = ReadGameRecord<SG_CMD_S_SendCard>(pData, wDataSize);
+    if (!Cards) return false;
+    std::memcpy(m_cbHandCardData, Cards->cbCardData, sizeof(m_cbHandCardData));
     std::fill(m_nSeatCardCount, m_nSeatCardCount + SEATS, 0);
     m_nOwnCardShown = 0;
     m_nSendRound = 0;
@@ -567,9 +567,9 @@ int SGGameViewLayer::HandMarkNumber(BYTE cbType, BYTE cbPoint, bool bOnlyPointTy
 }
 
 bool SGGameViewLayer::OnSubOpenCard(const void* pData, WORD wDataSize) {
-    SG_CMD_S_OpenCard Open;
-    if (!ReadGameRecord(pData, wDataSize, Open)) return false;
-    const WORD s = SeatOfChair(Open.wChairID);
+    const auto Open = ReadGameRecord<SG_CMD_S_OpenCard>(pData, wDataSize);
+    if (!Open) return false;
+    const WORD s = SeatOfChair(Open->wChairID);
     if (s == NO_SEAT) return true;
     RemoveChildrenByTag(TAG_CARD_BACK + s);
     if (s != OWN_SEAT) {
@@ -583,7 +583,7 @@ bool SGGameViewLayer::OnSubOpenCard(const void* pData, WORD wDataSize) {
         }
     }
     RemoveChildrenByTag(TAG_HAND_MARK + s);
-    const int nMark = HandMarkNumber(Open.cbCardType, Open.cbCardPoint, true);
+    const int nMark = HandMarkNumber(Open->cbCardType, Open->cbCardPoint, true);
     if (nMark >= 0) {
         char szName[16];
         std::snprintf(szName, sizeof(szName), "A_L%d.png", nMark);
@@ -608,10 +608,10 @@ const char* SGGameViewLayer::MultipleLabel(BYTE cbType, BYTE cbPoint) {
 }
 
 bool SGGameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
-    SG_CMD_S_GameEnd End;
-    if (!ReadGameRecord(pData, wDataSize, End)) return false;
-    if (End.cbEndReason == SG_END_USER_FLED) ShowTip(kTipUserFled);
-    if (End.cbEndReason == SG_END_BANKER_LEFT) ShowTip(kTipBankerLeft);
+    const auto End = ReadGameRecord<SG_CMD_S_GameEnd>(pData, wDataSize);
+    if (!End) return false;
+    if (End->cbEndReason == SG_END_USER_FLED) ShowTip(kTipUserFled);
+    if (End->cbEndReason == SG_END_BANKER_LEFT) ShowTip(kTipBankerLeft);
     // The hand is over: an open-card button left unpressed would lie under the continue button.
     ShowButton(m_pBtnOpenCard, false);
 
@@ -630,7 +630,7 @@ bool SGGameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
     for (WORD c = 0; c < SG_GAME_PLAYER; ++c) {
         tagRoomUserData* pUser = users.FindUserByTableChair(wTable, c);
         if (pUser == nullptr || m_cbPlayStatus[c] == 0) continue;
-        const std::int32_t lResult = End.lResultScore[c];
+        const std::int32_t lResult = End->lResultScore[c];
         const bool bWon = lResult > 0;
         const ccColor3B& colour = bWon ? kRowWon : kRowLost;
         const float y = 165.0f - 32 * r;
@@ -642,7 +642,7 @@ bool SGGameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
         }
         if (CCLabelTTF* pName = MakeGameLabel(RoomUserNickName(pUser).c_str(), 18, colour, kCentre, CCPoint(100, y)))
             pPanel->addChild(pName);
-        const int nMark = HandMarkNumber(End.cbCardType[c], End.cbCardPoint[c], false);
+        const int nMark = HandMarkNumber(End->cbCardType[c], End->cbCardPoint[c], false);
         if (nMark >= 0) {
             char szName[16];
             std::snprintf(szName, sizeof(szName), bWon ? "A_L%d.png" : "B_L%d.png", nMark);
@@ -651,7 +651,7 @@ bool SGGameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
             pHand->setScale(0.45f);
             pPanel->addChild(pHand, 0, TAG_RESULT_PANEL);
         }
-        if (CCLabelTTF* pMultiple = MakeGameLabel(MultipleLabel(End.cbCardType[c], End.cbCardPoint[c]), 18, colour,
+        if (CCLabelTTF* pMultiple = MakeGameLabel(MultipleLabel(End->cbCardType[c], End->cbCardPoint[c]), 18, colour,
                                                   kCentre, CCPoint(275, y)))
             pPanel->addChild(pMultiple);
         char szScore[16];
@@ -669,7 +669,7 @@ bool SGGameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
         PlayEffect(kSoundGold);
         const WORD s = SeatOfChair(c);
         if (s == NO_SEAT || b == NO_SEAT) continue;
-        if (End.lResultScore[c] > 0)
+        if (End->lResultScore[c] > 0)
             MoveScoreFromBanker(b, s);
         else
             MoveScoreToBanker(s, b);

@@ -44,25 +44,25 @@ bool SGGameMessageOk(WORD wSubCmdID, const void* pData, WORD wDataSize) {
     if (!SGGameMessageSizeOk(wSubCmdID, wDataSize)) return false;
     switch (wSubCmdID) {
         case SG_SUB_S_CHANGE_INFO: {
-            SG_CMD_S_ChangeInfo Info;
-            return ReadGameRecord(pData, wDataSize, Info) && ChairOk(Info.wChairID);
+            const auto Info = ReadGameRecord<SG_CMD_S_ChangeInfo>(pData, wDataSize);
+            return Info && ChairOk(Info->wChairID);
         }
         case SG_SUB_S_BANKER_USER: {
-            SG_CMD_S_BankerUser Banker;
-            return ReadGameRecord(pData, wDataSize, Banker) && ChairOk(Banker.wBankerUser);
+            const auto Banker = ReadGameRecord<SG_CMD_S_BankerUser>(pData, wDataSize);
+            return Banker && ChairOk(Banker->wBankerUser);
         }
         case SG_SUB_S_USER_CHIPIN: {
-            SG_CMD_S_UserChipin Chipin;
-            return ReadGameRecord(pData, wDataSize, Chipin) && ChairOk(Chipin.wChairID);
+            const auto Chipin = ReadGameRecord<SG_CMD_S_UserChipin>(pData, wDataSize);
+            return Chipin && ChairOk(Chipin->wChairID);
         }
         case SG_SUB_S_OPEN_CARD: {
-            SG_CMD_S_OpenCard Open;
-            return ReadGameRecord(pData, wDataSize, Open) && ChairOk(Open.wChairID);
+            const auto Open = ReadGameRecord<SG_CMD_S_OpenCard>(pData, wDataSize);
+            return Open && ChairOk(Open->wChairID);
         }
         case SG_SUB_S_SEND_CARD: {
-            SG_CMD_S_SendCard Cards;
-            if (!ReadGameRecord(pData, wDataSize, Cards)) return false;
-            for (const auto& hand : Cards.cbCardData)
+            const auto Cards = ReadGameRecord<SG_CMD_S_SendCard>(pData, wDataSize);
+            if (!Cards) return false;
+            for (const auto& hand : Cards->cbCardData)
                 for (BYTE cbCard : hand)
                     if (cbCard != 0 && !SGIsCard(cbCard)) return false;
             return true;

@@ -482,22 +482,22 @@ bool ShGameViewLayer::OnGameSceneMessage(BYTE cbGameStatus, const void* pData, W
 }
 
 bool ShGameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
-    SH_CMD_S_GameStart Start;
-    if (!ShReadGameStart(pData, wDataSize, Start)) return false;
+    const auto Start = ShReadGameStart(pData, wDataSize);
+    if (!Start) return false;
     FinishDealing();
     PlayEffect(kSoundGameStart);
     m_nGamePhase = 1;
 
-    m_lRoundLimit = Start.lRoundLimit;
-    m_lFollowScore = Start.lFollowScore;
-    m_lBaseScore = Start.lBaseScore;
+    m_lRoundLimit = Start->lRoundLimit;
+    m_lFollowScore = Start->lFollowScore;
+    m_lBaseScore = Start->lBaseScore;
     for (int s = 0; s < 2; ++s) {
         m_pTableChip[s]->SetAmount(0);
         m_pRoundChip[s]->SetAmount(0);
     }
     std::memset(m_cbPlayStatus, 0, sizeof(m_cbPlayStatus));
-    m_wActingUser = Start.wActingUser;
-    m_lStakeLimit = Start.lStakeLimit;
+    m_wActingUser = Start->wActingUser;
+    m_lStakeLimit = Start->lStakeLimit;
     m_bShowHand = false;
     m_bFirstAction = false;  // whatever the last game left
     m_nDealOffset[0] = m_nDealOffset[1] = 0;
@@ -531,8 +531,8 @@ bool ShGameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
     for (WORD c = 0; c < SH_CHAIR_COUNT; ++c) {
         if (!InPlay(c)) continue;
         const int s = SeatOfChair(c);
-        m_cbDealCard[s][0] = IsOwnChair(c) ? Start.cbHiddenCard : 0;
-        m_cbDealCard[s][1] = Start.cbFaceUpCard[c];
+        m_cbDealCard[s][0] = IsOwnChair(c) ? Start->cbHiddenCard : 0;
+        m_cbDealCard[s][1] = Start->cbFaceUpCard[c];
     }
     m_nDealCount = 2;
     m_wCardCount = 2;
@@ -540,7 +540,7 @@ bool ShGameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
     m_nDealIn[0] = m_nDealIn[1] = m_nDealOut[0] = m_nDealOut[1] = 0;
     schedule(schedule_selector(ShGameViewLayer::OnDealTick), kStartDealInterval);
 
-    if (IsOwnChair(Start.wActingUser)) {
+    if (IsOwnChair(Start->wActingUser)) {
         m_bFirstAction = true;
         UpdateActionButtons();
         StartClock(kTurnSeconds, 1);
@@ -552,19 +552,19 @@ bool ShGameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
 }
 
 bool ShGameViewLayer::OnSubAddScore(const void* pData, WORD wDataSize) {
-    SH_CMD_S_AddScore Add;
-    if (!ShReadAddScore(pData, wDataSize, Add)) return false;
+    const auto Add = ShReadAddScore(pData, wDataSize);
+    if (!Add) return false;
     m_nGamePhase = 2;
-    const WORD wBetUser = Add.wBetUser;
-    const int64 lRoundStake = Add.lRoundStake;
+    const WORD wBetUser = Add->wBetUser;
+    const int64 lRoundStake = Add->lRoundStake;
     const int s = SeatOfChair(wBetUser);
     // The dealer answers a stake it refuses by naming the same player to act again (a real
     // action always hands the turn on): nothing was staked, so no chip, tip or sound of an
     // action, and the next tip still compares with the last real stake.
-    const bool bRestated = ShIsChair(Add.wActingUser) && Add.wActingUser == m_wActingUser;
-    m_wActingUser = Add.wActingUser;
-    m_lFollowScore = Add.lFollowScore;
-    m_bShowHand = (Add.cbShowHand & 1) != 0;
+    const bool bRestated = ShIsChair(Add->wActingUser) && Add->wActingUser == m_wActingUser;
+    m_wActingUser = Add->wActingUser;
+    m_lFollowScore = Add->lFollowScore;
+    m_bShowHand = (Add->cbShowHand & 1) != 0;
     // The own player has acted in this round: he no longer opens it, even when the dealer names
     // him again because it refused his stake.
     if (IsOwnChair(wBetUser)) m_bFirstAction = false;
@@ -603,9 +603,9 @@ bool ShGameViewLayer::OnSubAddScore(const void* pData, WORD wDataSize) {
 
 bool ShGameViewLayer::OnSubGiveUp(const void* pData, WORD wDataSize) {
     PlayEffect(kSoundGiveUp);
-    SH_CMD_S_GiveUp GiveUp;
-    if (!ShReadGiveUp(pData, wDataSize, GiveUp)) return false;
-    const WORD wChair = GiveUp.wGiveUpUser;
+    const auto GiveUp = ShReadGiveUp(pData, wDataSize);
+    if (!GiveUp) return false;
+    const WORD wChair = GiveUp->wGiveUpUser;
     m_cbPlayStatus[wChair] = 0;
     if (IsOwnChair(wChair)) SetGameStatus(SH_GS_FREE);
     CShowHandCardView* pHand = m_pCardView[SeatOfChair(wChair)];
@@ -615,13 +615,13 @@ bool ShGameViewLayer::OnSubGiveUp(const void* pData, WORD wDataSize) {
 }
 
 bool ShGameViewLayer::OnSubSendCard(const void* pData, WORD wDataSize) {
-    SH_CMD_S_SendCard Send;
-    if (!ShReadSendCard(pData, wDataSize, Send)) return false;
+    const auto Send = ShReadSendCard(pData, wDataSize);
+    if (!Send) return false;
     m_nGamePhase = 3;
-    m_SendCard = Send;
+    m_SendCard = *Send;
     m_lFollowScore = 0;
-    m_lRoundLimit = Send.lRoundLimit;
-    m_wActingUser = Send.wActingUser;
+    m_lRoundLimit = Send->lRoundLimit;
+    m_wActingUser = Send->wActingUser;
     for (int s = 0; s < 2; ++s)
         SetSeatBet(s, true, Clamp(Wide(m_pTableChip[s]->GetAmount()) + m_pRoundChip[s]->GetAmount()));
     for (int s = 0; s < 2; ++s) {
@@ -637,21 +637,21 @@ bool ShGameViewLayer::OnSubSendCard(const void* pData, WORD wDataSize) {
 }
 
 bool ShGameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
-    SH_CMD_S_GameEnd End;
-    if (!ShReadGameEnd(pData, wDataSize, End)) return false;
+    const auto End = ShReadGameEnd(pData, wDataSize);
+    if (!End) return false;
     m_pBtnLook->setVisible(false);
     SetGameStatus(SH_GS_FREE);
     m_nGamePhase = kPhaseEnded;
-    m_GameEnd = End;
+    m_GameEnd = *End;
     FinishDealing();
     ShowGameResult();
     return true;
 }
 
 bool ShGameViewLayer::OnSubShowCard(const void* pData, WORD wDataSize) {
-    SH_CMD_S_ShowCard Look;
-    if (!ShReadShowCard(pData, wDataSize, Look)) return false;
-    if (SeatOfChair(Look.wLookUser) == 0) m_pCardView[0]->PeekHoleCard(true);
+    const auto Look = ShReadShowCard(pData, wDataSize);
+    if (!Look) return false;
+    if (SeatOfChair(Look->wLookUser) == 0) m_pCardView[0]->PeekHoleCard(true);
     return true;
 }
 

@@ -79,10 +79,11 @@ bool ShRequestSizeOk(WORD wSubCmdID, WORD wDataSize) {
     }
 }
 
-bool ShReadGameStart(const void* pData, WORD wDataSize, SH_CMD_S_GameStart& record) {
-    if (!SizeIs(pData, wDataSize, sizeof(SH_CMD_S_GameStart))) return false;
+std::optional<SH_CMD_S_GameStart> ShReadGameStart(const void* pData, WORD wDataSize) {
+    if (!SizeIs(pData, wDataSize, sizeof(SH_CMD_S_GameStart))) return std::nullopt;
+    SH_CMD_S_GameStart record;
     const FieldReader in(pData);
-    if (!ShIsActingChair(in.U16(41))) return false;
+    if (!ShIsActingChair(in.U16(41))) return std::nullopt;
     in.Raw(0, record.cbReserved, sizeof(record.cbReserved));
     record.cbHiddenCard = in.U8(40);
     record.wActingUser = in.U16(41);
@@ -92,36 +93,39 @@ bool ShReadGameStart(const void* pData, WORD wDataSize, SH_CMD_S_GameStart& reco
     record.lBaseScore = in.I64(67);
     record.cbFaceUpCard[0] = in.U8(75);
     record.cbFaceUpCard[1] = in.U8(76);
-    return true;
+    return record;
 }
 
-bool ShReadAddScore(const void* pData, WORD wDataSize, SH_CMD_S_AddScore& record) {
-    if (!SizeIs(pData, wDataSize, sizeof(SH_CMD_S_AddScore))) return false;
+std::optional<SH_CMD_S_AddScore> ShReadAddScore(const void* pData, WORD wDataSize) {
+    if (!SizeIs(pData, wDataSize, sizeof(SH_CMD_S_AddScore))) return std::nullopt;
+    SH_CMD_S_AddScore record;
     const FieldReader in(pData);
-    if (!ShIsChair(in.U16(0)) || !ShIsActingChair(in.U16(2))) return false;
+    if (!ShIsChair(in.U16(0)) || !ShIsActingChair(in.U16(2))) return std::nullopt;
     record.wBetUser = in.U16(0);
     record.wActingUser = in.U16(2);
     record.lRoundStake = in.I64(4);
     record.lFollowScore = in.I64(12);
     record.cbShowHand = in.U8(20);
     record.cbReserved = in.U8(21);
-    return true;
+    return record;
 }
 
-bool ShReadGiveUp(const void* pData, WORD wDataSize, SH_CMD_S_GiveUp& record) {
-    if (!SizeIs(pData, wDataSize, sizeof(SH_CMD_S_GiveUp))) return false;
+std::optional<SH_CMD_S_GiveUp> ShReadGiveUp(const void* pData, WORD wDataSize) {
+    if (!SizeIs(pData, wDataSize, sizeof(SH_CMD_S_GiveUp))) return std::nullopt;
+    SH_CMD_S_GiveUp record;
     const FieldReader in(pData);
-    if (!ShIsChair(in.U16(0))) return false;
+    if (!ShIsChair(in.U16(0))) return std::nullopt;
     record.wGiveUpUser = in.U16(0);
-    return true;
+    return record;
 }
 
-bool ShReadSendCard(const void* pData, WORD wDataSize, SH_CMD_S_SendCard& record) {
-    if (!SizeIs(pData, wDataSize, sizeof(SH_CMD_S_SendCard))) return false;
+std::optional<SH_CMD_S_SendCard> ShReadSendCard(const void* pData, WORD wDataSize) {
+    if (!SizeIs(pData, wDataSize, sizeof(SH_CMD_S_SendCard))) return std::nullopt;
+    SH_CMD_S_SendCard record;
     const FieldReader in(pData);
     const BYTE cbCount = in.U8(20);
     if (!ShIsActingChair(in.U16(16)) || !ShIsChair(in.U16(18)) || cbCount < 1 || cbCount > SH_MAX_SEND_COUNT)
-        return false;
+        return std::nullopt;
     record.lRoundLimit = in.I64(0);
     in.Raw(8, record.cbReserved, sizeof(record.cbReserved));
     record.wActingUser = in.U16(16);
@@ -129,11 +133,12 @@ bool ShReadSendCard(const void* pData, WORD wDataSize, SH_CMD_S_SendCard& record
     record.cbSendCount = cbCount;
     in.Raw(21, &record.cbCardData[0][0], sizeof(record.cbCardData));
     record.cbReserved2 = in.U8(25);
-    return true;
+    return record;
 }
 
-bool ShReadGameEnd(const void* pData, WORD wDataSize, SH_CMD_S_GameEnd& record) {
-    if (!SizeIs(pData, wDataSize, sizeof(SH_CMD_S_GameEnd))) return false;
+std::optional<SH_CMD_S_GameEnd> ShReadGameEnd(const void* pData, WORD wDataSize) {
+    if (!SizeIs(pData, wDataSize, sizeof(SH_CMD_S_GameEnd))) return std::nullopt;
+    SH_CMD_S_GameEnd record;
     const FieldReader in(pData);
     in.Raw(0, record.cbReserved, sizeof(record.cbReserved));
     record.lResultScore[0] = in.I64(40);
@@ -142,21 +147,23 @@ bool ShReadGameEnd(const void* pData, WORD wDataSize, SH_CMD_S_GameEnd& record) 
     record.cbHiddenCard[0] = in.U8(72);
     record.cbHiddenCard[1] = in.U8(73);
     in.Raw(74, record.cbReserved3, sizeof(record.cbReserved3));
-    return true;
+    return record;
 }
 
-bool ShReadShowCard(const void* pData, WORD wDataSize, SH_CMD_S_ShowCard& record) {
-    if (!SizeIs(pData, wDataSize, sizeof(SH_CMD_S_ShowCard))) return false;
+std::optional<SH_CMD_S_ShowCard> ShReadShowCard(const void* pData, WORD wDataSize) {
+    if (!SizeIs(pData, wDataSize, sizeof(SH_CMD_S_ShowCard))) return std::nullopt;
+    SH_CMD_S_ShowCard record;
     const FieldReader in(pData);
-    if (!ShIsChair(in.U16(0))) return false;
+    if (!ShIsChair(in.U16(0))) return std::nullopt;
     record.wLookUser = in.U16(0);
-    return true;
+    return record;
 }
 
-bool ShReadAddScoreRequest(const void* pData, WORD wDataSize, SH_CMD_C_AddScore& record) {
-    if (!SizeIs(pData, wDataSize, sizeof(SH_CMD_C_AddScore))) return false;
+std::optional<SH_CMD_C_AddScore> ShReadAddScoreRequest(const void* pData, WORD wDataSize) {
+    if (!SizeIs(pData, wDataSize, sizeof(SH_CMD_C_AddScore))) return std::nullopt;
+    SH_CMD_C_AddScore record;
     record.lRoundStake = FieldReader(pData).I64(0);
-    return true;
+    return record;
 }
 
 std::vector<BYTE> ShEncode(const SH_CMD_S_GameStart& r) {

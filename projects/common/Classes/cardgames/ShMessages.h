@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "BaseTypes.h"
@@ -126,17 +127,17 @@ inline bool ShIsChair(WORD wChair) { return wChair < SH_CHAIR_COUNT; }
 // A chair that acts next: a player's chair or SH_NO_CHAIR.
 inline bool ShIsActingChair(WORD wChair) { return ShIsChair(wChair) || wChair == SH_NO_CHAIR; }
 
-// Readers: true and the record filled when the payload has exactly the record's size and its
-// chairs and counts are within the game (see each record); false and the record untouched
-// otherwise. Bytes marked reserved are copied as they are.
-bool ShReadGameStart(const void* pData, WORD wDataSize, SH_CMD_S_GameStart& record);
-bool ShReadAddScore(const void* pData, WORD wDataSize, SH_CMD_S_AddScore& record);
-bool ShReadGiveUp(const void* pData, WORD wDataSize, SH_CMD_S_GiveUp& record);
+// Readers: the record when the payload has exactly the record's size and its chairs and counts
+// are within the game (see each record); nothing otherwise. Bytes marked reserved are copied as
+// they are.
+std::optional<SH_CMD_S_GameStart> ShReadGameStart(const void* pData, WORD wDataSize);
+std::optional<SH_CMD_S_AddScore> ShReadAddScore(const void* pData, WORD wDataSize);
+std::optional<SH_CMD_S_GiveUp> ShReadGiveUp(const void* pData, WORD wDataSize);
 // wLastMostUser a chair, wActingUser a chair or nobody, cbSendCount 1..SH_MAX_SEND_COUNT.
-bool ShReadSendCard(const void* pData, WORD wDataSize, SH_CMD_S_SendCard& record);
-bool ShReadGameEnd(const void* pData, WORD wDataSize, SH_CMD_S_GameEnd& record);
-bool ShReadShowCard(const void* pData, WORD wDataSize, SH_CMD_S_ShowCard& record);
-bool ShReadAddScoreRequest(const void* pData, WORD wDataSize, SH_CMD_C_AddScore& record);
+std::optional<SH_CMD_S_SendCard> ShReadSendCard(const void* pData, WORD wDataSize);
+std::optional<SH_CMD_S_GameEnd> ShReadGameEnd(const void* pData, WORD wDataSize);
+std::optional<SH_CMD_S_ShowCard> ShReadShowCard(const void* pData, WORD wDataSize);
+std::optional<SH_CMD_C_AddScore> ShReadAddScoreRequest(const void* pData, WORD wDataSize);
 
 // Encoders: the record's wire bytes, field by field.
 std::vector<BYTE> ShEncode(const SH_CMD_S_GameStart& record);
