@@ -1,6 +1,7 @@
 // What the four bull-bull table views do alike, each kind driven with its own records: a player
 // who sits down while a hand runs sees every hand at its own seat and is offered nothing to open,
-// the deal stops with the hand that it belongs to, and a popup opening hides the others.
+// the deal stops with the hand that it belongs to, a clock running out during the deal opens the
+// hand only once it is dealt, and a popup opening hides the others.
 #include <gtest/gtest.h>
 
 #include "GameUILayer.h"
@@ -13,7 +14,16 @@ using testsupport::advance;
 namespace {
 
 template <class Kind>
-class OxTableViewsTest : public TableKindTest<Kind> {};
+class OxTableViewsTest : public TableKindTest<Kind> {
+protected:
+    // Every chair taken, the view made, a hand for every chair (the own one too).
+    void SeatAndMakeView() {
+        this->SeatUsers();
+        this->MakeView();
+        this->Hands(m_Hands, true);
+    }
+    BYTE m_Hands[6][5];
+};
 
 TYPED_TEST_SUITE(OxTableViewsTest, AllTableKinds);
 
@@ -57,11 +67,9 @@ TYPED_TEST(OxTableViewsTest, AJoinerSeesEveryHandAtItsSeatAndHasNothingToOpen) {
 TYPED_TEST(OxTableViewsTest, TheDealStopsAtTheEndAndAtTheNextStart) {
     typedef TypeParam K;
     typedef typename TableKindTest<K>::View V;
-    this->SeatUsers();
-    this->MakeView();
+    this->SeatAndMakeView();
     auto* v = this->m_pView;
-    BYTE hands[6][5];
-    this->Hands(hands, true);
+    const auto& hands = this->m_Hands;
     const int64 results[6] = {100, -100, 0, 0, 0, 0};
 
     struct Case {
@@ -88,6 +96,57 @@ TYPED_TEST(OxTableViewsTest, TheDealStopsAtTheEndAndAtTheNextStart) {
         }
     }
     EXPECT_FALSE(this->OpenSent());
+}
+
+// The clock that runs out while the cards are still flying (the stake clock of a banker table,
+// the first clock of a compare-all one) does not open a hand of three or four cards: the hand
+// opens, once, as soon as its last card has landed, laid out whole with nothing face down.
+TYPED_TEST(OxTableViewsTest, AClockRunningOutDuringTheDealOpensTheHandOnceItIsDealt) {
+    typedef TypeParam K;
+    this->SeatAndMakeView();
+    auto* v = this->m_pView;
+    const auto& hands = this->m_Hands;
+    ASSERT_TRUE(K::Start(v, 0));
+    // The clock's last second: it runs out one second after it shows "01".
+    for (int i = 0; i < 40 * 33 && v->m_nClockSeconds > 0; ++i) advance(1.0f / 33);
+    ASSERT_EQ(0, v->m_nClockSeconds);
+    advance(0.7f);
+    ASSERT_TRUE(K::Deal(v, hands));
+    advance(0.35f);
+    ASSERT_LT(v->m_nOwnShownCount, 5) << "the clock ran out after the deal";
+    EXPECT_FALSE(this->OpenSent());
+    EXPECT_EQ(0u, this->Count(v->TagOwnType()));
+
+    advance(K::kDealSeconds + 0.25f);
+    size_t nOpens = 0;
+    for (const SentRequest& r : v->sent) nOpens += r.wSubCmdID == 3 ? 1 : 0;
+    EXPECT_EQ(1u, nOpens);
+    EXPECT_EQ(1u, this->Count(v->TagOwnType()));
+    EXPECT_EQ(5u, this->Count(v->TagOwnLaid()));
+    EXPECT_EQ(0u, this->Count(v->TagDealt(v->m_Layout.nOwnSeat)));
+    if (v->TagOwnLaid() != v->TagOwnCards()) EXPECT_EQ(0u, this->Count(v->TagOwnCards()));
+    EXPECT_FALSE(v->IsButtonShown(TableKindTest<K>::View::BTN_OPEN));
+    // Opened before the open clock ran out, not by it.
+    EXPECT_TRUE(v->m_pClockSprite->isVisible());
+}
+
+// The open button shows at the deal's last round, when the last own card may still be flying:
+// pressed at once, the hand is laid out whole and that card does not land face up on top of it.
+TYPED_TEST(OxTableViewsTest, AHandOpenedAsSoonAsTheButtonShowsIsLaidOutWhole) {
+    typedef TypeParam K;
+    typedef typename TableKindTest<K>::View V;
+    this->SeatAndMakeView();
+    auto* v = this->m_pView;
+    const auto& hands = this->m_Hands;
+    ASSERT_TRUE(K::Start(v, 0));
+    ASSERT_TRUE(K::Deal(v, hands));
+    for (int i = 0; i < 3 * 33 && !v->IsButtonShown(V::BTN_OPEN); ++i) advance(1.0f / 33);
+    ASSERT_TRUE(v->IsButtonShown(V::BTN_OPEN));
+    this->Press(V::BTN_OPEN);
+    advance(0.5f);
+    EXPECT_EQ(5u, this->Count(v->TagOwnLaid()));
+    EXPECT_EQ(0u, this->Count(v->TagDealt(v->m_Layout.nOwnSeat)));
+    if (v->TagOwnLaid() != v->TagOwnCards()) EXPECT_EQ(0u, this->Count(v->TagOwnCards()));
 }
 
 // Opening a popup hides every other popup of the owner; the six-player table keeps the one of

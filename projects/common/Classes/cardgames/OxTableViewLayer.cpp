@@ -78,7 +78,9 @@ OxTableViewLayer::OxTableViewLayer(CCNode* pOwner, const OxTableLayout& layout)
       m_bAsked(false),
       m_bAnswered(false),
       m_bStaked(false),
-      m_bOpened(false) {
+      m_bOpened(false),
+      m_bDealing(false),
+      m_bOpenDue(false) {
     std::fill(m_pBetChip, m_pBetChip + 4, nullptr);
     std::fill(m_lChipStakes, m_lChipStakes + 4, 0);
     std::fill(m_pButtons, m_pButtons + 21, nullptr);
@@ -333,6 +335,7 @@ void OxTableViewLayer::OnOwnCardArrived(CCNode* pSender, void* pData) {
     if (!TurnOwnCard()) return;
     if (m_nDealtCount[s] >= OX_TABLE_CARDS && m_bAutoMode)
         schedule(schedule_selector(OxTableViewLayer::OnAutoOpenTimer), 1.0f);
+    OpenWhenDealt();
 }
 
 bool OxTableViewLayer::TurnOwnCard() {
@@ -348,6 +351,7 @@ bool OxTableViewLayer::TurnOwnCard() {
 
 void OxTableViewLayer::StartDeal(WORD wFirstChair) {
     m_wDealFrom = wFirstChair;
+    m_bDealing = true;
     schedule(schedule_selector(OxTableViewLayer::OnDealTimer), m_Layout.fDealInterval);
 }
 
@@ -357,19 +361,35 @@ void OxTableViewLayer::OnDealTimer(float dt) {
         return;
     }
     unschedule(schedule_selector(OxTableViewLayer::OnDealTimer));
+    m_bDealing = false;
     // Only a chair that was dealt in has a hand to open.
     if (!OwnDealtIn()) {
+        m_bOpenDue = false;
         if (m_Layout.bBanker) SetClock(m_Layout.nOpenClock);
         return;
     }
     if (!m_bAutoMode && !Watching() && !m_bOpened) ShowButton(BTN_OPEN, true);
     SetClock(m_Layout.nOpenClock);
+    OpenWhenDealt();
+}
+
+void OxTableViewLayer::OpenWhenDealt() {
+    if (!m_bOpenDue || !DealOver()) return;
+    m_bOpenDue = false;
+    const bool bHandRuns = m_nGamePhase == PHASE_DEAL || m_nGamePhase == PHASE_OPEN;
+    if (bHandRuns && !Watching() && !m_bOpened && OwnDealtIn()) SendOpenCard();
 }
 
 void OxTableViewLayer::StopDeal() {
     unschedule(schedule_selector(OxTableViewLayer::OnDealTimer));
+    m_bDealing = false;
+    m_bOpenDue = false;
     unschedule(schedule_selector(OxTableViewLayer::OnAutoOpenTimer));
     // The own cards still flying land now (their arrival would come after the hand).
+    LandOwnCards();
+}
+
+void OxTableViewLayer::LandOwnCards() {
     RemoveChildrenByTag(TagDealt(m_Layout.nOwnSeat));
     while (m_nOwnShownCount < m_nDealtCount[m_Layout.nOwnSeat] && TurnOwnCard()) {
     }
@@ -681,6 +701,7 @@ void OxTableViewLayer::ClearHandState() {
     std::memset(m_cbOwnCards, 0, sizeof(m_cbOwnCards));
     m_bBigHand = false;
     m_bAsked = m_bAnswered = m_bStaked = m_bOpened = false;
+    m_bOpenDue = false;
 }
 
 // ---- the steps of a hand ----------------------------------------------------------------------------
@@ -804,7 +825,12 @@ void OxTableViewLayer::OnClockTimeout(int nPhase) {
             if (!Watching() && !m_bStaked && !OwnIsBanker()) SendStake(3);
             break;
         default:
-            if (!Watching() && !m_bOpened && OwnDealtIn()) SendOpenCard();
+            if (Watching() || m_bOpened) break;
+            // A hand still being dealt is not opened before its last card has landed.
+            if (!DealOver())
+                m_bOpenDue = true;
+            else if (OwnDealtIn())
+                SendOpenCard();
             break;
     }
 }

@@ -134,8 +134,15 @@ public:
     // The deal and the auto open stop: an end or a new start while cards are still flying. The
     // own cards in flight are turned face up at once.
     void StopDeal();
+    // The own cards still flying land at once, face up in their places (their arrival is dropped).
+    void LandOwnCards();
     // Cards were dealt to the own seat in this hand.
     bool OwnDealtIn() const { return m_nDealtCount[m_Layout.nOwnSeat] > 0; }
+    // The deal is over: its rounds are done and every own card dealt has landed face up. Only
+    // then is there a hand to open.
+    bool DealOver() const { return !m_bDealing && m_nOwnShownCount >= m_nDealtCount[m_Layout.nOwnSeat]; }
+    // The clock ran out while the cards were being dealt: the hand opens once the deal is over.
+    void OpenWhenDealt();
     void OnAutoOpenTimer(float dt);
     void ShowOwnCards(const BYTE* pCards, BYTE cbCount);
     void ShowSeatCards(WORD wSeat, const BYTE* pCards, BYTE cbCount);
@@ -218,6 +225,8 @@ public:
     bool m_bAnswered;
     bool m_bStaked;
     bool m_bOpened;
+    bool m_bDealing;   // the deal's rounds are still to come
+    bool m_bOpenDue;   // the clock ran out during the deal: open at its end
 
     // ---- each game's requests ----
     // Opens the own hand (OpenOwnHand) and tells the server.
@@ -309,6 +318,8 @@ protected:
 template <class Logic>
 BYTE OxTableViewLayer::OpenOwnHand(const Logic& logic) {
     m_bOpened = true;
+    // A card landing after the hand is laid out would lie face up on top of it.
+    LandOwnCards();
     ShowButton(BTN_OPEN, false);
     BYTE cbLaid[OX_TABLE_CARDS];
     std::copy(m_cbOwnCards, m_cbOwnCards + OX_TABLE_CARDS, cbLaid);
