@@ -747,6 +747,44 @@ TEST_F(ShViewTest, ARefusedStakeBringsThePanelBackWithTheClockAnew) {
     EXPECT_TRUE(PanelShown());
 }
 
+// What tells the dealer's restated turn from an action is the record itself (it names its own
+// player to act next, or repeats the action before it), not who the view last saw to act: after
+// a reconnect, where the view missed what happened meanwhile, the next action is an action, with
+// its tip, its sound and its chip.
+TEST_F(ShViewTest, AfterAReconnectTheNextActionIsShownLikeAnyOther) {
+    struct Case {
+        const char* what;
+        WORD wOpener;
+        std::vector<Bytes> before;  // the actions the view saw before the link dropped
+        const char* tip;            // of the first action after the scene
+    };
+    // The first action after the scene: the other raises to 300 and names the own player to act.
+    const Bytes raise = AddScore(kOtherChair, kOwnChair, 300, 300);
+    const Case cases[] = {
+        // The own player was to act; his follow reached the dealer, its record did not.
+        {"the own turn, whose follow was lost", kOwnChair, {}, "Tips_Add.png"},
+        // The other raised; the own follow, the deal and the next round's opening were lost, and
+        // the other raises just as he did before.
+        {"the same raise a round later", kOtherChair, {raise}, "Tips_Follow.png"},
+    };
+    RecordingShView* v = m_pView;
+    for (const Case& c : cases) {
+        Start(c.wOpener);
+        for (const Bytes& action : c.before) ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, action)) << c.what;
+        advance(0.5f);
+        ASSERT_TRUE(v->Scene(SH_GS_PLAYING, Bytes(SH_PLAY_SCENE_SIZE, 0))) << c.what;
+        testsupport::nullBackend()->clearRecords();
+        ASSERT_TRUE(v->Feed(SH_SUB_S_ADD_SCORE, raise)) << c.what;
+        ASSERT_EQ(c.tip, Tip()) << c.what;
+        EXPECT_EQ(XY(350, 670), TipPos()) << c.what;
+        EXPECT_TRUE(Played("add")) << c.what;
+        EXPECT_EQ(300, v->m_lLastStake) << c.what;
+        EXPECT_EQ(300, v->m_pRoundChip[0]->GetAmount()) << c.what;
+        EXPECT_TRUE(PanelShown()) << c.what;
+        ASSERT_TRUE(v->Feed(SH_SUB_S_GAME_END, GameEnd(-100, 100, 0, 0))) << c.what;
+    }
+}
+
 // "Opens this round" is the own player's first action of a round: a game that ends before he
 // acts, or a new game over an unfinished one, leaves nothing of it, so the next game's answer to
 // a raise offers the follow and no pass (which the dealer would refuse).

@@ -52,6 +52,13 @@ const float kDealInterval = 0.1f;
 const float kPeekMove = 0.35f;
 const CCPoint kDealOrigin(640, 384);
 
+// Two action records state the same action: the same player, the same player to act next,
+// stakes and show hand.
+bool SameAction(const SH_CMD_S_AddScore& a, const SH_CMD_S_AddScore& b) {
+    return a.wBetUser == b.wBetUser && a.wActingUser == b.wActingUser && a.lRoundStake == b.lRoundStake &&
+           a.lFollowScore == b.lFollowScore && (a.cbShowHand & 1) == (b.cbShowHand & 1);
+}
+
 const ccColor3B kWhite = {255, 255, 255};
 const ccColor3B kDisabled = {20, 70, 70};
 const ccColor3B kBlack = {0, 0, 0};
@@ -234,6 +241,7 @@ ShGameViewLayer::ShGameViewLayer(CCNode* pOwner)
       m_wCardCount(0),
       m_bFirstAction(false),
       m_lLastStake(0),
+      m_bHasLastAction(false),
       m_nDealCount(0),
       m_nDealStep(0) {
     std::fill(m_pBtnAdd, m_pBtnAdd + 3, nullptr);
@@ -241,6 +249,7 @@ ShGameViewLayer::ShGameViewLayer(CCNode* pOwner)
     std::fill(m_lUserScore, m_lUserScore + SH_CHAIR_COUNT, 0);
     std::memset(&m_GameEnd, 0, sizeof(m_GameEnd));
     std::memset(&m_SendCard, 0, sizeof(m_SendCard));
+    std::memset(&m_LastAction, 0, sizeof(m_LastAction));
     std::memset(m_cbDealCard, 0, sizeof(m_cbDealCard));
     std::memset(m_cbDealQueue, 0, sizeof(m_cbDealQueue));
     for (int s = 0; s < 2; ++s) {
@@ -468,6 +477,8 @@ bool ShGameViewLayer::OnGameMessage(WORD wSubCmdID, const void* pData, WORD wDat
 // A scene that breaks its size rule is refused before it changes anything.
 bool ShGameViewLayer::OnGameSceneMessage(BYTE cbGameStatus, const void* pData, WORD wDataSize) {
     if (!ShSceneSizeOk(cbGameStatus, wDataSize)) return false;
+    // A scene comes with a (re)entry: what the view saw of the betting before it is history.
+    m_bHasLastAction = false;
     SetGameStatus(cbGameStatus);
     const BYTE cbStatus = GetGameStatus();
     if (cbStatus == SH_GS_FREE) {
@@ -484,6 +495,7 @@ bool ShGameViewLayer::OnGameSceneMessage(BYTE cbGameStatus, const void* pData, W
 bool ShGameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
     const auto Start = ShReadGameStart(pData, wDataSize);
     if (!Start) return false;
+    m_bHasLastAction = false;
     FinishDealing();
     PlayEffect(kSoundGameStart);
     m_nGamePhase = 1;
@@ -558,10 +570,16 @@ bool ShGameViewLayer::OnSubAddScore(const void* pData, WORD wDataSize) {
     const WORD wBetUser = Add->wBetUser;
     const int64 lRoundStake = Add->lRoundStake;
     const int s = SeatOfChair(wBetUser);
-    // The dealer answers a stake it refuses by naming the same player to act again (a real
-    // action always hands the turn on): nothing was staked, so no chip, tip or sound of an
-    // action, and the next tip still compares with the last real stake.
-    const bool bRestated = ShIsChair(Add->wActingUser) && Add->wActingUser == m_wActingUser;
+    // The dealer answers a stake it refuses with the turn's state again, so that the player's
+    // panel comes back: the refused player named to act once more after his own round stake, or,
+    // against a show hand, the other's show hand repeated. A real action always hands the turn on
+    // and never repeats the one before it, so the record tells which it is (not who the view last
+    // saw to act, which a reconnect may have left behind): nothing was staked, so no chip, tip or
+    // sound of an action, and the next tip still compares with the last real stake.
+    const bool bRestated =
+        Add->wActingUser == wBetUser || (m_bHasLastAction && SameAction(m_LastAction, *Add));
+    m_LastAction = *Add;
+    m_bHasLastAction = true;
     m_wActingUser = Add->wActingUser;
     m_lFollowScore = Add->lFollowScore;
     m_bShowHand = (Add->cbShowHand & 1) != 0;
@@ -617,6 +635,7 @@ bool ShGameViewLayer::OnSubGiveUp(const void* pData, WORD wDataSize) {
 bool ShGameViewLayer::OnSubSendCard(const void* pData, WORD wDataSize) {
     const auto Send = ShReadSendCard(pData, wDataSize);
     if (!Send) return false;
+    m_bHasLastAction = false;
     m_nGamePhase = 3;
     m_SendCard = *Send;
     m_lFollowScore = 0;
@@ -639,6 +658,7 @@ bool ShGameViewLayer::OnSubSendCard(const void* pData, WORD wDataSize) {
 bool ShGameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
     const auto End = ShReadGameEnd(pData, wDataSize);
     if (!End) return false;
+    m_bHasLastAction = false;
     m_pBtnLook->setVisible(false);
     SetGameStatus(SH_GS_FREE);
     m_nGamePhase = kPhaseEnded;

@@ -219,6 +219,10 @@ public:
     WORD m_wCardCount;
     bool m_bFirstAction;
     int64 m_lLastStake;
+    // The last action record of the running betting round (none after a start, a deal, an end or
+    // a scene): the dealer restates a turn by repeating it.
+    SH_CMD_S_AddScore m_LastAction;
+    bool m_bHasLastAction;
     int m_nDealOffset[2];
     BYTE m_cbDealCard[2][3];
     int m_nDealCount, m_nDealStep;
