@@ -105,15 +105,18 @@ bool SGTableGame::HasActed(WORD wTableID, WORD wChairID) const {
 
 bool SGTableGame::RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const { return SGRequestSizeOk(wSubCmdID, wDataSize); }
 
-BYTE SGTableGame::GrabReason(const Table& table) const {
+BYTE SGTableGame::GrabReason(const Table& table, DWORD dwTold) const {
     const Past& past = m_Past[table.wTableID];
-    if (past.players.empty()) return SG_REASON_NONE;  // the table's first hand
+    auto has = [](const std::vector<DWORD>& users, DWORD dwUserID) {
+        return std::find(users.begin(), users.end(), dwUserID) != users.end();
+    };
+    // The table's first hand, or the first this person sees here: nothing has changed for him.
+    if (!has(past.viewers, dwTold)) return SG_REASON_NONE;
     bool bJoined = false, bLeft = false;
     for (DWORD dwUserID : table.players)
-        if (dwUserID != 0 && std::find(past.players.begin(), past.players.end(), dwUserID) == past.players.end())
-            bJoined = true;
+        if (dwUserID != 0 && dwUserID != dwTold && !has(past.players, dwUserID)) bJoined = true;
     for (DWORD dwUserID : past.players)
-        if (std::find(table.players.begin(), table.players.end(), dwUserID) == table.players.end()) bLeft = true;
+        if (!has(table.players, dwUserID)) bLeft = true;
     if (bJoined) return SG_REASON_JOINED;
     if (bLeft) return SG_REASON_LEFT;
     return past.bBankerZero ? SG_REASON_ZERO_BANKER : SG_REASON_NONE;
@@ -125,9 +128,11 @@ void SGTableGame::StartHand(Table& table) {
     std::memset(&Start, 0, sizeof(Start));
     Start.cbTimeLeave = static_cast<BYTE>(std::min(99, std::max(0, m_Options.nCallMs / 1000)));
     for (WORD c = 0; c < SG_GAME_PLAYER; ++c) Start.cbPlayStatus[c] = IsPlayer(table, c) ? 1 : 0;
-    Start.cbReason = GrabReason(table);
     SetPhase(table, PHASE_GRAB, m_Options.nCallMs + kLateMs);
-    Broadcast(table, SG_SUB_S_GAME_BANKER, &Start, sizeof(Start));
+    for (DWORD dwUserID : table.viewers) {
+        Start.cbReason = GrabReason(table, dwUserID);
+        SendGame(dwUserID, SG_SUB_S_GAME_BANKER, &Start, sizeof(Start));
+    }
     PlanBotTurns(table, [](WORD) { return true; });
     ActForGone(table, [](WORD) { return true; });
 }
@@ -284,6 +289,7 @@ void SGTableGame::Settle(Table& table) {
         past.players.clear();
         for (DWORD dwUserID : table.players)
             if (dwUserID != 0) past.players.push_back(dwUserID);
+        past.viewers.assign(table.viewers.begin(), table.viewers.end());
         const SGHandValue banker = SGEvaluateHand(cbBanker);
         past.bBankerZero = banker.cbType == SG_TYPE_POINT && banker.cbPoint == 0;
         EndHand(table);

@@ -33,11 +33,12 @@
 // after its deal; the dealer acts for a person kLateMs after that clock runs out. The chips run
 // nStakeMs (no clock of the client's). A player who leaves is opened for only after the client
 // has dealt, as his own opening would come. Grabbing starts anew every hand; its reason
-// tells what changed since the table's last hand (a player joined, a player left, the banker's
-// hand was worth 0 points). A hand from which a player left ends with the reason "a user left",
-// or "the banker left" when the banker did. Bytes the client does not read are zero; the scene of
-// a running hand carries the phase, the banker, who plays, the chips and who has opened. With the
-// scene the room tells the person his score, from which his client offers its chips.
+// tells each person what changed since the table's last hand that he saw (another player joined,
+// a player left, the banker's hand was worth 0 points): nothing to one who did not see it. A
+// hand from which a player left ends with the reason "a user left", or "the banker left" when
+// the banker did. Bytes the client does not read are zero; the scene of a running hand carries
+// the phase, the banker, who plays, the chips and who has opened. With the scene the room tells
+// the person his score, from which his client offers its chips.
 #pragma once
 
 #include <vector>
@@ -111,6 +112,7 @@ private:
     // What the table's last hand leaves for the next one's grabbing reason.
     struct Past {
         std::vector<DWORD> players;
+        std::vector<DWORD> viewers;  // the persons who saw its result
         bool bBankerZero = false;
     };
 
@@ -128,7 +130,8 @@ private:
     int64 HighestChip(const Table& table, WORD wChairID) const;
     // The table's highest chip (its stake, as the client's 32-bit record carries it).
     int64 TableChip() const;
-    BYTE GrabReason(const Table& table) const;
+    // Why grabbing starts again, told to a person at the table.
+    BYTE GrabReason(const Table& table, DWORD dwTold) const;
 
     std::vector<Hand> m_Hands;  // by table
     std::vector<Past> m_Past;   // by table

@@ -496,14 +496,17 @@ TEST_F(SGTableGameTest, GrabbingTellsWhyItStartsAgain) {
     Join(kDave, 3, 100000);
     for (DWORD dwUserID : {kAlice, kBob, kCarol, kDave}) Ready(dwUserID);
     EXPECT_EQ(SG_REASON_JOINED, room.To(kAlice, SG_SUB_S_GAME_BANKER).back()[5]);
+    // Dave is the one who joined: nothing has changed for him.
     const Bytes start = room.To(kDave, SG_SUB_S_GAME_BANKER).back();
     EXPECT_EQ((Bytes{1, 1, 1, 1}), Bytes(start.begin() + 1, start.begin() + 5));
+    EXPECT_EQ(SG_REASON_NONE, start[5]);
     playHand(Cards({{0x01, 0x1B, 0x2C}, {0x11, 0x2B, 0x3C}, {0x21, 0x3B, 0x0C}, {0x31, 0x0B, 0x1C}}));
     // Carol leaves.
     game->OnUserLeaving(kCarol);
     room.users.erase(kCarol);
     for (DWORD dwUserID : {kAlice, kBob, kDave}) Ready(dwUserID);
     EXPECT_EQ(SG_REASON_LEFT, room.To(kAlice, SG_SUB_S_GAME_BANKER).back()[5]);
+    EXPECT_EQ(SG_REASON_LEFT, room.To(kDave, SG_SUB_S_GAME_BANKER).back()[5]);
 }
 
 }  // namespace
