@@ -192,8 +192,10 @@ TEST_F(SGEndToEndTest, LogInSitGrabChipOpenTwoHandsAndLeave) {
 
 TEST_F(SGEndToEndTest, AnIdlePersonIsTakenOffTheTableAndToldWhy) {
     SitDownHere();
-    // The player does nothing; this view never leaves by itself: the dealer takes him off.
-    room->AdvanceGameClock(hallserver::TableGame::kIdleMs - 1);
+    // The player does nothing; this view never leaves by itself: the dealer takes him off, a
+    // second after the 15 s that the view's clock counted.
+    const int nIdleMs = SGTableGame::kSeatClockMs + hallserver::TableGame::kLateMs;
+    room->AdvanceGameClock(nIdleMs - 1);
     ASSERT_TRUE(Settle([&] { return OwnStatus(2); }));  // still seated
     room->AdvanceGameClock(1);
     ASSERT_TRUE(Settle([&] {

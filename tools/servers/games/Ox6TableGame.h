@@ -23,6 +23,7 @@ namespace hallserver {
 
 class Ox6TableGame : public OxCompareAllGame {
 public:
+    static constexpr int kSeatClockMs = 30000;  // the view leaves the table when its clock of 30 s runs out
     static constexpr int kDealMs = 1500;      // the client deals for 1.2 s
     static constexpr int kOpenExtraMs = 5000; // its opening clock is 15 s, after the deal
 
@@ -32,6 +33,7 @@ public:
     bool HasActed(WORD wTableID, WORD wChairID) const;
 
 protected:
+    int SeatClockMs() const override { return kSeatClockMs; }
     bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const override;
     void StartHand(Table& table) override;
     void OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;

@@ -90,6 +90,7 @@ private:
 
 class Ox4TableGame : public OxBankerGame {
 public:
+    static constexpr int kSeatClockMs = 30000;  // the view leaves the table when its clock of 30 s runs out
     Ox4TableGame(WORD wTableCount, const RoomGameOptions& options, RoomGameHost& host);
 
     WORD GetBankerChair(WORD wTableID) const;
@@ -98,6 +99,7 @@ public:
     bool HasActed(WORD wTableID, WORD wChairID) const;
 
 protected:
+    int SeatClockMs() const override { return kSeatClockMs; }
     bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const override;
     void StartHand(Table& table) override;
     void OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
@@ -129,6 +131,7 @@ private:
 
 class Ox2TableGame : public OxBankerGame {
 public:
+    static constexpr int kSeatClockMs = 15000;  // the view leaves the table when its clock of 15 s runs out
     Ox2TableGame(WORD wTableCount, const RoomGameOptions& options, RoomGameHost& host);
 
     WORD GetAskedChair(WORD wTableID) const;
@@ -137,6 +140,7 @@ public:
     bool HasActed(WORD wTableID, WORD wChairID) const;
 
 protected:
+    int SeatClockMs() const override { return kSeatClockMs; }
     bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const override;
     void StartHand(Table& table) override;
     void OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
@@ -186,6 +190,7 @@ protected:
 
 class Ox4TbTableGame : public OxCompareAllGame {
 public:
+    static constexpr int kSeatClockMs = 30000;  // the view leaves the table when its clock of 30 s runs out
     static constexpr int kDealMs = 1500;      // the client deals for about 1.2 s
     static constexpr int kOpenExtraMs = 5000; // its opening clock is 15 s, not 10
 
@@ -195,6 +200,7 @@ public:
     bool HasActed(WORD wTableID, WORD wChairID) const;
 
 protected:
+    int SeatClockMs() const override { return kSeatClockMs; }
     bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const override;
     void StartHand(Table& table) override;
     void OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;

@@ -30,9 +30,10 @@
 //   times, 8 three times, 7 twice, 0 to 6 once.
 //
 // Clocks: the client's clock shows nCallMs in whole seconds for grabbing and 10 s for opening,
-// after its deal; the dealer acts for a person kLateMs after that clock runs out. The chips run
-// nStakeMs (no clock of the client's). A player who leaves is opened for only after the client
-// has dealt, as his own opening would come. Grabbing starts anew every hand; its reason
+// after its deal; the dealer acts for a person kLateMs after that clock runs out, and takes a
+// person who sat down at a free table off kLateMs after the 15 s his view counts then. The chips
+// run nStakeMs (no clock of the client's). A player who leaves is opened for only after the
+// client has dealt, as his own opening would come. Grabbing starts anew every hand; its reason
 // tells each person what changed since the table's last hand that he saw (another player joined,
 // a player left, the banker's hand was worth 0 points): nothing to one who did not see it. A
 // hand from which a player left ends with the reason "a user left", or "the banker left" when
@@ -75,6 +76,7 @@ static_assert(sizeof(SG_CMD_S_StatusPlay) == SG_STATUS_PLAY_SIZE, "the play scen
 
 class SGTableGame : public TableGame {
 public:
+    static constexpr int kSeatClockMs = 15000;  // the view counts 15 s down, but takes nobody off
     enum Phase { PHASE_GRAB = 1, PHASE_CHIP, PHASE_OPEN };
     static constexpr int kDealMs = 400;         // the client deals in three 0.1 s ticks, then shows the button
     static constexpr int kOpenClockMs = 10000;  // the client's opening clock
@@ -89,6 +91,7 @@ public:
     bool HasActed(WORD wTableID, WORD wChairID) const;
 
 protected:
+    int SeatClockMs() const override { return kSeatClockMs; }
     bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const override;
     void StartHand(Table& table) override;
     void OnPhaseTimeout(Table& table) override;

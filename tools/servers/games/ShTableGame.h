@@ -85,6 +85,7 @@ WORD ShOpeningChair(const BYTE pUp[SH_CHAIR_COUNT][SH_HAND_CARDS - 1], int nCoun
 
 class ShTableGame : public TableGame {
 public:
+    static constexpr int kSeatClockMs = 15000;  // the view leaves the table when its clock of 15 s runs out
     enum Phase { PHASE_BET = 1 };
     static constexpr int kActMs = 15000;             // the clients' clock for the player to act
     static constexpr int kStakeLimitBases = 100;
@@ -100,6 +101,7 @@ public:
     int GetDealtCount(WORD wTableID) const;
 
 protected:
+    int SeatClockMs() const override { return kSeatClockMs; }
     bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const override;
     void StartHand(Table& table) override;
     void OnPhaseTimeout(Table& table) override;

@@ -94,7 +94,7 @@ void TableGame::SendScene(DWORD dwUserID) {
         return;
     }
     pTable->viewers.insert(dwUserID);
-    pTable->idleMs.emplace(dwUserID, 0);
+    pTable->idle.emplace(dwUserID, Table::Idle{0, SeatClockMs() + kLateMs});
     if (pTable->nPhase == PHASE_FREE) FillWithBots(*pTable);
     SendTableScene(*pTable, dwUserID, wChair);
     auto pending = m_PendingNotices.find(dwUserID);
@@ -124,11 +124,11 @@ void TableGame::OnUserLeaving(DWORD dwUserID) {
     Table& table = *pTable;
     // His view takes an idle person off by itself: tell him why (the dealer's own taking off
     // tells him after his seat is gone).
-    auto idle = table.idleMs.find(dwUserID);
-    if (idle != table.idleMs.end() && table.nPhase == PHASE_FREE && user.cbUserStatus != US_READY &&
-        idle->second >= kIdleNoticeMs && dwUserID != m_dwTakingOff)
+    auto idle = table.idle.find(dwUserID);
+    if (idle != table.idle.end() && table.nPhase == PHASE_FREE && user.cbUserStatus != US_READY &&
+        idle->second.nMs >= kIdleNoticeMs && dwUserID != m_dwTakingOff)
         SendText(dwUserID, kTextIdleLeft);
-    if (idle != table.idleMs.end()) table.idleMs.erase(idle);
+    if (idle != table.idle.end()) table.idle.erase(idle);
     table.toldShort.erase(dwUserID);
     table.viewers.erase(dwUserID);
     table.bots.erase(std::remove(table.bots.begin(), table.bots.end(), dwUserID), table.bots.end());
@@ -144,7 +144,7 @@ void TableGame::OnUserLeaving(DWORD dwUserID) {
 void TableGame::OnUserReady(DWORD dwUserID) {
     Table* pTable = TableOf(dwUserID);
     if (!pTable) return;
-    pTable->idleMs[dwUserID] = 0;
+    pTable->idle[dwUserID].nMs = 0;
     HurryBots(*pTable);
     TryStart(*pTable);
 }
@@ -367,17 +367,17 @@ void TableGame::HurryBots(Table& table) {
 }
 
 void TableGame::TakeOffIdle(Table& table, int nMs) {
-    std::vector<DWORD> idle;
-    for (auto& entry : table.idleMs) {
+    std::vector<DWORD> takenOff;
+    for (auto& entry : table.idle) {
         GameUserInfo user;
         // Ready counts, unless his score covers no hand here.
         if (!m_Host.FindGameUser(entry.first, &user) || user.wTableID != table.wTableID ||
             (user.cbUserStatus == US_READY && table.toldShort.count(entry.first) == 0))
             continue;
-        entry.second += nMs;
-        if (entry.second >= kIdleMs) idle.push_back(entry.first);
+        entry.second.nMs += nMs;
+        if (entry.second.nMs >= entry.second.nLimitMs) takenOff.push_back(entry.first);
     }
-    for (DWORD dwUserID : idle) {
+    for (DWORD dwUserID : takenOff) {
         // Standing him up tells the game (OnUserLeaving), which must not tell him a second time.
         m_dwTakingOff = dwUserID;
         const bool bTaken = m_Host.StandUpGameUser(dwUserID);
@@ -542,7 +542,7 @@ void TableGame::EndHand(Table& table) {
         table.readyingBots.push_back(dwUserID);
         PlanBotTurn(table, c, kResultMs);
     }
-    for (auto& entry : table.idleMs) entry.second = 0;
+    for (auto& entry : table.idle) entry.second = Table::Idle();
     if (!HasPerson(table, 0)) LetBotsLeave(table);
     // A player who left for another table may start a hand there now.
     for (WORD c = 0; c < m_wChairCount; ++c) {

@@ -32,11 +32,11 @@
 //
 // Pace for people: a finished hand's result stays on the table for kResultMs at least: the bots
 // get ready only then, or once every person at the table is ready. A person who is not ready
-// (or is, but cannot play here) kIdleMs after the table's last hand ended, or after he sat down
-// at a free table, is taken off the table and told why; one whose own view takes him off after
-// he was idle kIdleNoticeMs is told why too. The dealer acts for a person kLateMs after the
-// clock his view shows runs out, never while it still shows time left; bots act within their
-// thinking time.
+// (or is, but cannot play here) kIdleMs after the table's last hand ended, or kLateMs after the
+// clock his view counts from his sitting down at a free table has run out (SeatClockMs), is
+// taken off the table and told why; one whose own view takes him off after he was idle
+// kIdleNoticeMs is told why too. The dealer acts for a person kLateMs after the clock his view
+// shows runs out, never while it still shows time left; bots act within their thinking time.
 //
 // Every call comes from the room with its lock held (RoomGame); a game needs no lock of its own.
 #pragma once
@@ -127,7 +127,11 @@ protected:
         };
         std::vector<BotTurn> botTurns;  // of the running phase (in the free phase: bots get ready)
         std::vector<DWORD> readyingBots;  // bots still to get ready in the free phase
-        std::map<DWORD, int> idleMs;      // persons seated while the table is free: ms not ready
+        struct Idle {
+            int nMs = 0;                // not ready this long while the table was free
+            int nLimitMs = kIdleMs;     // taken off the table at this
+        };
+        std::map<DWORD, Idle> idle;     // persons seated at the table
         std::set<DWORD> toldShort;        // persons told that their score covers no hand here
         // The hand's result could be neither stored nor owed: it waits, not shown, the table
         // standing still, until the store takes it (SettleHand).
@@ -158,6 +162,9 @@ protected:
     // The most a hand of nPlayers can cost a player whose score at the start is lScore, in any
     // part he may get (the bank when his score covers it); the ledger holds it for the hand.
     virtual int64 MostToLose(int nPlayers, int64 lScore) const;
+    // The clock a person's view counts down from his sitting down at a free table until he is
+    // ready (the view then leaves the table, or only shows the time run out).
+    virtual int SeatClockMs() const = 0;
 
     // ---- helpers for the game ----
     void SetPhase(Table& table, int nPhase, int nMs);

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <memory>
 
+#include "Ox6TableGame.h"
 #include "OxTableGames.h"
+#include "SGTableGame.h"
 #include "ShTableGame.h"
 #include "../fake_room_support.h"
 
@@ -116,7 +118,9 @@ TEST_F(TablePaceTest, APersonNotReadyForAWhileIsTakenOffTheTableAndToldWhy) {
             Join(kAlice, 0, 100000);
         }
         const std::vector<DWORD> bots = game->GetTableBots(0);
-        game->Advance(TableGame::kIdleMs - 1);
+        // From the scene, a second after the 30 s his view counts then.
+        const int nIdleMs = bAfterHand ? TableGame::kIdleMs : Ox4TbTableGame::kSeatClockMs + TableGame::kLateMs;
+        game->Advance(nIdleMs - 1);
         EXPECT_TRUE(room.stoodUp.empty());
         EXPECT_TRUE(Texts(kAlice).empty());
         game->Advance(1);
@@ -149,6 +153,35 @@ TEST_F(TablePaceTest, APersonNotReadyForAWhileIsTakenOffTheTableAndToldWhy) {
     EXPECT_EQ(1u, room.To(kBob, SUBID_GF_MESSAGE, MAINID_GF_FRAME).size());
     game->Advance(TableGame::kIdleMs);
     EXPECT_EQ((std::vector<DWORD>{kAlice, kBob}), room.stoodUp);
+}
+
+// The clock each dealer's view counts from a person's sitting down at a free table: the views
+// of kinds 0, 163 and 166 count 30 s, those of kinds 159 and 160 15 s, and each of them leaves the
+// table when its clock runs out; San Gong's view counts 15 s and leaves it to the dealer.
+template <class Game>
+struct ViewSeatClock;
+template <> struct ViewSeatClock<Ox4TableGame> { static const int kSeconds = 30; };
+template <> struct ViewSeatClock<Ox2TableGame> { static const int kSeconds = 15; };
+template <> struct ViewSeatClock<Ox4TbTableGame> { static const int kSeconds = 30; };
+template <> struct ViewSeatClock<Ox6TableGame> { static const int kSeconds = 30; };
+template <> struct ViewSeatClock<SGTableGame> { static const int kSeconds = 15; };
+template <> struct ViewSeatClock<ShTableGame> { static const int kSeconds = 15; };
+
+template <class Game>
+class SeatClockTest : public OneTableTest<Game> {};
+typedef ::testing::Types<Ox4TableGame, Ox2TableGame, Ox4TbTableGame, Ox6TableGame, SGTableGame, ShTableGame> TableDealers;
+TYPED_TEST_SUITE(SeatClockTest, TableDealers);
+
+// A person who sits down and is not ready is taken off the table a second after his view's
+// clock runs out: not while it still shows time left (his own view leaves first), and not long
+// after it shows "01".
+TYPED_TEST(SeatClockTest, APersonWhoSitsDownIsTakenOffASecondAfterHisViewsClock) {
+    this->Join(kAlice, 0, 100000);
+    const int nIdleMs = ViewSeatClock<TypeParam>::kSeconds * 1000 + TableGame::kLateMs;
+    this->game->Advance(nIdleMs - 1);
+    EXPECT_TRUE(this->room.stoodUp.empty());
+    this->game->Advance(1);
+    EXPECT_EQ(std::vector<DWORD>{kAlice}, this->room.stoodUp);
 }
 
 TEST_F(TablePaceTest, APersonWhoseOwnViewTakesHimOffIdleIsToldWhy) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "LedgerAuditSupport.h"
+#include "OxTableGames.h"
 #include "RoomServer.h"
 #include "TableGame.h"
 #include "../server_test_util.h"
@@ -18,6 +19,8 @@ using namespace servertest;
 namespace {
 
 const DWORD kDemo01 = 10001, kDemo02 = 10002;
+// A person who sits down and does nothing is taken off a second after his view's clock.
+const int kSeatIdleMs = Ox4TableGame::kSeatClockMs + TableGame::kLateMs;
 
 class TableSeatsTest : public ::testing::Test {
 protected:
@@ -107,7 +110,7 @@ TEST_F(TableSeatsTest, APersonWhoSitsAtAnotherTableLeavesTheGameOfHisFirst) {
     EXPECT_EQ(0u, nAtFirst);  // the first table's bots went with him
     EXPECT_EQ(2u, nAtSecond);
     // Idle at the second table only: the first one's game forgot him.
-    room->AdvanceGameClock(TableGame::kIdleMs);
+    room->AdvanceGameClock(kSeatIdleMs);
     WaitForStatus(client, kDemo01, US_FREE);
     EXPECT_EQ(0u, Bots());
 }
@@ -115,7 +118,7 @@ TEST_F(TableSeatsTest, APersonWhoSitsAtAnotherTableLeavesTheGameOfHisFirst) {
 TEST_F(TableSeatsTest, APersonIdleTooLongIsTakenOffTheTableAndToldWhy) {
     RawTestClient client;
     SitDown(client, kDemo01, 1);
-    room->AdvanceGameClock(TableGame::kIdleMs - 1);
+    room->AdvanceGameClock(kSeatIdleMs - 1);
     room->AdvanceGameClock(1);
     // First the seat goes, then the room's text, then the frame's box.
     WaitForStatus(client, kDemo01, US_FREE);
