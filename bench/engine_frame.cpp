@@ -44,7 +44,10 @@ void buildScene(int sprites, Motion motion) {
     CCTexture2D* texture = makeTexture();
     for (int i = 0; i < sprites; ++i) {
         CCSprite* s = CCSprite::createWithTexture(texture);
-        s->setPosition(ccp((float)(std::rand() % 1280), (float)(std::rand() % 768)));
+        // x drawn before y (as two arguments of one call their order would be the compiler's)
+        const float x = (float)(std::rand() % 1280);
+        const float y = (float)(std::rand() % 768);
+        s->setPosition(ccp(x, y));
         if (motion == kTurning || (motion == kMixed && i % 2 == 0)) {
             s->runAction(CCRepeatForever::create(CCRotateBy::create(2.0f, 360)));
         } else {

@@ -57,7 +57,12 @@ void BM_BulletHitTest(benchmark::State& state) {
         Bullet* pBullet = Bullet::create(pNode);
         pBullet->SetBulletInfo(b % 4, b + 1, 10, 3, 50);
         std::vector<CCPoint>& path = pBullet->GetPathPoints();
-        for (int f = 0; f < kFrames + 10; ++f) path.push_back(CCPoint(Uniform(0, 1280), Uniform(0, 768)));
+        for (int f = 0; f < kFrames + 10; ++f) {
+            // x drawn before y (as two arguments of one call their order would be the compiler's)
+            const float x = Uniform(0, 1280);
+            const float y = Uniform(0, 768);
+            path.push_back(CCPoint(x, y));
+        }
         pBullet->Step();
         bullets.push_back(pBullet);
     }
