@@ -187,11 +187,18 @@ void CCParticleSystem::addParticle() {
     if (isFull()) return;
     Particle p;
     p.timeToLive = std::max(0.0f, m_fLife + m_fLifeVar * randomMinus1To1());
-    p.pos = CCPoint(m_tSourcePosition.x + m_tPosVar.x * randomMinus1To1(),
-                    m_tSourcePosition.y + m_tPosVar.y * randomMinus1To1());
+    // One draw a statement: draws made as arguments of one call come in the order the compiler
+    // chooses, and one seed would emit different particles in a g++ and a clang build.
+    const float dx = randomMinus1To1();
+    const float dy = randomMinus1To1();
+    p.pos = CCPoint(m_tSourcePosition.x + m_tPosVar.x * dx, m_tSourcePosition.y + m_tPosVar.y * dy);
     auto vary = [](const ccColor4F& base, const ccColor4F& var) {
-        return ccc4f(clamp01(base.r + var.r * randomMinus1To1()), clamp01(base.g + var.g * randomMinus1To1()),
-                     clamp01(base.b + var.b * randomMinus1To1()), clamp01(base.a + var.a * randomMinus1To1()));
+        const float dr = randomMinus1To1();
+        const float dg = randomMinus1To1();
+        const float db = randomMinus1To1();
+        const float da = randomMinus1To1();
+        return ccc4f(clamp01(base.r + var.r * dr), clamp01(base.g + var.g * dg), clamp01(base.b + var.b * db),
+                     clamp01(base.a + var.a * da));
     };
     ccColor4F start = vary(m_tStartColor, m_tStartColorVar);
     ccColor4F end = vary(m_tEndColor, m_tEndColorVar);

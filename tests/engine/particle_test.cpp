@@ -1,4 +1,6 @@
 // Particle systems: reading the .plist, emitting, gravity, finishing and removing themselves.
+#include <cstdlib>
+
 #include "drawables_test_util.h"
 
 using namespace cocos2d;
@@ -34,6 +36,10 @@ public:
         float y = 1e9f;
         for (const Particle& p : m_particles) y = std::min(y, p.pos.y);
         return y;
+    }
+    const Particle& emitOne() {
+        addParticle();
+        return m_particles.back();
     }
 };
 
@@ -112,4 +118,28 @@ TEST_F(DrawablesTest, MissingOrBrokenParticleFilesEmitNothingAndFinishAtOnce) {
     testsupport::tick(1.0f, 3);
     EXPECT_LE(system->getParticleCount(), system->getTotalParticles());
     EXPECT_LE(system->getTotalParticles(), 10000u);
+}
+
+// A particle takes its random draws in one order, whichever compiler built the engine: the life,
+// then x before y, then red, green, blue and alpha. One seed emits the same particle.
+TEST_F(DrawablesTest, AParticleDrawsItsPlaceAndColourInOneOrder) {
+    std::string path = drawtest::writeFile(
+        "ordered_particles.plist",
+        particlePlist(-1, 1.0f,
+                      "<key>sourcePositionVariancex</key><real>100</real>"
+                      "<key>sourcePositionVariancey</key><real>100</real>"
+                      "<key>startColorVarianceGreen</key><real>0.5</real>"));
+    ProbeSystem* system = ProbeSystem::create(path.c_str());
+    system->retain();
+    float draws[8];
+    srand(7);
+    for (float& d : draws) d = CCRANDOM_MINUS1_1();
+    ASSERT_NE(draws[1], draws[2]);
+    ASSERT_NE(draws[4], draws[5]);
+    srand(7);
+    const auto& p = system->emitOne();
+    EXPECT_FLOAT_EQ(p.pos.x, 100 * draws[1]);
+    EXPECT_FLOAT_EQ(p.pos.y, 100 * draws[2]);
+    EXPECT_FLOAT_EQ(p.color.g, 0.5f + 0.5f * draws[4]);
+    system->release();
 }
