@@ -395,6 +395,7 @@ TEST_F(ShViewTest, AWholeHandToTheShowdown) {
     advance(0.5f);
     EXPECT_EQ(XY(810, 357), XY(pChip->getPosition()));
     EXPECT_EQ("200", Text(pChip, -1));
+    EXPECT_EQ("200", Text(v, V::TAG_POT));  // a round's stakes join the pot at the next deal
     EXPECT_TRUE(PanelShown());
     EXPECT_EQ((std::vector<MenuState>{kButtonOn, kButtonOff, kButtonOff, kButtonOn, kButtonOn, kButtonOn, kButtonOn}), Buttons());
     v->Press(v->m_pBtnFollow);
