@@ -52,7 +52,8 @@ public:
 
     // Calls every target registered for each of the events (a bit mask).
     virtual void sendActionsForControlEvents(CCControlEvent controlEvents);
-    // The target is not retained. A pair already registered for an event is not added twice.
+    // The target is not retained: one that has gone is called no more. A pair already
+    // registered for an event is not added twice.
     virtual void addTargetWithActionForControlEvents(CCObject* target, SEL_CCControlHandler action,
                                                      CCControlEvent controlEvents);
     // A null target and action remove every target of the events; a null action every
@@ -69,7 +70,7 @@ public:
 
 protected:
     struct Invocation {
-        CCObject* target;
+        CCWeakRef<CCObject> target;
         SEL_CCControlHandler action;
         CCControlEvent event;
     };

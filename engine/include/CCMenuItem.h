@@ -16,20 +16,23 @@ public:
 
     // The item's rectangle in its parent's coordinates.
     CCRect rect();
-    // Calls the target's selector with the item as sender, when enabled.
+    // Calls the target's selector with the item as sender, when enabled and while the target
+    // lives; the target is kept alive until the call returns.
     virtual void activate();
     virtual void selected() { m_bSelected = true; }
     virtual void unselected() { m_bSelected = false; }
     virtual bool isEnabled() { return m_bEnabled; }
     virtual void setEnabled(bool value) { m_bEnabled = value; }
     virtual bool isSelected() { return m_bSelected; }
-    // The target is not retained.
+    // The target is not retained: an item whose target has gone calls nothing.
     void setTarget(CCObject* rec, SEL_MenuHandler selector);
+    // The target, or null when there is none or it has gone.
+    CCObject* getTarget() const { return m_listener.get(); }
 
 protected:
     bool m_bSelected = false;
     bool m_bEnabled = true;
-    CCObject* m_pListener = nullptr;
+    CCWeakRef<CCObject> m_listener;
     SEL_MenuHandler m_pfnSelector = nullptr;
 };
 

@@ -1,5 +1,6 @@
 // Reference-counted base object, the copy protocol and the selector types.
 #pragma once
+#include <utility>
 #include "CCPlatformMacros.h"
 
 NS_CC_BEGIN
@@ -8,6 +9,13 @@ class CCObject;
 class CCNode;
 class CCEvent;
 class CCZone;
+
+// What the weak references to one object share: the object while it lives, null from its last
+// release on. It stays as long as a reference or the object holds it.
+struct CCWeakCell {
+    CCObject* pObject;
+    unsigned int uHolders;
+};
 
 class CCCopying {
 public:
@@ -34,6 +42,8 @@ public:
     virtual bool isEqual(const CCObject* pObject) { return this == pObject; }
     // Lets an object that is not a node be an update target of the scheduler.
     virtual void update(float dt) { CC_UNUSED_PARAM(dt); }
+    // The cell that weak references to this object share (made on first use).
+    CCWeakCell* weakCell();
 
     unsigned int m_uID;
 
@@ -41,6 +51,53 @@ protected:
     unsigned int m_uReference;
     unsigned int m_uAutoReleaseCount;
     friend class CCPoolManager;
+
+private:
+    // The weak references read null from here on.
+    void clearWeakCell();
+    CCWeakCell* m_pWeakCell = nullptr;
+};
+
+// A reference that does not keep its object alive and reads null once the object is gone (its
+// last release, or its deletion). Callbacks keep their targets this way where holding them would
+// make a cycle: a node is often the target of its own child's button. Main thread only, as the
+// objects are.
+template <class T>
+class CCWeakRef {
+public:
+    CCWeakRef() = default;
+    explicit CCWeakRef(T* pObject) { reset(pObject); }
+    CCWeakRef(const CCWeakRef& other) : m_pObject(other.m_pObject), m_pCell(other.m_pCell) {
+        if (m_pCell) ++m_pCell->uHolders;
+    }
+    CCWeakRef& operator=(const CCWeakRef& other) {
+        if (this != &other) {
+            CCWeakRef copy(other);
+            std::swap(m_pObject, copy.m_pObject);
+            std::swap(m_pCell, copy.m_pCell);
+        }
+        return *this;
+    }
+    ~CCWeakRef() { drop(); }
+
+    void reset(T* pObject = nullptr) {
+        drop();
+        if (!pObject) return;
+        m_pObject = pObject;
+        m_pCell = static_cast<CCObject*>(pObject)->weakCell();
+        ++m_pCell->uHolders;
+    }
+    // The object, or null once it is gone.
+    T* get() const { return m_pCell && m_pCell->pObject ? m_pObject : nullptr; }
+
+private:
+    void drop() {
+        if (m_pCell && --m_pCell->uHolders == 0) delete m_pCell;
+        m_pCell = nullptr;
+        m_pObject = nullptr;
+    }
+    T* m_pObject = nullptr;
+    CCWeakCell* m_pCell = nullptr;
 };
 
 class CCZone {

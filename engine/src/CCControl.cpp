@@ -57,7 +57,7 @@ void CCControl::registerWithTouchDispatcher() {
 
 void CCControl::sendActionsForControlEvents(CCControlEvent controlEvents) {
     // Handlers may add or remove targets, or drop the control: work on a copy, skip what
-    // was removed meanwhile, and keep the control alive.
+    // was removed meanwhile, and keep the control and each target alive through its call.
     retain();
     for (int i = 0; i < kControlEventTotalNumber; ++i) {
         CCControlEvent event = 1u << i;
@@ -66,10 +66,15 @@ void CCControl::sendActionsForControlEvents(CCControlEvent controlEvents) {
         for (const Invocation& inv : m_invocations)
             if (inv.event == event) calls.push_back(inv);
         for (const Invocation& inv : calls) {
+            CCObject* target = inv.target.get();
+            if (!target || !inv.action) continue;  // a target that has gone
             bool still = std::any_of(m_invocations.begin(), m_invocations.end(), [&](const Invocation& o) {
-                return o.target == inv.target && o.action == inv.action && o.event == inv.event;
+                return o.target.get() == target && o.action == inv.action && o.event == inv.event;
             });
-            if (still && inv.target && inv.action) (inv.target->*inv.action)(this, event);
+            if (!still) continue;
+            target->retain();
+            (target->*inv.action)(this, event);
+            target->release();
         }
     }
     release();
@@ -77,13 +82,17 @@ void CCControl::sendActionsForControlEvents(CCControlEvent controlEvents) {
 
 void CCControl::addTargetWithActionForControlEvents(CCObject* target, SEL_CCControlHandler action,
                                                     CCControlEvent controlEvents) {
+    // Entries of targets that have gone are dropped.
+    m_invocations.erase(std::remove_if(m_invocations.begin(), m_invocations.end(),
+                                       [](const Invocation& o) { return !o.target.get(); }),
+                        m_invocations.end());
     for (int i = 0; i < kControlEventTotalNumber; ++i) {
         CCControlEvent event = 1u << i;
         if (!(controlEvents & event)) continue;
         bool known = std::any_of(m_invocations.begin(), m_invocations.end(), [&](const Invocation& o) {
-            return o.target == target && o.action == action && o.event == event;
+            return o.target.get() == target && o.action == action && o.event == event;
         });
-        if (!known) m_invocations.push_back(Invocation{target, action, event});
+        if (!known) m_invocations.push_back(Invocation{CCWeakRef<CCObject>(target), action, event});
     }
 }
 
@@ -91,9 +100,10 @@ void CCControl::removeTargetWithActionForControlEvents(CCObject* target, SEL_CCC
                                                        CCControlEvent controlEvents) {
     m_invocations.erase(std::remove_if(m_invocations.begin(), m_invocations.end(),
                                        [&](const Invocation& o) {
+                                           if (!o.target.get()) return true;  // gone
                                            if (!(o.event & controlEvents)) return false;
                                            if (!target && !action) return true;
-                                           return o.target == target && (!action || o.action == action);
+                                           return o.target.get() == target && (!action || o.action == action);
                                        }),
                         m_invocations.end());
 }

@@ -33,7 +33,7 @@ bool CCMenuItem::initWithTarget(CCObject* rec, SEL_MenuHandler selector) {
 }
 
 void CCMenuItem::setTarget(CCObject* rec, SEL_MenuHandler selector) {
-    m_pListener = rec;
+    m_listener.reset(rec);
     m_pfnSelector = selector;
 }
 
@@ -44,10 +44,15 @@ CCRect CCMenuItem::rect() {
 }
 
 void CCMenuItem::activate() {
-    if (!m_bEnabled || !m_pListener || !m_pfnSelector) return;
-    // The handler may remove the item (or its menu); keep it alive until the call returns.
+    CCObject* target = m_listener.get();
+    SEL_MenuHandler selector = m_pfnSelector;
+    if (!m_bEnabled || !target || !selector) return;
+    // The handler may remove the item (or its menu), or drop the last other hold on its target:
+    // both stay alive until the call returns.
     retain();
-    (m_pListener->*m_pfnSelector)(this);
+    target->retain();
+    (target->*selector)(this);
+    target->release();
     release();
 }
 

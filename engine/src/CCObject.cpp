@@ -19,7 +19,8 @@ static unsigned int s_nextObjectId = 0;
 
 CCObject::CCObject() : m_uID(++s_nextObjectId), m_uReference(1), m_uAutoReleaseCount(0) {}
 
-CCObject::~CCObject() = default;
+// An object deleted without its last release (a failed init) still clears its weak references.
+CCObject::~CCObject() { clearWeakCell(); }
 
 void CCObject::retain() {
     CCAssert(m_uReference > 0, "retain of a released object");
@@ -29,8 +30,22 @@ void CCObject::retain() {
 void CCObject::release() {
     CCAssert(m_uReference > 0, "release of a released object");
     if (--m_uReference == 0) {
+        // Weak references read null before any destructor runs.
+        clearWeakCell();
         delete this;
     }
+}
+
+CCWeakCell* CCObject::weakCell() {
+    if (!m_pWeakCell) m_pWeakCell = new CCWeakCell{this, 1};  // the object's own hold
+    return m_pWeakCell;
+}
+
+void CCObject::clearWeakCell() {
+    if (!m_pWeakCell) return;
+    m_pWeakCell->pObject = nullptr;
+    if (--m_pWeakCell->uHolders == 0) delete m_pWeakCell;
+    m_pWeakCell = nullptr;
 }
 
 CCObject* CCObject::autorelease() {
