@@ -240,6 +240,49 @@ TEST_F(LayersTest, ConfirmRunsTheTargetsOverrideAndAnyLayerOfTheOwnerCanClose) {
     EXPECT_EQ(ChildrenOf<AlertMessageLayer>(scene).size(), 0u);
 }
 
+// Counts the instances alive, and whether a handler ran on one that is still whole.
+class Leaving : public Probe {
+public:
+    explicit Leaving(CCNode* pOwner) : Probe(pOwner) { ++s_nAlive; }
+    ~Leaving() override { --s_nAlive; }
+    static Leaving* create(CCNode* pOwner) { return FinishCreate(new Leaving(pOwner)); }
+    void OnLeave(CCObject*) {
+        CloseAlertMessage();  // drops the box, the last hold on this layer
+        g_log.push_back(m_strName);
+    }
+    std::string m_strName = "still here";
+    static int s_nAlive;
+};
+int Leaving::s_nAlive = 0;
+
+// A box is tapped after the layer it calls has left its owner and been let go by everyone
+// else: the box kept it alive, the handler runs on it whole, and it goes with the box. A box
+// that calls itself holds nothing and goes when closed.
+TEST_F(LayersTest, ABoxKeepsTheLayerItCallsUntilItHasGone) {
+    for (bool bQuestion : {false, true}) {
+        g_log.clear();
+        Leaving* target = Leaving::create(scene);
+        if (bQuestion)
+            AlertMessageLayer::ShowQuestion(target, "leave?", menu_selector(Leaving::OnLeave), 1, true);
+        else
+            AlertMessageLayer::ShowConfirm(target, "taken off", menu_selector(Leaving::OnLeave), 1);
+        target->removeFromParentAndCleanup(true);
+        tick(1.0f / 33);  // the frame's pool is drained too
+        EXPECT_EQ(Leaving::s_nAlive, 1);
+        tap(bQuestion ? 540 : 640, 329);
+        EXPECT_EQ(g_log, std::vector<std::string>{"still here"});
+        EXPECT_TRUE(ChildrenOf<AlertMessageLayer>(scene).empty());
+        tick(1.0f / 33);
+        EXPECT_EQ(Leaving::s_nAlive, 0);
+    }
+    AlertMessageLayer* box = AlertMessageLayer::ShowOnRunningScene("on the scene", 3);
+    box->retain();
+    tap(640, 329);
+    tick(1.0f / 33);
+    EXPECT_TRUE(box->isSingleReference());
+    box->release();
+}
+
 TEST_F(LayersTest, MessageLayoutFollowsTheTextWidth) {
     const float fs = 30;
     const float wide = coretest::kAlertBackWidth - 70 - 2 * fs;  // the line without a face

@@ -233,6 +233,58 @@ TEST_F(ViewManagerTest, LeavingAViewThatAwaitsAnAnswerLeavesNoLoadingLayer) {
     pSink->CloseRoom();
 }
 
+// The room's box whose confirmation leaves the game is still up when the view has gone by
+// another road (its own clock, or the room seating the player anew). Confirming it later only
+// closes it: it neither reaches into the view that is gone nor closes the one open now.
+TEST_F(ViewManagerTest, ABoxOfAViewThatHasGoneOnlyClosesWhenConfirmed) {
+    g_GlobalUnits.m_wChairCount = 4;
+    g_GlobalUnits.m_wTableCount = 3;
+    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
+    struct Case {
+        const char* pszRoad;
+        bool bLeftByItsClock;  // else the hall replaced it with a new view
+    };
+    for (const Case& c : {Case{"its own clock", true}, Case{"a new seat", false}}) {
+        SCOPED_TRACE(c.pszRoad);
+        m->SetKindID(163);
+        m->OnRoomLogonFinish();
+        m->ShowGameTable();
+        advance(0.55f);
+        m->CreateGameView();
+        FrameGameView* pGone = m->GetGameView();
+        ASSERT_NE(pGone, nullptr);
+        const char szText[] = "您长时间没有开始游戏，已离开座位。";
+        std::vector<BYTE> message = {FRAME_FLAG_CLOSE_GAME & 0xFF, FRAME_FLAG_CLOSE_GAME >> 8, 0, 0};
+        message.insert(message.end(), szText, szText + sizeof(szText));
+        pGone->OnFrameMessage(SUBID_GF_SYSTEM_MESSAGE, message.data(), static_cast<WORD>(message.size()));
+        ASSERT_EQ(halltest::Boxes(m_pScene).size(), 1u);
+
+        if (c.bLeftByItsClock) {
+            m->ExitGameView();
+            tick(1.0f / 33);
+            ASSERT_EQ(m->GetGameView(), nullptr);
+        }
+        m->CreateGameView();
+        FrameGameView* pOpen = m->GetGameView();
+        ASSERT_NE(pOpen, nullptr);
+        ASSERT_NE(pOpen, pGone);
+        pSink->m_bInGame = true;
+        pSink->m_bLeavingSeat = false;
+
+        testsupport::tap(kAlertButtonPos[2].x, kAlertButtonPos[2].y);
+        tick(1.0f / 33);
+        EXPECT_TRUE(halltest::Boxes(m_pScene).empty());
+        EXPECT_EQ(m->GetGameView(), pOpen);
+        EXPECT_TRUE(pOpen->isVisible());
+        EXPECT_EQ(pSink->GetFrameGameView(), pOpen);
+        EXPECT_TRUE(pSink->m_bInGame);
+        EXPECT_FALSE(pSink->m_bLeavingSeat);  // no second stand-up went to the room
+        pOpen->OnExitGame(nullptr);
+        tick(1.0f / 33);
+        ASSERT_EQ(m->GetGameView(), nullptr);
+    }
+}
+
 TEST_F(ViewManagerTest, RacetrackGoesRoundAndStartsAgain) {
     CCNode* pNode = CCNode::create();
     m_pScene->addChild(pNode);

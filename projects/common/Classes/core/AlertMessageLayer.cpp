@@ -32,7 +32,17 @@ AlertMessageLayer::AlertMessageLayer(CCNode* pOwner, int nFace)
     LoadSpriteSheet(kAlertSheet, kCCTexture2DPixelFormat_RGBA8888);
 }
 
-AlertMessageLayer::~AlertMessageLayer() { UnloadSpriteSheet(kAlertSheet); }
+AlertMessageLayer::~AlertMessageLayer() {
+    CC_SAFE_RELEASE(m_pHeldTarget);
+    UnloadSpriteSheet(kAlertSheet);
+}
+
+void AlertMessageLayer::HoldTarget(CCObject* pTarget) {
+    if (pTarget == this || pTarget == m_pHeldTarget) return;  // the box itself is no hold
+    CC_SAFE_RETAIN(pTarget);
+    CC_SAFE_RELEASE(m_pHeldTarget);
+    m_pHeldTarget = pTarget;
+}
 
 void AlertMessageLayer::onEnter() {
     GameLayer::onEnter();
@@ -60,6 +70,7 @@ AlertMessageLayer* AlertMessageLayer::Show(CCNode* pOwner, const char* pszText, 
     pBox->autorelease();
     // The box joined a running owner before its own onEnter existed: enter it now.
     pBox->onEnter();
+    pBox->HoldTarget(pTarget);
     pBox->SetMessage(pszText, nullptr, nullptr, pTarget ? pTarget : pBox, pfnConfirm, pfnCancel, bConfirmLeft);
     return pBox;
 }

@@ -53,6 +53,12 @@ public:
     unsigned int m_nRollIndex;
 
 private:
+    // The box keeps the object its buttons call alive for as long as it can be tapped: a target
+    // that leaves its owner meanwhile still answers.
+    void HoldTarget(cocos2d::CCObject* pTarget);
+
+    cocos2d::CCObject* m_pHeldTarget = nullptr;
+
     static AlertMessageLayer* Show(cocos2d::CCNode* pOwner, const char* pszText, int nFace, cocos2d::CCObject* pTarget,
                                    cocos2d::SEL_MenuHandler pfnConfirm, cocos2d::SEL_MenuHandler pfnCancel,
                                    bool bConfirmLeft);

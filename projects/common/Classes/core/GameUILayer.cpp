@@ -21,7 +21,9 @@ const int kAnimationTag = 0x5ca1e;
 }  // namespace
 
 GameUILayer::GameUILayer(CCNode* pOwner)
-    : GameLayer(pOwner), m_pListener(nullptr), m_bHidden(true), m_nLayerID(kDefaultLayerID) {}
+    : GameLayer(pOwner), m_bHidden(true), m_nLayerID(kDefaultLayerID) {}
+
+void GameUILayer::SetListener(IGameView* pListener) { m_pListener.reset(pListener); }
 
 void GameUILayer::onEnter() {
     GameLayer::onEnter();
@@ -110,8 +112,8 @@ bool GameUILayer::IsHidden() { return m_bHidden; }
 void GameUILayer::SwitchToLayer(GameUILayer* pNext, bool bRemove) {
     CloseLayerAnimated(bRemove);
     if (pNext == nullptr) return;
-    if (m_pListener != nullptr)
-        m_pListener->OnPopupEnter(pNext);
+    if (IGameView* pListener = m_pListener.get())
+        pListener->OnPopupEnter(pNext);
     else
         pNext->onEnter();
     pNext->OpenLayer();

@@ -13,7 +13,8 @@ class GameUILayer : public GameLayer {
 public:
     explicit GameUILayer(cocos2d::CCNode* pOwner);
 
-    void SetListener(IGameView* pListener) { m_pListener = pListener; }
+    // The game view that shows this dialog; not held: a view that has gone is no listener.
+    void SetListener(IGameView* pListener);
     void SetLayerID(int nLayerID) { m_nLayerID = nLayerID; }
     int GetLayerID() const { return m_nLayerID; }
 
@@ -57,7 +58,7 @@ protected:
     // Runs the open or close animation in place of one still running.
     void RunAnimation(cocos2d::CCFiniteTimeAction* pScale, cocos2d::CCFiniteTimeAction* pDone);
 
-    IGameView* m_pListener;
+    cocos2d::CCWeakRef<IGameView> m_pListener;
     bool m_bHidden;
     int m_nLayerID;
 };

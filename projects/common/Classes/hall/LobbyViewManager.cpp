@@ -160,7 +160,10 @@ void CLobbyViewManager::CreateGameView(bool bValue) {
     CCNode* pOwner = OwnerNode();
     if (pOwner == nullptr) return;
     // The previous view normally removed itself when the player left it.
-    if (IsChildOf(pOwner, m_pGameView)) pOwner->removeChild(m_pGameView, true);
+    if (IsChildOf(pOwner, m_pGameView)) {
+        m_pGameView->MarkLeftGame();
+        pOwner->removeChild(m_pGameView, true);
+    }
     m_pGameView = nullptr;
 
     const GameViewClass* pClass = FindGameViewClass(m_wKindID);
@@ -201,6 +204,7 @@ void CLobbyViewManager::ExitGameView() {
     // The view waits for no answer any more: one that comes now finds no view to stop the wait,
     // and a loading layer the wait put up would stay over the tables and swallow every touch.
     if (pView != nullptr) {
+        pView->MarkLeftGame();
         pView->StopNetWatchdog();
         pView->setVisible(false);
     }

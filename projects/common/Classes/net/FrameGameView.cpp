@@ -318,6 +318,13 @@ void IGameView::OnUserScore(tagRoomUserData* pUserData, WORD wChairID, bool bPla
 }
 
 void IGameView::OnExitGame(CCObject* pSender) {
+    // Already out (its own clock took it off while the room's box for it stayed up): the box
+    // only closes. The room has no seat to free any more, and the hall's game view, if any, is
+    // another one.
+    if (HasLeftGame()) {
+        CloseAlertMessage();
+        return;
+    }
     m_bExiting = true;
     CocosDenshion::SimpleAudioEngine* pAudio = CocosDenshion::SimpleAudioEngine::sharedEngine();
     pAudio->stopAllEffects();

@@ -66,6 +66,10 @@ public:
     bool IsReconnectNoticeShown();
     // A text in the notice bar, which is made on first use.
     void ShowTopMessage(const char* pszText);
+    // The hall has taken the view out of the game (every road out passes there). A box or a
+    // timer of the view that answers later must not leave a second time.
+    void MarkLeftGame() { m_bLeftGame = true; }
+    bool HasLeftGame() const { return m_bLeftGame; }
 
     // Timer callbacks.
     void OnNetWatchdog(float dt);
@@ -83,6 +87,9 @@ public:
 protected:
     void TryReconnect();
     void HideReconnectNotice();
+
+private:
+    bool m_bLeftGame = false;
 };
 
 class IGameView : public FrameGameView {
