@@ -23,6 +23,8 @@ public:
 
     // Removes the frames the sheet defines; frames of other sheets stay.
     void removeSpriteFramesFromFile(const char* plist);
+    // Whether the sheet's frames were added (and not removed since).
+    bool isSpriteSheetLoaded(const char* plist);
     void removeSpriteFrameByName(const char* name);
     void removeSpriteFrames();
     void removeUnusedSpriteFrames();

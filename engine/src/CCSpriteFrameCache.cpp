@@ -232,6 +232,11 @@ void CCSpriteFrameCache::removeSpriteFramesFromFile(const char* plistFile) {
     for (const std::string& name : names) removeSpriteFrameByName(name.c_str());
 }
 
+bool CCSpriteFrameCache::isSpriteSheetLoaded(const char* plistFile) {
+    if (!plistFile || !*plistFile) return false;
+    return m_loaded.count(CCFileUtils::sharedFileUtils()->fullPathForFilename(plistFile)) != 0;
+}
+
 void CCSpriteFrameCache::removeSpriteFrameByName(const char* name) {
     if (!name) return;
     std::string key = name;

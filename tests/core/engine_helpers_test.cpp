@@ -90,4 +90,37 @@ TEST_F(EngineHelpersTest, SheetsLoadInTheirFormatAndUnloadByTheirBase) {
     EXPECT_NE(cache->spriteFrameByName("net_connect_bg.png"), nullptr);
 }
 
+// Screens open at once may load the same sheet; it stays until the last of them lets it go,
+// whichever name of its base each one unloads it by. A sheet taken out of the caches by other
+// means starts its count again.
+TEST_F(EngineHelpersTest, ASheetSharedByScreensStaysUntilTheLastLetsItGo) {
+    mkdir((m_resources + "DaTing").c_str(), 0755);
+    const coretest::Frame frames[] = {{"dating_frame.png", 10, 10}};
+    coretest::WriteBytes(m_resources + "DaTing/datingui.plist", coretest::SheetPlist("datingui.png", frames, 1));
+    coretest::WriteBytes(m_resources + "DaTing/datingui.png", coretest::PngHeader(64, 64));
+    CCSpriteFrameCache* cache = CCSpriteFrameCache::sharedSpriteFrameCache();
+    CCTextureCache* textures = CCTextureCache::sharedTextureCache();
+    auto loaded = [&] {
+        return cache->spriteFrameByName("dating_frame.png") != nullptr &&
+               textures->textureForKey("DaTing/datingui.png") != nullptr;
+    };
+
+    for (int nUsers : {1, 2, 3}) {
+        SCOPED_TRACE(nUsers);
+        for (int i = 0; i < nUsers; ++i) LoadSpriteSheet("DaTing/datingui.plist", kCCTexture2DPixelFormat_RGBA8888);
+        for (int i = 1; i < nUsers; ++i) {
+            UnloadSpriteSheet(i % 2 ? "DaTing/datingui" : "DaTing/datingui.plist");
+            EXPECT_TRUE(loaded()) << "after " << i << " let go";
+        }
+        UnloadSpriteSheet("DaTing/datingui.plist");
+        EXPECT_FALSE(loaded());
+    }
+
+    LoadSpriteSheet("DaTing/datingui.plist", kCCTexture2DPixelFormat_RGBA8888);
+    cache->removeSpriteFramesFromFile("DaTing/datingui.plist");
+    LoadSpriteSheet("DaTing/datingui.plist", kCCTexture2DPixelFormat_RGBA8888);
+    UnloadSpriteSheet("DaTing/datingui.plist");
+    EXPECT_FALSE(loaded());
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // What a fish game keeps of its pictures: its theme's sheets, the shared ones and its sea's
-// backgrounds while it is open, none of them once it has closed.
+// backgrounds while it is open, none of them once it has closed; and a view that opens before
+// the previous one has gone keeps what they share.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "cocos2d.h"
 #include "fish_view_support.h"
+#include "lkpy_AnimationFactory.h"
 
 using namespace cocos2d;
 
@@ -36,6 +38,29 @@ TEST_F(FishSheetsTest, AClosedGameKeepsNoneOfItsSheetsOrBackgrounds) {
         Close();
         for (const std::string& name : kept) EXPECT_EQ(nullptr, pTextures->textureForKey(name.c_str())) << name;
     }
+}
+
+// A view opens while the previous one is still there (the hall takes the old one away a little
+// later): when the old one goes, the new one still finds every frame of the sheets they share,
+// and its animations still follow its own game kind. Only the last one to go takes them away.
+TEST_F(FishSheetsTest, AViewThatOpensBeforeTheOldOneGoesKeepsTheSharedSheets) {
+    CCSpriteFrameCache* pFrames = CCSpriteFrameCache::sharedSpriteFrameCache();
+    // One frame of each sheet that themes 2010 and 2012 both load.
+    const char* const shared[] = {"dish.png", "ding_0.png", "fish12_000.png"};
+    Open(2010);
+    lkpy_GameManager* pOld = view;
+    view = nullptr;
+    Open(2012);
+    pOld->removeFromParentAndCleanup(true);
+    pOld->release();
+    for (const char* pszFrame : shared) EXPECT_NE(nullptr, pFrames->spriteFrameByName(pszFrame)) << pszFrame;
+    EXPECT_EQ(2012, lkpy_AnimationFactory::getInstance()->GetKindID());
+    CCAnimate* pCannon = lkpy_AnimationFactory::getInstance()->CreateCannonAnimate("Ani_connon1");
+    ASSERT_NE(nullptr, pCannon);
+    // The 2012 cannon: six frames and the first again.
+    EXPECT_EQ(7u, pCannon->getAnimation()->getFrames()->count());
+    Close();
+    for (const char* pszFrame : shared) EXPECT_EQ(nullptr, pFrames->spriteFrameByName(pszFrame)) << pszFrame;
 }
 
 }  // namespace

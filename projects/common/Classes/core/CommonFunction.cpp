@@ -4,6 +4,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <map>
+#include <string>
 
 #include "CCDirector.h"
 #include "CCLabelTTF.h"
@@ -235,22 +237,52 @@ CCMenu* CreateMenuButton(const char* szNormal, const char* szPressed, const CCPo
     return pMenu;
 }
 
-void LoadSpriteSheet(const char* pszPlist, CCTexture2DPixelFormat eFormat) {
-    if (pszPlist == nullptr) return;
-    CCTexture2D::setDefaultAlphaPixelFormat(eFormat);
-    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(pszPlist);
-    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
-}
+namespace {
 
-void UnloadSpriteSheet(const char* pszName) {
-    if (pszName == nullptr || *pszName == '\0') return;
+// The base a sheet's files share: the name without its extension; empty when there is none.
+std::string SheetBase(const char* pszName) {
+    if (pszName == nullptr || *pszName == '\0') return std::string();
     std::string strBase = pszName;
     // Only a dot inside the file name starts the extension ("../x/y.plist" -> "../x/y").
     const std::size_t nSlash = strBase.find_last_of('/');
     const std::size_t nDot = strBase.find_last_of('.');
     if (nDot != std::string::npos && (nSlash == std::string::npos || nDot > nSlash)) strBase.erase(nDot);
-    if (strBase.empty() || strBase.back() == '/') return;
+    if (strBase.empty() || strBase.back() == '/') return std::string();
+    return strBase;
+}
 
+// Users of each loaded sheet, by base. A count is only believed while the frame cache still
+// has the sheet: a cache that was emptied meanwhile starts every count again.
+std::map<std::string, int>& SheetUsers() {
+    static std::map<std::string, int> users;
+    return users;
+}
+
+bool SheetInCache(const std::string& strBase) {
+    return CCSpriteFrameCache::sharedSpriteFrameCache()->isSpriteSheetLoaded((strBase + ".plist").c_str());
+}
+
+}  // namespace
+
+void LoadSpriteSheet(const char* pszPlist, CCTexture2DPixelFormat eFormat) {
+    if (pszPlist == nullptr) return;
+    const std::string strBase = SheetBase(pszPlist);
+    if (!strBase.empty() && !SheetInCache(strBase)) SheetUsers().erase(strBase);
+    CCTexture2D::setDefaultAlphaPixelFormat(eFormat);
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(pszPlist);
+    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
+    if (!strBase.empty() && SheetInCache(strBase)) ++SheetUsers()[strBase];
+}
+
+void UnloadSpriteSheet(const char* pszName) {
+    const std::string strBase = SheetBase(pszName);
+    if (strBase.empty()) return;
+    std::map<std::string, int>& users = SheetUsers();
+    auto it = users.find(strBase);
+    if (it != users.end()) {
+        if (--it->second > 0 && SheetInCache(strBase)) return;  // another screen still shows it
+        users.erase(it);
+    }
     CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFramesFromFile((strBase + ".plist").c_str());
     CCTextureCache* pTextures = CCTextureCache::sharedTextureCache();
     const std::string strTexture = strBase + ".png";

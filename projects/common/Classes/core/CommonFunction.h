@@ -63,10 +63,12 @@ void FitLabelWidth(cocos2d::CCLabelTTF* pLabel, float fMaxWidth);
 std::string TextTailToWidth(const std::string& strText, const char* pszFont, float fSize, float fMaxWidth);
 
 // Adds the frames of a sprite sheet, its texture loaded in the given pixel format; the
-// default format is RGBA8888 again afterwards.
+// default format is RGBA8888 again afterwards. Screens that are open at once may share a
+// sheet: each load counts as one user of it.
 void LoadSpriteSheet(const char* pszPlist, cocos2d::CCTexture2DPixelFormat eFormat);
-// Removes the frames of base + ".plist" and the texture base + ".png", where base is the
-// name without its extension (the part after the last "." of the file name).
+// One user of the sheet is done with it. When it was the last (or the sheet was not loaded
+// through LoadSpriteSheet), removes the frames of base + ".plist" and the texture base + ".png",
+// where base is the name without its extension (the part after the last "." of the file name).
 void UnloadSpriteSheet(const char* pszName);
 
 // Base64 texts in the user-defaults store. A missing key reads as the empty string;

@@ -20,6 +20,10 @@ public:
     // The game kind of the open view; it decides the cannon's frames and speed.
     void SetKindID(int kind) { m_nKindID = kind; }
     int GetKindID() const { return m_nKindID; }
+    // The view that set the kind last: only it takes the factory away when it goes (a view
+    // that opened meanwhile keeps its kind).
+    void SetOwner(const void* pOwner) { m_pOwner = pOwner; }
+    const void* GetOwner() const { return m_pOwner; }
 
     // stem_001.png .. (5 frames at 0.3 in kind 2010, 3 at 0.3 in 2011, 6 at 0.5 then 001 again
     // in 2012), once.
@@ -42,4 +46,5 @@ private:
     lkpy_AnimationFactory& operator=(const lkpy_AnimationFactory&) = delete;
 
     int m_nKindID = 0;
+    const void* m_pOwner = nullptr;
 };

@@ -159,7 +159,8 @@ void lkpy_GameManager::TearDown() {
         if (pCoins->GetOwner() == this) lkpy_CoinManager::destroyInstance();
     if (lkpy_BingoManager* pBingo = lkpy_BingoManager::peekInstance())
         if (pBingo->GetOwner() == this) lkpy_BingoManager::destroyInstance();
-    if (m_bSceneBuilt) lkpy_AnimationFactory::destroyInstance();
+    if (lkpy_AnimationFactory* pFactory = lkpy_AnimationFactory::peekInstance())
+        if (pFactory->GetOwner() == this) lkpy_AnimationFactory::destroyInstance();
     m_bSceneBuilt = false;
     if (m_pSelfInfo != nullptr) {
         m_pSelfInfo->removeFromParentAndCleanup(true);
@@ -174,6 +175,7 @@ bool lkpy_GameManager::init() {
     setZOrder(3);
     m_nGameKind = CLobbyViewManager::getInstance()->GetKindID();
     lkpy_AnimationFactory::getInstance()->SetKindID(m_nGameKind);
+    lkpy_AnimationFactory::getInstance()->SetOwner(this);
     LoadSheets();
     PlayNextMusic();
     IGameView::onEnter();
