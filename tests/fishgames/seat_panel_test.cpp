@@ -561,6 +561,35 @@ TEST_F(SeatMessagesTest, TheOwnSeatShowsTheRoomsValueAfterEveryRefusal) {
     }
 }
 
+// A room that never answers the own shots: only so many are paid and sent; the rest are not
+// fired at all, so the seat shows no cost that an answer would not settle. Each echo lets one
+// more shot go, and the room's record then gives the seat exactly the room's value.
+TEST_F(SeatMessagesTest, OnlySoManyOwnShotsWaitForTheRoom) {
+    const int64 kMax = static_cast<int64>(lkpy_GameManager::kMaxUnansweredShots);
+    SitSelf(2, 100000);
+    Open(2010);
+    ASSERT_TRUE(Configure());  // the own multiple 10
+    const int64 seat[8] = {0, 0, 5000, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(Scene(100, SceneRecord(seat, seat, 100000)));
+    Seats()->SetCannonAngle(2, 180);
+    for (int64 i = 0; i < kMax + 5; ++i) Seats()->Fire(2);
+    EXPECT_EQ(static_cast<size_t>(kMax), Sent(LKPY_SUB_C_USER_FIRE).size());
+    EXPECT_EQ(5000 - 10 * kMax, Seats()->GetScore(2));
+
+    ASSERT_TRUE(Feed(LKPY_SUB_S_USER_FIRE, OwnShotEcho(2, 10)));
+    Seats()->Fire(2);
+    Seats()->Fire(2);
+    EXPECT_EQ(static_cast<size_t>(kMax + 1), Sent(LKPY_SUB_C_USER_FIRE).size());
+    EXPECT_EQ(5000 - 10 * (kMax + 1), Seats()->GetScore(2));
+
+    // The room's answer to the rest: one shot was echoed, the others refused.
+    ASSERT_TRUE(Feed(LKPY_SUB_S_EXCHANGE_FISHSCORE, Exchange(2, 0, 5000)));
+    EXPECT_EQ(4990, Seats()->GetScore(2));
+    EXPECT_EQ(std::string("4990"), ScoreLabel(2));
+    Seats()->Fire(2);
+    EXPECT_EQ(static_cast<size_t>(kMax + 2), Sent(LKPY_SUB_C_USER_FIRE).size());
+}
+
 TEST_F(SeatMessagesTest, ThePanelsButtonsStepTheMultipleExchangeAndLock) {
     SitSelf(3, 100000);
     Open(2011);

@@ -115,6 +115,11 @@ public:
     // The own seat paid a shot of that cost before asking the room: the cost stays unanswered
     // until the room echoes the shot or answers with the exchange record (a refusal).
     void OnOwnShotPaid(int64 lCost) { m_dqUnansweredShots.push_back(lCost); }
+    // At most this many own shots wait for the room's answer (about ten seconds of the fastest
+    // firing). Beyond it the cannon waits: a shot is neither paid nor asked for until the room
+    // answers one, so the seat never shows a cost that no answer would settle.
+    static constexpr size_t kMaxUnansweredShots = 32;
+    bool MayPayOwnShot() const { return m_dqUnansweredShots.size() < kMaxUnansweredShots; }
     // Every seat without a user at the own table: the minimum multiple's normal cannon at its
     // base angle, score 0, no lock, seat state 0.
     void ResetEmptySeats();

@@ -228,6 +228,7 @@ void lkpy_UserInfo::PlayFireAnimation(int nSeat, int nBulletId, int nLockFishId)
 
 void lkpy_UserInfo::Fire(int nSeat) {
     if (m_pGameView == nullptr || m_nBulletMultiple <= 0 || m_lScore < m_nBulletMultiple) return;
+    if (!m_pGameView->MayPayOwnShot()) return;  // the room has not answered the shots before
     m_pGameView->PlayGameEffect("fire");
     SetScore(m_lScore - m_nBulletMultiple);
     m_pGameView->OnOwnShotPaid(m_nBulletMultiple);
