@@ -31,6 +31,8 @@ public:
     // A disabled menu ignores touches.
     virtual bool isEnabled() { return m_bEnabled; }
     virtual void setEnabled(bool value) { m_bEnabled = value; }
+    // A touch that began on one of the items has not ended yet.
+    bool isTrackingTouch() const { return m_eState == kCCMenuStateTrackingTouch; }
 
     // Only menu items belong in a menu.
     void addChild(CCNode* child) override;

@@ -227,6 +227,37 @@ TEST_F(GameTableTest, RefreshKeepsTheScrollOffsetAndShowsNewPlayers) {
     EXPECT_EQ(pView->getContentOffset().y, middle.y);
 }
 
+// A player's tap lasts a few frames. When the 2 s refresh falls inside it, the chair under the
+// finger must still take the tap, and the refresh still comes, once the finger is up.
+TEST_F(GameTableTest, AChairPressedAcrossTheRefreshStillAsksForTheSeat) {
+    const struct {
+        WORD wChairs;
+        int nTag;  // a chair of the first row
+    } cases[] = {{2, 1000 + 2 + 1}, {4, 1000 + 4 + 1}, {6, 1000 + 6 + 1}, {8, 1000 + 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wChairs);
+        ClientSocketSink::GetInstance()->ResetUserItems();
+        GameTable* pTable = MakeTable(c.wChairs, 3);
+        pTable->OnRoomLogonFinish();
+        advance(1.9f);
+        CCMenuItem* pChair = FindItem(pTable, c.nTag);
+        ASSERT_NE(pChair, nullptr);
+        const CCPoint p = Centre(pChair);
+        testsupport::touchDown(p.x, p.y);
+        AddRoomUser({7, "新来的", 0, 0, US_SIT, 0, 0, 0});
+        advance(0.2f);  // the refresh is due while the finger is down
+        testsupport::touchUp(p.x, p.y);
+        EXPECT_TRUE(nettest::HasLoadLayer(m_pScene));
+        EXPECT_EQ(EffectCount("/buttonMusic.mp3"), 1);
+        // The refresh that waited for the finger shows the player who came meanwhile.
+        tick(1.0f / 33);
+        EXPECT_EQ(LabelsOf(Row(pTable, 0), "新来的").size(), 1u);
+        LoadLayer::Remove(m_pScene);
+        pTable->removeFromParentAndCleanup(true);
+        testsupport::nullBackend()->clearRecords();
+    }
+}
+
 template <class T>
 T* ChildOfType(CCNode* pNode) {
     std::vector<T*> found = All<T>(pNode);

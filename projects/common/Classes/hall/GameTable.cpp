@@ -288,10 +288,10 @@ void GameTable::InitTables4() { BuildRows(4, 3, 0); }
 void GameTable::InitTables6() { BuildRows(6, 2, kRowLimit); }
 void GameTable::InitTables8() { BuildRows(8, 1, kRowLimit); }
 
-void GameTable::OnRefreshTables2(float dt) { RefreshRows(2, 3); }
-void GameTable::OnRefreshTables4(float dt) { RefreshRows(4, 3); }
-void GameTable::OnRefreshTables6(float dt) { RefreshRows(6, 2); }
-void GameTable::OnRefreshTables8(float dt) { RefreshRows(8, 1); }
+void GameTable::OnRefreshTables2(float dt) { RefreshRows(2, 3, schedule_selector(GameTable::OnRefreshTables2)); }
+void GameTable::OnRefreshTables4(float dt) { RefreshRows(4, 3, schedule_selector(GameTable::OnRefreshTables4)); }
+void GameTable::OnRefreshTables6(float dt) { RefreshRows(6, 2, schedule_selector(GameTable::OnRefreshTables6)); }
+void GameTable::OnRefreshTables8(float dt) { RefreshRows(8, 1, schedule_selector(GameTable::OnRefreshTables8)); }
 
 // Tables that have a record: the room's count, at most the records kept.
 static int ShownTableCount(size_t nRecords) {
@@ -319,7 +319,27 @@ void GameTable::BuildRows(int nChairs, int nPerRow, int nRowLimit) {
     SetTableRefresh(false);
 }
 
-void GameTable::RefreshRows(int nChairs, int nPerRow) {
+bool GameTable::IsChairPressed() {
+    if (m_pCellArray == nullptr) return false;
+    for (unsigned int i = 0; i < m_pCellArray->count(); ++i) {
+        CCArray* pChildren = static_cast<CCNode*>(m_pCellArray->objectAtIndex(i))->getChildren();
+        for (unsigned int k = 0; pChildren != nullptr && k < pChildren->count(); ++k) {
+            CCMenu* pMenu = dynamic_cast<CCMenu*>(pChildren->objectAtIndex(k));
+            if (pMenu != nullptr && pMenu->isTrackingTouch()) return true;
+        }
+    }
+    return false;
+}
+
+void GameTable::RefreshRows(int nChairs, int nPerRow, SEL_SCHEDULE pfnRefresh) {
+    // Redrawing takes every chair button away, and reloading the list takes the rows off it:
+    // a chair the player is pressing would lose his tap. The refresh waits for the finger.
+    const bool bScheduled = isScheduled(pfnRefresh);
+    if (bScheduled && IsChairPressed()) {
+        schedule(pfnRefresh, 0);
+        return;
+    }
+    if (bScheduled) schedule(pfnRefresh, kRefreshInterval);
     FillTableItems();
     const int n = ShownTableCount(m_vecTableItem.size());
     m_nRowCount = (n + nPerRow - 1) / nPerRow;

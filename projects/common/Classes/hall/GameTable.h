@@ -123,8 +123,11 @@ private:
     void InitTables8();
     // Shared by the builders: nPerRow tables per row, rows capped at nRowLimit (0: none).
     void BuildRows(int nChairs, int nPerRow, int nRowLimit);
-    // Shared by the refreshes: redraws every row cell and keeps the scroll offset.
-    void RefreshRows(int nChairs, int nPerRow);
+    // Shared by the refreshes: redraws every row cell and keeps the scroll offset. While a chair
+    // is pressed the refresh (pfnRefresh, when scheduled) waits for the finger, frame by frame.
+    void RefreshRows(int nChairs, int nPerRow, cocos2d::SEL_SCHEDULE pfnRefresh);
+    // A touch that began on a chair button has not ended yet.
+    bool IsChairPressed();
     // Draws the tables of row r into the cell, with the last-row rule.
     void DrawRow(cocos2d::extension::CCTableViewCell* pCell, int r, int nChairs, int nPerRow);
     void EnterBRGame();
