@@ -41,7 +41,8 @@ void RoundGame::Advance(int nMs) {
         return;
     }
     int nLeft = std::max(0, nMs);
-    for (;;) {
+    // A round whose result waits for the store stands still: its clock stops with it.
+    while (!m_bStoreWait) {
         const int nStep = std::min(nLeft, m_nPhaseMs - m_nPhaseElapsed);
         m_nPhaseElapsed += nStep;
         nLeft -= nStep;

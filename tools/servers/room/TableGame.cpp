@@ -185,7 +185,8 @@ void TableGame::AdvanceTable(Table& table, int nMs) {
     }
     if (table.nPhase == PHASE_FREE) TakeOffIdle(table, nMs);
     int nLeft = nMs;
-    for (;;) {
+    // A hand whose result waits for the store stands still: its clock stops with it.
+    while (!table.bStoreWait) {
         const int nPhase = table.nPhase;
         const int nStep = table.nPhaseMs == 0 ? nLeft : std::min(nLeft, table.nPhaseMs - table.nPhaseElapsed);
         table.nPhaseElapsed += nStep;
@@ -220,7 +221,7 @@ void TableGame::AdvanceTable(Table& table, int nMs) {
             if (nLeft == 0) break;
             continue;
         }
-        if (table.nPhaseMs == 0 || table.nPhaseElapsed < table.nPhaseMs) break;
+        if (table.bStoreWait || table.nPhaseMs == 0 || table.nPhaseElapsed < table.nPhaseMs) break;
         OnPhaseTimeout(table);
         if (nLeft == 0) break;
     }

@@ -415,4 +415,25 @@ TEST_F(BrnnGameTest, AResultTheStoreCannotTakeIsShownOnlyOnceStored) {
     EXPECT_EQ(1000000 + game->GetLastResult().deltas.at(kBob), room.ledger[kBob]);
 }
 
+// A clock step that ends the betting and would run past the opening and the next free phase
+// stops where the result waits for the store: no new round starts under it.
+TEST_F(BrnnGameTest, ARoundWaitingForTheStoreStopsALongClockStep) {
+    AliceBanks();
+    ASSERT_TRUE(Request(kBob, BRNN_SUB_C_PLACE_JETTON, Bet(1, 10000)));
+    const int nRounds = game->GetRoundCount();
+    room.bStoreFails = true;
+    room.sent.clear();
+    game->Advance(options.nBetMs + options.nOpenMs + options.nFreeMs + options.nBetMs);
+    EXPECT_EQ(BrnnGame::PHASE_OPEN, game->GetPhase());
+    EXPECT_EQ(nRounds + 1, game->GetRoundCount());
+    EXPECT_TRUE(room.To(kBob, BRNN_SUB_S_GAME_FREE).empty()) << "a new round began under a waiting result";
+    EXPECT_EQ(10000, game->GetUserBet(kBob, 1));
+
+    room.bStoreFails = false;
+    game->Advance(kStoreRetryMs);
+    ASSERT_EQ(1u, room.To(kBob, BRNN_SUB_S_GAME_END).size());
+    EXPECT_EQ(1000000 + game->GetLastResult().deltas.at(kBob), room.ledger[kBob]);
+    EXPECT_EQ(BrnnGame::PHASE_OPEN, game->GetPhase());
+}
+
 }  // namespace

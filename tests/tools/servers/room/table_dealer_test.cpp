@@ -293,4 +293,26 @@ TEST_F(TablePaceTest, AResultTheStoreCannotTakeIsShownOnlyOnceStored) {
     EXPECT_EQ(2u, room.To(kAlice, OX4TB_SUB_S_GAME_END).size());
 }
 
+// A hand that its clock ends (Alice neither stakes nor opens) inside one long clock step, while the store
+// cannot take the result: the step returns, the table waits, and the result comes once stored.
+TEST_F(TablePaceTest, AHandItsClockEndsWhileTheStoreFailsStopsTheStep) {
+    Join(kAlice, 0, 100000);
+    game->Advance(options.nBotThinkMaxMs);
+    Ready(kAlice);
+    ASSERT_EQ(Ox4TbTableGame::PHASE_STAKE, game->GetPhase(0));
+    room.bStoreFails = true;
+    game->Advance(options.nStakeMs + options.nOpenCardMs + Ox4TbTableGame::kOpenExtraMs + 1000);
+    EXPECT_EQ(Ox4TbTableGame::PHASE_OPEN, game->GetPhase(0));
+    EXPECT_TRUE(room.To(kAlice, OX4TB_SUB_S_GAME_END).empty());
+    EXPECT_EQ(std::vector<std::string>{kTextResultWaiting}, Texts(kAlice));
+    game->Advance(60000);
+    EXPECT_TRUE(room.To(kAlice, OX4TB_SUB_S_GAME_END).empty());
+
+    room.bStoreFails = false;
+    game->Advance(kStoreRetryMs);
+    ASSERT_EQ(1u, room.To(kAlice, OX4TB_SUB_S_GAME_END).size());
+    EXPECT_EQ(TableGame::PHASE_FREE, game->GetPhase(0));
+    EXPECT_EQ(100000 + game->GetLastResult(0).at(0), room.ledger[kAlice]);
+}
+
 }  // namespace
