@@ -24,36 +24,18 @@ namespace hallserver {
 class Ox6TableGame : public OxCompareAllGame {
 public:
     static constexpr int kSeatClockMs = 30000;  // the view leaves the table when its clock of 30 s runs out
-    static constexpr int kDealMs = 1500;      // the client deals for 1.2 s
-    static constexpr int kOpenExtraMs = 5000; // its opening clock is 15 s, after the deal
 
     Ox6TableGame(WORD wTableCount, const RoomGameOptions& options, RoomGameHost& host);
-
-    WORD GetStartChair(WORD wTableID) const;
-    bool HasActed(WORD wTableID, WORD wChairID) const;
 
 protected:
     int SeatClockMs() const override { return kSeatClockMs; }
     bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const override;
-    void StartHand(Table& table) override;
     void OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
     void SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) override;
-
-private:
-    struct Hand {
-        WORD wStart = 0;
-        int64 lStake = 0;
-        bool bStaked[OX6_CHAIRS] = {};
-        bool bOpened[OX6_CHAIRS] = {};
-        BYTE cbCards[OX6_CHAIRS][OX_TABLE_CARDS] = {};
-    };
-
-    void Stake(Table& table, WORD wChairID) override;
-    void EnterOpen(Table& table);
-    void Open(Table& table, WORD wChairID) override;
-    void Settle(Table& table);
-
-    std::vector<Hand> m_Hands;  // by table
+    void SendStart(Table& table, const Hand& hand) override;
+    void SendCards(Table& table, const Hand& hand) override;
+    void SendOpen(Table& table, WORD wChairID) override;
+    void SendEnd(Table& table, const Hand& hand, const std::vector<int64>& results) override;
 };
 
 }  // namespace hallserver

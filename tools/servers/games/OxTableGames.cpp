@@ -409,15 +409,91 @@ void Ox2TableGame::SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) {
 
 // ---- comparing all hands -------------------------------------------------------------------------------
 
-std::vector<TableGame::Payment> OxCompareAllGame::CompareAll(const Table& table, const BYTE (*cbCards)[OX_TABLE_CARDS],
-                                                             int64 lStake) const {
+OxCompareAllGame::OxCompareAllGame(WORD wTableCount, WORD wChairCount, const RoomGameOptions& options,
+                                   RoomGameHost& host, BYTE cbSmallJoker, BYTE cbBigJoker)
+    : TableGame(wTableCount, wChairCount, options, host),
+      m_cbSmallJoker(cbSmallJoker),
+      m_cbBigJoker(cbBigJoker),
+      m_Hands(wTableCount) {}
+
+WORD OxCompareAllGame::GetStartChair(WORD wTableID) const {
+    return wTableID < m_Hands.size() ? m_Hands[wTableID].wStart : 0;
+}
+
+bool OxCompareAllGame::HasActed(WORD wTableID, WORD wChairID) const {
+    if (wTableID >= m_Hands.size() || wChairID >= m_wChairCount) return false;
+    const Hand& hand = m_Hands[wTableID];
+    switch (GetPhase(wTableID)) {
+        case PHASE_STAKE: return hand.bStaked[wChairID];
+        case PHASE_OPEN: return hand.bOpened[wChairID];
+        default: return false;
+    }
+}
+
+void OxCompareAllGame::StartHand(Table& table) {
+    Hand& hand = m_Hands[table.wTableID];
+    hand = Hand();
+    std::vector<WORD> players;
+    for (WORD c = 0; c < m_wChairCount; ++c)
+        if (IsPlayer(table, c)) players.push_back(c);
+    hand.wStart = players[static_cast<size_t>(RandomBelow(static_cast<int>(players.size())))];
+    hand.lStake = m_Options.lTableStake;
+    // A bot has nothing to answer: its stake is the table's.
+    for (WORD c : players) hand.bStaked[c] = IsBotPlayer(table, c);
+    SetPhase(table, PHASE_STAKE, m_Options.nStakeMs);
+    SendStart(table, hand);
+    ActForGone(table, [](WORD) { return true; });
+}
+
+void OxCompareAllGame::Stake(Table& table, WORD wChairID) {
+    Hand& hand = m_Hands[table.wTableID];
+    if (table.nPhase != PHASE_STAKE || !IsPlayer(table, wChairID) || hand.bStaked[wChairID]) return;
+    hand.bStaked[wChairID] = true;
+    for (WORD c = 0; c < m_wChairCount; ++c)
+        if (IsPlayer(table, c) && !hand.bStaked[c]) return;
+    EnterOpen(table);
+}
+
+void OxCompareAllGame::EnterOpen(Table& table) {
+    Hand& hand = m_Hands[table.wTableID];
+    const std::vector<BYTE> deck = DealCards(table, {m_cbSmallJoker, m_cbBigJoker});
+    for (WORD c = 0; c < m_wChairCount; ++c) {
+        if (!IsPlayer(table, c)) continue;
+        for (int k = 0; k < OX_TABLE_CARDS; ++k) hand.cbCards[c][k] = deck[c * OX_TABLE_CARDS + k];
+    }
+    SetPhase(table, PHASE_OPEN, m_Options.nOpenCardMs + kOpenExtraMs);
+    SendCards(table, hand);
+    PlanBotTurns(table, [](WORD) { return true; }, kDealMs);
+    ActForGone(table, [](WORD) { return true; });
+}
+
+void OxCompareAllGame::Open(Table& table, WORD wChairID) {
+    Hand& hand = m_Hands[table.wTableID];
+    if (table.nPhase != PHASE_OPEN || !IsPlayer(table, wChairID) || hand.bOpened[wChairID]) return;
+    hand.bOpened[wChairID] = true;
+    SendOpen(table, wChairID);
+    for (WORD c = 0; c < m_wChairCount; ++c)
+        if (IsPlayer(table, c) && !hand.bOpened[c]) return;
+    Settle(table);
+}
+
+void OxCompareAllGame::Settle(Table& table) {
+    const Hand& hand = m_Hands[table.wTableID];
+    const std::vector<int64> results = PayOut(table, CompareAll(table, hand));
+    SettleHand(table, results, [this, &table, &hand, results] {
+        SendEnd(table, hand, results);
+        EndHand(table);
+    });
+}
+
+std::vector<TableGame::Payment> OxCompareAllGame::CompareAll(const Table& table, const Hand& hand) const {
     std::vector<Payment> payments;
     for (WORD a = 0; a < m_wChairCount; ++a) {
         for (WORD b = static_cast<WORD>(a + 1); b < m_wChairCount; ++b) {
             if (!IsPlayer(table, a) || !IsPlayer(table, b)) continue;
             BYTE cbType = 0;
-            const int nResult = OxCompareHands(m_Logic, cbCards[a], cbCards[b], &cbType);
-            const int64 lAmount = lStake * OxTypeMultiple(cbType);
+            const int nResult = OxCompareHands(m_Logic, hand.cbCards[a], hand.cbCards[b], &cbType);
+            const int64 lAmount = hand.lStake * OxTypeMultiple(cbType);
             payments.push_back(nResult > 0 ? Payment{b, a, lAmount} : Payment{a, b, lAmount});
         }
     }
@@ -442,90 +518,45 @@ void OxCompareAllGame::OnBotTurn(Table& table, WORD wChairID) { ActForPlayer(tab
 
 // ---- four players comparing all hands ----------------------------------------------------------------
 
+static_assert(OX4TB_CHAIRS <= OxCompareAllGame::kMostChairs, "a hand holds every chair");
+
 Ox4TbTableGame::Ox4TbTableGame(WORD wTableCount, const RoomGameOptions& options, RoomGameHost& host)
-    : OxCompareAllGame(wTableCount, OX4TB_CHAIRS, options, host), m_Hands(wTableCount) {}
-
-WORD Ox4TbTableGame::GetDealFirstChair(WORD wTableID) const {
-    return wTableID < m_Hands.size() ? m_Hands[wTableID].wFirst : 0;
-}
-
-bool Ox4TbTableGame::HasActed(WORD wTableID, WORD wChairID) const {
-    if (wTableID >= m_Hands.size() || wChairID >= OX4TB_CHAIRS) return false;
-    const Hand& hand = m_Hands[wTableID];
-    switch (GetPhase(wTableID)) {
-        case PHASE_STAKE: return hand.bStaked[wChairID];
-        case PHASE_OPEN: return hand.bOpened[wChairID];
-        default: return false;
-    }
-}
+    : OxCompareAllGame(wTableCount, OX4TB_CHAIRS, options, host, OX4TB_SMALL_JOKER, OX4TB_BIG_JOKER) {}
 
 bool Ox4TbTableGame::RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const {
     return Ox4TbRequestSizeOk(wSubCmdID, wDataSize);
 }
 
-void Ox4TbTableGame::StartHand(Table& table) {
-    Hand& hand = m_Hands[table.wTableID];
-    hand = Hand();
-    std::vector<WORD> players;
-    for (WORD c = 0; c < OX4TB_CHAIRS; ++c)
-        if (IsPlayer(table, c)) players.push_back(c);
-    hand.wFirst = players[static_cast<size_t>(RandomBelow(static_cast<int>(players.size())))];
-    hand.lBase = m_Options.lTableStake;
-    // A bot has nothing to answer: its stake is the table's.
-    for (WORD c : players) hand.bStaked[c] = IsBotPlayer(table, c);
-    SetPhase(table, PHASE_STAKE, m_Options.nStakeMs);
+void Ox4TbTableGame::SendStart(Table& table, const Hand& hand) {
     OX4TB_CMD_S_GameStart Start;
-    Start.lBaseScore = hand.lBase;
-    Start.wDealFirstChair = hand.wFirst;
+    Start.lBaseScore = hand.lStake;
+    Start.wDealFirstChair = hand.wStart;
     Broadcast(table, OX4TB_SUB_S_GAME_START, &Start, sizeof(Start));
-    ActForGone(table, [](WORD) { return true; });
 }
 
-void Ox4TbTableGame::Stake(Table& table, WORD wChairID) {
-    Hand& hand = m_Hands[table.wTableID];
-    if (table.nPhase != PHASE_STAKE || !IsPlayer(table, wChairID) || hand.bStaked[wChairID]) return;
-    hand.bStaked[wChairID] = true;
-    for (WORD c = 0; c < OX4TB_CHAIRS; ++c)
-        if (IsPlayer(table, c) && !hand.bStaked[c]) return;
-    EnterOpen(table);
-}
-
-void Ox4TbTableGame::EnterOpen(Table& table) {
-    Hand& hand = m_Hands[table.wTableID];
-    const std::vector<BYTE> deck = DealCards(table, {OX4TB_SMALL_JOKER, OX4TB_BIG_JOKER});
+void Ox4TbTableGame::SendCards(Table& table, const Hand& hand) {
     OX4TB_CMD_S_SendCard Cards;
     std::memset(&Cards, 0, sizeof(Cards));
-    for (WORD c = 0; c < OX4TB_CHAIRS; ++c) {
-        if (!IsPlayer(table, c)) continue;
-        for (int k = 0; k < OX_TABLE_CARDS; ++k) hand.cbCards[c][k] = deck[c * OX_TABLE_CARDS + k];
-        std::memcpy(Cards.cbCards[c], hand.cbCards[c], OX_TABLE_CARDS);
-    }
-    SetPhase(table, PHASE_OPEN, m_Options.nOpenCardMs + kOpenExtraMs);
+    for (WORD c = 0; c < OX4TB_CHAIRS; ++c)
+        if (IsPlayer(table, c)) std::memcpy(Cards.cbCards[c], hand.cbCards[c], OX_TABLE_CARDS);
     Broadcast(table, OX4TB_SUB_S_SEND_CARD, &Cards, sizeof(Cards));
-    PlanBotTurns(table, [](WORD) { return true; }, kDealMs);
-    ActForGone(table, [](WORD) { return true; });
 }
 
-void Ox4TbTableGame::Open(Table& table, WORD wChairID) {
-    Hand& hand = m_Hands[table.wTableID];
-    if (table.nPhase != PHASE_OPEN || !IsPlayer(table, wChairID) || hand.bOpened[wChairID]) return;
-    hand.bOpened[wChairID] = true;
+void Ox4TbTableGame::SendOpen(Table& table, WORD wChairID) {
     OX4TB_CMD_S_OpenCard Open;
     std::memset(&Open, 0, sizeof(Open));
     Open.wOpenChair = wChairID;
     Broadcast(table, OX4TB_SUB_S_OPEN_CARD, &Open, sizeof(Open));
-    for (WORD c = 0; c < OX4TB_CHAIRS; ++c)
-        if (IsPlayer(table, c) && !hand.bOpened[c]) return;
+}
 
-    const std::vector<int64> results = PayOut(table, CompareAll(table, hand.cbCards, hand.lBase));
-    SettleHand(table, results, [this, &table, &hand, results] {
-        OX4TB_CMD_S_GameEnd End;
-        std::memset(&End, 0, sizeof(End));
-        for (WORD c = 0; c < OX4TB_CHAIRS; ++c) End.lResult[c] = results[c];
-        std::memcpy(End.cbCards, hand.cbCards, sizeof(End.cbCards));
-        Broadcast(table, OX4TB_SUB_S_GAME_END, &End, sizeof(End));
-        EndHand(table);
-    });
+void Ox4TbTableGame::SendEnd(Table& table, const Hand& hand, const std::vector<int64>& results) {
+    OX4TB_CMD_S_GameEnd End;
+    std::memset(&End, 0, sizeof(End));
+    for (WORD c = 0; c < OX4TB_CHAIRS; ++c) {
+        End.lResult[c] = results[c];
+        std::memcpy(End.cbCards[c], hand.cbCards[c], OX_TABLE_CARDS);
+    }
+    Broadcast(table, OX4TB_SUB_S_GAME_END, &End, sizeof(End));
 }
 
 void Ox4TbTableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData,
@@ -533,7 +564,7 @@ void Ox4TbTableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID
     switch (wSubCmdID) {
         case OX4TB_SUB_C_ADD_SCORE: {
             const auto Add = ReadGameRecord<OX4TB_CMD_C_AddScore>(pData, wDataSize);
-            if (Add && Add->lBetScore == m_Hands[table.wTableID].lBase)
+            if (Add && Add->lBetScore == HandAt(table.wTableID).lStake)
                 Stake(table, wChairID);
             break;
         }
@@ -542,9 +573,9 @@ void Ox4TbTableGame::OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID
     }
 }
 
-void Ox4TbTableGame::SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) {
+void Ox4TbTableGame::SendTableScene(Table& table, DWORD dwUserID, WORD) {
     OX4TB_CMD_S_StatusFree Scene;
-    Scene.lBaseScore = table.nPhase == PHASE_FREE ? m_Options.lTableStake : m_Hands[table.wTableID].lBase;
+    Scene.lBaseScore = table.nPhase == PHASE_FREE ? m_Options.lTableStake : HandAt(table.wTableID).lStake;
     SendOptionAndScene(dwUserID, table.nPhase == PHASE_FREE ? OX_STATUS_FREE : OX_STATUS_CALL, &Scene, sizeof(Scene));
 }
 

@@ -166,60 +166,79 @@ private:
     std::vector<Hand> m_Hands;
 };
 
-// The part of the compare-all games (kinds 163 and 166): no banker, every hand compared with
-// every other, the loser paying the stake times the winner's multiple.
+// The part of the compare-all games (kinds 163 and 166): no banker, the stake is the table's;
+// a chair drawn among the players starts; every player sends the stake back (a bot's is sent for
+// it), the cards are dealt from the deck with the game's two jokers, every player opens, and every
+// hand is compared with every other, the loser paying the stake times the winner's multiple. The
+// games differ only in their messages.
 class OxCompareAllGame : public TableGame {
 public:
     enum Phase { PHASE_STAKE = 1, PHASE_OPEN };
+    static constexpr int kDealMs = 1500;       // the clients deal for about 1.2 s
+    static constexpr int kOpenExtraMs = 5000;  // their opening clock is 15 s, not 10, after the deal
+    static constexpr WORD kMostChairs = 6;
+
+    // The chair drawn to start the running hand.
+    WORD GetStartChair(WORD wTableID) const;
+    // The chair has done what the running phase asks of it (staked, opened).
+    bool HasActed(WORD wTableID, WORD wChairID) const;
 
 protected:
-    using TableGame::TableGame;
+    struct Hand {
+        WORD wStart = 0;
+        int64 lStake = 0;
+        bool bStaked[kMostChairs] = {};
+        bool bOpened[kMostChairs] = {};
+        BYTE cbCards[kMostChairs][OX_TABLE_CARDS] = {};
+    };
+
+    OxCompareAllGame(WORD wTableCount, WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host,
+                     BYTE cbSmallJoker, BYTE cbBigJoker);
+    void StartHand(Table& table) override;
     // Every chair not yet staked or opened is, in turn, while the phase lasts; a bot acts at once.
     void OnPhaseTimeout(Table& table) override;
     void OnBotTurn(Table& table, WORD wChairID) override;
     void ActForPlayer(Table& table, WORD wChairID) override;
-    // The chair sends the hand's stake back; the chair opens its hand.
-    virtual void Stake(Table& table, WORD wChairID) = 0;
-    virtual void Open(Table& table, WORD wChairID) = 0;
-    // The payments of a hand between the players of the table, chair pairs in order.
-    std::vector<Payment> CompareAll(const Table& table, const BYTE (*cbCards)[OX_TABLE_CARDS], int64 lStake) const;
     int64 ScoreToPlay(int nPlayers, bool bBank) const override;
+    // The chair sends the hand's stake back (the game's request read); the chair opens its hand.
+    void Stake(Table& table, WORD wChairID);
+    void Open(Table& table, WORD wChairID);
+    const Hand& HandAt(WORD wTableID) const { return m_Hands[wTableID]; }
+
+    // The game's messages: the hand's start, the deal, a chair's opening, the hand's end with
+    // every chair's result.
+    virtual void SendStart(Table& table, const Hand& hand) = 0;
+    virtual void SendCards(Table& table, const Hand& hand) = 0;
+    virtual void SendOpen(Table& table, WORD wChairID) = 0;
+    virtual void SendEnd(Table& table, const Hand& hand, const std::vector<int64>& results) = 0;
 
     Ox4TbGameLogic m_Logic;  // the rules of both games
+
+private:
+    void EnterOpen(Table& table);
+    void Settle(Table& table);
+    // The payments of a hand between the players of the table, chair pairs in order.
+    std::vector<Payment> CompareAll(const Table& table, const Hand& hand) const;
+
+    BYTE m_cbSmallJoker, m_cbBigJoker;
+    std::vector<Hand> m_Hands;  // by table
 };
 
 class Ox4TbTableGame : public OxCompareAllGame {
 public:
     static constexpr int kSeatClockMs = 30000;  // the view leaves the table when its clock of 30 s runs out
-    static constexpr int kDealMs = 1500;      // the client deals for about 1.2 s
-    static constexpr int kOpenExtraMs = 5000; // its opening clock is 15 s, not 10
 
     Ox4TbTableGame(WORD wTableCount, const RoomGameOptions& options, RoomGameHost& host);
-
-    WORD GetDealFirstChair(WORD wTableID) const;
-    bool HasActed(WORD wTableID, WORD wChairID) const;
 
 protected:
     int SeatClockMs() const override { return kSeatClockMs; }
     bool RequestSizeOk(WORD wSubCmdID, WORD wDataSize) const override;
-    void StartHand(Table& table) override;
     void OnPlayerRequest(Table& table, WORD wChairID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
     void SendTableScene(Table& table, DWORD dwUserID, WORD wChairID) override;
-
-private:
-    struct Hand {
-        WORD wFirst = 0;
-        int64 lBase = 0;
-        bool bStaked[OX4TB_CHAIRS] = {};
-        bool bOpened[OX4TB_CHAIRS] = {};
-        BYTE cbCards[OX4TB_CHAIRS][OX_TABLE_CARDS] = {};
-    };
-
-    void Stake(Table& table, WORD wChairID) override;
-    void EnterOpen(Table& table);
-    void Open(Table& table, WORD wChairID) override;
-
-    std::vector<Hand> m_Hands;
+    void SendStart(Table& table, const Hand& hand) override;
+    void SendCards(Table& table, const Hand& hand) override;
+    void SendOpen(Table& table, WORD wChairID) override;
+    void SendEnd(Table& table, const Hand& hand, const std::vector<int64>& results) override;
 };
 
 }  // namespace hallserver
