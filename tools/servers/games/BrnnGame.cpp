@@ -16,7 +16,6 @@ const BYTE GS_FREE = 0;
 const BYTE GS_PLAYING = 100;
 const BYTE GS_PLAYING_2 = 101;
 
-enum { REQUEST_BET, REQUEST_BANKER };  // the kinds of requests counted in a round
 
 int64 Clamp64(Wide v) {
     if (v > INT64_MAX) return INT64_MAX;
@@ -29,7 +28,7 @@ int64 Clamp64(Wide v) {
 const int64 BrnnGame::kChipValues[7] = {100, 1000, 10000, 100000, 1000000, 5000000, 10000000};
 
 BrnnGame::BrnnGame(WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host)
-    : RoundGame(wChairCount, options, host) {}
+    : BetRoundGame(wChairCount, options, host) {}
 
 int64 BrnnGame::MaxJetton(int64 lUsable, int64 lLimit, const int64 lOwnBets[BRNN_AREA_COUNT + 1],
                           const int64 lAreaTotals[BRNN_AREA_COUNT + 1], int64 lBankerScore) {
@@ -66,19 +65,8 @@ void BrnnGame::EnterFree() {
     m_ePhase = PHASE_FREE;
     BeginPhase(m_Options.nFreeMs);
 
-    // Players back from "playing": their panels show the settled score.
-    for (DWORD dwUserID : m_Playing)
-        if (AtTable(dwUserID)) m_Host.SetGameUserStatus(dwUserID, US_SIT);
-    m_Playing.clear();
-    m_Bets.clear();
+    ClearRound(bAfterRound);
     m_dwHeldBanker = 0;
-    m_Usable.clear();
-    std::fill(m_lAreaTotal, m_lAreaTotal + BRNN_AREA_COUNT + 1, 0);
-    m_BotBets.clear();
-    m_nNextBotBet = 0;
-    ClearRequestCounts();
-
-    if (bAfterRound) RefillBots();
     BotsApply(1);
     RotateBanker();
     BotsApply(2);
@@ -97,23 +85,19 @@ void BrnnGame::EnterBet() {
     m_lBankerScore = m_dwBanker != 0 ? m_Host.RefreshScore(m_dwBanker) : 0;
     if (m_lBankerScore > 0 && !m_Host.HoldStake(RoundSlot(), m_dwBanker, m_lBankerScore)) m_lBankerScore = 0;
     if (m_lBankerScore > 0) m_dwHeldBanker = m_dwBanker;
-    for (DWORD dwBot : m_Bots) m_Usable[dwBot] = ScoreOf(dwBot);
 
     BRNN_CMD_S_GameStart Start;
     std::memset(&Start, 0, sizeof(Start));
     Start.wBankerUser = m_dwBanker != 0 ? ChairOf(m_dwBanker) : BRNN_NO_CHAIR;
     Start.lBankerScore = m_lBankerScore;
     Start.cbTimeLeft = TimeLeftSeconds();
-    for (DWORD dwUserID : Watchers()) {
-        const int64 lScore = dwUserID == m_dwBanker ? m_lBankerScore : m_Host.RefreshScore(dwUserID);
-        m_Usable[dwUserID] = lScore;
-        Start.lSelfUsableScore = lScore;
-        SendGame(dwUserID, BRNN_SUB_S_GAME_START, &Start, sizeof(Start));
-    }
-    for (DWORD dwUserID : Watchers()) {
-        if (m_Host.SetGameUserStatus(dwUserID, US_PLAYING)) m_Playing.insert(dwUserID);
-    }
-    PlanBotBets();
+    OpenBetting(
+        [this](DWORD dwUserID) { return dwUserID == m_dwBanker ? m_lBankerScore : m_Host.RefreshScore(dwUserID); },
+        [this, &Start](DWORD dwUserID, int64 lScore) {
+            Start.lSelfUsableScore = lScore;
+            SendGame(dwUserID, BRNN_SUB_S_GAME_START, &Start, sizeof(Start));
+        },
+        BotBetPlan{m_dwBanker, 0, 4, {100, 1000, 1000, 10000, 10000, 100000, 1000000}});
 }
 
 void BrnnGame::EnterOpen() {
@@ -248,7 +232,7 @@ void BrnnGame::BotsApply(size_t nQueueWanted) {
 void BrnnGame::Apply(DWORD dwUserID) {
     if (dwUserID == m_dwBanker || QueueIndex(dwUserID) >= 0) return;
     if (ScoreOf(dwUserID) < m_Options.lApplyBankerCondition) return;
-    if (!TakeRequest(dwUserID, REQUEST_BANKER, kMaxBankerRequestsPerRound)) return;
+    if (!TakeRequest(dwUserID, kRequestBanker, kMaxBankerRequestsPerRound)) return;
     m_Queue.push_back({dwUserID, false});
     BroadcastChair(BRNN_SUB_S_APPLY_BANKER, dwUserID);
 }
@@ -269,7 +253,7 @@ void BrnnGame::Cancel(DWORD dwUserID) {
 void BrnnGame::Grab(DWORD dwUserID) {
     if (dwUserID == m_dwBanker) return;
     if (Wide(ScoreOf(dwUserID)) < Wide(m_Options.lApplyBankerCondition) + m_Options.lGrabExtraScore) return;
-    if (!TakeRequest(dwUserID, REQUEST_BANKER, kMaxBankerRequestsPerRound)) return;
+    if (!TakeRequest(dwUserID, kRequestBanker, kMaxBankerRequestsPerRound)) return;
     const int nIndex = QueueIndex(dwUserID);
     if (nIndex >= 0) m_Queue.erase(m_Queue.begin() + nIndex);
     // Behind entry 0 and behind those who grabbed before.
@@ -286,68 +270,28 @@ void BrnnGame::Grab(DWORD dwUserID) {
 
 // ---- bets ----------------------------------------------------------------------------------------------
 
-int64 BrnnGame::GetAreaTotal(int nArea) const {
-    return nArea >= 1 && nArea <= BRNN_AREA_COUNT ? m_lAreaTotal[nArea] : 0;
-}
-
-int64 BrnnGame::GetUserBet(DWORD dwUserID, int nArea) const {
-    auto it = m_Bets.find(dwUserID);
-    return it != m_Bets.end() && nArea >= 1 && nArea <= BRNN_AREA_COUNT ? it->second[nArea] : 0;
-}
-
 int64 BrnnGame::GetMaxBet(DWORD dwUserID) const {
     if (m_ePhase != PHASE_BET || m_dwBanker == 0 || dwUserID == m_dwBanker) return 0;
     const Bets none = {};
     auto it = m_Bets.find(dwUserID);
     const Bets& own = it != m_Bets.end() ? it->second : none;
-    return MaxJetton(UsableOf(dwUserID), m_Options.lUserLimitScore, own.data(), m_lAreaTotal, m_lBankerScore);
+    return MaxJetton(UsableOf(dwUserID), m_Options.lUserLimitScore, own.data(), m_lAreaTotal.data(), m_lBankerScore);
 }
 
-bool BrnnGame::PlaceBet(DWORD dwUserID, BYTE cbArea, int64 lAmount) {
-    if (cbArea < 1 || cbArea > BRNN_AREA_COUNT) return false;
+bool BrnnGame::PlaceBet(DWORD dwUserID, int nArea, int64 lAmount) {
+    if (!IsArea(nArea)) return false;
     if (std::find(std::begin(kChipValues), std::end(kChipValues), lAmount) == std::end(kChipValues)) return false;
     if (lAmount > GetMaxBet(dwUserID)) return false;
-    if (!TakeRequest(dwUserID, REQUEST_BET, kMaxBetsPerRound)) return false;
-    // The ledger holds what the bet can cost: it decides whether the score covers it.
-    if (!m_Host.HoldStake(RoundSlot(), dwUserID, lAmount * kMostMultiple)) return false;
-    m_Bets[dwUserID][cbArea] += lAmount;
-    m_lAreaTotal[cbArea] += lAmount;
+    // The ledger holds what the bet can cost.
+    if (!TakeBet(dwUserID, nArea, lAmount, lAmount * kMostMultiple)) return false;
 
     BRNN_CMD_S_PlaceJetton Bet;
     std::memset(&Bet, 0, sizeof(Bet));
     Bet.wChairID = ChairOf(dwUserID);
-    Bet.cbJettonArea = cbArea;
+    Bet.cbJettonArea = static_cast<BYTE>(nArea);
     Bet.lJettonScore = lAmount;
     Broadcast(BRNN_SUB_S_PLACE_JETTON, &Bet, sizeof(Bet));
     return true;
-}
-
-void BrnnGame::PlanBotBets() {
-    m_BotBets.clear();
-    m_nNextBotBet = 0;
-    const int64 kBotChips[] = {100, 1000, 1000, 10000, 10000, 100000, 1000000};
-    const int nWindow = std::max(1, m_Options.nBetMs * 4 / 5);
-    for (DWORD dwBot : m_Bots) {
-        if (dwBot == m_dwBanker) continue;
-        const int nBets = m_BotRandom.Below(4);
-        for (int i = 0; i < nBets; ++i) {
-            BotBet bet;
-            bet.nAtMs = m_BotRandom.Below(nWindow);
-            bet.dwUserID = dwBot;
-            bet.cbArea = static_cast<BYTE>(1 + m_BotRandom.Below(BRNN_AREA_COUNT));
-            bet.lAmount = kBotChips[m_BotRandom.Below(static_cast<int>(sizeof(kBotChips) / sizeof(kBotChips[0])))];
-            m_BotBets.push_back(bet);
-        }
-    }
-    std::stable_sort(m_BotBets.begin(), m_BotBets.end(),
-                     [](const BotBet& a, const BotBet& b) { return a.nAtMs < b.nAtMs; });
-}
-
-void BrnnGame::FireBotBets() {
-    while (m_nNextBotBet < m_BotBets.size() && m_BotBets[m_nNextBotBet].nAtMs <= PhaseElapsedMs()) {
-        const BotBet& bet = m_BotBets[m_nNextBotBet++];
-        if (AtTable(bet.dwUserID)) PlaceBet(bet.dwUserID, bet.cbArea, bet.lAmount);
-    }
 }
 
 // ---- the room's calls -------------------------------------------------------------------------------
@@ -377,8 +321,7 @@ void BrnnGame::OnUserLeaving(DWORD dwUserID) {
         BroadcastChair(BRNN_SUB_S_CANCEL_BANKER, dwUserID);
         m_Queue.erase(m_Queue.begin() + nIndex);
     }
-    Unwatch(dwUserID);
-    m_Playing.erase(dwUserID);
+    LeaveRound(dwUserID);
     if (dwUserID == m_dwBanker) {
         m_bBankerLeaving = true;
         if (m_ePhase == PHASE_FREE) RotateBanker();
@@ -456,11 +399,6 @@ void BrnnGame::BroadcastChair(WORD wSubCmdID, DWORD dwUserID) {
     BRNN_CMD_S_ApplyBanker Record;
     Record.wApplyUser = ChairOf(dwUserID);
     Broadcast(wSubCmdID, &Record, sizeof(Record));
-}
-
-int64 BrnnGame::UsableOf(DWORD dwUserID) const {
-    auto it = m_Usable.find(dwUserID);
-    return it != m_Usable.end() ? it->second : ScoreOf(dwUserID);
 }
 
 int BrnnGame::QueueIndex(DWORD dwUserID) const {

@@ -31,18 +31,17 @@
 
 #include "BRNNGameLogic.h"
 #include "BRNNMessages.h"
-#include "RoundGame.h"
+#include "BetRoundGame.h"
 
 namespace hallserver {
 
-class BrnnGame : public RoundGame {
+class BrnnGame : public BetRoundGame<1, BRNN_AREA_COUNT + 1> {
 public:
     enum Phase { PHASE_NONE, PHASE_FREE, PHASE_BET, PHASE_OPEN };
     static const size_t kMaxRecords = 100;
     static const int64 kChipValues[7];
-    // A player's bets, and his applications and grabs of the banker seat, in a round (a cancel
-    // always goes: it follows an application, a grab or the seat).
-    static const int kMaxBetsPerRound = 100;
+    // A player's applications and grabs of the banker seat in a round, besides his bets (a
+    // cancel always goes: it follows an application, a grab or the seat).
     static const int kMaxBankerRequestsPerRound = 10;
     static const int kMostMultiple = 10;  // a bet wins or loses at most ten times itself
 
@@ -71,8 +70,6 @@ public:
     Phase GetPhase() const { return m_ePhase; }
     DWORD GetBankerUserID() const { return m_dwBanker; }
     const std::vector<QueueEntry>& GetBankerQueue() const { return m_Queue; }
-    int64 GetAreaTotal(int nArea) const;
-    int64 GetUserBet(DWORD dwUserID, int nArea) const;
     // What the user may still bet this round (0 when he may not bet at all).
     int64 GetMaxBet(DWORD dwUserID) const;
     const RoundResult& GetLastResult() const { return m_LastResult; }
@@ -86,13 +83,7 @@ public:
                            const int64 lAreaTotals[BRNN_AREA_COUNT + 1], int64 lBankerScore);
 
 private:
-    struct BotBet {
-        int nAtMs;
-        DWORD dwUserID;
-        BYTE cbArea;
-        int64 lAmount;
-    };
-    typedef std::array<int64, BRNN_AREA_COUNT + 1> Bets;
+    enum { kRequestBanker = kRequestGameFirst };  // banker requests counted in a round
 
     void EnterFirstPhase() override;
     void NextPhase() override;
@@ -102,9 +93,7 @@ private:
     void EnterOpen();
     void RotateBanker();
     void BotsApply(size_t nQueueWanted);
-    void PlanBotBets();
-    void FireBotBets();
-    bool PlaceBet(DWORD dwUserID, BYTE cbArea, int64 lAmount);
+    bool PlaceBet(DWORD dwUserID, int nArea, int64 lAmount) override;
     void DealCards(BYTE cbCards[BRNN_TABLE_HANDS][BRNN_CARDS_PER_HAND]);
 
     void Apply(DWORD dwUserID);
@@ -112,20 +101,13 @@ private:
     void Grab(DWORD dwUserID);
 
     void BroadcastChair(WORD wSubCmdID, DWORD dwUserID);
-    int64 UsableOf(DWORD dwUserID) const;
     int QueueIndex(DWORD dwUserID) const;
     BYTE StatusByte() const;
 
     BRNNGameLogic m_Logic;
     Phase m_ePhase = PHASE_NONE;
 
-    std::set<DWORD> m_Playing;           // players set to "playing" for this round
-    std::map<DWORD, int64> m_Usable;     // usable score of the round
-    std::map<DWORD, Bets> m_Bets;
     DWORD m_dwHeldBanker = 0;            // the banker whose score the ledger holds this round
-    int64 m_lAreaTotal[BRNN_AREA_COUNT + 1] = {};
-    std::vector<BotBet> m_BotBets;       // by time
-    size_t m_nNextBotBet = 0;
 
     DWORD m_dwBanker = 0;
     int64 m_lBankerScore = 0;            // the banker's score when betting opened

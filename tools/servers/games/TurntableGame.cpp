@@ -19,12 +19,10 @@ int64 Clamp64(Wide v) {
 
 bool IsShark(int nKind) { return nKind == JSYS_AREA_SILVER_SHARK || nKind == JSYS_AREA_GOLD_SHARK; }
 
-enum { REQUEST_BET, REQUEST_CLEAR };  // the kinds of requests counted in a round
-
 }  // namespace
 
 TurntableGame::TurntableGame(WORD wChairCount, const RoomGameOptions& options, RoomGameHost& host)
-    : RoundGame(wChairCount, options, host) {}
+    : BetRoundGame(wChairCount, options, host) {}
 
 int TurntableGame::AreaPayout(int nArea, const std::array<int, JSYS_AREA_COUNT>& nMultiple, int nFirstSlot,
                               int nSecondSlot, bool bSecondRun, int nGoldPrizeMultiple) {
@@ -68,17 +66,8 @@ void TurntableGame::EnterFree() {
     const bool bAfterRound = m_ePhase == PHASE_RESULT;
     m_ePhase = PHASE_FREE;
     BeginPhase(m_Options.nFreeMs);
-    for (DWORD dwUserID : m_Playing)
-        if (AtTable(dwUserID)) m_Host.SetGameUserStatus(dwUserID, US_SIT);
-    m_Playing.clear();
-    m_Bets.clear();
+    ClearRound(bAfterRound);
     m_Held.clear();
-    m_Usable.clear();
-    std::fill(m_lAreaTotal, m_lAreaTotal + JSYS_AREA_COUNT, 0);
-    m_BotBets.clear();
-    m_nNextBotBet = 0;
-    ClearRequestCounts();
-    if (bAfterRound) RefillBots();
 
     JSYS_CMD_S_GameFree Free;
     Free.cbTimeLeft = TimeLeftSeconds();
@@ -90,21 +79,17 @@ void TurntableGame::EnterBet() {
     BeginPhase(m_Options.nBetMs);
     NewRoundSlot();
     m_nMultiple = TurntableOdds::DrawMultiples(m_Random);
-    for (DWORD dwBot : m_Bots) m_Usable[dwBot] = ScoreOf(dwBot);
 
     JSYS_CMD_S_GameStart Start;
     std::memset(&Start, 0, sizeof(Start));
     for (int a = 0; a < JSYS_AREA_COUNT; ++a) Start.nAreaMultiple[a] = m_nMultiple[a];
     Start.cbTimeLeft = TimeLeftSeconds();
-    for (DWORD dwUserID : Watchers()) {
-        const int64 lScore = m_Host.RefreshScore(dwUserID);
-        m_Usable[dwUserID] = lScore;
-        Start.lUserGold = lScore;
-        SendGame(dwUserID, JSYS_SUB_S_GAME_START, &Start, sizeof(Start));
-    }
-    for (DWORD dwUserID : Watchers())
-        if (m_Host.SetGameUserStatus(dwUserID, US_PLAYING)) m_Playing.insert(dwUserID);
-    PlanBotBets();
+    OpenBetting([this](DWORD dwUserID) { return m_Host.RefreshScore(dwUserID); },
+                [this, &Start](DWORD dwUserID, int64 lScore) {
+                    Start.lUserGold = lScore;
+                    SendGame(dwUserID, JSYS_SUB_S_GAME_START, &Start, sizeof(Start));
+                },
+                BotBetPlan{0, 1, 3, {1000, 1000, 10000, 10000, 100000}});
 }
 
 void TurntableGame::DrawResult(RoundResult& result) {
@@ -178,43 +163,18 @@ void TurntableGame::SetNextResult(int nFirstSlot, int nSecondSlot, int nGoldPriz
 
 // ---- bets ----------------------------------------------------------------------------------------------
 
-int64 TurntableGame::GetAreaTotal(int nArea) const {
-    return nArea >= 0 && nArea < JSYS_AREA_COUNT ? m_lAreaTotal[nArea] : 0;
-}
-
-int64 TurntableGame::GetUserBet(DWORD dwUserID, int nArea) const {
-    auto it = m_Bets.find(dwUserID);
-    return it != m_Bets.end() && nArea >= 0 && nArea < JSYS_AREA_COUNT ? it->second[nArea] : 0;
-}
-
 int TurntableGame::GetAreaMultiple(int nArea) const {
     return nArea >= 0 && nArea < JSYS_AREA_COUNT ? m_nMultiple[nArea] : 0;
 }
 
-int64 TurntableGame::OwnTotal(DWORD dwUserID) const {
-    int64 lTotal = 0;
-    auto it = m_Bets.find(dwUserID);
-    if (it != m_Bets.end())
-        for (int64 lBet : it->second) lTotal += lBet;
-    return lTotal;
-}
-
-int64 TurntableGame::UsableOf(DWORD dwUserID) const {
-    auto it = m_Usable.find(dwUserID);
-    return it != m_Usable.end() ? it->second : ScoreOf(dwUserID);
-}
-
 bool TurntableGame::PlaceBet(DWORD dwUserID, int nArea, int64 lAmount) {
-    if (nArea < 0 || nArea >= JSYS_AREA_COUNT || lAmount < kMinBet) return false;
+    if (!IsArea(nArea) || lAmount < kMinBet) return false;
     if (!JSYSGameLogic::BetWithinLimits(lAmount, UsableOf(dwUserID), OwnTotal(dwUserID), GetUserBet(dwUserID, nArea),
                                         m_lAreaTotal[nArea], m_Options.lAreaLimitScore, m_Options.lUserLimitScore))
         return false;
-    if (!TakeRequest(dwUserID, REQUEST_BET, kMaxBetsPerRound)) return false;
-    // The ledger holds the bet: it decides whether the score covers it.
-    if (!m_Host.HoldStake(RoundSlot(), dwUserID, lAmount)) return false;
+    // The ledger holds the bet.
+    if (!TakeBet(dwUserID, nArea, lAmount, lAmount)) return false;
     m_Held.insert(dwUserID);
-    m_Bets[dwUserID][nArea] += lAmount;
-    m_lAreaTotal[nArea] += lAmount;
 
     JSYS_CMD_S_PlayBet Bet;
     Bet.wChairID = ChairOf(dwUserID);
@@ -226,7 +186,7 @@ bool TurntableGame::PlaceBet(DWORD dwUserID, int nArea, int64 lAmount) {
 
 void TurntableGame::ClearBets(DWORD dwUserID) {
     auto it = m_Bets.find(dwUserID);
-    if (it == m_Bets.end() || !TakeRequest(dwUserID, REQUEST_CLEAR, kMaxClearsPerRound)) return;
+    if (it == m_Bets.end() || !TakeRequest(dwUserID, kRequestClear, kMaxClearsPerRound)) return;
     JSYS_CMD_S_BetClear Clear;
     std::memset(&Clear, 0, sizeof(Clear));
     Clear.wChairID = ChairOf(dwUserID);
@@ -237,33 +197,6 @@ void TurntableGame::ClearBets(DWORD dwUserID) {
     m_Bets.erase(it);
     m_Host.VoidStakes(RoundSlot(), {dwUserID});
     Broadcast(JSYS_SUB_S_BET_CLEAR, &Clear, sizeof(Clear));
-}
-
-void TurntableGame::PlanBotBets() {
-    m_BotBets.clear();
-    m_nNextBotBet = 0;
-    static const int64 kBotChips[] = {1000, 1000, 10000, 10000, 100000};
-    const int nWindow = std::max(1, m_Options.nBetMs * 4 / 5);
-    for (DWORD dwBot : m_Bots) {
-        const int nBets = 1 + m_BotRandom.Below(3);
-        for (int i = 0; i < nBets; ++i) {
-            BotBet bet;
-            bet.nAtMs = m_BotRandom.Below(nWindow);
-            bet.dwUserID = dwBot;
-            bet.nArea = m_BotRandom.Below(JSYS_AREA_COUNT);
-            bet.lAmount = kBotChips[m_BotRandom.Below(static_cast<int>(sizeof(kBotChips) / sizeof(kBotChips[0])))];
-            m_BotBets.push_back(bet);
-        }
-    }
-    std::stable_sort(m_BotBets.begin(), m_BotBets.end(),
-                     [](const BotBet& a, const BotBet& b) { return a.nAtMs < b.nAtMs; });
-}
-
-void TurntableGame::FireBotBets() {
-    while (m_nNextBotBet < m_BotBets.size() && m_BotBets[m_nNextBotBet].nAtMs <= PhaseElapsedMs()) {
-        const BotBet& bet = m_BotBets[m_nNextBotBet++];
-        if (AtTable(bet.dwUserID)) PlaceBet(bet.dwUserID, bet.nArea, bet.lAmount);
-    }
 }
 
 // ---- the room's calls -------------------------------------------------------------------------------
@@ -288,11 +221,7 @@ bool TurntableGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pD
     }
 }
 
-void TurntableGame::OnUserLeaving(DWORD dwUserID) {
-    Unwatch(dwUserID);
-    m_Playing.erase(dwUserID);
-    // Bets already placed stay on the table and are settled with the round.
-}
+void TurntableGame::OnUserLeaving(DWORD dwUserID) { LeaveRound(dwUserID); }
 
 void TurntableGame::FillHistory(int32_t nHistory[JSYS_HISTORY_COUNT]) const {
     for (int i = 0; i < JSYS_HISTORY_COUNT; ++i)

@@ -29,23 +29,22 @@
 
 #include "JSYSGameLogic.h"
 #include "JSYSMessages.h"
-#include "RoundGame.h"
+#include "BetRoundGame.h"
 #include "TurntableOdds.h"
 
 namespace hallserver {
 
-class TurntableGame : public RoundGame {
+class TurntableGame : public BetRoundGame<0, JSYS_AREA_COUNT> {
 public:
     enum Phase { PHASE_NONE, PHASE_FREE, PHASE_BET, PHASE_RESULT };
-    typedef std::array<int64, JSYS_AREA_COUNT> Bets;
 
     // How long the client's light and shows take after the game end, by the first result.
     static const int kAnimalShowMs = 7500;
     static const int kSilverSharkShowMs = 28000;
     static const int kGoldSharkShowMs = 37000;
-    // The smallest bet (the client's smallest chip) and a player's bets and clears in a round.
+    // The smallest bet (the client's smallest chip) and a player's clears in a round (besides
+    // his bets).
     static const int64 kMinBet = 1000;
-    static const int kMaxBetsPerRound = 100;
     static const int kMaxClearsPerRound = 10;
 
     // The outcome of the last result phase.
@@ -66,8 +65,6 @@ public:
 
     // ---- state, for tests and for the room's operator ----
     Phase GetPhase() const { return m_ePhase; }
-    int64 GetAreaTotal(int nArea) const;
-    int64 GetUserBet(DWORD dwUserID, int nArea) const;
     int GetAreaMultiple(int nArea) const;
     const RoundResult& GetLastResult() const { return m_LastResult; }
     // First result slots of the finished rounds, oldest first (at most JSYS_HISTORY_COUNT).
@@ -85,12 +82,7 @@ public:
                         int nSecondSlot, bool bSecondRun, int nGoldPrizeMultiple);
 
 private:
-    struct BotBet {
-        int nAtMs;
-        DWORD dwUserID;
-        int nArea;
-        int64 lAmount;
-    };
+    enum { kRequestClear = kRequestGameFirst };  // clears counted in a round
 
     void EnterFirstPhase() override;
     void NextPhase() override;
@@ -99,25 +91,15 @@ private:
     void EnterBet();
     void EnterResult();
     void DrawResult(RoundResult& result);
-    bool PlaceBet(DWORD dwUserID, int nArea, int64 lAmount);
+    bool PlaceBet(DWORD dwUserID, int nArea, int64 lAmount) override;
     void ClearBets(DWORD dwUserID);
-    void PlanBotBets();
-    void FireBotBets();
-    int64 OwnTotal(DWORD dwUserID) const;
-    int64 UsableOf(DWORD dwUserID) const;
     BYTE StatusByte() const;
     void FillHistory(int32_t nHistory[JSYS_HISTORY_COUNT]) const;
 
     JSYSGameLogic m_Logic;
     Phase m_ePhase = PHASE_NONE;
-    std::set<DWORD> m_Playing;           // players set to "playing" for this round
-    std::map<DWORD, int64> m_Usable;     // score at the start of betting (or at the scene)
-    std::map<DWORD, Bets> m_Bets;
     std::set<DWORD> m_Held;              // players whose bets the ledger held this round
-    int64 m_lAreaTotal[JSYS_AREA_COUNT] = {};
     std::array<int, JSYS_AREA_COUNT> m_nMultiple = {};
-    std::vector<BotBet> m_BotBets;       // by time
-    size_t m_nNextBotBet = 0;
 
     bool m_bPresetResult = false;
     int m_nPresetFirst = -1, m_nPresetSecond = -1, m_nPresetPrize = 0;
