@@ -334,17 +334,13 @@ void BrnnGame::SendScene(DWORD dwUserID) {
     GameUserInfo user;
     if (!AtTable(dwUserID, &user)) {
         // Not this game's table: an empty free scene.
-        const BYTE option[2] = {GS_FREE, 0};
-        m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_OPTION, option, sizeof(option));
         const std::vector<BYTE> scene(sizeof(BRNN_CMD_S_StatusFree), 0);
-        m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_SCENE, scene.data(), scene.size());
+        SendFrameScene(dwUserID, GS_FREE, scene.data(), scene.size());
         return;
     }
     Watch(dwUserID);
     if (m_ePhase == PHASE_BET && m_Usable.count(dwUserID) == 0) m_Usable[dwUserID] = user.lScore;
 
-    const BYTE option[2] = {StatusByte(), 0};
-    m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_OPTION, option, sizeof(option));
     const WORD wBankerChair = m_dwBanker != 0 ? ChairOf(m_dwBanker) : BRNN_NO_CHAIR;
     const int64 lBankerScore = m_ePhase == PHASE_FREE ? (m_dwBanker != 0 ? ScoreOf(m_dwBanker) : 0) : m_lBankerScore;
     if (m_ePhase == PHASE_FREE) {
@@ -359,7 +355,7 @@ void BrnnGame::SendScene(DWORD dwUserID) {
         Scene.lGrabExtraScore = m_Options.lGrabExtraScore;
         Scene.lApplyBankerCondition = m_Options.lApplyBankerCondition;
         Scene.lSelfLimitScore = m_Options.lUserLimitScore;
-        m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_SCENE, &Scene, sizeof(Scene));
+        SendFrameScene(dwUserID, StatusByte(), &Scene, sizeof(Scene));
     } else {
         BRNN_CMD_S_StatusPlay Scene;
         std::memset(&Scene, 0, sizeof(Scene));
@@ -377,7 +373,7 @@ void BrnnGame::SendScene(DWORD dwUserID) {
         Scene.lGrabExtraScore = m_Options.lGrabExtraScore;
         Scene.cbTimeLeft = TimeLeftSeconds();
         Scene.cbGameStatus = StatusByte();
-        m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_SCENE, &Scene, sizeof(Scene));
+        SendFrameScene(dwUserID, StatusByte(), &Scene, sizeof(Scene));
     }
 
     // The road and the queue as the table knows them.

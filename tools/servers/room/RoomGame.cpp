@@ -19,6 +19,12 @@ void SendRoomText(RoomGameHost& host, DWORD dwUserID, const std::string& text) {
     host.SendToGameUser(dwUserID, MAINID_GR_USER, SUBID_GR_REQUEST_FAILED, record.Bytes(), record.Size());
 }
 
+void SendOptionAndScene(RoomGameHost& host, DWORD dwUserID, BYTE cbGameStatus, const void* pScene, size_t nSize) {
+    const BYTE option[2] = {cbGameStatus, 0};
+    host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_OPTION, option, sizeof(option));
+    host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_SCENE, pScene, nSize);
+}
+
 void GameClockThread::Start(int nPeriodMs, std::function<void(int)> tick) {
     Stop();
     m_bStop = false;

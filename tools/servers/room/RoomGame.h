@@ -178,6 +178,9 @@ class RecordWriter;
 RecordWriter GameTextRecord(WORD wFlags, const std::string& text);
 // A text the client shows in a box (the room's request-failed message), to the person alone.
 void SendRoomText(RoomGameHost& host, DWORD dwUserID, const std::string& text);
+// A game's scene to a seated user: the frame's option message with the game status, then the
+// scene record.
+void SendOptionAndScene(RoomGameHost& host, DWORD dwUserID, BYTE cbGameStatus, const void* pScene, size_t nSize);
 
 // True for the kinds whose tables a game of ours deals (the game seats its own bots there).
 bool IsTableGameKind(WORD wKindID);

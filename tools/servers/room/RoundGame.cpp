@@ -111,9 +111,7 @@ void RoundGame::SendGame(DWORD dwUserID, WORD wSubCmdID, const void* pData, size
 }
 
 void RoundGame::SendFrameScene(DWORD dwUserID, BYTE cbGameStatus, const void* pScene, size_t nSize) {
-    const BYTE option[2] = {cbGameStatus, 0};
-    m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_OPTION, option, sizeof(option));
-    m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_SCENE, pScene, nSize);
+    SendOptionAndScene(m_Host, dwUserID, cbGameStatus, pScene, nSize);
 }
 
 bool RoundGame::AtTable(DWORD dwUserID, GameUserInfo* pOut) const {

@@ -457,9 +457,7 @@ void TableGame::SendGame(DWORD dwUserID, WORD wSubCmdID, const void* pData, size
 }
 
 void TableGame::SendOptionAndScene(DWORD dwUserID, BYTE cbGameStatus, const void* pData, size_t nSize) {
-    const BYTE option[2] = {cbGameStatus, 0};
-    m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_OPTION, option, sizeof(option));
-    m_Host.SendToGameUser(dwUserID, MAINID_GF_FRAME, SUBID_GF_SCENE, pData, nSize);
+    hallserver::SendOptionAndScene(m_Host, dwUserID, cbGameStatus, pData, nSize);
 }
 
 std::vector<BYTE> TableGame::DealCards(Table& table, const std::vector<BYTE>& jokers) {
