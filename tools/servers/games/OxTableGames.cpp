@@ -33,6 +33,12 @@ int64 OxBankerGame::ScoreToPlay(int nPlayers, bool bBank) const {
     return bBank ? Times(lMost, nPlayers - 1) : lMost;
 }
 
+bool OxBankerGame::StakeOffered(int64 lMaxStake, int64 lStake) {
+    for (int k = 0; k < 4; ++k)
+        if (OxBankerStake(lMaxStake, k) == lStake) return true;
+    return false;
+}
+
 void OxBankerGame::OnBotTurn(Table& table, WORD wChairID) {
     switch (table.nPhase) {
         case PHASE_CALL: Answer(table, wChairID, BotRandomBelow(2) == 0); break;
@@ -119,9 +125,7 @@ void Ox4TableGame::EnterStake(Table& table) {
 void Ox4TableGame::PlaceStake(Table& table, WORD wChairID, int64 lStake) {
     Hand& hand = m_Hands[table.wTableID];
     if (table.nPhase != PHASE_STAKE || !Stakes(table, wChairID) || hand.lStakes[wChairID] != 0) return;
-    bool bOffered = false;
-    for (int k = 0; k < 4; ++k) bOffered = bOffered || OxBankerStake(hand.lMaxStake, k) == lStake;
-    if (!bOffered) return;
+    if (!StakeOffered(hand.lMaxStake, lStake)) return;
     hand.lStakes[wChairID] = lStake;
     OX4_CMD_S_AddScore Add;
     std::memset(&Add, 0, sizeof(Add));
@@ -310,9 +314,7 @@ void Ox2TableGame::Answer(Table& table, WORD wChairID, bool bCall) {
 void Ox2TableGame::PlaceStake(Table& table, WORD wChairID, int64 lStake) {
     Hand& hand = m_Hands[table.wTableID];
     if (table.nPhase != PHASE_STAKE || wChairID != Other(hand.wBanker) || hand.lStakes[wChairID] != 0) return;
-    bool bOffered = false;
-    for (int k = 0; k < 4; ++k) bOffered = bOffered || OxBankerStake(hand.lMaxStake, k) == lStake;
-    if (!bOffered) return;
+    if (!StakeOffered(hand.lMaxStake, lStake)) return;
     hand.lStakes[wChairID] = lStake;
     OX2_CMD_S_AddScore Add;
     Add.wStakeChair = wChairID;

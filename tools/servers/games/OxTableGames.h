@@ -82,6 +82,8 @@ protected:
     virtual void Open(Table& table, WORD wChairID) = 0;
     // The largest stake of the table's running hand.
     virtual int64 MaxStake(WORD wTableID) const = 0;
+    // The stake is one of the four the hand offers (OxBankerStake of its largest stake).
+    static bool StakeOffered(int64 lMaxStake, int64 lStake);
     int64 ScoreToPlay(int nPlayers, bool bBank) const override;
 
 private:
