@@ -6,18 +6,57 @@
 //   hallclient --screenshot out.png [--frames N]
 //                                            renders N frames (default 30) off-screen,
 //                                            writes the last one as a PNG and exits
+//   HALL_LOGIN_FRAME_FD=N hallclient         a window; once the first frame that shows the
+//                                            login panel has been handed to the window, writes
+//                                            "T F\n" to the open descriptor N (3 or more): T the
+//                                            monotonic clock then in nanoseconds, F the frame's
+//                                            number from 1 (bench/startup_window.cpp)
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include "AppDelegate.h"
+#include "LoginLayer.h"
 #include "cocos2d.h"
 
 USING_NS_CC;
 
 // The one application object, registered as the shared application before main runs.
 static AppDelegate s_sharedApplication;
+
+namespace {
+
+// Is the node drawn: in the running scene, and it and every node above it visible?
+bool IsDrawn(CCNode* pNode) {
+    if (pNode == nullptr || !pNode->isRunning()) return false;
+    for (CCNode* p = pNode; p != nullptr; p = p->getParent())
+        if (!p->isVisible()) return false;
+    return true;
+}
+
+// The frame hook of HALL_LOGIN_FRAME_FD: the context is the descriptor.
+void ReportLoginFrame(void* pContext) {
+    if (g_pLoginLayer == nullptr || !IsDrawn(g_pLoginLayer->getChildByTag(g_pLoginLayer->m_nLoginPanelTag))) return;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    char szLine[64];
+    const int nLength = snprintf(szLine, sizeof szLine, "%" PRId64 " %u\n",
+                                 (int64_t)now.tv_sec * 1000000000 + now.tv_nsec,
+                                 CCDirector::sharedDirector()->getTotalFrames());
+    const int fd = (int)(intptr_t)pContext;
+    while (write(fd, szLine, (size_t)nLength) < 0 && errno == EINTR) {
+    }
+    close(fd);
+    CCDirector::sharedDirector()->setFrameShownHook(nullptr, nullptr);
+}
+
+}  // namespace
 
 static int usage() {
     fprintf(stderr, "usage: hallclient [--screenshot out.png [--frames N]]\n");
@@ -63,7 +102,16 @@ int main(int argc, char** argv) {
     CCSize frame = be->frameSize();
     CCEGLView::sharedOpenGLView()->setFrameSize(frame.width, frame.height);
 
-    if (screenshot.empty()) return CCApplication::sharedApplication()->run();
+    if (screenshot.empty()) {
+        const char* pszReportFd = getenv("HALL_LOGIN_FRAME_FD");
+        if (pszReportFd != nullptr && *pszReportFd != '\0') {
+            char* end = nullptr;
+            const long fd = strtol(pszReportFd, &end, 10);
+            if (*end == '\0' && fd >= 3 && fd <= 1024)
+                CCDirector::sharedDirector()->setFrameShownHook(ReportLoginFrame, (void*)(intptr_t)fd);
+        }
+        return CCApplication::sharedApplication()->run();
+    }
 
     if (!s_sharedApplication.applicationDidFinishLaunching()) return 1;
     CCDirector* director = CCDirector::sharedDirector();

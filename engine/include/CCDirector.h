@@ -69,6 +69,13 @@ public:
     // animating. Returns false once end() was called or the window was closed.
     bool mainLoop();
     unsigned int getTotalFrames() const { return m_uTotalFrames; }
+    // Called after each frame drawn by drawFrame has been handed to the window, with the
+    // context given here (benchmarks time what a person sees with it); null for none.
+    typedef void (*FrameShownHook)(void* pContext);
+    void setFrameShownHook(FrameShownHook pfnHook, void* pContext) {
+        m_pfnFrameShown = pfnHook;
+        m_pFrameShownContext = pContext;
+    }
     float getDeltaTime() const { return m_fDeltaTime; }
 
     // Delivers one input event now, as the frame's input step would (tests may also queue
@@ -100,6 +107,8 @@ private:
     float m_fDeltaTime = 0;
     double m_lastLoopTime = -1;
     double m_dFrameCarry = 0;  // the part of the last frame's time not yet passed on (see mainLoop)
+    FrameShownHook m_pfnFrameShown = nullptr;
+    void* m_pFrameShownContext = nullptr;
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;
     CCTouchDispatcher* m_pTouchDispatcher;

@@ -137,6 +137,7 @@ void CCDirector::drawFrame(float dt) {
     if (m_pNextScene) setNextScene();
     drawScene();
     ++m_uTotalFrames;
+    if (m_pfnFrameShown) m_pfnFrameShown(m_pFrameShownContext);
     CCPoolManager::sharedPoolManager()->pop();
 }
 
