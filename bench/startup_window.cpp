@@ -5,13 +5,18 @@
 // handed to the window (proj.linux/main.cpp). It needs a display: run it under a virtual one,
 // pinned together with it, e.g.
 //   taskset -c 4,5 xvfb-run -a -s "-screen 0 1280x800x24" build/rel/bench_startup_window
+// It keeps a connection to the display open while it runs, as the other programs of a desktop
+// do: a display server whose last client leaves starts over, which a person's never does.
 // Other builds of the client are compared with --client=NAME=PATH (any number of times): every
 // round starts each client once, in turn, so all see the same load.
 // Counters (those of another client begin with its NAME and "_"): "ms" the median time from exec
 // to the login panel's frame, "frame" the most frames a run drew before it (1: the first frame
-// shows it), "hwm_mb" the median peak resident memory (VmHWM) by that frame, "peak_mb" the median
-// peak by --settle seconds later (default 2: the panel has grown and the hall's pictures are
-// decoded), "rss_mb" the median resident memory then.
+// shows it), "cpu_ms" the median processor time the client had used by then (all its threads;
+// on a loaded machine a steadier measure of the work than the time), "faults" the median of the
+// pages it had touched first by then (minor faults), "hwm_mb" the median peak resident memory
+// (VmHWM) by that frame, "peak_mb" the median peak by --settle seconds later (default 2: the
+// panel has grown and the hall's pictures are decoded), "rss_mb" the median resident memory then.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -47,6 +52,8 @@ double g_fSettleSeconds = 2;
 struct Run {
     double fMs = 0;
     int nFrame = 0;
+    double fCpuMs = 0;
+    double fFaults = 0;
     double fHwmMb = 0;   // by the login panel's frame
     double fPeakMb = 0;  // by the end of the settling time
     double fRssMb = 0;
@@ -131,7 +138,7 @@ bool StartOnce(const Client& client, Run* pRun, std::string* pError) {
     if (rc != 0) {
         *pError = "can't start " + client.strPath;
     } else {
-        char szLine[64] = {0};
+        char szLine[128] = {0};
         size_t got = 0;
         pollfd pfd{readFd, POLLIN, 0};
         while (got + 1 < sizeof szLine && std::memchr(szLine, '\n', got) == nullptr && poll(&pfd, 1, 20000) == 1) {
@@ -139,11 +146,13 @@ bool StartOnce(const Client& client, Run* pRun, std::string* pError) {
             if (n <= 0) break;
             got += (size_t)n;
         }
-        long long shownNs = 0;
+        long long shownNs = 0, cpuNs = 0, faults = 0;
         int nFrame = 0;
-        if (std::sscanf(szLine, "%lld %d", &shownNs, &nFrame) == 2 && shownNs >= begin) {
+        if (std::sscanf(szLine, "%lld %d %lld %lld", &shownNs, &nFrame, &cpuNs, &faults) == 4 && shownNs >= begin) {
             pRun->fMs = (double)(shownNs - begin) / 1e6;
             pRun->nFrame = nFrame;
+            pRun->fCpuMs = (double)cpuNs / 1e6;
+            pRun->fFaults = (double)faults;
             pRun->fHwmMb = StatusMb(child, "VmHWM");
             std::this_thread::sleep_for(std::chrono::duration<double>(g_fSettleSeconds));
             pRun->fPeakMb = StatusMb(child, "VmHWM");
@@ -171,6 +180,7 @@ double Median(std::vector<double> values) {
 void BM_ExecToLoginPanelShown(benchmark::State& state) {
     if (getenv("DISPLAY") == nullptr && getenv("WAYLAND_DISPLAY") == nullptr)
         return state.SkipWithError("no display: run under xvfb-run");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return state.SkipWithError("can't reach the display");
     std::vector<std::vector<Run>> runs(g_clients.size());
     size_t nRound = 0;
     for (auto _ : state) {
@@ -186,10 +196,12 @@ void BM_ExecToLoginPanelShown(benchmark::State& state) {
     }
     for (size_t c = 0; c < g_clients.size(); ++c) {
         const std::string prefix = g_clients[c].strName.empty() ? "" : g_clients[c].strName + "_";
-        std::vector<double> ms, hwm, peak, rss;
+        std::vector<double> ms, cpu, faults, hwm, peak, rss;
         int nFrame = 0;
         for (const Run& r : runs[c]) {
             ms.push_back(r.fMs);
+            cpu.push_back(r.fCpuMs);
+            faults.push_back(r.fFaults);
             hwm.push_back(r.fHwmMb);
             peak.push_back(r.fPeakMb);
             rss.push_back(r.fRssMb);
@@ -197,6 +209,8 @@ void BM_ExecToLoginPanelShown(benchmark::State& state) {
         }
         state.counters[prefix + "ms"] = Median(ms);
         state.counters[prefix + "frame"] = nFrame;
+        state.counters[prefix + "cpu_ms"] = Median(cpu);
+        state.counters[prefix + "faults"] = Median(faults);
         state.counters[prefix + "hwm_mb"] = Median(hwm);
         state.counters[prefix + "peak_mb"] = Median(peak);
         state.counters[prefix + "rss_mb"] = Median(rss);

@@ -8,9 +8,12 @@
 //                                            writes the last one as a PNG and exits
 //   HALL_LOGIN_FRAME_FD=N hallclient         a window; once the first frame that shows the
 //                                            login panel has been handed to the window, writes
-//                                            "T F\n" to the open descriptor N (3 or more): T the
-//                                            monotonic clock then in nanoseconds, F the frame's
-//                                            number from 1 (bench/startup_window.cpp)
+//                                            "T F C P\n" to the open descriptor N (3 or more): T
+//                                            the monotonic clock then in nanoseconds, F the
+//                                            frame's number from 1, C the processor time the
+//                                            process had used in nanoseconds, P the pages it had
+//                                            touched first (minor faults) (bench/startup_window.cpp)
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,12 +46,16 @@ bool IsDrawn(CCNode* pNode) {
 // The frame hook of HALL_LOGIN_FRAME_FD: the context is the descriptor.
 void ReportLoginFrame(void* pContext) {
     if (g_pLoginLayer == nullptr || !IsDrawn(g_pLoginLayer->getChildByTag(g_pLoginLayer->m_nLoginPanelTag))) return;
-    timespec now;
+    timespec now, cpu;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    char szLine[64];
-    const int nLength = snprintf(szLine, sizeof szLine, "%" PRId64 " %u\n",
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    char szLine[128];
+    const int nLength = snprintf(szLine, sizeof szLine, "%" PRId64 " %u %" PRId64 " %ld\n",
                                  (int64_t)now.tv_sec * 1000000000 + now.tv_nsec,
-                                 CCDirector::sharedDirector()->getTotalFrames());
+                                 CCDirector::sharedDirector()->getTotalFrames(),
+                                 (int64_t)cpu.tv_sec * 1000000000 + cpu.tv_nsec, usage.ru_minflt);
     const int fd = (int)(intptr_t)pContext;
     while (write(fd, szLine, (size_t)nLength) < 0 && errno == EINTR) {
     }
