@@ -56,17 +56,19 @@ void CCRenderer::endFrame() {
 void CCRenderer::release() {
     if (!m_inFrame) return;
     backend::Backend* b = backend::activeBackend();
-    if (!m_frameStarted) {
-        m_frameStarted = true;
-        if (m_covered) b->beginCoveredFrame();
-        else b->beginFrame();
-    }
+    // The pictures first: those still to be decoded may be decoded while the backend makes
+    // ready to draw.
     if (!m_held.empty()) {
         std::vector<backend::TextureId> textures;
         for (const Held& h : m_held)
             if (h.draw && h.texture && std::find(textures.begin(), textures.end(), h.texture) == textures.end())
                 textures.push_back(h.texture);
         b->prepareTextures(textures);
+    }
+    if (!m_frameStarted) {
+        m_frameStarted = true;
+        if (m_covered) b->beginCoveredFrame();
+        else b->beginFrame();
     }
     for (const Held& h : m_held) {
         if (h.draw) {

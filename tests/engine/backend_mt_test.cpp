@@ -4,9 +4,18 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CCRenderer.h"
@@ -29,6 +38,27 @@ std::string writePng(const std::string& name, Uint8 r, Uint8 g, Uint8 b) {
     EXPECT_EQ(IMG_SavePNG(s, path.c_str()), 0);
     SDL_FreeSurface(s);
     return path;
+}
+
+std::vector<char> readBytes(const std::string& path) {
+    std::vector<char> bytes(4096);
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    bytes.resize(in != nullptr ? std::fread(bytes.data(), 1, bytes.size(), in) : 0);
+    if (in != nullptr) std::fclose(in);
+    return bytes;
+}
+
+// The colour of the last frame's pixel at x, 8 (the off-screen frame's screenshot).
+unsigned pixelAt(backend::Backend* sdl, int x) {
+    std::string shot = tempPath("later.png");
+    EXPECT_TRUE(sdl->saveScreenshot(shot));
+    SDL_Surface* loaded = IMG_Load(shot.c_str());
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    Uint8* p = (Uint8*)s->pixels + 8 * s->pitch + x * 4;
+    unsigned rgb = (unsigned)p[0] << 16 | (unsigned)p[1] << 8 | p[2];
+    SDL_FreeSurface(s);
+    return rgb;
 }
 
 class LaterTest : public ::testing::Test {
@@ -77,17 +107,7 @@ TEST_F(LaterTest, PixelsArriveWhenFirstDrawnWhateverTheMoment) {
     }
     sdl->destroyTexture(droppedBefore);
 
-    auto pixel = [&](int x) {
-        std::string shot = tempPath("later.png");
-        EXPECT_TRUE(sdl->saveScreenshot(shot));
-        SDL_Surface* loaded = IMG_Load(shot.c_str());
-        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(loaded);
-        Uint8* p = (Uint8*)s->pixels + 8 * s->pitch + x * 4;
-        unsigned rgb = (unsigned)p[0] << 16 | (unsigned)p[1] << 8 | p[2];
-        SDL_FreeSurface(s);
-        return rgb;
-    };
+    auto pixel = [&](int x) { return pixelAt(sdl, x); };
     // Before any frame is shown: what the frame draws is decoded on the spot, side by side.
     r->beginFrame();
     r->drawQuad(early, CCRect(0, 0, 16, 16), 0, 0, 1, 1, ccc4(255, 255, 255, 255));
@@ -145,4 +165,142 @@ TEST_F(LaterTest, OpaqueFromTheFileBeforeThePixelsAre) {
         EXPECT_EQ(sdl->isOpaque(id), c.opaque) << c.path;
         sdl->destroyTexture(id);
     }
+}
+
+// A picture first drawn while the worker is still on files put off before it is decoded there and
+// then, not after them (the frame would stand still meanwhile). Here the worker is held on a
+// file that can't be read until a writer comes (a pipe put in the place of a picture whose size
+// was read), and the writer comes only once the frame is drawn, or after ten seconds.
+TEST_F(LaterTest, APictureDrawnFirstIsNotLeftBehindTheWorkersQueue) {
+    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
+    backend::Backend* sdl = owned.get();
+    ASSERT_TRUE(sdl->openWindow("test", 64, 16));
+    sdl->setDesignSize(CCSize(64, 16));
+    backend::setActiveBackend(std::move(owned));
+    CCRenderer* r = CCRenderer::sharedRenderer();
+    const std::string held = writePng("held.png", 0, 255, 0), red = writePng("drawn.png", 255, 0, 0);
+    const std::vector<char> heldBytes = readBytes(held);
+    int w = 0, h = 0;
+    const backend::TextureId heldId = sdl->loadTextureLater(held, &w, &h);
+    const backend::TextureId drawn = sdl->loadTextureLater(red, &w, &h);
+    ASSERT_NE(heldId, 0u);
+    ASSERT_NE(drawn, 0u);
+    ASSERT_EQ(unlink(held.c_str()), 0);
+    ASSERT_EQ(mkfifo(held.c_str(), 0600), 0);
+    struct sigaction ignore = {}, before = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);  // the worker may close the pipe before it is written
+
+    std::mutex m;
+    std::condition_variable changed;
+    bool frameDrawn = false, writerCameFirst = false;
+    std::thread writer([&] {
+        {
+            std::unique_lock<std::mutex> lock(m);
+            writerCameFirst = !changed.wait_for(lock, std::chrono::seconds(10), [&] { return frameDrawn; });
+        }
+        const int fd = open(held.c_str(), O_WRONLY);  // when the worker opens it to read
+        if (fd >= 0) {
+            ssize_t ignored = write(fd, heldBytes.data(), heldBytes.size());
+            (void)ignored;
+            close(fd);
+        }
+    });
+    r->beginFrame();  // the first frame is shown: both files go to the worker, the held one first
+    r->endFrame();
+    r->beginFrame();
+    r->drawQuad(drawn, CCRect(0, 0, 16, 16), 0, 0, 1, 1, ccc4(255, 255, 255, 255));
+    r->endFrame();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        frameDrawn = true;
+    }
+    changed.notify_all();
+    EXPECT_EQ(pixelAt(sdl, 8), 0xff0000u);
+    // Drawing the held one waits for it.
+    r->beginFrame();
+    r->drawQuad(heldId, CCRect(16, 0, 16, 16), 0, 0, 1, 1, ccc4(255, 255, 255, 255));
+    r->endFrame();
+    writer.join();
+    sigaction(SIGPIPE, &before, nullptr);
+    EXPECT_FALSE(writerCameFirst) << "the frame waited for the file before it";
+    EXPECT_TRUE(sdl->pixelsReady(heldId));
+    EXPECT_EQ(pixelAt(sdl, 24), 0x00ff00u);
+    sdl->destroyTexture(heldId);
+    sdl->destroyTexture(drawn);
+}
+
+// Pictures let go of at every step of their decoding: while the worker writes one (its texture
+// goes once it is done), queued behind it, while the worker waits for the main thread, and with
+// the backend itself going meanwhile. Nothing is written after it is freed (the sanitizers) and
+// the frames go on. The worker is held on a pipe as above until the first is let go of.
+TEST_F(LaterTest, PicturesLetGoOfWhileTheyAreDecodedLeaveNothingBehind) {
+    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
+    backend::Backend* sdl = owned.get();
+    ASSERT_TRUE(sdl->openWindow("test", 64, 16));
+    sdl->setDesignSize(CCSize(64, 16));
+    backend::setActiveBackend(std::move(owned));
+    CCRenderer* r = CCRenderer::sharedRenderer();
+    const std::string held = writePng("held2.png", 0, 255, 0), queued = writePng("queued.png", 0, 0, 255),
+                      last = writePng("last.png", 255, 255, 0), shown = writePng("shown.png", 255, 0, 0);
+    const std::vector<char> heldBytes = readBytes(held);
+    int w = 0, h = 0;
+    const backend::TextureId heldId = sdl->loadTextureLater(held, &w, &h);
+    const backend::TextureId queuedId = sdl->loadTextureLater(queued, &w, &h);
+    const backend::TextureId lastId = sdl->loadTextureLater(last, &w, &h);
+    const backend::TextureId shownId = sdl->loadTexture(shown, &w, &h);
+    ASSERT_NE(heldId, 0u);
+    ASSERT_NE(shownId, 0u);
+    ASSERT_EQ(unlink(held.c_str()), 0);
+    ASSERT_EQ(mkfifo(held.c_str(), 0600), 0);
+    struct sigaction ignore = {}, before = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);
+
+    std::mutex m;
+    std::condition_variable changed;
+    bool reading = false, letGo = false;
+    std::thread writer([&] {
+        const int fd = open(held.c_str(), O_WRONLY);  // when the worker opens it to read
+        {
+            std::unique_lock<std::mutex> lock(m);
+            reading = true;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return letGo; });
+        }
+        if (fd >= 0) {
+            ssize_t ignored = write(fd, heldBytes.data(), heldBytes.size());
+            (void)ignored;
+            close(fd);
+        }
+    });
+    // Frames until the worker reads the held file (its texture made for it by a frame).
+    auto frame = [&] {
+        r->beginFrame();
+        r->drawQuad(shownId, CCRect(0, 0, 16, 16), 0, 0, 1, 1, ccc4(255, 255, 255, 255));
+        r->endFrame();
+    };
+    {
+        std::unique_lock<std::mutex> lock(m);
+        for (int i = 0; i < 1000 && !reading; ++i) {
+            lock.unlock();
+            frame();
+            lock.lock();
+            changed.wait_for(lock, std::chrono::milliseconds(10), [&] { return reading; });
+        }
+        ASSERT_TRUE(reading);
+    }
+    sdl->destroyTexture(heldId);    // being written by the worker
+    sdl->destroyTexture(queuedId);  // still queued behind it
+    {
+        std::lock_guard<std::mutex> lock(m);
+        letGo = true;
+    }
+    changed.notify_all();
+    writer.join();
+    sigaction(SIGPIPE, &before, nullptr);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(pixelAt(sdl, 8), 0xff0000u);
+    // The last one is the worker's now; the backend goes with it wherever the worker is.
+    (void)lastId;
 }

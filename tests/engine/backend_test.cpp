@@ -709,6 +709,38 @@ TEST_F(SdlOffscreenTest, TheMixerIsLoadedWithTheFirstSoundOfAWindowOnly) {
     }
 }
 
+// Opening the sound device, with the mixer, takes longer than building the first screen: effects
+// preloaded before the first frame wait for it to be shown, and are then loaded with the device
+// beside the frames; the next sound asked for finds them. (A process of its own, as above.)
+TEST_F(SdlOffscreenTest, EffectsPreloadedBeforeTheFirstFrameWaitForIt) {
+    EXPECT_FALSE(s_bMixerAtStart);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // A WAV file of a tenth of a second of silence: 16-bit mono at 8 kHz.
+    Bytes wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                 0x40, 0x1f, 0, 0, 0x80, 0x3e, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0x40, 0x06, 0, 0};
+    wav.resize(wav.size() + 1600, 0);
+    wav[4] = (unsigned char)((wav.size() - 8) & 0xff);
+    wav[5] = (unsigned char)((wav.size() - 8) >> 8);
+    const std::string path = writeFile("silence.wav", wav);
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(false);
+    backend::Backend* sdl = owned.get();
+    ASSERT_TRUE(sdl->openWindow("test", 64, 64));
+    backend::setActiveBackend(std::move(owned));
+    sdl->stopAllEffects();
+    sdl->preloadEffect(path);
+    sdl->setEffectsVolume(0.5f);
+    sdl->setMusicVolume(0.5f);
+    EXPECT_FALSE(sdl->isMusicPlaying());
+    EXPECT_FALSE(backend::mixerLibraryLoaded()) << "nothing of the sound before the first frame";
+    sdl->beginFrame();
+    sdl->endFrame();
+    EXPECT_NE(sdl->playEffect(path, false, 1.0f), 0u) << "the preloaded effect plays";
+    EXPECT_TRUE(backend::mixerLibraryLoaded());
+    backend::setActiveBackend(std::unique_ptr<backend::Backend>(new backend::NullBackend()));
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+}
+
 void SdlOffscreenTest::inEveryDestination(void (SdlOffscreenTest::*check)(int, bool, int, int)) {
     const int kSize = 128;
     struct Destination {

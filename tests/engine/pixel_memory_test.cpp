@@ -2,9 +2,11 @@
 // library, big ones on pages of their own starting on a huge-page boundary, and realloc keeping
 // the contents whichever way a block moves.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "../../engine/src/backend/PixelMemory.h"
 
@@ -125,4 +127,51 @@ TEST(PixelMemory, PagesOfTheirOwnForAnySize) {
     EXPECT_EQ(pixelmemory::AllocatePages(0), nullptr);
     EXPECT_EQ(pixelmemory::AllocatePages(SIZE_MAX - 4096), nullptr);
     pixelmemory::FreePages(nullptr, 10);
+}
+
+namespace {
+
+// Are all the pages of the block in memory (written before)?
+bool Resident(const void* p, size_t n) {
+    const uintptr_t page = 4096, from = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
+    const size_t pages = (reinterpret_cast<uintptr_t>(p) + n - from + page - 1) / page;
+    std::vector<unsigned char> in(pages);
+    if (mincore(reinterpret_cast<void*>(from), pages * page, in.data()) != 0) return false;
+    for (unsigned char c : in)
+        if ((c & 1) == 0) return false;
+    return true;
+}
+
+}  // namespace
+
+// A block prepared for a buffer about to be asked for has its pages written already, and goes
+// to the next allocation of about its size, zeroed: of two, the one that fits best; never one
+// much bigger. One nobody took is let go of; letting go of a taken one leaves it to its owner.
+TEST(PixelMemory, PreparedBlocksGoWrittenToTheAllocationsTheyWereMadeFor) {
+    if (!usePagesOfTheirOwnForPixels()) GTEST_SKIP() << "SDL doesn't allocate through it here";
+    EXPECT_EQ(pixelmemory::Prepare(1000), 0u) << "small blocks come from the C library";
+    const uintptr_t three = pixelmemory::Prepare(3 * kMB), four = pixelmemory::Prepare(4 * kMB);
+    const uintptr_t nine = pixelmemory::Prepare(9 * kMB);
+    ASSERT_NE(three, 0u);
+    ASSERT_NE(four, 0u);
+    ASSERT_NE(nine, 0u);
+    unsigned char* a = static_cast<unsigned char*>(pixelmemory::AllocateZeroed(3 * kMB + 72, 1));
+    void* b = pixelmemory::Allocate(4 * kMB);
+    void* fresh = pixelmemory::Allocate(2 * kMB);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(Resident(a, 3 * kMB + 72)) << "the 3 MB block, not the 4 MB one";
+    EXPECT_TRUE(Resident(b, 4 * kMB));
+    EXPECT_FALSE(Resident(fresh, 2 * kMB)) << "not the 9 MB block";
+    for (size_t i = 0; i < 3 * kMB + 72; i += 997) ASSERT_EQ(a[i], 0) << i;
+    pixelmemory::Unprepare(three);  // taken: stays its owner's
+    pixelmemory::Unprepare(nine);   // not taken: let go of
+    Fill(a, 3 * kMB + 72, 5);
+    EXPECT_TRUE(Holds(a, 3 * kMB + 72, 5));
+    void* later = pixelmemory::Allocate(9 * kMB);
+    ASSERT_NE(later, nullptr);
+    EXPECT_FALSE(Resident(later, 9 * kMB)) << "the block let go of is gone";
+    for (void* p : {static_cast<void*>(a), b, fresh, later}) pixelmemory::Free(p);
+    pixelmemory::Unprepare(0);
 }

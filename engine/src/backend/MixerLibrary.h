@@ -35,9 +35,9 @@ struct MixerLibrary {
     decltype(&::Mix_PausedMusic) PausedMusic;
 };
 
-// Loads the mixer on the first call (later calls give the same answer; main thread only). Null,
-// with the reason logged once, when the library or one of its entry points is missing: sound
-// then stays off.
+// Loads the mixer on the first call (later calls give the same answer; one thread at a time).
+// Null, with the reason logged once, when the library or one of its entry points is missing:
+// sound then stays off.
 const MixerLibrary* loadMixerLibrary();
 
 // Has the mixer been loaded into this process by loadMixerLibrary?

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define HALL_SANITIZED 1
@@ -47,6 +48,40 @@ std::mutex g_keptMutex;
 Kept g_kept[kKeptMappings] = {};  // under g_keptMutex
 int g_nextKept = 0;               // the slot to fill next, under g_keptMutex
 
+// Blocks written beforehand for a buffer about to be asked for (see Prepare), under g_keptMutex.
+struct Prepared {
+    char* map;
+    size_t mapSize;
+    size_t capacity;  // the most its block can hold
+    uintptr_t ticket;
+};
+std::vector<Prepared> g_prepared;
+uintptr_t g_lastTicket = 0;
+bool g_bInUse = false;  // SDL allocates through this allocator
+
+// The size of the mapping of a block of size on pages of its own, with a huge page more so that
+// the block can start on a huge-page boundary.
+size_t MapSizeFor(size_t size) { return (sizeof(Header) + size + kHugePage - 1) / kHugePage * kHugePage + kHugePage; }
+
+char* BlockStart(char* map) {
+    return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(map) + kHugePage - 1) & ~(kHugePage - 1));
+}
+
+// The prepared mapping that fits a block of size best, taken out of the list; null when none.
+char* TakePrepared(size_t size, size_t* mapSize) {
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    Prepared* best = nullptr;
+    for (Prepared& p : g_prepared)
+        if (p.capacity >= size && p.capacity - size < kHugePage && (best == nullptr || p.capacity < best->capacity))
+            best = &p;
+    if (best == nullptr) return nullptr;
+    char* map = best->map;
+    *mapSize = best->mapSize;
+    *best = g_prepared.back();
+    g_prepared.pop_back();
+    return map;
+}
+
 // A kept mapping of exactly mapSize, taken out of the keeping; null when none.
 char* TakeKept(size_t mapSize) {
     std::lock_guard<std::mutex> lock(g_keptMutex);
@@ -78,21 +113,35 @@ void Keep(char* map, size_t mapSize) {
     if (old.map != nullptr) munmap(old.map, old.mapSize);
 }
 
-// A block of size (at least kOwnPagesFrom) on pages of its own; fresh: its pages are newly mapped
-// (and so zero).
+// A fresh mapping of mapSize for a block (and its header) of used bytes, marked for huge pages
+// from where the block starts: as many as it fills, and one more where it fills more than half of
+// it (a huge page is resident whole however little of it is used); null when there is no memory.
+char* MapFresh(size_t mapSize, size_t used) {
+    void* m = mmap(nullptr, mapSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    char* map = static_cast<char*>(m);
+    size_t huge = used / kHugePage * kHugePage;
+    if (used - huge > kHugePage / 2) huge += kHugePage;
+    if (huge != 0) madvise(BlockStart(map), huge, MADV_HUGEPAGE);  // a hint: may be refused
+    return map;
+}
+
+// A block of size (at least kOwnPagesFrom) on pages of its own; fresh: its pages are zero (newly
+// mapped, or prepared).
 void* AllocateOwn(size_t size, bool* fresh) {
-    // A huge page more than needed, so that the block can start on a huge-page boundary.
-    const size_t mapSize = (sizeof(Header) + size + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
-    char* map = TakeKept(mapSize);
-    *fresh = map == nullptr;
+    size_t mapSize = MapSizeFor(size);
+    char* map = TakePrepared(size, &mapSize);
+    *fresh = map != nullptr;
     if (map == nullptr) {
-        void* m = mmap(nullptr, mapSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m == MAP_FAILED) return nullptr;
-        map = static_cast<char*>(m);
+        mapSize = MapSizeFor(size);
+        map = TakeKept(mapSize);
     }
-    char* start = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(map) + kHugePage - 1) & ~(kHugePage - 1));
-    if (*fresh) madvise(start, mapSize - static_cast<size_t>(start - map), MADV_HUGEPAGE);  // a hint: may be refused
-    Header* h = reinterpret_cast<Header*>(start);
+    if (map == nullptr) {
+        map = MapFresh(mapSize, sizeof(Header) + size);
+        if (map == nullptr) return nullptr;
+        *fresh = true;
+    }
+    Header* h = reinterpret_cast<Header*>(BlockStart(map));
     *h = Header{size, map, mapSize, 0};
     return h + 1;
 }
@@ -148,6 +197,36 @@ void* Reallocate(void* p, size_t size) {
 
 bool HasOwnPages(void* p) { return p != nullptr && HeaderOf(p)->map != nullptr; }
 
+uintptr_t Prepare(size_t size) {
+    // What SDL adds to a buffer it asks for (its alignment) is well within this.
+    const size_t kSlack = 4096;
+    if (!g_bInUse || size < kOwnPagesFrom || size > SIZE_MAX - kHugePage * 4) return 0;
+    const size_t capacity = size + kSlack;
+    const size_t mapSize = MapSizeFor(capacity);
+    char* map = MapFresh(mapSize, sizeof(Header) + capacity);
+    if (map == nullptr) return 0;
+    std::memset(BlockStart(map), 0, sizeof(Header) + capacity);  // the pages' first writing
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    g_prepared.push_back(Prepared{map, mapSize, capacity, ++g_lastTicket});
+    return g_lastTicket;
+}
+
+void Unprepare(uintptr_t ticket) {
+    if (ticket == 0) return;
+    Prepared unused{nullptr, 0, 0, 0};
+    {
+        std::lock_guard<std::mutex> lock(g_keptMutex);
+        for (Prepared& p : g_prepared)
+            if (p.ticket == ticket) {
+                unused = p;
+                p = g_prepared.back();
+                g_prepared.pop_back();
+                break;
+            }
+    }
+    if (unused.map != nullptr) munmap(unused.map, unused.mapSize);
+}
+
 void* AllocatePages(size_t size) {
     if (size == 0 || size > SIZE_MAX - kHugePage * 2) return nullptr;
 #ifdef HALL_SANITIZED
@@ -174,11 +253,10 @@ bool usePagesOfTheirOwnForPixels() {
 #ifdef HALL_SANITIZED
     return false;
 #else
-    static bool s_bInUse = false;
-    if (!s_bInUse && SDL_GetNumAllocations() == 0)
-        s_bInUse = SDL_SetMemoryFunctions(pixelmemory::Allocate, pixelmemory::AllocateZeroed,
+    if (!g_bInUse && SDL_GetNumAllocations() == 0)
+        g_bInUse = SDL_SetMemoryFunctions(pixelmemory::Allocate, pixelmemory::AllocateZeroed,
                                           pixelmemory::Reallocate, pixelmemory::Free) == 0;
-    return s_bInUse;
+    return g_bInUse;
 #endif
 }
 

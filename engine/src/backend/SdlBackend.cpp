@@ -10,18 +10,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 #include "EngineBackend.h"
 #include "BlitBands.h"
+#include "ImageDecode.h"
 #include "MixerLibrary.h"
 #include "PixelMemory.h"
 #include "ScaledPictures.h"
@@ -67,6 +70,17 @@ int toMixVolume(float v) {
     if (!(v >= 0)) v = 0;  // also NaN
     if (v > 1) v = 1;
     return (int)std::lround(v * MIX_MAX_VOLUME);
+}
+
+// The width of the rows of a readable texture of texels width wide. Rows a multiple of 4 KB apart
+// (a sheet 1024 or 2048 texels wide) all fall in the same few sets of the processor's caches: a
+// turned sprite, whose pixels step from row to row of its texels, then finds few of them still
+// cached, and costs twice as much. Such a texture is made a cache line wider, its texels at the
+// left, so that its rows fall apart. (Opaque ones are backgrounds, copied upright along their
+// rows.)
+int rowsWidth(int width, bool opaque) {
+    const int kPaddedWidths = 1024, kPad = 64 / 4;
+    return width + (!opaque && width % kPaddedWidths == 0 ? kPad : 0);
 }
 
 class SdlBackend : public Backend {
@@ -145,7 +159,8 @@ private:
         unsigned long long copyDrawn = 0;  // the frame the copy was last drawn in
     };
     void beginFrame(bool clear);
-    TextureId addTexture(SDL_Texture* texture, int w, int h, bool target, bool opaque = false);
+    TextureId addTexture(SDL_Texture* texture, int w, int h, bool target, bool opaque = false,
+                         std::vector<Uint8>* clear = nullptr);
     // A texture of the surface's pixels in the format the renderer draws fastest, so no
     // drawing converts pixels. Frees the surface.
     SDL_Texture* textureOf(SDL_Surface* surface, bool opaque);
@@ -157,8 +172,9 @@ private:
     // its copy (made now if need be); null when there is none.
     SDL_Texture* forRenderer(TextureId id, Texture& texture);
     bool isReadable(SDL_Texture* texture) const;
-    // Marks whether the texture is readable and, if so, finds its clear cells.
-    void markReadable(Texture& texture);
+    // Marks whether the texture is readable and, if so, finds its clear cells, unless they are
+    // given (found as its pixels were decoded; taken from *clear).
+    void markReadable(Texture& texture, std::vector<Uint8>* clear = nullptr);
     // What blitTriangles is given: triangles; upright quads (six vertices each, see
     // drawTriangles) that areCopies takes for copies; or one upright quad that scaledCopyOf takes
     // for a scaled copy.
@@ -189,24 +205,52 @@ private:
     // window's. Null when there is none to draw into directly.
     SDL_Surface* frameSurface();
 
-    // A file decoded away from the frames: handed to the worker when a frame has been shown,
-    // uploaded on this thread when done (or waited for when drawn first).
+    // A file decoded into the pixels of its texture. Put off (loadTextureLater), it waits for a
+    // frame to be shown and is then handed to the worker, unless a frame draws it first.
     struct Decode {
         std::string path;
-        SDL_Surface* surface = nullptr;  // in m_textureFormat once done; null when it failed
+        int width = 0, height = 0;  // as the file's header promised
+        // Where the pixels go: a streaming texture made for them on the main thread (see
+        // makeTarget), its texels at pixels, pitch bytes a row; or, without one, a surface of the
+        // texture format that the decoding makes.
+        SDL_Texture* target = nullptr;
+        Uint8* pixels = nullptr;
+        int pitch = 0;
+        SDL_Surface* surface = nullptr;
+        uintptr_t prepared = 0;  // the target's pixel block, written beforehand (see makeTarget)
+        bool decoded = false;    // all the pixels are there
         bool opaque = false;
-        bool done = false;
-        bool cancelled = false;
+        std::vector<Uint8> clear;  // of a target with translucent pixels, its clear cells
+        // Under m_decodeMutex once a worker may have it: waiting for a frame, queued for the
+        // worker, its target's block being written, waiting for its target, being decoded, done.
+        enum class Stage { Unstarted, Queued, Preparing, WantsTarget, Decoding, Done } stage = Stage::Unstarted;
+        bool cancelled = false;  // its texture was let go of
     };
-    // Decodes the file into the texture format (any thread).
+    // Decodes the file into the decode's target, or without one into a surface of format (any
+    // thread).
     static void decode(Decode& d, Uint32 format);
+    // Makes the decode's target (main thread): a streaming texture of its size, whose texels stay
+    // where locking found them (see m_blitTurned); none where textures aren't read so or it can't
+    // be made. SDL zeroes a texture's pixels as it makes it: their pages are best written
+    // beforehand, by another thread (prepareTarget), where writing a page for the first time is
+    // dear.
+    void makeTarget(Decode& d);
+    void prepareTarget(Decode& d);
+    static size_t pixelBytes(const Decode& d) { return (size_t)rowsWidth(d.width, d.opaque) * (size_t)d.height * 4; }
+    // Lets go of the decode's target, surface and prepared block (main thread).
+    void discard(Decode& d);
+    // Without its size known beforehand: any file SDL_image reads.
+    TextureId loadTextureOfAnyKind(const std::string& path, int* width, int* height);
     void workerLoop();
-    // Uploads every finished decode, or, with id, makes that texture's pixels ready first.
+    // Gives every finished decode's pixels to its texture and makes the targets the worker waits
+    // for; or, with id, makes that texture's pixels ready first.
     void uploadDecoded(TextureId id = 0);
     void upload(TextureId id, Decode& d);
     std::unordered_map<TextureId, std::shared_ptr<Decode>> m_decodes;  // textures without pixels yet
     std::vector<std::shared_ptr<Decode>> m_unstarted;  // waiting for a frame to be shown
     std::deque<std::shared_ptr<Decode>> m_queue;       // the worker's, under m_decodeMutex
+    // Decodes of textures let go of while the worker wrote their targets: discarded when done.
+    std::vector<std::shared_ptr<Decode>> m_orphans;
     std::mutex m_decodeMutex;
     std::condition_variable m_decodeChanged;
     std::thread m_worker;
@@ -220,8 +264,15 @@ private:
     // Design units to pixels of the current target (y down).
     void targetScale(float* sx, float* sy, float* designH) const;
     void applyClip();
+    // Opens the sound device on this thread, the first time only.
     void openAudio();
     Mix_Chunk* chunkFor(const std::string& path);
+    // Opening the device, with the mixer and the libraries it pulls in, takes longer than
+    // building the first screen: effects preloaded before the first frame has been shown wait
+    // in m_preloads, and once it has, a thread of their own opens the device and loads them.
+    // Every sound call first waits for that thread (main thread only).
+    void startAudioOpener();
+    void waitForAudio() const;
     // A window position (mouse coordinates) in design space, y up; false when it lies in a bar.
     bool toDesign(int x, int y, CCPoint* out) const;
 
@@ -237,6 +288,16 @@ private:
     // locking such a texture gives back its pixels.
     bool m_blitTurned = false;
     bool m_softwareWindow = false;  // a window drawn by the software renderer into its surface
+    // Of such a window: its pixels are first written, and shown once (black, as the window is
+    // until the first frame), by a thread of their own while the first screen is built and its
+    // pictures decoded. A page written for the first time, here and in the display server that
+    // reads the window's pixels, is dear on some machines (virtual ones), and these are a few
+    // megabytes of pages that the first frame would otherwise wait for. Joined before anything
+    // else reaches the window (main thread only); no input is read before it is done, as a
+    // resize would give the window other pixels.
+    std::thread m_windowWarmer;
+    std::atomic<bool> m_windowWarmed{true};
+    void finishWarmingTheWindow();
     // Turned triangles wait here until something else draws, then are drawn by several threads.
     std::unique_ptr<BlitBands> m_bands;
     // Turned quads of solid sprites drawn again the same way are copied upright from pictures
@@ -281,6 +342,8 @@ private:
 
     bool m_audioTried = false, m_audioOk = false;
     const MixerLibrary* m_pMix = nullptr;  // loaded with the first sound
+    std::vector<std::string> m_preloads;  // effects preloaded before the first frame was shown
+    mutable std::thread m_audioOpener;  // see startAudioOpener
     std::unordered_map<std::string, Mix_Chunk*> m_chunks;
     std::vector<unsigned int> m_channelOwner;
     unsigned int m_nextEffect = 0;
@@ -288,6 +351,7 @@ private:
 };
 
 SdlBackend::~SdlBackend() {
+    finishWarmingTheWindow();
     drawQueued();
     m_bands.reset();  // its helpers make what pictures are left to make first
     m_pictures.reset();
@@ -301,9 +365,10 @@ SdlBackend::~SdlBackend() {
         m_decodeChanged.notify_all();
         m_worker.join();
     }
-    for (auto& d : m_decodes)
-        if (d.second->surface) SDL_FreeSurface(d.second->surface);
+    for (auto& d : m_decodes) discard(*d.second);
+    for (auto& d : m_orphans) discard(*d);
     for (SDL_PixelFormat* f : m_sharedFormats) SDL_FreeFormat(f);
+    waitForAudio();
     if (m_audioOk) {
         m_pMix->HaltChannel(-1);
         m_pMix->HaltMusic();
@@ -413,7 +478,22 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
         m_pictures->makeWith([bands](std::function<void()> make) { bands->post(std::move(make)); });
     }
     updateOutputSize();
+    SDL_Surface* windowPixels = m_softwareWindow ? SDL_GetWindowSurface(m_window) : nullptr;
+    if (windowPixels != nullptr && !SDL_MUSTLOCK(windowPixels)) {
+        SDL_Window* window = m_window;
+        m_windowWarmed = false;
+        m_windowWarmer = std::thread([this, window, windowPixels] {
+            std::memset(windowPixels->pixels, 0, (size_t)windowPixels->h * (size_t)windowPixels->pitch);
+            SDL_UpdateWindowSurface(window);
+            SDL_TLSCleanup();  // what SDL kept for this thread (a thread SDL didn't start)
+            m_windowWarmed = true;
+        });
+    }
     return true;
+}
+
+void SdlBackend::finishWarmingTheWindow() {
+    if (m_windowWarmer.joinable()) m_windowWarmer.join();
 }
 
 void SdlBackend::updateOutputSize() {
@@ -471,6 +551,8 @@ bool SdlBackend::toDesign(int x, int y, CCPoint* out) const {
 }
 
 void SdlBackend::pollInput(std::vector<InputEvent>& out) {
+    if (!m_windowWarmed) return;  // read at the next frame (see m_windowWarmer)
+    finishWarmingTheWindow();
     if (!m_eventsInited) return;
     auto push = [&out](InputKind kind) {
         InputEvent e;
@@ -585,17 +667,18 @@ void SdlBackend::pollInput(std::vector<InputEvent>& out) {
 
 // ---- textures ----------------------------------------------------------------------
 
-TextureId SdlBackend::addTexture(SDL_Texture* texture, int w, int h, bool target, bool opaque) {
+TextureId SdlBackend::addTexture(SDL_Texture* texture, int w, int h, bool target, bool opaque,
+                                 std::vector<Uint8>* clear) {
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     if (++m_nextTexture == 0) ++m_nextTexture;
     Texture& t = m_textures[m_nextTexture];
     t = Texture{texture, w, h, target, opaque, SDL_BLENDMODE_BLEND};
-    markReadable(t);
+    markReadable(t, clear);
     return m_nextTexture;
 }
 
-void SdlBackend::markReadable(Texture& texture) {
+void SdlBackend::markReadable(Texture& texture, std::vector<Uint8>* clear) {
     texture.readable = isReadable(texture.texture);
     int width = 0;
     texture.padded =
@@ -605,7 +688,10 @@ void SdlBackend::markReadable(Texture& texture) {
     texture.shapes.clear();
     void* texels = nullptr;
     int pitch = 0;
-    if (texture.readable && !texture.opaque && SDL_LockTexture(texture.texture, nullptr, &texels, &pitch) == 0) {
+    if (!texture.readable || texture.opaque) return;
+    if (clear != nullptr) {
+        texture.clear.swap(*clear);
+    } else if (SDL_LockTexture(texture.texture, nullptr, &texels, &pitch) == 0) {
         texture.clear = clearCells((const Uint8*)texels, pitch, texture.width, texture.height);
         SDL_UnlockTexture(texture.texture);
     }
@@ -620,14 +706,8 @@ bool SdlBackend::isReadable(SDL_Texture* texture) const {
 
 SDL_Texture* SdlBackend::uploadSurface(SDL_Surface* surface, bool opaque) {
     if (m_blitTurned && surface->format->format == m_textureFormat && !SDL_MUSTLOCK(surface)) {
-        // Rows a multiple of 4 KB apart (a sheet 1024 or 2048 texels wide) all fall in the same
-        // few sets of the processor's caches: a turned sprite, whose pixels step from row to row
-        // of its texels, then finds few of them still cached, and costs twice as much. Such a
-        // texture is made a cache line wider, its texels at the left, so that its rows fall
-        // apart. (Opaque ones are backgrounds, copied upright along their rows.)
-        const int kPaddedWidths = 1024, kPad = 64 / 4;
-        const int width = surface->w + (!opaque && surface->w % kPaddedWidths == 0 ? kPad : 0);
-        SDL_Texture* t = SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STREAMING, width, surface->h);
+        SDL_Texture* t = SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STREAMING,
+                                           rowsWidth(surface->w, opaque), surface->h);
         const SDL_Rect texels{0, 0, surface->w, surface->h};
         if (t && SDL_UpdateTexture(t, &texels, surface->pixels, surface->pitch) == 0) return t;
         if (t) SDL_DestroyTexture(t);
@@ -705,8 +785,64 @@ SDL_Texture* SdlBackend::textureOf(SDL_Surface* surface, bool opaque) {
     return t;
 }
 
+namespace {
+
+// Decodes the file, which is to be width x height, into pixels of format (rows pitch bytes apart):
+// straight from the file where the format is one that decodeImage writes, else through SDL_image
+// and a conversion (other formats, a CMYK JPEG). *opaque: no pixel is translucent. False when it
+// can't be read or has another size (the pixels may then be partly written). Any thread.
+bool decodeInto(const std::string& path, Uint32 format, int width, int height, Uint8* pixels, int pitch,
+                bool* opaque) {
+    if (format == SDL_PIXELFORMAT_BGRA32 || format == SDL_PIXELFORMAT_RGBA32) {
+        const PixelOrder order = format == SDL_PIXELFORMAT_BGRA32 ? PixelOrder::BGRA : PixelOrder::RGBA;
+        switch (decodeImageFile(path, width, height, order, pixels, (size_t)pitch, opaque)) {
+            case DecodeResult::Done: return true;
+            case DecodeResult::Failed: return false;
+            case DecodeResult::NotHandled: break;
+        }
+    }
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (s == nullptr) return false;
+    bool ok = false;
+    if (s->w == width && s->h == height) {
+        *opaque = surfaceIsOpaque(s);
+        SDL_Surface* converted = s->format->format == format ? s : SDL_ConvertSurfaceFormat(s, format, 0);
+        if (converted != nullptr && !SDL_MUSTLOCK(converted)) {
+            for (int y = 0; y < height; ++y)
+                std::memcpy(pixels + (size_t)y * pitch, (const Uint8*)converted->pixels + (size_t)y * converted->pitch,
+                            (size_t)width * 4);
+            ok = true;
+        }
+        if (converted != nullptr && converted != s) SDL_FreeSurface(converted);
+    }
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+}  // namespace
+
 TextureId SdlBackend::loadTexture(const std::string& path, int* width, int* height) {
     if (!m_renderer) return 0;
+    Decode d;
+    d.path = path;
+    if (!readImageSize(path, &d.width, &d.height, &d.opaque)) return loadTextureOfAnyKind(path, width, height);
+    makeTarget(d);
+    decode(d, m_textureFormat);
+    SDL_Texture* t = nullptr;
+    const bool fromTarget = d.decoded && d.target;
+    if (fromTarget) std::swap(t, d.target);
+    else if (d.decoded && d.surface) t = uploadSurface(d.surface, d.opaque);
+    discard(d);
+    if (!t) {
+        CCLogOnce(("img:" + path).c_str(), "sdl: can't load image %s", path.c_str());
+        return 0;
+    }
+    if (width) *width = d.width;
+    if (height) *height = d.height;
+    return addTexture(t, d.width, d.height, false, d.opaque, fromTarget ? &d.clear : nullptr);
+}
+
+TextureId SdlBackend::loadTextureOfAnyKind(const std::string& path, int* width, int* height) {
     SDL_Surface* s = IMG_Load(path.c_str());
     if (!s) {
         CCLogOnce(("img:" + path).c_str(), "sdl: can't load image %s: %s", path.c_str(), IMG_GetError());
@@ -733,6 +869,9 @@ TextureId SdlBackend::loadTextureLater(const std::string& path, int* width, int*
     m_textures[m_nextTexture] = Texture{nullptr, w, h, false, opaque, SDL_BLENDMODE_BLEND};
     auto d = std::make_shared<Decode>();
     d->path = path;
+    d->width = w;
+    d->height = h;
+    d->opaque = opaque;  // as its header says, till it is decoded
     m_decodes[m_nextTexture] = d;
     m_unstarted.push_back(d);
     if (width) *width = w;
@@ -740,16 +879,43 @@ TextureId SdlBackend::loadTextureLater(const std::string& path, int* width, int*
     return m_nextTexture;
 }
 
-void SdlBackend::decode(Decode& d, Uint32 format) {
-    SDL_Surface* s = IMG_Load(d.path.c_str());
-    if (!s) return;
-    d.opaque = surfaceIsOpaque(s);
-    if (s->format->format != format) {
-        SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, format, 0);
-        SDL_FreeSurface(s);
-        s = converted;
+void SdlBackend::makeTarget(Decode& d) {
+    if (m_blitTurned && d.target == nullptr) {
+        SDL_Texture* t = SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STREAMING,
+                                           rowsWidth(d.width, d.opaque), d.height);
+        void* texels = nullptr;
+        int pitch = 0;
+        if (t != nullptr && SDL_LockTexture(t, nullptr, &texels, &pitch) == 0) {
+            SDL_UnlockTexture(t);
+            d.target = t;
+            d.pixels = static_cast<Uint8*>(texels);
+            d.pitch = pitch;
+        } else if (t != nullptr) {
+            SDL_DestroyTexture(t);
+        }
     }
-    d.surface = s;
+    pixelmemory::Unprepare(d.prepared);  // if the texture didn't take it
+    d.prepared = 0;
+}
+
+void SdlBackend::prepareTarget(Decode& d) {
+    if (m_blitTurned) d.prepared = pixelmemory::Prepare(pixelBytes(d));
+}
+
+void SdlBackend::decode(Decode& d, Uint32 format) {
+    if (d.pixels) {
+        d.decoded = decodeInto(d.path, format, d.width, d.height, d.pixels, d.pitch, &d.opaque);
+        if (d.decoded && !d.opaque) d.clear = clearCells(d.pixels, d.pitch, d.width, d.height);
+        return;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, d.width, d.height, 32, format);
+    if (s != nullptr && !SDL_MUSTLOCK(s) &&
+        decodeInto(d.path, format, d.width, d.height, static_cast<Uint8*>(s->pixels), s->pitch, &d.opaque)) {
+        d.surface = s;
+        d.decoded = true;
+    } else if (s != nullptr) {
+        SDL_FreeSurface(s);
+    }
 }
 
 void SdlBackend::workerLoop() {
@@ -759,19 +925,32 @@ void SdlBackend::workerLoop() {
         if (m_stopWorker) return;
         std::shared_ptr<Decode> d = m_queue.front();
         m_queue.pop_front();
-        if (d->cancelled) continue;
-        lock.unlock();
-        Decode result;
-        result.path = d->path;
-        decode(result, m_textureFormat);
-        lock.lock();
-        if (d->cancelled) {
-            if (result.surface) SDL_FreeSurface(result.surface);
-        } else {
-            d->surface = result.surface;
-            d->opaque = result.opaque;
+        if (m_blitTurned) {
+            // The target's pages are written here; the main thread then makes the target, which
+            // takes them, at its next frame or when it draws the texture.
+            d->stage = Decode::Stage::Preparing;
+            lock.unlock();
+            const uintptr_t prepared = pixelmemory::Prepare(pixelBytes(*d));
+            lock.lock();
+            d->prepared = prepared;
+            d->stage = Decode::Stage::WantsTarget;
+            m_decodeChanged.notify_all();  // for a frame that waits for it
+            m_decodeChanged.wait(lock, [this, &d] {
+                return m_stopWorker || d->cancelled || d->stage != Decode::Stage::WantsTarget;
+            });
+            if (d->stage == Decode::Stage::WantsTarget) {  // let go of, or stopping
+                pixelmemory::Unprepare(d->prepared);
+                d->prepared = 0;
+                d->stage = Decode::Stage::Done;
+                if (m_stopWorker) return;
+                continue;
+            }
         }
-        d->done = true;
+        d->stage = Decode::Stage::Decoding;
+        lock.unlock();
+        decode(*d, m_textureFormat);
+        lock.lock();
+        d->stage = Decode::Stage::Done;
         m_decodeChanged.notify_all();
     }
 }
@@ -779,24 +958,37 @@ void SdlBackend::workerLoop() {
 void SdlBackend::upload(TextureId id, Decode& d) {
     drawQueued();
     auto it = m_textures.find(id);
-    if (d.surface && it != m_textures.end()) {
-        const int w = d.surface->w, h = d.surface->h;
-        SDL_Texture* t = uploadSurface(d.surface, d.opaque);
-        if (t && w == it->second.width && h == it->second.height) {
-            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-            it->second.texture = t;
-            it->second.opaque = d.opaque;
-            markReadable(it->second);
-        } else if (t) {
-            SDL_DestroyTexture(t);  // the file changed under us: its size was promised
+    SDL_Texture* t = nullptr;
+    bool fromTarget = false;
+    if (d.decoded && it != m_textures.end()) {
+        if (d.target) {
+            std::swap(t, d.target);
+            fromTarget = true;
+        } else if (d.surface) {
+            t = uploadSurface(d.surface, d.opaque);
         }
     }
-    if (d.surface) SDL_FreeSurface(d.surface);
-    d.surface = nullptr;
+    if (t) {
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        it->second.texture = t;
+        it->second.opaque = d.opaque;
+        markReadable(it->second, fromTarget ? &d.clear : nullptr);
+    }
+    discard(d);
     if (it != m_textures.end() && !it->second.texture)
         CCLogOnce(("img:" + d.path).c_str(), "sdl: can't load image %s", d.path.c_str());
     m_decodes.erase(id);
+}
+
+void SdlBackend::discard(Decode& d) {
+    if (d.target) SDL_DestroyTexture(d.target);
+    d.target = nullptr;
+    d.pixels = nullptr;
+    if (d.surface) SDL_FreeSurface(d.surface);
+    d.surface = nullptr;
+    pixelmemory::Unprepare(d.prepared);
+    d.prepared = 0;
 }
 
 void SdlBackend::prepareTextures(const std::vector<TextureId>& ids) {
@@ -811,44 +1003,85 @@ void SdlBackend::prepareTextures(const std::vector<TextureId>& ids) {
         m_unstarted.erase(unstarted);
     }
     if (wanted.empty()) return;
-    // One thread a file beside this one, which decodes the first.
-    std::vector<std::thread> helpers;
+    // Side by side, a thread a file beside this one: first their targets' pages are written, then
+    // the targets are made here and the files decoded into them.
+    auto sideBySide = [&wanted](const std::function<void(Decode&)>& step) {
+        std::vector<std::thread> helpers;
+        for (size_t i = 1; i < wanted.size(); ++i)
+            helpers.emplace_back([&step, d = wanted[i]] {
+                step(*d);
+                SDL_TLSCleanup();
+            });
+        step(*wanted[0]);
+        for (std::thread& t : helpers) t.join();
+    };
+    sideBySide([this](Decode& d) { prepareTarget(d); });
+    for (auto& d : wanted) makeTarget(*d);
     const Uint32 format = m_textureFormat;
-    for (size_t i = 1; i < wanted.size(); ++i)
-        helpers.emplace_back([d = wanted[i], format] {
-            decode(*d, format);
-            SDL_TLSCleanup();
-        });
-    decode(*wanted[0], format);
-    for (std::thread& t : helpers) t.join();
+    sideBySide([format](Decode& d) { decode(d, format); });
     std::lock_guard<std::mutex> lock(m_decodeMutex);
-    for (auto& d : wanted) d->done = true;
+    for (auto& d : wanted) d->stage = Decode::Stage::Done;
 }
 
 void SdlBackend::uploadDecoded(TextureId id) {
+    if (!m_orphans.empty()) {
+        std::lock_guard<std::mutex> lock(m_decodeMutex);
+        for (size_t i = 0; i < m_orphans.size();)
+            if (m_orphans[i]->stage == Decode::Stage::Done) {
+                discard(*m_orphans[i]);
+                m_orphans[i] = m_orphans.back();
+                m_orphans.pop_back();
+            } else {
+                ++i;
+            }
+    }
     if (m_decodes.empty()) return;
     if (id) {
         auto it = m_decodes.find(id);
         if (it == m_decodes.end()) return;
         std::shared_ptr<Decode> d = it->second;
+        std::unique_lock<std::mutex> lock(m_decodeMutex);
         auto unstarted = std::find(m_unstarted.begin(), m_unstarted.end(), d);
-        if (unstarted != m_unstarted.end()) {
-            // Wanted before any frame was shown: decoded here and now.
-            m_unstarted.erase(unstarted);
+        auto queued = std::find(m_queue.begin(), m_queue.end(), d);
+        if (unstarted != m_unstarted.end() || queued != m_queue.end()) {
+            // Not begun: decoded here and now, not after every file before it.
+            if (unstarted != m_unstarted.end()) m_unstarted.erase(unstarted);
+            if (queued != m_queue.end()) m_queue.erase(queued);
+            lock.unlock();
+            makeTarget(*d);
             decode(*d, m_textureFormat);
-            d->done = true;
+            lock.lock();
+            d->stage = Decode::Stage::Done;
         } else {
-            std::unique_lock<std::mutex> lock(m_decodeMutex);
-            m_decodeChanged.wait(lock, [&d] { return d->done; });
+            m_decodeChanged.wait(lock, [&d] {
+                return d->stage == Decode::Stage::WantsTarget || d->stage == Decode::Stage::Done;
+            });
+            if (d->stage == Decode::Stage::WantsTarget) {
+                lock.unlock();
+                makeTarget(*d);
+                lock.lock();
+                d->stage = Decode::Stage::Decoding;
+                m_decodeChanged.notify_all();
+                m_decodeChanged.wait(lock, [&d] { return d->stage == Decode::Stage::Done; });
+            }
         }
+        lock.unlock();
         upload(id, *d);
         return;
     }
-    std::vector<std::pair<TextureId, std::shared_ptr<Decode>>> done;
+    std::vector<std::pair<TextureId, std::shared_ptr<Decode>>> done, wanting;
     {
         std::lock_guard<std::mutex> lock(m_decodeMutex);
-        for (auto& kv : m_decodes)
-            if (kv.second->done) done.push_back(kv);
+        for (auto& kv : m_decodes) {
+            if (kv.second->stage == Decode::Stage::Done) done.push_back(kv);
+            else if (kv.second->stage == Decode::Stage::WantsTarget) wanting.push_back(kv);
+        }
+    }
+    for (auto& kv : wanting) makeTarget(*kv.second);  // the worker waits: it doesn't touch them
+    if (!wanting.empty()) {
+        std::lock_guard<std::mutex> lock(m_decodeMutex);
+        for (auto& kv : wanting) kv.second->stage = Decode::Stage::Decoding;
+        m_decodeChanged.notify_all();
     }
     for (auto& kv : done) upload(kv.first, *kv.second);
 }
@@ -876,9 +1109,20 @@ void SdlBackend::destroyTexture(TextureId id) {
         m_decodes.erase(pending);
         m_unstarted.erase(std::remove(m_unstarted.begin(), m_unstarted.end(), d), m_unstarted.end());
         std::lock_guard<std::mutex> lock(m_decodeMutex);
+        m_queue.erase(std::remove(m_queue.begin(), m_queue.end(), d), m_queue.end());
         d->cancelled = true;
-        if (d->surface) SDL_FreeSurface(d->surface);
-        d->surface = nullptr;
+        switch (d->stage) {
+            case Decode::Stage::Preparing:
+            case Decode::Stage::WantsTarget:
+                m_decodeChanged.notify_all();  // the worker lets go of it
+                break;
+            case Decode::Stage::Decoding:
+                m_orphans.push_back(d);  // the worker writes its target
+                break;
+            default:
+                discard(*d);
+                break;
+        }
     }
     drawQueued();
     if (m_pictures) m_pictures->finishMaking(it->second.serial);  // pictures being made may read its texels
@@ -894,6 +1138,7 @@ void SdlBackend::destroyTexture(TextureId id) {
 
 void SdlBackend::beginFrame(bool clear) {
     if (!m_renderer) return;
+    finishWarmingTheWindow();
     drawQueued();
     m_inFrame = true;
     setRenderTarget(0);
@@ -1330,6 +1575,7 @@ void SdlBackend::endFrame() {
         // A frame is out: the files put off until now go to the worker.
         {
             std::lock_guard<std::mutex> lock(m_decodeMutex);
+            for (auto& d : m_unstarted) d->stage = Decode::Stage::Queued;
             m_queue.insert(m_queue.end(), m_unstarted.begin(), m_unstarted.end());
         }
         m_unstarted.clear();
@@ -1340,6 +1586,7 @@ void SdlBackend::endFrame() {
             });
         m_decodeChanged.notify_all();
     }
+    if (!m_preloads.empty()) startAudioOpener();
 }
 
 TextureId SdlBackend::createRenderTarget(int width, int height) {
@@ -1426,6 +1673,20 @@ void SdlBackend::openAudio() {
     m_audioOk = true;
 }
 
+void SdlBackend::startAudioOpener() {
+    std::vector<std::string> paths;
+    paths.swap(m_preloads);
+    m_audioOpener = std::thread([this, paths] {
+        openAudio();
+        for (const std::string& path : paths) chunkFor(path);
+        SDL_TLSCleanup();  // what SDL kept for this thread (a thread SDL didn't start)
+    });
+}
+
+void SdlBackend::waitForAudio() const {
+    if (m_audioOpener.joinable()) m_audioOpener.join();
+}
+
 Mix_Chunk* SdlBackend::chunkFor(const std::string& path) {
     openAudio();
     if (!m_audioOk) return nullptr;
@@ -1438,6 +1699,7 @@ Mix_Chunk* SdlBackend::chunkFor(const std::string& path) {
 }
 
 unsigned int SdlBackend::playEffect(const std::string& path, bool loop, float volume) {
+    waitForAudio();
     Mix_Chunk* c = chunkFor(path);
     if (!c) return 0;
     int channel = m_pMix->PlayChannel(-1, c, loop ? -1 : 0);
@@ -1449,6 +1711,7 @@ unsigned int SdlBackend::playEffect(const std::string& path, bool loop, float vo
 }
 
 void SdlBackend::stopEffect(unsigned int id) {
+    waitForAudio();
     if (!m_audioOk || id == 0) return;
     for (size_t ch = 0; ch < m_channelOwner.size(); ++ch)
         if (m_channelOwner[ch] == id) {
@@ -1458,26 +1721,38 @@ void SdlBackend::stopEffect(unsigned int id) {
 }
 
 void SdlBackend::stopAllEffects() {
+    waitForAudio();
     if (!m_audioOk) return;
     m_pMix->HaltChannel(-1);
     std::fill(m_channelOwner.begin(), m_channelOwner.end(), 0u);
 }
 
 void SdlBackend::pauseAllEffects() {
+    waitForAudio();
     if (m_audioOk) m_pMix->Pause(-1);
 }
 
 void SdlBackend::resumeAllEffects() {
+    waitForAudio();
     if (m_audioOk) m_pMix->Resume(-1);
 }
 
 void SdlBackend::setEffectsVolume(float volume) {
+    waitForAudio();
     if (m_audioOk) m_pMix->Volume(-1, toMixVolume(volume));
 }
 
-void SdlBackend::preloadEffect(const std::string& path) { chunkFor(path); }
+void SdlBackend::preloadEffect(const std::string& path) {
+    waitForAudio();
+    if (!m_audioTried && !m_hasFrame && !m_offscreen) {
+        m_preloads.push_back(path);  // loaded with the device, once a frame has been shown
+        return;
+    }
+    chunkFor(path);
+}
 
 void SdlBackend::playMusic(const std::string& path, bool loop, float volume) {
+    waitForAudio();
     openAudio();
     if (!m_audioOk) return;
     m_pMix->HaltMusic();
@@ -1492,22 +1767,29 @@ void SdlBackend::playMusic(const std::string& path, bool loop, float volume) {
 }
 
 void SdlBackend::stopMusic() {
+    waitForAudio();
     if (m_audioOk) m_pMix->HaltMusic();
 }
 
 void SdlBackend::pauseMusic() {
+    waitForAudio();
     if (m_audioOk) m_pMix->PauseMusic();
 }
 
 void SdlBackend::resumeMusic() {
+    waitForAudio();
     if (m_audioOk) m_pMix->ResumeMusic();
 }
 
 void SdlBackend::setMusicVolume(float volume) {
+    waitForAudio();
     if (m_audioOk) m_pMix->VolumeMusic(toMixVolume(volume));
 }
 
-bool SdlBackend::isMusicPlaying() const { return m_audioOk && m_pMix->PlayingMusic() && !m_pMix->PausedMusic(); }
+bool SdlBackend::isMusicPlaying() const {
+    waitForAudio();
+    return m_audioOk && m_pMix->PlayingMusic() && !m_pMix->PausedMusic();
+}
 
 // ---- desktop -----------------------------------------------------------------------
 
