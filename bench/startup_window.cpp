@@ -148,7 +148,8 @@ bool StartOnce(const Client& client, Run* pRun, std::string* pError) {
         }
         long long shownNs = 0, cpuNs = 0, faults = 0;
         int nFrame = 0;
-        if (std::sscanf(szLine, "%lld %d %lld %lld", &shownNs, &nFrame, &cpuNs, &faults) == 4 && shownNs >= begin) {
+        // A build older than the processor time and faults reports only "T F": those stay 0.
+        if (std::sscanf(szLine, "%lld %d %lld %lld", &shownNs, &nFrame, &cpuNs, &faults) >= 2 && shownNs >= begin) {
             pRun->fMs = (double)(shownNs - begin) / 1e6;
             pRun->nFrame = nFrame;
             pRun->fCpuMs = (double)cpuNs / 1e6;
