@@ -10,6 +10,7 @@
 #include "GameTable.h"
 #include "GlobalUnits.h"
 #include "LoadLayer.h"
+#include "LobbyViewManager.h"
 #include "LockPassWord.h"
 #include "NetCommands.h"
 #include "TableLock.h"
@@ -256,6 +257,71 @@ TEST_F(GameTableTest, AChairPressedAcrossTheRefreshStillAsksForTheSeat) {
         pTable->removeFromParentAndCleanup(true);
         testsupport::nullBackend()->clearRecords();
     }
+}
+
+// The list clips its rows: a chair scrolled past the list's edge is not drawn, and a tap there
+// belongs to what the player sees. Above the list lies the top bar, whose back button must lead
+// out of the room even when a hidden chair lies right under it.
+TEST_F(GameTableTest, ChairsScrolledOutOfTheListTakeNoTaps) {
+    GameTable* pTable = MakeTable(4, 30);
+    CLobbyViewManager::getInstance()->SetGameTable(pTable);
+    pTable->OnRoomLogonFinish();
+    advance(1.0f);
+    CCTableView* pView = pTable->m_pTableView;
+    const CCPoint low = pView->convertToWorldSpace(CCPoint(0, 0));
+    const CCPoint high = pView->convertToWorldSpace(CCPoint(pView->getViewSize().width, pView->getViewSize().height));
+    CCMenuItem* pBack = FindItem(pTable, GameTable::kBackTag);
+    ASSERT_NE(pBack, nullptr);
+    const CCPoint back = Centre(pBack);
+
+    // Table 5's right chair (row 1) scrolled up under the back button.
+    pView->setContentOffset(CCPoint(0, pView->minContainerOffset().y + 300), false);
+    CCMenuItem* pChair = FindItem(pTable, 1000 + 5 * 4 + 3);
+    ASSERT_NE(pChair, nullptr);
+    pView->setContentOffset(CCPoint(0, pView->getContentOffset().y + back.y - Centre(pChair).y), false);
+    pChair = FindItem(pTable, 1000 + 5 * 4 + 3);
+    ASSERT_NE(pChair, nullptr);
+    ASSERT_TRUE(pChair->boundingBox().containsPoint(pChair->getParent()->convertToNodeSpace(back)))
+        << "the chair is at " << Pos(Centre(pChair));
+
+    // Hidden chairs where nothing else lies, above the list (table 4's left chair, in the same
+    // row) and below it (table 14's lower chair, three rows further): a tap does nothing.
+    const struct {
+        int nTag;
+        float fScroll;
+    } hidden[] = {{1000 + 4 * 4 + 1, 0}, {1000 + 14 * 4 + 2, 579 * 3 - 470}};
+    for (const auto& h : hidden) {
+        pView->setContentOffset(CCPoint(0, pView->getContentOffset().y + h.fScroll), false);
+        CCMenuItem* pHidden = FindItem(pTable, h.nTag);
+        ASSERT_NE(pHidden, nullptr) << h.nTag;
+        const CCPoint p = Centre(pHidden);
+        ASSERT_TRUE((p.y > high.y || p.y < low.y) && p.y > 0 && p.y < 768) << h.nTag << " at " << Pos(p);
+        testsupport::tap(p.x, p.y);
+        EXPECT_FALSE(nettest::HasLoadLayer(m_pScene)) << h.nTag << " at " << Pos(p);
+        EXPECT_EQ(EffectCount("/buttonMusic.mp3"), 0) << h.nTag;
+        LoadLayer::Remove(m_pScene);
+        testsupport::nullBackend()->clearRecords();
+    }
+
+    // A chair inside the list still asks for its seat.
+    CCMenuItem* pShown = FindItem(pTable, 1000 + 14 * 4 + 0);
+    ASSERT_NE(pShown, nullptr);
+    const CCPoint shown = Centre(pShown);
+    ASSERT_TRUE(shown.y < high.y && shown.y > low.y) << Pos(shown);
+    testsupport::tap(shown.x, shown.y);
+    EXPECT_TRUE(nettest::HasLoadLayer(m_pScene));
+    LoadLayer::Remove(m_pScene);
+    testsupport::nullBackend()->clearRecords();
+
+    // Back under the hidden chair: the back button leaves the room, no seat is asked for.
+    pView->setContentOffset(CCPoint(0, pView->getContentOffset().y - (579 * 3 - 470)), false);
+    ASSERT_TRUE(pChair->boundingBox().containsPoint(pChair->getParent()->convertToNodeSpace(back)));
+    testsupport::tap(back.x, back.y);
+    EXPECT_FALSE(nettest::HasLoadLayer(m_pScene));
+    EXPECT_EQ(EffectCount("/buttonMusic.mp3"), 1);
+    advance(0.6f);
+    EXPECT_EQ(pTable->getPositionX(), 1280.0f);
+    CLobbyViewManager::getInstance()->SetGameTable(nullptr);
 }
 
 template <class T>

@@ -284,6 +284,46 @@ TEST_F(HallRoadTest, MainRoadFromLoginToAGameAndBack) {
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
+// After a game the player scrolls the tables and leaves the room. A row is taller than the
+// list: scrolled, its upper chairs reach above the list, hidden, under the top bar. The back
+// button must take the player out of the room, not ask for the hidden chair's seat and bring a
+// game back.
+TEST_F(HallRoadTest, BackLeavesTheRoomWithAHiddenChairUnderIt) {
+    StartServers();
+    StartApplication();
+    LogInWithRememberedAccount();
+    TapKind(kKind);
+    TapRoomAndWaitForTables();
+    GameTable* pTable = m->GetGameTable();
+    WORD wTable = 0, wChair = 0;
+    ASSERT_TRUE(FreeChair(&wTable, &wChair));
+    SitAt(wTable, wChair, 4);
+    LeaveGame();
+
+    // Table 5's right chair scrolled up under the back button.
+    CCTableView* pView = pTable->m_pTableView;
+    const CCPoint back = Centre(FindItem(pTable, GameTable::kBackTag));
+    pView->setContentOffset(CCPoint(0, pView->minContainerOffset().y + 300), false);
+    CCMenuItem* pChair = FindItem(pTable, GameTable::kChairTagBase + 5 * 4 + 3);
+    ASSERT_NE(pChair, nullptr);
+    pView->setContentOffset(CCPoint(0, pView->getContentOffset().y + back.y - Centre(pChair).y), false);
+    advance(2.05f);  // a refresh draws the chairs anew
+    pChair = FindItem(pTable, GameTable::kChairTagBase + 5 * 4 + 3);
+    ASSERT_NE(pChair, nullptr);
+    ASSERT_TRUE(pChair->boundingBox().containsPoint(pChair->getParent()->convertToNodeSpace(back)))
+        << "the chair is at " << Pos(Centre(pChair));
+
+    testsupport::tap(back.x, back.y);
+    EXPECT_FALSE(nettest::HasLoadLayer(m_pScene));
+    ASSERT_TRUE(TickUntil([&] { return !room->GetUser(kDemo01, nullptr); }, kFrame));
+    advance(0.6f);
+    EXPECT_EQ(m->GetLobbyState(), unsigned(LOBBY_STATE_HALL));
+    EXPECT_EQ(m->GetGameRoom()->getPositionX(), 0);
+    EXPECT_EQ(pTable->getPositionX(), 1280);
+    EXPECT_EQ(m->GetGameView(), nullptr);
+    EXPECT_TRUE(m->GetLobbyLayer()->isVisible());
+}
+
 TEST_F(HallRoadTest, ARoomAskingForMoreScoreMovesTheBankIntoItsGame) {
     config.lMinEnterScore = 50000;
     config.wBotCount = 0;

@@ -79,6 +79,47 @@ const SeatLayout kSeats8[8] = {
 
 CCPoint Add(const CCPoint& a, const CCPoint& b) { return CCPoint(a.x + b.x, a.y + b.y); }
 
+// A chair's menu: it takes a touch only where the list shows its rows. A row is taller than the
+// list, and a scrolled one reaches past the list's edges, where its chairs are clipped from view
+// while their menus still lie over the screen; above the list lies the top bar, whose back
+// button would otherwise ask for the seat of a chair nobody sees (the chairs' menus, made anew
+// at every refresh, are asked before the top bar's).
+class ChairMenu : public CCMenu {
+public:
+    // The item of a one-item menu moved into a new chair menu at the same place.
+    static ChairMenu* CreateFrom(CCMenu* pMenu) {
+        if (pMenu == nullptr || pMenu->getChildrenCount() != 1) return nullptr;
+        CCMenuItem* pItem = dynamic_cast<CCMenuItem*>(pMenu->getChildren()->objectAtIndex(0));
+        if (pItem == nullptr) return nullptr;
+        ChairMenu* pChairMenu = new ChairMenu();
+        if (!pChairMenu->init()) {
+            delete pChairMenu;
+            return nullptr;
+        }
+        pChairMenu->autorelease();
+        pItem->retain();
+        pMenu->removeChild(pItem, false);
+        pChairMenu->addChild(pItem);
+        pItem->release();
+        pItem->setUserData(pChairMenu);
+        pChairMenu->setPosition(pMenu->getPosition());
+        return pChairMenu;
+    }
+
+    bool ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) override {
+        for (CCNode* pNode = getParent(); pNode != nullptr; pNode = pNode->getParent()) {
+            CCScrollView* pList = dynamic_cast<CCScrollView*>(pNode);
+            if (pList == nullptr) continue;
+            const CCSize size = pList->getViewSize();
+            const CCRect shown =
+                CCRectApplyAffineTransform(CCRect(0, 0, size.width, size.height), pList->nodeToWorldTransform());
+            if (!shown.containsPoint(pTouch->getLocation())) return false;
+            break;
+        }
+        return CCMenu::ccTouchBegan(pTouch, pEvent);
+    }
+};
+
 }  // namespace
 
 GameTable::GameTable(CCNode* pOwner)
@@ -553,8 +594,8 @@ void GameTable::DrawTableAt(CCTableViewCell* pCell, int t, int nPos, const Table
 
     for (int k = 0; k < n; ++k) {
         const SeatLayout& seat = style.pSeats[k];
-        CCMenu* pChair = MakeButton(seat.pszButton, Scaled(Add(centre, seat.button)),
-                                    kChairTagBase + m_nChairTagBase + nPos * n + k);
+        CCMenu* pChair = ChairMenu::CreateFrom(MakeButton(seat.pszButton, Scaled(Add(centre, seat.button)),
+                                                          kChairTagBase + m_nChairTagBase + nPos * n + k));
         if (pChair != nullptr) pCell->addChild(pChair);
     }
 
