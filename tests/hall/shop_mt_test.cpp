@@ -4,7 +4,8 @@
 // credits the bank; the success dialog shows and the client's gold is the server's. A paid
 // purchase whose receipt could not be delivered survives a restart of client and servers and
 // is delivered from the record page. Then every way a purchase can fail, one purchase at a
-// time, a shop closed during its purchase, and the pay-order controller's order.
+// time, a shop closed during its purchase or while it closes, a shop taken away during its
+// purchase, and the pay-order controller's order.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -455,6 +456,54 @@ TEST_F(ShopRoadTest, OnePurchaseAtATimeAlsoWhenTheShopIsClosed) {
     OpenShop();
     EXPECT_EQ(m_pShop, pHidden);
     EXPECT_FALSE(m_pShop->IsPaying());
+}
+
+// A pack tapped while the closed shop shrinks away buys nothing: the shop that goes would
+// leave its waiting overlay behind and drop the store's answer. The next shop buys as usual,
+// and its order is the only one the web host got.
+TEST_F(ShopRoadTest, APackTappedWhileTheShopClosesBuysNothing) {
+    StartAndLogIn();
+    OpenShop();
+    ASSERT_TRUE(TapItem(m_pShop, BuyUILayer::kCloseTag));
+    advance(0.1f);
+    ASSERT_EQ(All<BuyUILayer>(m_pScene).size(), 1u) << "still shrinking";
+    ASSERT_TRUE(TapItem(m_pShop, kTier5Tag));
+    EXPECT_FALSE(m_pShop->IsPaying());
+    EXPECT_FALSE(PayOverlay());
+    advance(0.3f);
+    EXPECT_TRUE(All<BuyUILayer>(m_pScene).empty());
+    EXPECT_FALSE(PayOverlay());
+
+    OpenShop();
+    ASSERT_TRUE(TapItem(m_pShop, 4));  // tier 1
+    ASSERT_TRUE(WaitForSheet());
+    TapSheet(IAP::kSheetBuyTag);
+    ASSERT_TRUE(TickUntil(
+        [&] { return SuccessDialogs() == 1 && g_GlobalUnits.m_UserData.lBankScore == kDemoBank + 108000; }, kFrame));
+    EXPECT_FALSE(PayOverlay());
+    ASSERT_EQ(web->GetOrders().size(), 1u);
+    EXPECT_EQ(web->GetOrders()[0].nScore, 108000);
+    EXPECT_EQ(IAP::GetRequestedProducts(), std::vector<std::string>{"b.x1"});
+    EXPECT_EQ(RecordFile().size(), 1u);
+    EXPECT_EQ(ServerBank(), kDemoBank + 108000);
+}
+
+// A shop taken away during its purchase takes its waiting overlay with it, and the store's
+// answer that comes afterwards reaches nothing.
+TEST_F(ShopRoadTest, AShopTakenAwayDuringItsPurchaseTakesItsOverlay) {
+    StartAndLogIn();
+    OpenShop();
+    ASSERT_TRUE(TapItem(m_pShop, kTier5Tag));
+    ASSERT_TRUE(WaitForSheet());
+    m_pShop->removeFromParentAndCleanup(true);
+    m_pShop = nullptr;
+    EXPECT_FALSE(PayOverlay());
+    TapSheet(IAP::kSheetCancelTag);
+    ASSERT_TRUE(TickUntil([] { return IAP::GetFinishedCount() == 1; }, kFrame));
+    tick(kFrame, 2);
+    EXPECT_FALSE(PayOverlay());
+    EXPECT_TRUE(Texts(m_pScene).empty());
+    EXPECT_EQ(ServerBank(), kDemoBank);
 }
 
 // The pay-order controller's order: the overlay, the signed request of the order-number

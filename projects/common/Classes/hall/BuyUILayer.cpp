@@ -131,7 +131,8 @@ BuyUILayer::BuyUILayer(CCNode* pOwner)
       m_wPayTier(0),
       m_pPageTable(nullptr),
       m_bPaying(false),
-      m_bRequested(false) {}
+      m_bRequested(false),
+      m_pPayOverlay(nullptr) {}
 
 BuyUILayer::~BuyUILayer() {
     // No reply and no store result may reach a shop that is gone.
@@ -140,6 +141,12 @@ BuyUILayer::~BuyUILayer() {
     if (pIAP->m_pBuyCallBack == static_cast<CppBuyCallBack*>(this)) pIAP->SetBuyCallBack(nullptr);
     CPayManager* pPay = CPayManager::getInstance();
     if (pPay->m_pJniCallback == static_cast<JniCallback*>(this)) pPay->SetJniCallback(nullptr);
+    // The wait shown for a purchase goes with the shop: nothing is left to end it. An owner
+    // that is going itself has already let go of its children.
+    if (m_pPayOverlay != nullptr) {
+        if (m_pPayOverlay->getParent() != nullptr) m_pPayOverlay->removeFromParentAndCleanup(true);
+        m_pPayOverlay->release();
+    }
 }
 
 // ---- the dialog -------------------------------------------------------------------------------
@@ -352,6 +359,9 @@ void BuyUILayer::OnButton(CCObject* pSender) {
     switch (nTag) {
         case kCloseTag:
             if (LobbyLayer* pHall = dynamic_cast<LobbyLayer*>(m_pLobbyLayer)) pHall->SendQueryScore();
+            // Closing from now on: the shrinking shop takes no more taps. A purchase tapped now
+            // would outlive the shop, with nobody to end its wait.
+            MarkHidden(this);
             // A shop whose purchase is still under way only hides: it takes the purchase's
             // answers and the hall shows it again.
             if (m_bPaying)
@@ -404,9 +414,19 @@ void BuyUILayer::PostRequest(const std::string& strPath, int nTag, const void* p
     GCWebClient::GetInstance()->AddRequest(strUrl.c_str(), this, nTag, pBody, nBodyLen);
 }
 
+void BuyUILayer::StartWait() {
+    m_bPaying = true;
+    LoadPayLayer* pOverlay = LoadPayLayer::Show(m_pOwner);
+    if (pOverlay != nullptr) pOverlay->retain();
+    if (m_pPayOverlay != nullptr) m_pPayOverlay->release();
+    m_pPayOverlay = pOverlay;
+}
+
 void BuyUILayer::EndWait() {
     m_bPaying = false;
     LoadPayLayer::Remove(m_pOwner);
+    if (m_pPayOverlay != nullptr) m_pPayOverlay->release();
+    m_pPayOverlay = nullptr;
 }
 
 void BuyUILayer::IOSPay(BYTE cbCurrency, WORD wTier) {
@@ -434,7 +454,7 @@ void BuyUILayer::IOSPay(BYTE cbCurrency, WORD wTier) {
                   nMoney, nScore, szSign);
     m_bPaying = true;
     PostRequest(std::string(kOrderPath) + szQuery, kOrderTag, nullptr, 0);
-    LoadPayLayer::Show(m_pOwner);
+    StartWait();
 }
 
 void BuyUILayer::OnWebResponse(const char* pData, int nLength, const char* pszUrl, int nTag, int nStatus) {
@@ -550,7 +570,7 @@ void BuyUILayer::ResendReceipt(unsigned int nRow) {
     m_bPaying = true;
     // Sent with its terminating zero byte.
     PostRequest(kReceiptPath, kReceiptTag, strBody.c_str(), static_cast<int>(strBody.size()) + 1);
-    LoadPayLayer::Show(m_pOwner);
+    StartWait();
 }
 
 void BuyUILayer::OnPhoneStatusChanged(void* pValue) {

@@ -16,6 +16,7 @@
 #include "WebClient.h"
 
 struct tagInviteItem;
+class LoadPayLayer;
 
 // A pack of the shop: gold or coins and its price in yuan.
 struct tagPackPrice {
@@ -108,6 +109,8 @@ private:
     void ConfirmPurchase(bool bNotifyHall);
     void ResendReceipt(unsigned int nRow);
     void OpenInvite(unsigned int nItem);
+    // The wait starts: the overlay on the owner, further purchases wait.
+    void StartWait();
     // The wait ends: overlay removed, further purchases allowed.
     void EndWait();
     void PostRequest(const std::string& strPath, int nTag, const void* pBody, int nBodyLen);
@@ -117,5 +120,6 @@ private:
     void AddPageList(cocos2d::CCNode* pPage);
 
     bool m_bPaying;
-    bool m_bRequested;  // the web client knows this dialog
+    bool m_bRequested;             // the web client knows this dialog
+    LoadPayLayer* m_pPayOverlay;   // the overlay of the wait, held until the wait ends
 };
