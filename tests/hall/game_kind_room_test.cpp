@@ -262,6 +262,42 @@ TEST_F(KindRoomTest, BackAndAnotherKindBuildAFreshList) {
     EXPECT_EQ(RoomNames(), (std::vector<std::string>{"甲房", "乙房"}));
 }
 
+// Logged on to a room, the room list only slides out: its enter and back buttons, and an entry
+// asked for by the hall, neither connect nor change the selection or the screens.
+TEST_F(KindRoomTest, InARoomTheRoomListEntersNothing) {
+    SetServers({Server(163, 1, "甲房"), Server(163, 2, "乙房", 0, 0, ClosedPort())});
+    CLobbyViewManager* m = CLobbyViewManager::getInstance();
+    m->ShowGameRoom(163);
+    advance(0.55f);
+    m_pRoom->m_nSelectedRoom = 0;
+    m->ShowGameTable();
+    testsupport::nullBackend()->clearRecords();
+    for (int nTag : {1001, 3}) {
+        SCOPED_TRACE(nTag);
+        ASSERT_TRUE(TapItem(m_pRoom, nTag));
+        EXPECT_FALSE(nettest::HasLoadLayer(m_pScene));
+        EXPECT_TRUE(AlertTexts().empty());
+        EXPECT_EQ(m_pRoom->m_nSelectedRoom, 0);
+        EXPECT_NE(m_pRoom->m_pTableView, nullptr);
+        EXPECT_EQ(EffectCount("/buttonMusic.mp3"), 0);
+    }
+    m_pRoom->EnterRoom();
+    EXPECT_FALSE(nettest::HasLoadLayer(m_pScene));
+    advance(0.55f);
+    EXPECT_EQ(m_pRoom->getPositionX(), -1280);
+    EXPECT_EQ(m_pKind->getPositionX(), -1280);
+    EXPECT_FALSE(ClientSocketSink::GetClientThread()->IsConnected());
+
+    // Back in the hall the same button enters its room (nothing listens there).
+    m->BackToGameRoom();
+    advance(0.55f);
+    ASSERT_TRUE(TapItem(m_pRoom, 1001));
+    EXPECT_EQ(m_pRoom->m_nSelectedRoom, 1);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"网络连接失败"});
+    RemoveAlertMessageLayers(m_pScene);
+    LoadLayer::Remove(m_pScene);
+}
+
 TEST_F(KindRoomTest, AfterTheScoreCollectionShopOrWithdrawQuestion) {
     SetServers({Server(163, 1, "甲房", 0, 1000)});
     m_pRoom->ShowRoomList(163);

@@ -32,8 +32,11 @@ protected:
         NetSinkTest::SetUp();
         LoadHallSheets();
         g_GlobalUnits.m_fSoundVolume = 0;
+        // The table list is used in a room.
+        CLobbyViewManager::getInstance()->ShowGameTable();
     }
     void TearDown() override {
+        CLobbyViewManager::getInstance()->BackToGameRoom();
         g_GlobalUnits.m_wChairCount = 0;
         g_GlobalUnits.m_wTableCount = 0;
         NetSinkTest::TearDown();
@@ -359,6 +362,44 @@ TEST_F(GameTableTest, ChairsOfLockedTablesAskForThePassword) {
     ChildOfType<TableLock>(m_pScene)->removeFromParentAndCleanup(true);
     ASSERT_TRUE(TapItem(pTable, GameTable::kQuickEnterTag));
     EXPECT_TRUE(nettest::HasLoadLayer(m_pScene));
+}
+
+// Once the room is left the list only slides out: no button asks for a seat, opens a dialog or
+// leaves the room again.
+TEST_F(GameTableTest, OutsideARoomTheButtonsDoNothing) {
+    const struct {
+        WORD wChairs;
+        int nKindID;
+        std::vector<int> tags;
+    } cases[] = {
+        {4, 163, {1000 + 1, 1000 + 4 + 3, GameTable::kQuickEnterTag, GameTable::kRoomSetTag, GameTable::kBackTag}},
+        {100, 165, {GameTable::kBREnterTag}},
+    };
+    const std::vector<BYTE> info = TableInfo({{0, 0}, {1, 0}, {0, 0}});
+    for (const auto& c : cases) {
+        GameTable* pTable = MakeTable(c.wChairs, 3, c.nKindID);
+        pTable->OnTableInfo(info.data(), static_cast<WORD>(info.size()));
+        pTable->OnRoomLogonFinish();
+        AddRoomUser({5, "房间里的人", 0, 0, 2, 0, 0, 0});
+        CLobbyViewManager::getInstance()->BackToGameRoom();
+        for (int nTag : c.tags) {
+            SCOPED_TRACE(nTag);
+            ASSERT_TRUE(TapItem(pTable, nTag));
+            EXPECT_FALSE(nettest::HasLoadLayer(m_pScene));
+            EXPECT_EQ(ChildOfType<LockPassWord>(m_pScene), nullptr);
+            EXPECT_EQ(ChildOfType<TableLock>(m_pScene), nullptr);
+            EXPECT_TRUE(testsupport::nullBackend()->sounds.empty());
+            EXPECT_EQ(ClientSocketSink::GetInstance()->GetUserManager().GetUserCount(), 1u);
+            // Each button on its own screen: what a tap may have left goes before the next.
+            LoadLayer::Remove(m_pScene);
+            if (LockPassWord* pDialog = ChildOfType<LockPassWord>(m_pScene)) pDialog->removeFromParentAndCleanup(true);
+            if (TableLock* pDialog = ChildOfType<TableLock>(m_pScene)) pDialog->removeFromParentAndCleanup(true);
+            testsupport::nullBackend()->clearRecords();
+        }
+        pTable->removeFromParentAndCleanup(true);
+        ClientSocketSink::GetInstance()->ResetUserItems();
+        CLobbyViewManager::getInstance()->ShowGameTable();
+    }
 }
 
 TEST_F(GameTableTest, HundredPlayerPageAndFishRooms) {

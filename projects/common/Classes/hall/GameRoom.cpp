@@ -259,6 +259,10 @@ void GameRoom::OnMenuClick(CCObject* pSender) {
         const bool bOn = nTag == kSoundOffTag;
         SetSoundButtons(bOn);
         hallsound::Switch(bOn);
+    } else if (IsInRoom()) {
+        // The player is in a room: this list is on its way out under the tables, and its back
+        // and enter buttons belong to the hall he has left.
+        return;
     } else if (nTag == m_nBackButtonTag) {
         if (m_pCellArray != nullptr) m_pCellArray->removeAllObjects();
         if (m_pTableView != nullptr) m_pTableView->removeFromParentAndCleanup(true);
@@ -285,9 +289,13 @@ int GameRoom::GetSelectedKindID() const {
     return pRoom != nullptr ? pRoom->wKindID : 0;
 }
 
+bool GameRoom::IsInRoom() { return CLobbyViewManager::getInstance()->GetLobbyState() == LOBBY_STATE_ROOM; }
+
 void GameRoom::EnterRoom() {
     const tagGameServer* pRoom = SelectedRoom();
-    if (pRoom == nullptr) return;
+    // Logged on to a room, the room connection is the one in use: a second logon on it would
+    // never be answered, and the connect time-out would then close it.
+    if (pRoom == nullptr || IsInRoom()) return;
     const tagGameServer room = *pRoom;
     LoadLayer::Show(m_pOwner);
     CLobbyViewManager::getInstance()->StartConnectRoomTimer();

@@ -22,7 +22,8 @@ public:
 
     // Builds the list of the kind's rooms, sorted by their room sort key.
     void ShowRoomList(int nKindID);
-    // Connects to the selected room; nothing while none is selected.
+    // Connects to the selected room; nothing while none is selected, nor while the player is
+    // in a room (its logon has finished and the table list is in view).
     void EnterRoom();
     // After the score collection: the shop question or the withdraw-everything question.
     void CheckEnterGold();
@@ -36,7 +37,8 @@ public:
     void tableCellTouched(cocos2d::extension::CCTableView* table,
                           cocos2d::extension::CCTableViewCell* cell) override {}
 
-    // Horns (21 sound off, 22 sound on), back (3) and the rooms' enter buttons (1000 + i).
+    // Horns (21 sound off, 22 sound on), back (3) and the rooms' enter buttons (1000 + i); back
+    // and enter do nothing while the player is in a room (the list slides out under the tables).
     virtual void OnMenuClick(cocos2d::CCObject* pSender);
 
     // The load text and colour of an online count.
@@ -60,4 +62,6 @@ private:
     cocos2d::CCMenu* MakeButton(const char* pszName, const cocos2d::CCPoint& pos, int nTag);
     // The selected room, or null (also when the list has changed under the selection).
     const tagGameServer* SelectedRoom() const;
+    // Logged on to a room (LOBBY_STATE_ROOM).
+    static bool IsInRoom();
 };

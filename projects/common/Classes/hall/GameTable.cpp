@@ -485,6 +485,10 @@ void GameTable::OnMenuClick(CCObject* pSender) {
     ClientSocketSink* pSink = ClientSocketSink::GetInstance();
     CLobbyViewManager* pManager = CLobbyViewManager::getInstance();
     const int nTag = pNode->getTag();
+    // Once the room has been left, the list slides out under the room list: a seat asked for
+    // now would go to no room, and the player would wait for the time-out of a seat that never
+    // comes.
+    if (pManager->GetLobbyState() != LOBBY_STATE_ROOM) return;
     switch (nTag) {
         case kBackTag:
             PlayEffect("buttonMusic");

@@ -83,7 +83,8 @@ public:
         return true;
     }
 
-    // Every button of the screen: the top bar, the hundred-player enter button and the chairs.
+    // Every button of the screen: the top bar, the hundred-player enter button and the chairs;
+    // none does anything while the hall is not in a room (LOBBY_STATE_ROOM).
     virtual void OnMenuClick(cocos2d::CCObject* pSender);
 
     // The 2 s refresh of each chair count.
