@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     hallserver::RecordWriter request(hallserver::LOGON_REQUEST_SIZE);
     request.Text(7, 33, hallserver::PasswordDigest(hallserver::kDemoAccounts[0].pszPassword))
         .Text(40, 32, hallserver::kDemoAccounts[0].pszAccount);
-    lobby.Deliver(conns[0], {hallserver::MAINID_MB_LOGON, hallserver::SUBID_MB_LOGON_ACCOUNTS, request.Data(), 0});
+    lobby.Deliver(conns[0], {MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, request.Data(), 0});
     for (const sinkfuzz::Message& m : sinkfuzz::ParseMessages(pData, nSize, kLobbyRequests, kLobbyRequestCount)) {
         if (m.data.size() > TCP_MAX_PAYLOAD) continue;  // the packet layer never delivers more
         lobby.Deliver(conns[(m.cbSelector >> 6) % 3], m);

@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         hallserver::ConnId conns[4];
         for (int i = 0; i < 4; ++i) conns[i] = room.Add();
         for (size_t i = 0; i < hallserver::kDemoAccountCount && i < 3; ++i)
-            room.Deliver(conns[i], hallserver::MAINID_GR_LOGON, hallserver::SUBID_GR_LOGON_USERID,
+            room.Deliver(conns[i], MAINID_GR_LOGON, SUBID_GR_LOGON_USERID,
                          Logon(DWORD(hallserver::AccountStore::kFirstUserID + i),
                                hallserver::PasswordDigest(hallserver::kDemoAccounts[i].pszPassword)));
         for (const sinkfuzz::Message& m : messages) {

@@ -69,7 +69,7 @@ public:
         deck.insert(deck.end(), other.begin(), other.end());
         m_pGame->SetNextCards(0, deck);
         for (DWORD dwUserID : {kOwn, kOther}) {
-            m_Room.users[dwUserID].cbUserStatus = hallserver::US_READY;
+            m_Room.users[dwUserID].cbUserStatus = US_READY;
             m_pGame->OnUserReady(dwUserID);
         }
         FeedView();
@@ -104,7 +104,7 @@ public:
     std::set<int64> Candidates(int64 lBase, int64 lOwnScore) const {
         int64 lFollow = 0, lOwnRound = 0;
         for (const fakeroom::Sent& s : m_Room.sent) {
-            if (s.dwUserID != kOwn || s.wMain != hallserver::MAINID_GF_GAME) continue;
+            if (s.dwUserID != kOwn || s.wMain != MAINID_GF_GAME) continue;
             if (s.wSub == SH_SUB_S_GAME_START || s.wSub == SH_SUB_S_SEND_CARD) lFollow = lOwnRound = 0;
             if (s.wSub != SH_SUB_S_ADD_SCORE) continue;
             lFollow = fakeroom::Read<int64>(s.data, 12);
@@ -123,7 +123,7 @@ private:
         if (m_pView == nullptr) return;
         for (; m_nFed < m_Room.sent.size(); ++m_nFed) {
             const fakeroom::Sent& s = m_Room.sent[m_nFed];
-            if (s.dwUserID == kOwn && s.wMain == hallserver::MAINID_GF_GAME)
+            if (s.dwUserID == kOwn && s.wMain == MAINID_GF_GAME)
                 EXPECT_TRUE(m_pView->Feed(s.wSub, s.data)) << s.wSub;
         }
         testsupport::advance(0.5f);  // the cards and chips land

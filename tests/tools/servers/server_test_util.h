@@ -39,7 +39,7 @@ inline hallserver::AccessRules NoWaits() {
 
 inline std::vector<BYTE> LogonRequest(const std::string& account, const std::string& password) {
     hallserver::RecordWriter r(hallserver::LOGON_REQUEST_SIZE);
-    r.U32(2, hallserver::LOGON_CLIENT_VERSION).U8(6, 64).Text(7, 33, Digest(password)).Text(40, 32, account);
+    r.U32(2, LOGON_CLIENT_VERSION).U8(6, 64).Text(7, 33, Digest(password)).Text(40, 32, account);
     r.Text(72, 33, Digest("device")).Text(105, 12, "ch0000001");
     return r.Data();
 }
@@ -47,7 +47,7 @@ inline std::vector<BYTE> LogonRequest(const std::string& account, const std::str
 inline std::vector<BYTE> RegisterRequest(const std::string& account, const std::string& firstDigest,
                                          const std::string& secondDigest, WORD wFaceID = 3, BYTE cbGender = 1) {
     hallserver::RecordWriter r(hallserver::REGISTER_REQUEST_SIZE);
-    r.U32(2, hallserver::REGISTER_CLIENT_VERSION).U8(6, 16).Text(7, 33, firstDigest).Text(40, 33, secondDigest);
+    r.U32(2, REGISTER_CLIENT_VERSION).U8(6, 16).Text(7, 33, firstDigest).Text(40, 33, secondDigest);
     r.U16(73, wFaceID).U8(75, cbGender).Text(76, 32, account).Text(108, 32, account);
     r.Text(173, 12, "ch0000001").Text(185, 12, "ch0000001").Text(204, 32, "0");
     return r.Data();

@@ -86,76 +86,28 @@
 #include "AccountStore.h"
 #include "PacketServer.h"
 #include "ServerListManager.h"
+#include "ServerProtocol.h"
 #include "Sessions.h"
 
 namespace hallserver {
 
 class RoomServer;
 
-// User services (main 3) and mobile services (main 5) beyond the logon's.
-const WORD SUBID_GP_SERVICE_MESSAGE = 206;
-const WORD SUBID_GP_REFRESH_SCORE = 304;
-const WORD SUBID_GP_FREEGOLD_QUERY = 305;
-const WORD SUBID_GP_SIGNIN_INFO = 306;
-const WORD SUBID_GP_FREEGOLD_INFO_QUERY = 307;
-const WORD SUBID_GP_FREEGOLD_INFO = 308;
-const WORD SUBID_GP_SIGNIN = 309;
-const WORD SUBID_GP_SIGNIN_RESULT = 310;
-const WORD SUBID_GP_FREEGOLD_TASK = 311;
-const WORD SUBID_GP_FREEGOLD_TASK_RESULT = 312;
-const WORD SUBID_GP_QUERY_BANK = 404;
-const WORD SUBID_GP_TRANSFER_SUCCESS = 405;
-const WORD SUBID_GP_TRANSFER_FAILURE = 406;
-const WORD SUBID_GP_LOOKUP_FAILURE = 408;
-const WORD SUBID_GP_GIFT_RECORD = 410;
-const WORD SUBID_GP_GIFT_RECORD_END = 411;
-const WORD SUBID_GP_BANK_PASS_OK = 413;
-const WORD SUBID_GP_BANK_PASS_ERROR = 414;
-const WORD SUBID_GP_GAME_SCORE_QUERY = 415;
-const WORD SUBID_GP_GAME_SCORE = 416;
-const WORD SUBID_GP_GIFT_SUCCESS = 417;
-const WORD SUBID_GP_SCORE_TO_BANK = 500;
-const WORD SUBID_GP_SCORE_TO_GAME = 501;
-const WORD SUBID_GP_GIFT_SCORE = 502;
-const WORD SUBID_GP_LOOKUP_USER = 507;
-const WORD SUBID_GP_QUERY_GIFT_RECORDS = 509;
-const WORD SUBID_GP_NOTICE_LIST = 510;
-const WORD SUBID_GP_CHECK_BANK_PASS = 512;
-const WORD SUBID_GP_CHANGE_BANK_PASS = 513;
-const WORD SUBID_GP_QUERY_RANK = 514;
-const WORD SUBID_GP_CHANGE_PASS_OK = 900;
-const WORD SUBID_GP_CHANGE_PASS_ERROR = 901;
-const WORD SUBID_GP_SCORE_CHANGED = 902;
-const WORD SUBID_GP_TASK_LIST = 100;         // main 5
-const WORD SUBID_GP_TASK_PROGRESS = 101;
-const WORD SUBID_GP_TASK_SUCCESS = 102;
-const WORD SUBID_GP_TASK_ERROR = 103;
-const WORD SUBID_GP_RANK_LIST = 200;
-const WORD SUBID_GP_RECEIVER_RESULT = 501;
-const WORD SUBID_GP_QUERY_SCORE = 502;
-const WORD SUBID_GP_GIFT_RECORDS = 503;
-const WORD SUBID_GP_FUNCTION_SWITCH = 507;
-
-// Sizes of the requests (exact) and of our answers.
-const size_t USER_ID_REQUEST_SIZE = 4;       // 304, 305, 507, 509, 5/100
-const size_t FREEGOLD_REQUEST_SIZE = 37;     // 307, 309, 311
-const size_t SCORE_QUERY_REQUEST_SIZE = 6;   // 404, 415
-const size_t SAVE_SCORE_REQUEST_SIZE = 47;
-const size_t TAKE_SCORE_REQUEST_SIZE = 80;
-const size_t GIFT_REQUEST_SIZE = 111;
-const size_t BANK_PASS_REQUEST_SIZE = 70;    // 512, 513
-const size_t TASK_REWARD_REQUEST_SIZE = 6;   // 5/101
-const size_t MOBILE_QUERY_REQUEST_SIZE = 37; // 5/502, 5/503
+// Sizes of the requests (exact: the client's records) and of our answers; the command numbers
+// and the sizes the client reads are the client's (NetCommands.h).
+const size_t USER_ID_REQUEST_SIZE = sizeof(CMD_GP_UserRequest);            // 304, 305, 507, 509, 5/100
+const size_t FREEGOLD_REQUEST_SIZE = sizeof(CMD_GP_FreeGoldRequest);       // 307, 309, 311
+const size_t SCORE_QUERY_REQUEST_SIZE = sizeof(CMD_GP_QueryBank);          // 404, 415
+const size_t SAVE_SCORE_REQUEST_SIZE = sizeof(CMD_GP_SaveScore);
+const size_t TAKE_SCORE_REQUEST_SIZE = sizeof(CMD_GP_TakeScore);
+const size_t GIFT_REQUEST_SIZE = sizeof(CMD_GP_TransferScore);
+const size_t BANK_PASS_REQUEST_SIZE = sizeof(CMD_GP_VerifyInsurePass);     // 512, 513
+const size_t TASK_REWARD_REQUEST_SIZE = 6;                                  // 5/101
+const size_t MOBILE_QUERY_REQUEST_SIZE = sizeof(CMD_GP_QueryScore);        // 5/502, 5/503
 const size_t RANK_ITEM_SIZE = 194;
 const size_t SEND_RECORD_SIZE = 126;
-const size_t GIFT_RECORD_WIRE_SIZE = 96;
-const size_t NOTICE_TEXT_SIZE = 250;
 const size_t TASK_ITEM_SIZE = 78;            // our task-list record: u16 id, i32 goal, i64 reward, char[64]
-const size_t TASK_PROGRESS_ITEM_SIZE = 7;
-const size_t TASK_ERROR_SIZE = 130;
-const size_t SIGNIN_INFO_SIZE = 35;
-const size_t SIGNIN_RESULT_SIZE = 268;
-const size_t FREEGOLD_TASK_RESULT_SIZE = 140;
+const size_t TASK_PROGRESS_ITEM_SIZE = TASK_PROGRESS_RECORD_SIZE;
 // Largest list of each kind in one answer.
 const size_t kMaxRankPerList = 20;
 const size_t kMaxListedGifts = 20;

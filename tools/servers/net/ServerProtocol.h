@@ -7,46 +7,21 @@
 #include <vector>
 
 #include "BaseTypes.h"
+#include "NetCommands.h"
 #include "PacketCodec.h"
 
 namespace hallserver {
 
+// The command numbers, the client's request records and the values both sides share are the
+// client's (NetCommands.h); what follows is our servers' own.
+
 // ---- lobby ------------------------------------------------------------------------------------
-const WORD MAINID_GP_LOGON = 1;
-const WORD MAINID_GP_USER_SERVICE = 3;
-const WORD MAINID_GP_MOBILE = 5;
-const WORD MAINID_MB_LOGON = 100;
-const WORD MAINID_MB_SERVER_LIST = 101;
-
-// Client to lobby.
-const WORD SUBID_MB_LOGON_ACCOUNTS = 2;     // main 100, CMD_MB_LogonRequest
-const WORD SUBID_MB_REGISTER_ACCOUNTS = 3;  // main 100, CMD_MB_RegisterRequest
-const WORD SUBID_GP_LOGON_ACK = 5;          // main 1, {u32 user id, u16 0}
-const WORD SUBID_GP_SECURITY_INFO = 508;    // main 5, {u32 user id}; answered on the same ids
-
-// Lobby to client (main 100; the client takes the same subs on main 1).
-const WORD SUBID_GP_LOGON_SUCCESS = 100;
-const WORD SUBID_GP_LOGON_ERROR = 101;
-const WORD SUBID_GP_LOGON_FINISH = 102;
-const WORD SUBID_GP_ENTER_HALL = 103;
-const WORD SUBID_GP_ENTER_ROOM = 106;
-const WORD SUBID_GP_REGISTER_SUCCESS = 107;
-
-// Server list (main 101).
-const WORD SUBID_MB_LIST_TYPE = 100;
-const WORD SUBID_MB_LIST_KIND = 101;
-const WORD SUBID_MB_LIST_SERVER = 103;
-
-const size_t LOGON_REQUEST_SIZE = 117;
-const size_t REGISTER_REQUEST_SIZE = 236;
-const size_t LOGON_ACK_SIZE = 6;
-const size_t LOGON_SUCCESS_SIZE = 99;
-const size_t REGISTER_SUCCESS_SIZE = 71;
+const size_t LOGON_REQUEST_SIZE = sizeof(CMD_MB_LogonRequest);
+const size_t REGISTER_REQUEST_SIZE = sizeof(CMD_MB_RegisterRequest);
+const size_t LOGON_ACK_SIZE = sizeof(CMD_GP_LogonAck);
+const size_t LOGON_SUCCESS_SIZE = LOGON_SUCCESS_MIN_SIZE;
 const size_t ENTER_ROOM_SIZE = 60;       // address text at 28, 32 bytes
 const size_t SECURITY_INFO_SIZE = 57;    // text at 24, 33 bytes
-
-const DWORD LOGON_CLIENT_VERSION = 1000002;
-const DWORD REGISTER_CLIENT_VERSION = 101056515;
 
 // Logon error codes of our lobby (9, 10 and 11 have their own meaning for the client).
 const DWORD LOGON_ERROR_UNKNOWN_ACCOUNT = 1;
@@ -66,60 +41,13 @@ extern const char* const kTextAccountTaken;
 extern const char* const kTextTooManyRegistrations;
 
 // ---- room ---------------------------------------------------------------------------------------
-const WORD MAINID_GR_LOGON = 1;
-const WORD MAINID_GR_CONFIG = 2;
-const WORD MAINID_GR_USER = 3;
-const WORD MAINID_GR_STATUS = 4;
-const WORD MAINID_GR_SYSTEM = 1000;
-const WORD MAINID_GF_FRAME = 100;
-const WORD MAINID_GF_GAME = 200;
-
-// Client to room.
-const WORD SUBID_GR_LOGON_USERID = 2;   // main 1, CMD_GR_RoomLogonRequest
-const WORD SUBID_GR_USER_SIT_REQ = 14;  // main 3, CMD_GR_SitDownRequest
-const WORD SUBID_GF_CLIENT_INFO = 1;    // main 100
-const WORD SUBID_GF_USER_READY = 2;     // main 100
-const WORD SUBID_GF_LEAVE_GAME = 4;     // main 100
-const WORD SUBID_GF_GET_SCENE = 6;      // main 100
-
-// Room to client.
-const WORD SUBID_GR_LOGON_SUCCESS = 100;
-const WORD SUBID_GR_LOGON_ERROR = 101;
-const WORD SUBID_GR_LOGON_FINISH = 102;
-const WORD SUBID_GR_SERVER_CONFIG = 101;   // main 2
-const WORD SUBID_GR_USER_COME = 100;       // main 3
-const WORD SUBID_GR_USER_SCORE = 101;
-const WORD SUBID_GR_USER_STATUS = 102;
-const WORD SUBID_GR_SIT_FAILED = 103;
-const WORD SUBID_GR_TABLE_INFO = 100;      // main 4
-const WORD SUBID_GR_TABLE_STATUS = 101;
-const WORD SUBID_GR_SYSTEM_MESSAGE = 1;    // main 1000
-const WORD SUBID_GF_OPTION = 100;          // main 100
-const WORD SUBID_GF_SCENE = 101;
-const WORD SUBID_GR_REQUEST_FAILED = 106;  // main 3: text from offset 4; the client shows it in a box
-const WORD SUBID_GF_MESSAGE = 200;         // main 100: u16 flags; FRAME_FLAG_CLOSE_GAME: "not enough score"
-const WORD SUBID_GF_SYSTEM_MESSAGE = 300;  // main 100: u16 flags, text from offset 4
-const WORD FRAME_FLAG_CLOSE_GAME = 0x200;  // the client's box takes the player off the table
-
-const size_t ROOM_LOGON_REQUEST_SIZE = 81;
-const size_t SIT_DOWN_REQUEST_SIZE = 37;
-const size_t CLIENT_INFO_SIZE = 9;
-const size_t SERVER_CONFIG_SIZE = 10;
-const size_t USER_SCORE_SIZE = 32;
-const size_t USER_STATUS_SIZE = 9;
+const size_t ROOM_LOGON_REQUEST_SIZE = sizeof(CMD_GR_RoomLogonRequest);
+const size_t SIT_DOWN_REQUEST_SIZE = sizeof(CMD_GR_SitDownRequest);
+const size_t CLIENT_INFO_SIZE = sizeof(CMD_GF_ClientInfo);
+const size_t SERVER_CONFIG_SIZE = SERVER_CONFIG_MIN_SIZE;
+const size_t USER_SCORE_SIZE = USER_SCORE_MIN_SIZE;
+const size_t USER_STATUS_SIZE = USER_STATUS_MIN_SIZE;
 const size_t TABLE_STATUS_SIZE = 4;
-
-const WORD INVALID_TABLE = 0xFFFF;
-const WORD INVALID_CHAIR = 0xFFFF;
-
-// User status values.
-const BYTE US_NULL = 0;     // left the room
-const BYTE US_FREE = 1;     // in the room, no seat
-const BYTE US_SIT = 2;      // seated
-const BYTE US_READY = 3;
-const BYTE US_PLAYING = 4;
-
-const WORD SYSTEM_FLAG_LOGGED_ELSEWHERE = 0x100;
 
 // Room logon error codes: 0 asks the client to collect its scores (no text shown).
 const WORD ROOM_ERROR_NO_SCORE = 0;

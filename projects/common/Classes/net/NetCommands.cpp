@@ -11,10 +11,6 @@ const char* const kLobbyChannelID = "ch0000001";
 
 namespace {
 
-const DWORD LOGON_CLIENT_VERSION = 1000002;
-const BYTE LOGON_CLIENT_KIND = 64;
-const DWORD REGISTER_CLIENT_VERSION = 101056515;
-const BYTE REGISTER_CLIENT_KIND = 16;
 const int FACE_COUNT = 12;
 
 // MD5 of the device identifier, or nothing (the field stays zero) without one.

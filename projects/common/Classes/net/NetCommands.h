@@ -125,6 +125,12 @@ const int LOGON_ERROR_EXTRA = 9;
 const int LOGON_ERROR_VERSION_LOW = 10;
 const int LOGON_ERROR_VERSION_OLD = 11;
 
+// The client's version and kind in the logon and registration requests.
+const DWORD LOGON_CLIENT_VERSION = 1000002;
+const BYTE LOGON_CLIENT_KIND = 64;
+const DWORD REGISTER_CLIENT_VERSION = 101056515;
+const BYTE REGISTER_CLIENT_KIND = 16;
+
 // Account types of a registration.
 const BYTE ACCOUNT_TYPE_NORMAL = 1;
 const BYTE ACCOUNT_TYPE_GUEST = 4;
@@ -137,8 +143,8 @@ extern const char* const kLobbyChannelID;
 // SUBID_MB_LOGON_ACCOUNTS.
 struct CMD_MB_LogonRequest {
     WORD wFixedZero;
-    DWORD dwClientVersion;  // 1000002
-    BYTE cbClientKind;      // 64
+    DWORD dwClientVersion;  // LOGON_CLIENT_VERSION
+    BYTE cbClientKind;      // LOGON_CLIENT_KIND
     char szPasswordMD5[33];
     char szAccount[32];
     char szDeviceMD5[33];  // zero without a device identifier
@@ -148,8 +154,8 @@ struct CMD_MB_LogonRequest {
 // SUBID_MB_REGISTER_ACCOUNTS.
 struct CMD_MB_RegisterRequest {
     WORD wFixedZero;
-    DWORD dwClientVersion;  // 101056515
-    BYTE cbClientKind;      // 16
+    DWORD dwClientVersion;  // REGISTER_CLIENT_VERSION
+    BYTE cbClientKind;      // REGISTER_CLIENT_KIND
     char szPasswordMD5[33];
     char szSecondPasswordMD5[33];
     WORD wFaceID;   // 0-11

@@ -211,9 +211,9 @@ private:
     void Enter() {
         const size_t nSeen = m_Client.GetHistory().size();  // the history outlives a link
         if (!m_Client.Connect("127.0.0.1", m_wPort, 1000)) return;
-        if (!m_Client.Send(hallserver::MAINID_GR_LOGON, hallserver::SUBID_GR_LOGON_USERID,
+        if (!m_Client.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID,
                            servertest::RoomLogonRequest(m_dwUserID, "123456")) ||
-            !m_Client.WaitFor(hallserver::MAINID_GR_LOGON, hallserver::SUBID_GR_LOGON_FINISH, nullptr,
+            !m_Client.WaitFor(MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, nullptr,
                               servertest::kWaitMs)) {
             Drop();
             return;
@@ -225,9 +225,9 @@ private:
         Sit(ChooseTable(), false);
     }
     void Sit(WORD wTable, bool bHostile) {
-        if (Send(hallserver::MAINID_GR_USER, hallserver::SUBID_GR_USER_SIT_REQ,
+        if (Send(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ,
                  servertest::SitDownRequest(wTable, ChooseChair()), bHostile))
-            Send(hallserver::MAINID_GF_FRAME, hallserver::SUBID_GF_CLIENT_INFO, servertest::ClientInfo(), bHostile);
+            Send(MAINID_GF_FRAME, SUBID_GF_CLIENT_INFO, servertest::ClientInfo(), bHostile);
     }
 
     // A request with the shape the game takes and contents a client might send: small numbers.
