@@ -46,10 +46,12 @@ TYPED_TEST_SUITE(IdleRemovalTest, Kinds);
 TYPED_TEST(IdleRemovalTest, TheBoxOfTheRoomOutlivesTheViewItClosesAndIsConfirmedAtTheTables) {
     this->SitDown(0, 1);
     typename TypeParam::View* pView = this->TheView();
-    // He never presses start: the room's idle limit passes (its clock only; the client's frames
-    // keep to the wall clock). The room stands him up and tells him in the frame's box, whose
-    // confirmation would leave the game.
-    for (int nMs = 0; nMs <= hallserver::TableGame::kIdleMs; nMs += 500) this->room->AdvanceGameClock(500);
+    // He never presses start: the room's limit for one who sat down at a free table passes (its
+    // clock only; the client's frames keep to the wall clock): his view's clock and a little
+    // more. The room stands him up and tells him in the frame's box, whose confirmation would
+    // leave the game.
+    const int nLimitMs = TypeParam::Game::kSeatClockMs + hallserver::TableGame::kLateMs;
+    for (int nMs = 0; nMs <= nLimitMs; nMs += 500) this->room->AdvanceGameClock(500);
     ASSERT_TRUE(this->Settle([&] {
         std::vector<halltest::Box> boxes = halltest::Boxes(this->m_pScene);
         return boxes.size() == 1 && boxes[0].text == hallserver::kTextIdleLeft;
