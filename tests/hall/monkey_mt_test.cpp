@@ -1,0 +1,92 @@
+// The monkey's walks (monkey_support.h), one per group of game kinds so that they run side by
+// side: the four-player banker, compare-all and six-player tables; San Gong, two-player and Show
+// Hand; the hundred-player game and the turntable; the three fish themes. Every walk also goes
+// through the login, the hall, its dialogs, the bank and the shop. HALL_MONKEY_SEED and
+// HALL_MONKEY_EVENTS replay a walk or make it longer (tools/monkey/run). Then the monkey's own
+// checks: a connection that the room drops by itself is reported, and so is a frozen frame.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "monkey_support.h"
+
+namespace {
+
+using monkey::MonkeyTest;
+using monkey::Plan;
+
+// A walk's plan; the environment may replay or lengthen it.
+Plan Walk(const char* pszName, std::uint64_t nSeed, long nEvents, std::vector<WORD> kinds) {
+    Plan plan;
+    plan.strName = pszName;
+    plan.nSeed = nSeed;
+    plan.nEvents = nEvents;
+    plan.kinds = std::move(kinds);
+    return monkey::FromEnvironment(plan);
+}
+
+TEST_F(MonkeyTest, BankerCompareAllAndSixPlayerTables) {
+    Walk(::Walk("tables-4-6", 1, 1500, {0, 163, 166}));
+}
+
+TEST_F(MonkeyTest, SanGongTwoPlayerAndShowHand) {
+    Walk(::Walk("tables-2-3", 2, 1500, {9, 159, 160}));
+}
+
+TEST_F(MonkeyTest, HundredPlayerAndTurntable) {
+    Walk(::Walk("rounds", 4, 1200, {165, 2003}));
+}
+
+TEST_F(MonkeyTest, FishThemes) {
+    Walk(::Walk("fish", 3, 600, {2010, 2011, 2012}));
+}
+
+// The room drops the player's connection by itself, once, as soon as he is in the room: the
+// walk reports a lost connection that it did not cause, and stops there.
+TEST_F(MonkeyTest, AConnectionLostByItselfIsReported) {
+    Plan plan;
+    plan.strName = "a dropped room";
+    plan.nSeed = 7;
+    plan.nEvents = 600;
+    plan.kinds = {163};
+    plan.bHallGoals = false;
+    bool bDropped = false;
+    m_OnEvent = [&] {
+        if (bDropped || rooms.empty() || rooms[0]->GetConnectionCount() == 0 ||
+            CLobbyViewManager::getInstance()->GetLobbyState() != LOBBY_STATE_ROOM)
+            return;
+        bDropped = rooms[0]->DropConnection(rooms[0]->GetConnections().back());
+        // The client learns of it as it would: by its next read.
+        ASSERT_TRUE(nettest::TickUntil([] { return !ClientSocketSink::GetClientThread()->IsConnected(); }));
+    };
+    ::testing::TestPartResultArray failures;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        Walk(plan);
+    }
+    ASSERT_TRUE(bDropped);
+    ASSERT_EQ(1, failures.size());
+    EXPECT_NE(std::string::npos, std::string(failures.GetTestPartResult(0).message())
+                                     .find("a connection was lost that the monkey did not cut"));
+    EXPECT_EQ(1u, Seen().found.size());
+    EXPECT_LT(Seen().nEvents, plan.nEvents);
+}
+
+// A frame that never returns ends the process with the report of a frozen frame and the trail.
+TEST(MonkeyWatchTest, AFrameThatNeverReturnsIsAFrozenFrame) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(
+        {
+            monkey::Trail::Start("a frozen walk");
+            monkey::Trail::Note("#1 [game 163] the frame before");
+            monkey::FrameWatch watch(50);
+            watch.Begin();
+            for (;;) pause();
+        },
+        "frozen frame: a frame has not returned within 50 ms(.|\n)*#1 \\[game 163\\] the frame before");
+}
+
+}  // namespace
