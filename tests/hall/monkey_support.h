@@ -214,6 +214,7 @@ struct Figures {
     long nRests = 0;
     double fRestSeconds = 0;  // wall time spent bringing client and servers to rest
     int nHomes = 0;
+    int nRestarts = 0;  // the client started anew after a fault (a walk that keeps going)
     std::vector<std::string> found;  // the faults found, in order
     std::vector<std::string> slowFrames;
 };
@@ -269,13 +270,8 @@ protected:
 
         StartAllServers();
         if (HasFatalFailure()) return;
-        m_pApp.reset(new AppDelegate());
-        ASSERT_TRUE(m_pApp->applicationDidFinishLaunching());
-        Frame(0);
-        m_pScene = cocos2d::CCDirector::sharedDirector()->getRunningScene();
-        ASSERT_NE(m_pScene, nullptr);
-        m = CLobbyViewManager::getInstance();
-        if (!Pass(0.6f, true)) return;
+        StartClient();
+        if (m_bFailed || HasFatalFailure()) return;
 
         size_t nGoal = 0;
         std::vector<Goal> goals = Goals();
@@ -292,6 +288,36 @@ protected:
     }
 
     const Figures& Seen() const { return m_Figures; }
+
+    // The application as the desktop shell starts it, up to its login screen.
+    void StartClient() {
+        m_pApp.reset(new AppDelegate());
+        ASSERT_TRUE(m_pApp->applicationDidFinishLaunching());
+        Frame(0);
+        m_pScene = cocos2d::CCDirector::sharedDirector()->getRunningScene();
+        ASSERT_NE(m_pScene, nullptr);
+        m = CLobbyViewManager::getInstance();
+        m_pLastView = nullptr;
+        Pass(0.6f, true);
+    }
+    // A new process over the same writable folder: the scene, the connections and what the
+    // client kept in memory go; its files and the servers stay.
+    void RestartClient() {
+        Trail::Note("#%ld ---- the client starts anew", m_Figures.nEvents);
+        ++m_Figures.nRestarts;
+        cocos2d::CCDirector::sharedDirector()->purgeForTests();
+        cocos2d::CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        cocos2d::CCTextureCache::purgeSharedTextureCache();
+        m_pApp.reset();
+        nettest::ResetNetState();
+        g_GlobalUnits.ClearBuyRecords();
+        g_GlobalUnits.m_vecNotice.clear();
+        cocos2d::CCUserDefault::purgeSharedUserDefault();
+        IAP::ResetStore();
+        m_pScene = nullptr;
+        m_dwLobbySerial = 0;
+        StartClient();
+    }
 
     // The rooms: the lobby, a room of each kind (its dealer or round game on a manual clock,
     // bots in the fish rooms), the web host for the shop; the demo accounts carry gold in every kind.
@@ -435,7 +461,10 @@ protected:
             }
             Guide(home);
         }
-        if (!m_bFailed) Fail("no way back: the guide could not take the player home to the hall from " + Screen());
+        if (m_bFailed) return;
+        Fail("no way back: the guide could not take the player home to the hall from " + Screen(), true);
+        // A walk that keeps going starts the client anew, as the player would.
+        if (!m_bFailed) RestartClient();
     }
     bool AtHome() {
         return g_pLoginLayer == nullptr && m->GetGameView() == nullptr && m->GetLobbyState() == LOBBY_STATE_HALL &&
@@ -1210,7 +1239,7 @@ protected:
         std::ostringstream out;
         out << "monkey: " << Trail::Header() << "\n"
             << "monkey: " << m_Figures.nEvents << " events (" << m_Figures.nGuided << " guided), "
-            << static_cast<long>(m_Figures.fGameSeconds) << " s of game time, " << m_Figures.nHomes << " homes, "
+            << static_cast<long>(m_Figures.fGameSeconds) << " s of game time, " << m_Figures.nHomes << " homes, " << m_Figures.nRestarts << " restarts, "
             << m_Figures.nCuts << " cuts, " << m_Figures.nIdleRemovals << " idle removals, " << m_Figures.nGoalsMissed
             << " goals missed, longest frame " << m_Figures.nLongestFrameMs << " ms, longest rest "
             << m_Figures.nLongestRestMs << " ms, " << m_Figures.nRests << " rests in "
