@@ -683,7 +683,12 @@ protected:
             case BACK: return Key(cocos2d::backend::InputKind::KeyBack, "back");
             case MENU: return Key(cocos2d::backend::InputKind::KeyMenu, "menu key");
             case TAP_ANYWHERE: return TapAt(RandomPoint(), "tap anywhere");
-            case DRAG: return Drag(RandomPoint(), RandomPoint(), static_cast<int>(Between(1, 8)), "drag");
+            case DRAG: {
+                // One draw after the other: the order of a call's arguments is the compiler's.
+                const CCPoint from = RandomPoint();
+                const CCPoint to = RandomPoint();
+                return Drag(from, to, static_cast<int>(Between(1, 8)), "drag");
+            }
             case TWO_FINGERS: return TwoFingers();
             case WAIT_SHORT: return Wait(static_cast<float>(Between(3, 30)) / 10.0f, "wait");
             case WAIT_LONG: {
@@ -797,7 +802,11 @@ protected:
     void TapTarget(const Target& t, const char* pszWhat) {
         // A little off the centre now and then, as a finger is.
         CCPoint p = t.point;
-        if (Chance(0.3)) p = p + CCPoint(static_cast<float>(Between(-8, 8)), static_cast<float>(Between(-8, 8)));
+        if (Chance(0.3)) {
+            const float dx = static_cast<float>(Between(-8, 8));
+            const float dy = static_cast<float>(Between(-8, 8));
+            p = p + CCPoint(dx, dy);
+        }
         Trail::Note("#%ld [%s] %s %s %s tag %d at (%.0f, %.0f)", m_Figures.nEvents, Screen().c_str(), pszWhat,
                     t.pszKind, ClassOf(t.pNode).c_str(), t.pNode->getTag(), p.x, p.y);
         Touch(cocos2d::backend::InputKind::TouchBegan, p, 1);
@@ -1268,7 +1277,9 @@ protected:
         return v[static_cast<size_t>(Between(0, static_cast<long>(v.size()) - 1))];
     }
     CCPoint RandomPoint() {
-        return CCPoint(static_cast<float>(Between(0, 1279)), static_cast<float>(Between(0, 767)));
+        const float x = static_cast<float>(Between(0, 1279));
+        const float y = static_cast<float>(Between(0, 767));
+        return CCPoint(x, y);
     }
 
     static void CountQuit() { ++s_nQuits; }
