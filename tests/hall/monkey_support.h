@@ -1223,8 +1223,12 @@ protected:
         if (m_bFailed) return;
         std::string boxes;
         for (const halltest::Box& box : halltest::Boxes(m_pScene)) boxes += " \"" + box.text + "\"";
+        std::string layers;
+        if (m_pScene != nullptr)
+            for (CCNode* p : DrawOrder(m_pScene)) layers += " " + ClassOf(p) + (p->isVisible() ? "" : "(hidden)");
         Trail::Note("#%ld FAILED: %s", m_Figures.nEvents, what.c_str());
         if (!boxes.empty()) Trail::Note("#%ld the boxes shown:%s", m_Figures.nEvents, boxes.c_str());
+        Trail::Note("#%ld the scene, bottom up:%s", m_Figures.nEvents, layers.c_str());
         std::fflush(stdout);
         Trail::Dump(1);
         ADD_FAILURE() << "monkey: " << what << "\n  at event " << m_Figures.nEvents << " on " << Screen() << "\n  "
