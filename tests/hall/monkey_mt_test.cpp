@@ -3,7 +3,8 @@
 // Hand; the hundred-player game and the turntable; the three fish themes. Every walk also goes
 // through the login, the hall, its dialogs, the bank and the shop. HALL_MONKEY_SEED and
 // HALL_MONKEY_EVENTS replay a walk or make it longer (tools/monkey/run). Then the monkey's own
-// checks: a connection that the room drops by itself is reported, and so is a frozen frame.
+// checks: a connection that the room drops by itself is reported, a client started anew is in no
+// room, and a frozen frame is reported.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -73,6 +74,27 @@ TEST_F(MonkeyTest, AConnectionLostByItselfIsReported) {
                                      .find("a connection was lost that the monkey did not cut"));
     EXPECT_EQ(1u, Seen().found.size());
     EXPECT_LT(Seen().nEvents, plan.nEvents);
+}
+
+// A walk that keeps going starts the client anew while the player is in a room: the new client
+// is in no room, so nothing is taken for a lost room connection, and the walk goes on.
+TEST_F(MonkeyTest, AClientStartedAnewIsInNoRoom) {
+    Plan plan;
+    plan.strName = "a new start in a room";
+    plan.nSeed = 11;
+    plan.nEvents = 300;
+    plan.kinds = {2003};
+    plan.bHallGoals = false;
+    bool bRestarted = false;
+    m_OnEvent = [&] {
+        if (bRestarted || CLobbyViewManager::getInstance()->GetLobbyState() != LOBBY_STATE_ROOM) return;
+        bRestarted = true;
+        RestartClient();
+    };
+    Walk(plan);
+    ASSERT_TRUE(bRestarted);
+    EXPECT_TRUE(Seen().found.empty());
+    EXPECT_EQ(1, Seen().nRestarts);
 }
 
 // A frame that never returns ends the process with the report of a frozen frame and the trail.
