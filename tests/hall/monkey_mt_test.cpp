@@ -4,11 +4,15 @@
 // through the login, the hall, its dialogs, the bank and the shop. HALL_MONKEY_SEED and
 // HALL_MONKEY_EVENTS replay a walk or make it longer (tools/monkey/run). Then the monkey's own
 // checks: a connection that the room drops by itself is reported, a client started anew is in no
-// room, and a frozen frame is reported.
+// room, a link that the lobby closed before the monkey saw it comes to rest, and a frozen frame
+// is reported.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "monkey_support.h"
@@ -95,6 +99,39 @@ TEST_F(MonkeyTest, AClientStartedAnewIsInNoRoom) {
     ASSERT_TRUE(bRestarted);
     EXPECT_TRUE(Seen().found.empty());
     EXPECT_EQ(1, Seen().nRestarts);
+}
+
+// The lobby answers a logon on a fresh link and closes that link (an unknown account) before the
+// monkey looks at it: the walk still comes to rest (the client reads the answer and the close)
+// and goes on.
+TEST_F(MonkeyTest, ALinkTheLobbyClosedBeforeItWasSeenComesToRest) {
+    Plan plan;
+    plan.strName = "a logon refused on a fresh link";
+    plan.nSeed = 5;
+    plan.nEvents = 60;
+    plan.kinds = {163};
+    plan.bHallGoals = false;
+    bool bRefused = false;
+    m_OnEvent = [&] {
+        if (bRefused || g_pLoginLayer == nullptr) return;
+        bRefused = true;
+        LobbySocketSink::GetInstance()->CloseSocket();
+        LoginLayer::SendLogon("nosuchplayer", "123456");
+        hallserver::ReceivedMessage logon;
+        ASSERT_TRUE(lobby->WaitForReceived(0, MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, 5000, &logon));
+        // Without a frame the client reads nothing of it yet.
+        for (int i = 0; i < 5000; ++i) {
+            const std::vector<hallserver::ConnId> conns = lobby->GetConnections();
+            if (std::find(conns.begin(), conns.end(), logon.conn) == conns.end()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const std::vector<hallserver::ConnId> conns = lobby->GetConnections();
+        ASSERT_EQ(conns.end(), std::find(conns.begin(), conns.end(), logon.conn));
+    };
+    Walk(plan);
+    ASSERT_TRUE(bRefused);
+    EXPECT_TRUE(Seen().found.empty());
+    EXPECT_GE(Seen().nEvents, plan.nEvents);
 }
 
 // A frame that never returns ends the process with the report of a frozen frame and the trail.

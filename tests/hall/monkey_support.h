@@ -331,6 +331,13 @@ protected:
             for (WORD wKind : m_Plan.kinds) store.SetGameScore(dwUser, wKind, 200000);
         StartServers(configs);
         if (HasFatalFailure()) return;
+        // A walk types many wrong passwords and registers many accounts from one address: the
+        // lobby lets it do so without waits (a wrong password still ends its link); the waits and
+        // the bounds are the access tests'.
+        hallserver::AccessRules rules;
+        rules.firstDelay = rules.maxAccountDelay = rules.maxAddressDelay = std::chrono::milliseconds(0);
+        rules.nRegistrationsPerHour = 1000000;
+        lobby->GetSessions().GetGuard().SetRules(rules);
         std::string error;
         web.reset(new hallweb::WebHost());
         web->SetLedger(&store, &lobby->GetSessions());
@@ -1096,16 +1103,25 @@ protected:
     bool LobbyAtRest(WallClock::time_point deadline) {
         TcpClientSocket* pSocket = LobbySocketSink::GetTcpSocket();
         if (!pSocket->IsConnected()) return true;
+        LobbySocketSink* pSink = LobbySocketSink::GetInstance();
         const DWORD dwSerial = SocketCounts::LinkSerial(pSocket);
         if (dwSerial != m_dwLobbySerial) {
-            // A new link: the lobby's connection accepted after the last one known.
+            // A new link: the lobby's connection accepted after the last one known, open or
+            // already closed after it served the link (a wrong password or an unknown account
+            // ends its link as it is answered).
+            hallserver::ConnId newest = 0;
             const std::vector<hallserver::ConnId> conns = lobby->GetConnections();
-            if (conns.empty() || conns.back() <= m_LobbyConn) {
+            if (!conns.empty()) newest = conns.back();
+            for (const hallserver::ReceivedMessage& r : lobby->GetReceived()) newest = std::max(newest, r.conn);
+            if (newest <= m_LobbyConn) {
+                // Not accepted yet, or closed before it served anything: the client's poll sees
+                // a closed link as closed.
+                if (pSink->isScheduled(schedule_selector(LobbySocketSink::update))) pSink->update(0);
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
                 return false;
             }
             m_dwLobbySerial = dwSerial;
-            m_LobbyConn = conns.back();
+            m_LobbyConn = newest;
             m_nLobbyServed = 0;
         }
         const DWORD dwSent = SocketCounts::SentPackets(pSocket);
@@ -1122,7 +1138,6 @@ protected:
             if (WallClock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        LobbySocketSink* pSink = LobbySocketSink::GetInstance();
         if (!pSink->isScheduled(schedule_selector(LobbySocketSink::update))) return true;
         pSink->update(0);
         return !pSocket->IsConnected() || SocketCounts::LinkSerial(pSocket) != dwSerial ||
