@@ -1,6 +1,9 @@
 // A layer of menu items. It takes touches at kCCMenuHandlerPriority and swallows the ones
 // that begin on an item; the item pressed at touch begin is activated when the touch ends
-// over it.
+// over it. "Over it" is judged where the item lay when it was pressed: a finger resting on an
+// item that moves on (a screen sliding in, a list still scrolling) keeps it, a finger that
+// slides off it lets it go. The item must still take touches at the end (shown, enabled, of
+// some size, in a shown, enabled menu).
 #pragma once
 #include "CCLayer.h"
 #include "CCMenuItem.h"
@@ -51,6 +54,8 @@ public:
 protected:
     // The visible, enabled item under the touch, or null.
     CCMenuItem* itemForTouch(CCTouch* touch);
+    // The touch is over the pressed item as it lay at the press, and the item still takes touches.
+    bool isTouchOnPressedItem(CCTouch* touch);
     void setSelectedItem(CCMenuItem* item);
     void setPressedItem(CCMenuItem* item);
 
@@ -58,6 +63,9 @@ protected:
     tCCMenuState m_eState = kCCMenuStateWaiting;
     CCMenuItem* m_pSelectedItem = nullptr;  // shown pressed now (retained)
     CCMenuItem* m_pPressedItem = nullptr;   // the item the touch began on (retained)
+    // World to the pressed item's space, and its size, at the press.
+    CCAffineTransform m_tWorldToPressed = CCAffineTransformIdentity;
+    CCSize m_tPressedSize;
 };
 
 NS_CC_END

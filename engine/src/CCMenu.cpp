@@ -150,6 +150,19 @@ CCMenuItem* CCMenu::itemForTouch(CCTouch* touch) {
     return nullptr;
 }
 
+bool CCMenu::isTouchOnPressedItem(CCTouch* touch) {
+    CCMenuItem* item = m_pPressedItem;
+    if (!item || item->getParent() != this || !m_bEnabled || !m_bVisible) return false;
+    if (!item->isVisible() || !item->isEnabled()) return false;
+    for (CCNode* c = m_pParent; c; c = c->getParent())
+        if (!c->isVisible()) return false;
+    // Hidden by scaling to nothing since the press.
+    CCAffineTransform t = item->nodeToWorldTransform();
+    if (t.a * t.d - t.b * t.c == 0) return false;
+    CCPoint local = CCPointApplyAffineTransform(touch->getLocation(), m_tWorldToPressed);
+    return CCRect(0, 0, m_tPressedSize.width, m_tPressedSize.height).containsPoint(local);
+}
+
 bool CCMenu::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     if (m_eState != kCCMenuStateWaiting || !m_bVisible || !m_bEnabled) return false;
     for (CCNode* c = m_pParent; c; c = c->getParent())
@@ -159,13 +172,16 @@ bool CCMenu::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     m_eState = kCCMenuStateTrackingTouch;
     setSelectedItem(item);
     setPressedItem(item);
+    m_tWorldToPressed = CCAffineTransformInvert(item->nodeToWorldTransform());
+    m_tPressedSize = item->getContentSize();
     item->selected();
     return true;
 }
 
+// Only the pressed item shows pressed, and only while lifting the finger would activate it.
 void CCMenu::ccTouchMoved(CCTouch* touch, CCEvent* event) {
     if (m_eState != kCCMenuStateTrackingTouch) return;
-    CCMenuItem* current = itemForTouch(touch);
+    CCMenuItem* current = isTouchOnPressedItem(touch) ? m_pPressedItem : nullptr;
     if (current == m_pSelectedItem) return;
     if (m_pSelectedItem) m_pSelectedItem->unselected();
     setSelectedItem(current);
@@ -177,7 +193,7 @@ void CCMenu::ccTouchEnded(CCTouch* touch, CCEvent* event) {
     if (m_pSelectedItem) m_pSelectedItem->unselected();
     // Only the item pressed at the start, released over it, counts as a click.
     CCMenuItem* item = m_pPressedItem;
-    bool activate = item && m_bEnabled && item->getParent() == this && itemForTouch(touch) == item;
+    bool activate = isTouchOnPressedItem(touch);
     CC_SAFE_RETAIN(item);
     setSelectedItem(nullptr);
     setPressedItem(nullptr);

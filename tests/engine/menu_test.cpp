@@ -111,6 +111,80 @@ TEST_F(MenuTest, ThePressedImageShowsWhileTheItemIsHeld) {
     EXPECT_TRUE(target.senders.empty());
 }
 
+// The release is judged where the pressed item lay at the press: a finger resting while the
+// item moves on (a screen sliding in) keeps it; a finger that leaves that place lets it go; the
+// item must still take touches when the finger lifts.
+TEST_F(MenuTest, TheReleaseIsJudgedWhereThePressedItemLayAtThePress) {
+    struct Case {
+        const char* what;
+        std::function<void(MenuTest*)> meanwhile;  // between the press at (200, 200) and the release
+        CCPoint up;
+        int activationsOfA;
+        int activationsOfB;
+    };
+    const std::vector<Case> cases = {
+        {"the item moves away under a resting finger",
+         [](MenuTest* t) { t->itemA->setPosition(CCPoint(-300, 0)); }, CCPoint(200, 200), 1, 0},
+        {"the screen slides away under a resting finger",
+         [](MenuTest* t) { t->holder->setPosition(CCPoint(500, -50)); }, CCPoint(200, 200), 1, 0},
+        {"B slides in under the finger: A still", [](MenuTest* t) { t->menu->setPosition(CCPoint(100, 200)); },
+         CCPoint(200, 200), 1, 0},
+        {"the finger leaves a still item", [](MenuTest*) {}, CCPoint(240, 200), 0, 0},
+        {"the finger follows the moving item off its place",
+         [](MenuTest* t) { t->itemA->setPosition(CCPoint(0, 100)); }, CCPoint(200, 300), 0, 0},
+        {"the moved item is disabled", [](MenuTest* t) {
+             t->itemA->setPosition(CCPoint(-300, 0));
+             t->itemA->setEnabled(false);
+         }, CCPoint(200, 200), 0, 0},
+        {"the moved item is hidden", [](MenuTest* t) {
+             t->itemA->setPosition(CCPoint(-300, 0));
+             t->itemA->setVisible(false);
+         }, CCPoint(200, 200), 0, 0},
+        {"the menu is scaled to nothing", [](MenuTest* t) { t->menu->setScale(0); }, CCPoint(200, 200), 0, 0},
+        {"the screen is hidden", [](MenuTest* t) { t->holder->setVisible(false); }, CCPoint(200, 200), 0, 0},
+        {"the menu is disabled", [](MenuTest* t) { t->menu->setEnabled(false); }, CCPoint(200, 200), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        holder->setPosition(CCPoint(0, 0));
+        holder->setVisible(true);
+        menu->setPosition(CCPoint(200, 200));
+        menu->setScale(1);
+        menu->setEnabled(true);
+        itemA->setPosition(CCPoint(0, 0));
+        itemA->setEnabled(true);
+        itemA->setVisible(true);
+        target.senders.clear();
+
+        touchDown(200, 200);
+        c.meanwhile(this);
+        touchUp(c.up.x, c.up.y);
+        EXPECT_EQ(activations(itemA), c.activationsOfA);
+        EXPECT_EQ(activations(itemB), c.activationsOfB);
+        EXPECT_FALSE(itemA->isSelected());
+        EXPECT_FALSE(itemB->isSelected());
+    }
+}
+
+// While the finger is down, the pressed image shows exactly when lifting it would activate the
+// item: on the pressed item's place at the press, not on another item the finger crosses.
+TEST_F(MenuTest, ThePressedImageFollowsWhatTheReleaseWouldDo) {
+    touchDown(200, 200);
+    menu->setPosition(CCPoint(100, 200));  // A slides off, B under the finger
+    touchMove(202, 201);
+    EXPECT_TRUE(itemA->isSelected());
+    EXPECT_FALSE(itemB->isSelected());
+    touchMove(300, 200);  // off A's place at the press: nothing shows pressed
+    EXPECT_FALSE(itemA->isSelected());
+    EXPECT_FALSE(itemB->isSelected());
+    touchMove(210, 190);  // back
+    EXPECT_TRUE(itemA->isSelected());
+    touchUp(210, 190);
+    EXPECT_FALSE(itemA->isSelected());
+    EXPECT_EQ(activations(itemA), 1);
+    EXPECT_EQ(activations(itemB), 0);
+}
+
 TEST_F(MenuTest, IgnoredTouchesPassToTheDelegatesBehind) {
     struct Case {
         const char* what;

@@ -327,6 +327,37 @@ TEST_F(GameTableTest, ChairsScrolledOutOfTheListTakeNoTaps) {
     CLobbyViewManager::getInstance()->SetGameTable(nullptr);
 }
 
+// The list slides in from the right over 0.5 s once the room is entered, at about 2560 px/s. A
+// player taps a chair where he sees it; for the few frames his finger rests there the chair moves
+// on under it. The chair pressed must still take the tap, at any moment of the slide.
+TEST_F(GameTableTest, AChairTappedWhileTheListSlidesInAsksForTheSeat) {
+    const float fPressTimes[] = {0.15f, 0.3f, 0.45f};
+    for (float fPress : fPressTimes) {
+        SCOPED_TRACE(fPress);
+        GameTable* pTable = MakeTable(4, 3);
+        pTable->setPosition(CCPoint(1280, 0));  // parked, as the hall keeps it
+        CLobbyViewManager::getInstance()->SetGameTable(pTable);
+        pTable->OnRoomLogonFinish();
+        CLobbyViewManager::getInstance()->ShowGameTable();
+        advance(fPress);
+        ASSERT_GT(pTable->getPositionX(), 0);
+        CCMenuItem* pChair = FindItem(pTable, 1000);  // table 0, chair 0: the leftmost
+        ASSERT_NE(pChair, nullptr);
+        const CCPoint p = Centre(pChair);
+        ASSERT_LT(p.x, 1280);
+        testsupport::touchDown(p.x, p.y);
+        advance(0.1f);  // the finger rests; the chair slides on by more than its width
+        ASSERT_GT(p.x - Centre(pChair).x, pChair->getContentSize().width);
+        testsupport::touchUp(p.x, p.y);
+        EXPECT_TRUE(nettest::HasLoadLayer(m_pScene));
+        EXPECT_EQ(EffectCount("/buttonMusic.mp3"), 1);
+        LoadLayer::Remove(m_pScene);
+        CLobbyViewManager::getInstance()->SetGameTable(nullptr);
+        pTable->removeFromParentAndCleanup(true);
+        testsupport::nullBackend()->clearRecords();
+    }
+}
+
 template <class T>
 T* ChildOfType(CCNode* pNode) {
     std::vector<T*> found = All<T>(pNode);
