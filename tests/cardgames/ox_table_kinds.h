@@ -41,13 +41,14 @@ struct KindSteps {
     }
 };
 
-constexpr KindRecords kOx4Records = {OX4_SUB_S_SEND_CARD, OX4_SUB_S_OPEN_CARD, OX4_SUB_S_GAME_END, OX4_SUB_S_ADD_SCORE,
-                                     20, 4, 72, 16, 32, 8};
-constexpr KindRecords kOx2Records = {OX2_SUB_S_SEND_CARD, OX2_SUB_S_OPEN_CARD, OX2_SUB_S_GAME_END, OX2_SUB_S_ADD_SCORE,
-                                     10, 3, 67, 10, 16, 2};
-constexpr KindRecords kOx4TbRecords = {OX4TB_SUB_S_SEND_CARD, OX4TB_SUB_S_OPEN_CARD, OX4TB_SUB_S_GAME_END, 0, 24, 3, 134, 0,
-                                       32, 0};
-constexpr KindRecords kOx6Records = {OX6_SUB_S_SEND_CARD, OX6_SUB_S_OPEN_CARD, OX6_SUB_S_GAME_END, 0, 36, 3, 200, 0, 48, 0};
+inline constexpr KindRecords kOx4Records = {OX4_SUB_S_SEND_CARD, OX4_SUB_S_OPEN_CARD, OX4_SUB_S_GAME_END,
+                                            OX4_SUB_S_ADD_SCORE, 20, 4, 72, 16, 32, 8};
+inline constexpr KindRecords kOx2Records = {OX2_SUB_S_SEND_CARD, OX2_SUB_S_OPEN_CARD, OX2_SUB_S_GAME_END,
+                                            OX2_SUB_S_ADD_SCORE, 10, 3, 67, 10, 16, 2};
+inline constexpr KindRecords kOx4TbRecords = {OX4TB_SUB_S_SEND_CARD, OX4TB_SUB_S_OPEN_CARD, OX4TB_SUB_S_GAME_END, 0,
+                                              24, 3, 134, 0, 32, 0};
+inline constexpr KindRecords kOx6Records = {OX6_SUB_S_SEND_CARD, OX6_SUB_S_OPEN_CARD, OX6_SUB_S_GAME_END, 0,
+                                            36, 3, 200, 0, 48, 0};
 
 // Four-player banker game (kind 0).
 struct Ox4Kind : KindSteps<Ox4GameViewLayer, 4, kOx4Records> {

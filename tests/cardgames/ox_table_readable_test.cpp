@@ -70,7 +70,9 @@ protected:
         this->MakeView();
         ASSERT_TRUE(Kind::Start(this->m_pView, 0));
         for (WORD c = 0; c < Kind::kChairs; ++c)
-            if (c != 0 && c != T::kSelfChair) ASSERT_TRUE(Kind::Stake(this->m_pView, c, 20000));
+            if (c != 0 && c != T::kSelfChair) {
+                ASSERT_TRUE(Kind::Stake(this->m_pView, c, 20000));
+            }
         advance(0.5f);
         ExpectReadable("the stakes");
         Shot("stakes");
@@ -79,7 +81,9 @@ protected:
         ASSERT_TRUE(Kind::Deal(this->m_pView, hands));
         advance(Kind::kDealSeconds + 0.5f);
         for (WORD c = 0; c < Kind::kChairs; ++c)
-            if (c != T::kSelfChair) ASSERT_TRUE(Kind::Open(this->m_pView, c));
+            if (c != T::kSelfChair) {
+                ASSERT_TRUE(Kind::Open(this->m_pView, c));
+            }
         advance(0.3f);
     }
 
@@ -123,7 +127,9 @@ TYPED_TEST(OxTableReadableTest, AFinishedHandStaysUntilTheNextStarts) {
     };
     const std::vector<size_t> atTheEnd = shown();
     for (int s = 0; s < K::kChairs; ++s)
-        if (s != v->m_Layout.nOwnSeat) EXPECT_EQ(5u, this->Count(v->TagShown(s))) << "seat " << s;
+        if (s != v->m_Layout.nOwnSeat) {
+            EXPECT_EQ(5u, this->Count(v->TagShown(s))) << "seat " << s;
+        }
     // The own player reads for ten seconds, then presses start.
     advance(10);
     this->Press(OxTableViewLayer::BTN_START);

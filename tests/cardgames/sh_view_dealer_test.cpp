@@ -123,8 +123,9 @@ private:
         if (m_pView == nullptr) return;
         for (; m_nFed < m_Room.sent.size(); ++m_nFed) {
             const fakeroom::Sent& s = m_Room.sent[m_nFed];
-            if (s.dwUserID == kOwn && s.wMain == MAINID_GF_GAME)
+            if (s.dwUserID == kOwn && s.wMain == MAINID_GF_GAME) {
                 EXPECT_TRUE(m_pView->Feed(s.wSub, s.data)) << s.wSub;
+            }
         }
         testsupport::advance(0.5f);  // the cards and chips land
     }
@@ -203,8 +204,9 @@ TEST_F(ShViewDealerTest, TheEnabledButtonsOfferExactlyTheStakesTheDealerTakes) {
         // Every stake the dealer takes is on an enabled button.
         for (int64 lStake : candidates) {
             DealtHand hand(c, nullptr);
-            if (hand.Stake(kOwnChair, lStake))
+            if (hand.Stake(kOwnChair, lStake)) {
                 EXPECT_EQ(1u, offered.count(lStake)) << "the dealer takes " << lStake << ", but no button offers it";
+            }
         }
     }
 }

@@ -62,7 +62,9 @@ TEST(OpaqueCoreTest, RowsHoldWhatIsntClearAndTheLongestOpaqueRun) {
         EXPECT_EQ(r.first, want[i].first);
         EXPECT_EQ(r.end, want[i].end);
         EXPECT_EQ(r.opaqueEnd - r.opaqueFirst, want[i].opaqueEnd - want[i].opaqueFirst);
-        if (want[i].opaqueEnd > want[i].opaqueFirst) EXPECT_EQ(r.opaqueFirst, want[i].opaqueFirst);
+        if (want[i].opaqueEnd > want[i].opaqueFirst) {
+            EXPECT_EQ(r.opaqueFirst, want[i].opaqueFirst);
+        }
     }
     EXPECT_TRUE(rows.opaque);
     EXPECT_FALSE(texelRows((const Uint8*)texels.data(), kW * 4, 2, 2, 14, 3).opaque);  // runs of three and five

@@ -39,7 +39,9 @@ TEST(PixelMemory, BlocksBySizeAlignedAndWhole) {
         ASSERT_NE(p, nullptr) << c.size;
         EXPECT_EQ(pixelmemory::HasOwnPages(p), c.own) << c.size;
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << c.size;
-        if (c.own) EXPECT_LE(reinterpret_cast<uintptr_t>(p) % (2 * kMB), 64u) << "its header starts a huge page";
+        if (c.own) {
+            EXPECT_LE(reinterpret_cast<uintptr_t>(p) % (2 * kMB), 64u) << "its header starts a huge page";
+        }
         Fill(p, c.size, 7);
         EXPECT_TRUE(Holds(p, c.size, 7));
         pixelmemory::Free(p);

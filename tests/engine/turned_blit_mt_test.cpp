@@ -167,7 +167,9 @@ TEST(BlitBandsTest, BandsDrawTheSamePixelsAsOneThread) {
             wrongSplit += split[i] != want[i];
         }
         const std::string name = draws[d].size() == 1 ? draws[d][0]->name : "";
-        if (name != "zero scale" && name != "60 wholly below" && name != "a speck") EXPECT_GT(changed, 0);
+        if (name != "zero scale" && name != "60 wholly below" && name != "a speck") {
+            EXPECT_GT(changed, 0);
+        }
         EXPECT_EQ(wrongBands, 0);
         EXPECT_EQ(wrongAlone, 0);
         EXPECT_EQ(wrongSplit, 0);
@@ -323,7 +325,9 @@ TEST(BlitBandsTest, PostedTasksRunOnHelpersAndAllRunBeforeTheyStop) {
                     if (std::this_thread::get_id() != self) ++elsewhere;
                     ++ran;
                 });
-                if (helpers == 0) EXPECT_EQ(ran.load(), i + 1);
+                if (helpers == 0) {
+                    EXPECT_EQ(ran.load(), i + 1);
+                }
                 if (i % 50 == 0) {
                     bands.addRect(bp, i % 48, 3, i % 48 + 16, 19, 0, 0, plain);
                     bands.draw();

@@ -174,7 +174,9 @@ TEST(BulletPictures, KindsChooseTheirPictureAndNet) {
         SCOPED_TRACE(c.kind);
         char szName[64] = {0};
         EXPECT_EQ(c.picture != nullptr, Bullet::PictureName(c.kind, c.chair, szName, sizeof(szName)));
-        if (c.picture != nullptr) EXPECT_STREQ(c.picture, szName);
+        if (c.picture != nullptr) {
+            EXPECT_STREQ(c.picture, szName);
+        }
         if (c.net != nullptr)
             EXPECT_STREQ(c.net, Bullet::NetStem(c.kind));
         else

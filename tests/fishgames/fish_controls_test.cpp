@@ -652,8 +652,9 @@ TEST_F(FishControlsTest, ExchangeInBuysWhatIsLeftAndOutSendsNothingForNothing) {
         EXPECT_EQ(c.seatAfter, view->GetExchangedScore(4));
         EXPECT_EQ(c.sent ? std::vector<int>{1} : std::vector<int>{}, Exchanges());
         EXPECT_EQ(c.userScore - c.seatAfter / 10, view->GetOwnUserScoreLeft());
-        if (c.sent)
+        if (c.sent) {
             EXPECT_EQ(std::to_string(c.userScore - c.seatAfter / 10), viewtest::Text(view, lkpy_GameManager::kScoreTag));
+        }
         Close();
         viewtest::ClearRoom();
     }

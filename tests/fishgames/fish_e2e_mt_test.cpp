@@ -373,8 +373,9 @@ TEST_F(FishShootingEndToEndTest, AimFireCatchRefuseLockAndLeave) {
         testsupport::tap(p.x, p.y);
         ++nShots;
         SeatMovedBy(-nMultiple);
-        if (catches.size() == nCatches)
+        if (catches.size() == nCatches) {
             ASSERT_EQ(lBefore - nMultiple, SeatScore()) << "the shot is paid when it is fired";
+        }
         ASSERT_TRUE(Run([&] { return OwnBullets() > 0 || Caught(nTargetId); }));
     }
     // Every catch raised the seat by what the room paid: the bullet's multiple times the fish's
@@ -387,7 +388,9 @@ TEST_F(FishShootingEndToEndTest, AimFireCatchRefuseLockAndLeave) {
             lPaid += int64(nMultiple) * hallserver::FishGame::KindValues(k).nMultiple;
             bPlain = bPlain && k != FISH_KIND_GROWING && !hallserver::FishGame::IsSweepKind(k);
         }
-        if (bPlain) EXPECT_EQ(lPaid, c.lRise) << ::testing::PrintToString(c.kinds);
+        if (bPlain) {
+            EXPECT_EQ(lPaid, c.lRise) << ::testing::PrintToString(c.kinds);
+        }
         EXPECT_GT(c.lRise, 0);
         EXPECT_GT(c.nCoins, 0u);
     }

@@ -157,7 +157,9 @@ TEST_F(JSYSViewTest, LocalChecksBeforeABetIsSent) {
         m_pSelf->lScore = c.selfScore;
         Betting(c.gold, c.areaLimit, c.ownLimit);
         for (const auto& b : c.before) ASSERT_TRUE(m_pView->Feed(JSYS_SUB_S_PLAY_BET, PlayBet(kSelfChair, b.first, b.second)));
-        if (c.otherOnArea) ASSERT_TRUE(m_pView->Feed(JSYS_SUB_S_PLAY_BET, PlayBet(kOtherChair, c.area, c.otherOnArea)));
+        if (c.otherOnArea) {
+            ASSERT_TRUE(m_pView->Feed(JSYS_SUB_S_PLAY_BET, PlayBet(kOtherChair, c.area, c.otherOnArea)));
+        }
         m_pView->SelectChip(c.chip);
         testsupport::nullBackend()->clearRecords();
         m_pView->OnButton(m_pView->m_pAreaButtons[c.area]->getChildren()->objectAtIndex(0));

@@ -240,13 +240,17 @@ TEST(PathMathTest, PointBoundsHoldThePathAndALongerPathIsNotBuilt) {
         if (count == 2) {
             CPathMath::MakeLinePointsWithAngle(c.x.data(), c.y.data(), count, out, c.step);
             EXPECT_LE(out.size(), CPathMath::LinePointBound(c.x.data(), c.y.data(), count, c.step));
-            if (c.tight) EXPECT_LE(CPathMath::LinePointBound(c.x.data(), c.y.data(), count, c.step), out.size() + 3);
+            if (c.tight) {
+                EXPECT_LE(CPathMath::LinePointBound(c.x.data(), c.y.data(), count, c.step), out.size() + 3);
+            }
         }
         CPathMath::MakeBezierPointsWithAngle(c.x.data(), c.y.data(), count, out, c.step);
         const size_t bound = CPathMath::BezierPointBound(c.x.data(), c.y.data(), count, c.step);
         EXPECT_LE(out.size(), bound);
         EXPECT_LE(bound, kMaxBezierPathPoints);
-        if (c.tight) EXPECT_LE(bound, out.size() * 105 / 100 + 10);
+        if (c.tight) {
+            EXPECT_LE(bound, out.size() * 105 / 100 + 10);
+        }
         // Built again with room for one point less than it holds: nothing is built.
         if (out.size() >= 2) {
             const size_t whole = out.size();

@@ -554,8 +554,9 @@ TEST_F(SeatMessagesTest, TheOwnSeatShowsTheRoomsValueAfterEveryRefusal) {
         }
         EXPECT_EQ(c.exchanged, view->GetExchangedScore(2));
         // After a record the own plate shows the user score left outside at the ratio 1 : 10.
-        if (c.steps.back().kind == kRecord)
+        if (c.steps.back().kind == kRecord) {
             EXPECT_EQ(std::to_string(100000 - c.exchanged / 10), viewtest::Text(view, lkpy_GameManager::kScoreTag));
+        }
         Close();
         viewtest::ClearRoom();
     }

@@ -44,7 +44,9 @@ TEST_F(TraceWorkerThreadTest, ManyJobsThenAnImmediateStop) {
         worker.Join();
         // Every fish is either untouched or ready with a path; none half built.
         for (const auto& f : fish) {
-            if (f->GetStatus() == FISH_ALIVE) ASSERT_GE(f->GetTracePoints().size(), 2u);
+            if (f->GetStatus() == FISH_ALIVE) {
+                ASSERT_GE(f->GetTracePoints().size(), 2u);
+            }
         }
         // The fish go at once; the worker has ended and never touches them again.
     }

@@ -49,7 +49,9 @@ TEST_F(TraceWorkerJobTest, DroppedJobsLeaveTheFishNotReady) {
         fish.CreateSprite(&job, c.traceType, nullptr);
         EXPECT_EQ(c.built, lkpy_TraceWorker::BuildJob(job));
         EXPECT_EQ(c.built ? FISH_ALIVE : FISH_NOT_READY, fish.GetStatus());
-        if (c.points != 0) EXPECT_EQ(c.points, fish.GetTracePoints().size());
+        if (c.points != 0) {
+            EXPECT_EQ(c.points, fish.GetTracePoints().size());
+        }
     }
     tagTraceJob none = {};
     none.nPointCount = 2;

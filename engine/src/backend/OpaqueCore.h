@@ -49,7 +49,7 @@ TexelRows texelRows(const Uint8* texels, int pitch, int x0, int y0, int x1, int 
 struct TexelShape {
     TexelOctagon core;  // see opaqueCore; may be empty
     TexelOctagon hull;  // see texelHull
-    bool trims;         // the hull leaves out some of the rectangle
+    bool trims = false; // the hull leaves out some of the rectangle
     TexelRows rows;     // of the texels the hull is of; their opaque runs only with a core
 };
 

@@ -71,7 +71,9 @@ protected:
         CMD_S_UserFire fire;
         std::memset(&fire, 0, sizeof(fire));
         const std::vector<Bytes> fires = room.To(dwUserID, LKPY_SUB_S_USER_FIRE);
-        if (fires.size() > nBefore) EXPECT_TRUE(LkpyReadRecord(fires.back().data(), WORD(fires.back().size()), fire));
+        if (fires.size() > nBefore) {
+            EXPECT_TRUE(LkpyReadRecord(fires.back().data(), WORD(fires.back().size()), fire));
+        }
         return fire;
     }
     void Exchange(DWORD dwUserID, int nTimes) {
@@ -272,14 +274,20 @@ TEST_F(FishGameTest, FormationFishLiveAsLongAsTheClientsShowThem) {
         const std::vector<Shown> shows = FormationShows(nSceneKind);
         int nLongestMs = 0;
         for (const Shown& shown : shows) nLongestMs = std::max(nLongestMs, int((160 + shown.nLast) * kFrameMs));
-        if (nSceneKind == 1 || nSceneKind == 3) EXPECT_GT(nLongestMs, 55000);  // formations 2 and 4 stay long
+        if (nSceneKind == 1 || nSceneKind == 3) {
+            EXPECT_GT(nLongestMs, 55000);  // formations 2 and 4 stay long
+        }
         int nNowMs = 0;
         for (int nStepMs = 250; nNowMs <= nLongestMs + 3000; nNowMs += nStepMs) {
             game->Advance(nStepMs);
             for (size_t i = 0; i < ids.size(); ++i) {
                 const double fLastShownMs = (160 + shows[i].nLast) * kFrameMs;
-                if (nNowMs + nStepMs <= fLastShownMs) ASSERT_TRUE(Alive(ids[i])) << "fish " << i << " at " << nNowMs;
-                if (nNowMs >= fLastShownMs + 2000) ASSERT_FALSE(Alive(ids[i])) << "fish " << i << " at " << nNowMs;
+                if (nNowMs + nStepMs <= fLastShownMs) {
+                    ASSERT_TRUE(Alive(ids[i])) << "fish " << i << " at " << nNowMs;
+                }
+                if (nNowMs >= fLastShownMs + 2000) {
+                    ASSERT_FALSE(Alive(ids[i])) << "fish " << i << " at " << nNowMs;
+                }
             }
         }
     }
@@ -894,7 +902,9 @@ TEST_F(FishGameTest, FreezeIonCannonAndTheGrowingFish) {
     game->Advance(FishGame::kFreezeMs - 1);
     EXPECT_TRUE(room.To(kAlice, LKPY_SUB_S_STOP_FREEZE).empty());
     for (const FishGame::LiveFish& f : game->FindTable(0)->fish)
-        if (f.nId == nOther) EXPECT_EQ(nLeft, f.nLeftMs);
+        if (f.nId == nOther) {
+            EXPECT_EQ(nLeft, f.nLeftMs);
+        }
     game->Advance(1);
     EXPECT_EQ(1u, room.To(kAlice, LKPY_SUB_S_STOP_FREEZE).size());
 

@@ -77,7 +77,9 @@ TEST_F(Ox6TableGameTest, EveryHandAgainstEveryOtherTheLeaverAndTheSlowOneSettled
     for (size_t c = 0; c < hands.size(); ++c) {
         std::vector<BYTE> hand = hands[c];
         hand.resize(5, 0);
-        if (c != 4) ASSERT_EQ(wantedTypes[c], logic.GetCardType(hand.data(), 5)) << c;
+        if (c != 4) {
+            ASSERT_EQ(wantedTypes[c], logic.GetCardType(hand.data(), 5)) << c;
+        }
         cards.insert(cards.end(), hand.begin(), hand.end());
     }
     game->SetNextCards(0, cards);
@@ -131,7 +133,9 @@ TEST_F(Ox6TableGameTest, EveryHandAgainstEveryOtherTheLeaverAndTheSlowOneSettled
     EXPECT_EQ(cards, Bytes(end.begin() + 96, end.begin() + 126));
     for (int c = 0; c < 6; ++c) EXPECT_EQ(wantedTypes[c], end[126 + c]) << c;
     for (int c = 0; c < 6; ++c)
-        if (players[c]) EXPECT_EQ(10000 + expected[c], room.ledger[players[c]]) << c;
+        if (players[c]) {
+            EXPECT_EQ(10000 + expected[c], room.ledger[players[c]]) << c;
+        }
     EXPECT_FALSE(Request(kAlice, OX6_SUB_C_OPEN_CARD, Bytes()));
     EXPECT_TRUE(Request(kAlice, OX6_SUB_C_OPEN_CARD, Byte(0)));  // no hand: ignored
     EXPECT_EQ(1, game->GetHandCount(0));

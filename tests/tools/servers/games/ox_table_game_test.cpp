@@ -195,7 +195,9 @@ TEST_F(Ox4TableGameTest, APlayerWhoLeavesDuringTheHandIsActedForAndSettled) {
         Join(kAlice, 1, 5000);
         game->Advance(2000);
         Ready(kAlice);
-        if (nPhase >= Ox4TableGame::PHASE_STAKE) ASSERT_TRUE(Request(kAlice, OX4_SUB_C_CALL_BANKER, Byte(OX4_ANSWER_PASS)));
+        if (nPhase >= Ox4TableGame::PHASE_STAKE) {
+            ASSERT_TRUE(Request(kAlice, OX4_SUB_C_CALL_BANKER, Byte(OX4_ANSWER_PASS)));
+        }
         while (game->GetPhase(0) != nPhase) game->Advance(100);
         const std::vector<DWORD> bots = game->GetTableBots(0);
         game->OnUserLeaving(kAlice);
@@ -367,7 +369,9 @@ TEST_F(OtherTableGamesTest, TwoPlayersTheClockCallsForTheAskedAsHisClientWould) 
     const std::vector<int64> result = game.GetLastResult(0);
     EXPECT_EQ(0, result[0] + result[1]);
     EXPECT_EQ(10000 + result[1], room.ledger[kAlice]);
-    if (game.GetBankerChair(0) == 0) EXPECT_EQ(20, game.GetStake(0, 1));
+    if (game.GetBankerChair(0) == 0) {
+        EXPECT_EQ(20, game.GetStake(0, 1));
+    }
 }
 
 TEST_F(OtherTableGamesTest, CompareAllEveryHandAgainstEveryOtherTheLeaverSettledToo) {

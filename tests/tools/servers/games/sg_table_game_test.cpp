@@ -284,7 +284,9 @@ TEST_F(SGTableGameTest, APlayerIsDealtInBanksAndChipsOnlyAsFarAsHisScoreCoversTh
         // One who cannot play is told so; his box takes him off the table.
         const std::vector<Bytes> shortMessages = room.To(kBob, SUBID_GF_MESSAGE, MAINID_GF_FRAME);
         EXPECT_EQ(c.playing[1] ? 0u : 1u, shortMessages.size()) << strCase;
-        if (!shortMessages.empty()) EXPECT_EQ((Bytes{0x00, 0x02}), shortMessages[0]);
+        if (!shortMessages.empty()) {
+            EXPECT_EQ((Bytes{0x00, 0x02}), shortMessages[0]);
+        }
         for (DWORD dwUserID : {kAlice, kBob, kCarol})
             ASSERT_TRUE(Request(dwUserID, SG_SUB_C_GRAB_BANKER, Grab(dwUserID == kAlice && c.bAliceGrabs)));
         ASSERT_EQ(SGTableGame::PHASE_CHIP, game->GetPhase(0)) << strCase;
@@ -292,7 +294,9 @@ TEST_F(SGTableGameTest, APlayerIsDealtInBanksAndChipsOnlyAsFarAsHisScoreCoversTh
         if (!c.bAliceBanks) continue;
         ASSERT_TRUE(Request(kBob, SG_SUB_C_CHIPIN, Chip(c.dwBobChip)));
         EXPECT_EQ(c.lBobChip, game->GetChip(0, 1)) << strCase;
-        if (c.lBobChip != 0) EXPECT_EQ(static_cast<DWORD>(c.lBobChip), Read<DWORD>(room.To(kAlice, SG_SUB_S_USER_CHIPIN).at(0), 4));
+        if (c.lBobChip != 0) {
+            EXPECT_EQ(static_cast<DWORD>(c.lBobChip), Read<DWORD>(room.To(kAlice, SG_SUB_S_USER_CHIPIN).at(0), 4));
+        }
     }
 }
 
@@ -318,18 +322,24 @@ TEST_F(SGTableGameTest, APlayerOrTheBankerWhoLeavesDuringTheHandIsSettledAllTheS
         };
         leaveIfNow(SGTableGame::PHASE_GRAB);
         for (DWORD dwUserID : {kAlice, kBob, kCarol})
-            if (room.users.count(dwUserID)) ASSERT_TRUE(Request(dwUserID, SG_SUB_C_GRAB_BANKER, Grab(dwUserID == kAlice)));
+            if (room.users.count(dwUserID)) {
+                ASSERT_TRUE(Request(dwUserID, SG_SUB_C_GRAB_BANKER, Grab(dwUserID == kAlice)));
+            }
         ASSERT_EQ(SGTableGame::PHASE_CHIP, game->GetPhase(0));
         ASSERT_EQ(0, game->GetBankerChair(0));
         leaveIfNow(SGTableGame::PHASE_CHIP);
         for (DWORD dwUserID : {kBob, kCarol})
-            if (room.users.count(dwUserID)) ASSERT_TRUE(Request(dwUserID, SG_SUB_C_CHIPIN, Chip(100)));
+            if (room.users.count(dwUserID)) {
+                ASSERT_TRUE(Request(dwUserID, SG_SUB_C_CHIPIN, Chip(100)));
+            }
         ASSERT_EQ(SGTableGame::PHASE_OPEN, game->GetPhase(0));
         // A gone player's chips are the smallest his client offers: a quarter of 100.
         EXPECT_EQ(c.dwLeaver == kBob ? 25 : 100, game->GetChip(0, 1));
         leaveIfNow(SGTableGame::PHASE_OPEN);
         for (DWORD dwUserID : {kAlice, kBob, kCarol})
-            if (room.users.count(dwUserID)) ASSERT_TRUE(Request(dwUserID, SG_SUB_C_OPEN_CARD));
+            if (room.users.count(dwUserID)) {
+                ASSERT_TRUE(Request(dwUserID, SG_SUB_C_OPEN_CARD));
+            }
         // The leaver opens once the clients have dealt, as his own opening would come: before,
         // his seat would show the last hand's cards.
         const WORD wLeaver = c.dwLeaver == kAlice ? 0 : 1;
@@ -397,7 +407,9 @@ TEST_F(SGTableGameTest, BotsPlayAndTheClockActsForASilentPersonOnTheClientsClock
     }
     // The bots put in one of the chips their clients would offer: 100, 50 or 25.
     for (WORD c : {0, 1})
-        if (c != wBanker) EXPECT_TRUE(game->GetChip(0, c) == 100 || game->GetChip(0, c) == 50 || game->GetChip(0, c) == 25);
+        if (c != wBanker) {
+            EXPECT_TRUE(game->GetChip(0, c) == 100 || game->GetChip(0, c) == 50 || game->GetChip(0, c) == 25);
+        }
 
     game->Advance(game->GetPhaseLeftMs(0) - 1);
     ASSERT_EQ(SGTableGame::PHASE_OPEN, game->GetPhase(0));

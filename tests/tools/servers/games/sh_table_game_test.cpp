@@ -272,7 +272,9 @@ TEST_F(ShTableGameTest, AStakeOutsideTheRulesIsAnsweredWithTheTurnAgain) {
         const size_t nBefore = Actions(kBob).size();
         Bet(c.dwUser, c.lStake);
         ASSERT_EQ(nBefore + (c.bAnswered ? 1 : 0), Actions(kBob).size()) << c.lStake;
-        if (c.bAnswered) EXPECT_EQ(kAliceAgain, Actions(kBob).back()) << c.lStake;
+        if (c.bAnswered) {
+            EXPECT_EQ(kAliceAgain, Actions(kBob).back()) << c.lStake;
+        }
         EXPECT_EQ(c.bAnswered ? ShTableGame::kActMs + ShTableGame::kLateMs : ShTableGame::kActMs + ShTableGame::kLateMs - 5000,
                   game->GetPhaseLeftMs(0)) << c.lStake;
         EXPECT_EQ(0, game->GetActingChair(0));

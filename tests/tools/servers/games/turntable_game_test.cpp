@@ -284,7 +284,9 @@ TEST_F(TurntableGameTest, TheJackpotFigureIsTheTopPrizeOnTheAreaLimit) {
         Join(kAlice, 5, 1000000);
         for (int round = 0; round < 3; ++round) {
             ToBetting();
-            if (round == 1) ASSERT_TRUE(Request(kAlice, JSYS_SUB_C_PLACE_BET, Bet(3, 10000)));
+            if (round == 1) {
+                ASSERT_TRUE(Request(kAlice, JSYS_SUB_C_PLACE_BET, Bet(3, 10000)));
+            }
             ToResult();
             EXPECT_EQ(99 * lLimit, Read<int64>(room.To(kAlice, JSYS_SUB_S_GAME_END).back(), 8)) << lLimit;
             ToFree();

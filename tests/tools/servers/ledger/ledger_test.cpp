@@ -117,7 +117,9 @@ TEST_F(LedgerTest, ASettlementNetsEveryPlayerAgainstTheHouse) {
         std::vector<SettleEntry> entries;
         for (int i = 0; i < 3; ++i) {
             ASSERT_TRUE(store->SetGameScore(users[i], kKind, 1000));
-            if (c.lHeld[i] > 0) ASSERT_EQ(LedgerResult::Ok, ledger().Reserve(table, users[i], c.lHeld[i], "hand"));
+            if (c.lHeld[i] > 0) {
+                ASSERT_EQ(LedgerResult::Ok, ledger().Reserve(table, users[i], c.lHeld[i], "hand"));
+            }
             entries.push_back({users[i], c.lResult[i]});
         }
         const int64 lHouse = Balance(LedgerAccount::House(kKind));
@@ -381,7 +383,9 @@ TEST_F(LedgerTest, ADiskFailingBeforeTheStoreIsOpenedShowsNothingDone) {
         EXPECT_GT(nRefused, 0u) << "the disk's fault was never asked";
         bFailing = false;
         store.reset();
-        if (!bNewFile) EXPECT_TRUE(before == Read()) << "the file was changed";
+        if (!bNewFile) {
+            EXPECT_TRUE(before == Read()) << "the file was changed";
+        }
         Reopen();
         if (!bNewFile) {
             EXPECT_EQ(1000, Score(kA)) << "the owed void, applied";

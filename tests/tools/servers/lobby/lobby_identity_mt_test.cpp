@@ -70,7 +70,9 @@ protected:
         WriteDwordLE(&body[request.nUserAt], request.bByGameID ? account.dwGameID : dwUserID);
         ClientPacket p;
         EXPECT_TRUE(client.Send(request.wMain, request.wSub, body));
-        if (request.wRefusalMain == 0) EXPECT_TRUE(client.Send(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_RANK));
+        if (request.wRefusalMain == 0) {
+            EXPECT_TRUE(client.Send(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_RANK));
+        }
         EXPECT_EQ(RecvResult::Packet, client.Receive(p, kWaitMs));
         return p;
     }
@@ -176,9 +178,12 @@ TEST_F(LobbyIdentityTest, EveryServiceForAnotherUserIsRefused) {
             ASSERT_EQ(request.wRefusalMain, p.wMainCmdID);
             ASSERT_EQ(request.wRefusalSub, p.wSubCmdID);
             EXPECT_EQ(kTextNotLoggedOn, Text(p.data, request.nTextAt, 256));
-            if (request.wSub == SUBID_GP_SIGNIN || request.wSub == SUBID_GP_FREEGOLD_TASK)
+            if (request.wSub == SUBID_GP_SIGNIN || request.wSub == SUBID_GP_FREEGOLD_TASK) {
                 EXPECT_EQ(1u, U32(p.data, request.wSub == SUBID_GP_SIGNIN ? 256 : 128));  // not done
-            if (request.wSub == SUBID_GP_TASK_PROGRESS) EXPECT_EQ(1, U16(p.data, 0));
+            }
+            if (request.wSub == SUBID_GP_TASK_PROGRESS) {
+                EXPECT_EQ(1, U16(p.data, 0));
+            }
         }
     }
     EXPECT_TRUE(HoldingsOf(kDemo01) == demo01);
@@ -200,7 +205,9 @@ TEST_F(LobbyIdentityTest, ThePlayersOwnFreshLinksAreServed) {
         const ClientPacket p = Answer(link, request, kDemo01);
         const bool bRefusalForm = p.wMainCmdID == request.wRefusalMain && p.wSubCmdID == request.wRefusalSub;
         EXPECT_FALSE(bRefusalForm && Text(p.data, request.nTextAt, 256) == kTextNotLoggedOn);
-        if (request.wRefusalMain == 0) EXPECT_NE(SUBID_GP_QUERY_RANK, p.wSubCmdID);
+        if (request.wRefusalMain == 0) {
+            EXPECT_NE(SUBID_GP_QUERY_RANK, p.wSubCmdID);
+        }
     }
     EXPECT_EQ(0u, lobby.GetSessions().GetRefusalCount());
 

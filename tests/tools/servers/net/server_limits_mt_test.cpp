@@ -265,7 +265,9 @@ TEST_F(ServerLimitsTest, SilentAndHalfOpenConnectionsAreDropped) {
                 quiet = Clock::now();
                 ASSERT_TRUE(client.Ask());
             }
-            if (c.bPart) ASSERT_TRUE(client.SendPart());
+            if (c.bPart) {
+                ASSERT_TRUE(client.SendPart());
+            }
             EXPECT_TRUE(client.ClosedWithin(kWaitMs));
             EXPECT_GE(MsSince(quiet), c.nAfterMs);
         }
@@ -558,8 +560,12 @@ TEST(PacketServerLimitsTest, HeldLocalConnectionsLockNoPlayerOut) {
             for (size_t i = 0; i < kHeld + 1; ++i) {
                 held.emplace_back(new RawTestClient());
                 ASSERT_TRUE(held.back()->Connect("127.0.0.1", server.wPort)) << i;
-                if (hold.eHold == Hold::Speaking) ASSERT_TRUE(server.speak(*held.back())) << i;
-                if (hold.eHold == Hold::LoggedOn) ASSERT_TRUE(server.logOn(*held.back(), kDemo01 + 1 + i % 2)) << i;
+                if (hold.eHold == Hold::Speaking) {
+                    ASSERT_TRUE(server.speak(*held.back())) << i;
+                }
+                if (hold.eHold == Hold::LoggedOn) {
+                    ASSERT_TRUE(server.logOn(*held.back(), kDemo01 + 1 + i % 2)) << i;
+                }
             }
 
             EXPECT_TRUE(server.serve(early));

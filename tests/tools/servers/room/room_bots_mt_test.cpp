@@ -183,8 +183,12 @@ TEST_F(RoomBotsTest, ClientsFollowTheBotsWhoKeepAwayFromPlayers) {
         ASSERT_EQ(room->StepBots(1), 1u);
         for (const RoomUser& u : room->GetUsers()) {
             if (!u.bBot || u.wTableID == 0xFFFF) continue;
-            if (u.wTableID == wTable) EXPECT_TRUE(there.count(u.dwUserID)) << "a bot joined the player";
-            if (u.wTableID == 2) EXPECT_TRUE(u.bPinned) << "a bot passed the lock";
+            if (u.wTableID == wTable) {
+                EXPECT_TRUE(there.count(u.dwUserID)) << "a bot joined the player";
+            }
+            if (u.wTableID == 2) {
+                EXPECT_TRUE(u.bPinned) << "a bot passed the lock";
+            }
             moves.insert(u.cbUserStatus);
         }
         for (const TableState& t : room->GetTables()) nGames += t.cbPlayStatus;

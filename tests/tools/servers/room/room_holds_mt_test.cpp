@@ -395,7 +395,9 @@ TEST_P(EveryTableHoldsTest, AHandHoldsWhatItCanCostAndARoomStoppingMidHandGivesI
     // would be a move of the game): nothing of it is paid or lost.
     Ready();
     room->AdvanceGameClock(room->GetConfig().gameOptions.nBotThinkMaxMs);
-    if (Phase(1) != TableGame::PHASE_FREE) EXPECT_GT(Held("ox"), 0);
+    if (Phase(1) != TableGame::PHASE_FREE) {
+        EXPECT_GT(Held("ox"), 0);
+    }
     lobby.reset();
     rooms.clear();
     EXPECT_EQ(0, Held("ox"));

@@ -103,7 +103,9 @@ TEST_F(TablePaceTest, AHandsResultStaysOnTheTableUntilEveryPersonIsReadyOrAWhile
             }
             game->Advance(100);
         }
-        if (nReadyAtMs < 0) EXPECT_TRUE(BotsReady());
+        if (nReadyAtMs < 0) {
+            EXPECT_TRUE(BotsReady());
+        }
     }
 }
 
