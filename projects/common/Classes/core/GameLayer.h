@@ -46,14 +46,17 @@ public:
 protected:
     // The end of every create(owner): runs init and autoreleases; on failure the layer
     // leaves its owner again and is destroyed, and null is returned.
+    // The calls go through the base: g++ folds the identical bodies of several layer kinds into
+    // one and would otherwise take a smaller layer for the larger kind in -Warray-bounds.
     template <class T>
     static T* FinishCreate(T* pLayer) {
-        if (!pLayer->init()) {
-            pLayer->removeFromParentAndCleanup(true);
-            pLayer->release();
+        GameLayer* pBase = pLayer;
+        if (!pBase->init()) {
+            pBase->removeFromParentAndCleanup(true);
+            pBase->release();
             return nullptr;
         }
-        pLayer->autorelease();
+        pBase->autorelease();
         return pLayer;
     }
 };
