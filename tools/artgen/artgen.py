@@ -6,9 +6,13 @@
 
 Everything is made from code: flat shapes in one palette, text in the CJK font, sounds from
 sine, square and noise voices encoded to MP3 with lame. The output is the same byte for byte on
-every run (fixed seeds, no time stamps). A file whose bytes are unchanged is not rewritten.
+every run (fixed seeds, no time stamps). A file whose bytes are unchanged is not rewritten, and a
+run finding in --out all that a run of the same generator and font made there, unchanged since,
+makes nothing.
 """
 import argparse
+import glob
+import hashlib
 import io
 import math
 import os
@@ -1597,6 +1601,47 @@ def run_job(out, job):
     return make_sound(out, data)
 
 
+# ---- skipping a run whose output is there ---------------------------------------------------
+
+
+def inputs_key(sounds):
+    """What the output is made from: the generator's sources, the font and whether sounds are made."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    h = hashlib.sha256()
+    for path in sorted(glob.glob(os.path.join(here, "*.py")) + glob.glob(os.path.join(here, "games", "*.py"))):
+        h.update(os.path.relpath(path, here).encode("utf-8") + b"\0")
+        with open(path, "rb") as f:
+            h.update(f.read())
+    try:
+        font = os.stat(FONT_PATH)
+        h.update(("%s %d %d" % (FONT_PATH, font.st_size, font.st_mtime_ns)).encode("utf-8"))
+    except OSError:
+        h.update(FONT_PATH.encode("utf-8"))
+    h.update(b"sounds" if sounds else b"no sounds")
+    return h.hexdigest()
+
+
+def up_to_date(out, key):
+    """True when out holds every file a run of these inputs made there, none changed since."""
+    try:
+        with open(os.path.join(out, ".artgen-key"), encoding="utf-8") as f:
+            if f.read() != key:
+                return False
+        listing = os.path.join(out, ".artgen-files")
+        made = os.stat(listing).st_mtime_ns
+        with open(listing, encoding="utf-8") as f:
+            names = f.read().splitlines()
+        return bool(names) and all(os.stat(os.path.join(out, n)).st_mtime_ns <= made for n in names)
+    except OSError:
+        return False
+
+
+def write_stamp(stamp, count):
+    os.makedirs(os.path.dirname(os.path.abspath(stamp)), exist_ok=True)
+    with open(stamp, "w") as f:
+        f.write("%d files\n" % count)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out")
@@ -1612,6 +1657,14 @@ def main():
     if not args.out:
         ap.error("--out is required")
     M.check()
+    # Another build folder (or an earlier run) has made this output already: drawing it all again
+    # would only find the same bytes.
+    key = inputs_key(not args.no_sounds)
+    if up_to_date(args.out, key):
+        if args.stamp:
+            with open(os.path.join(args.out, ".artgen-files"), encoding="utf-8") as f:
+                write_stamp(args.stamp, len(f.read().splitlines()))
+        return 0
     work = jobs(not args.no_sounds)
     # the biggest jobs first, so the pool ends together
     work.sort(key=lambda j: -(len(j[2]) if j[0] == "sheet" else 1))
@@ -1626,11 +1679,10 @@ def main():
                 written += files
     listing = "".join(f + "\n" for f in sorted(written)).encode("utf-8")
     write_bytes(args.out, ".artgen-files", listing)
+    write_bytes(args.out, ".artgen-key", key.encode("utf-8"))
     os.utime(os.path.join(args.out, ".artgen-files"))  # newer than the generator: the build is up to date
     if args.stamp:
-        os.makedirs(os.path.dirname(os.path.abspath(args.stamp)), exist_ok=True)
-        with open(args.stamp, "w") as f:
-            f.write("%d files\n" % len(written))
+        write_stamp(args.stamp, len(written))
     return 0
 
 
