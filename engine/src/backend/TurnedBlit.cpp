@@ -570,7 +570,7 @@ struct CoreCrossings {
     Crossing c[8];
     int n = 0;
     // Bounds that don't change along a row: a * py + b above 0.
-    double levelA[8], levelB[8];
+    double levelA[8] = {}, levelB[8] = {};
     int nLevel = 0;
 };
 CoreCrossings coreCrossings(const TexelOctagon& core, const TexelMap& m, double stray, bool outside = false) {
