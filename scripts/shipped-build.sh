@@ -1,7 +1,11 @@
 # shellcheck shell=bash
-# The player's build, sourced by scripts/run (which builds it and starts the client) and by
-# scripts/test (which builds and runs every test with it): one compiler, build type and set of
-# flags for both, so that the tests run the program a player runs. g++, CMake's Release
-# (-O3 -DNDEBUG).
+# The player's compiler and optimisation, sourced by scripts/run (which builds the program with
+# them and starts it) and by scripts/test (which builds every test with them, under the
+# sanitizers): one compiler and one optimisation level for both, so that the tests run the code a
+# player runs. clang, -O2.
 # shellcheck disable=SC2034  # read by the scripts that source this file
-SHIPPED_CMAKE_ARGS=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release)
+SHIPPED_COMPILERS=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+SHIPPED_OPTIMISATION="-O2"
+SHIPPED_CMAKE_ARGS=("${SHIPPED_COMPILERS[@]}" -DCMAKE_BUILD_TYPE=Release
+                    "-DCMAKE_C_FLAGS_RELEASE=$SHIPPED_OPTIMISATION -DNDEBUG"
+                    "-DCMAKE_CXX_FLAGS_RELEASE=$SHIPPED_OPTIMISATION -DNDEBUG")
