@@ -684,10 +684,20 @@ static SDL_Window* openedWindow() {
 // renderer, into the off-screen frame and into a window drawn by the software renderer (the
 // display-less "dummy" driver's, whose surface has no alpha), with bars beside or above the
 // picture.
+// The two tests of the sound library's loading need a process that has not loaded it yet: each
+// is the only test of its suite, and ctest runs each suite (or each test) in a process of its
+// own. Run after another test that made a sound, they have nothing to check and are skipped.
+using SdlFirstSoundTest = SdlOffscreenTest;
+using SdlFirstFrameSoundTest = SdlOffscreenTest;
+#define SKIP_IF_AN_EARLIER_TEST_LOADED_THE_MIXER()                                       \
+    if (!s_bMixerAtStart && backend::mixerLibraryLoaded())                               \
+    GTEST_SKIP() << "an earlier test of this process loaded the sound library; run alone"
+
 // The sound library comes with the first sound of a window, not with the program, the window or
-// its first frame; an off-screen frame never loads it. (Each test runs in a process of its own.)
-TEST_F(SdlOffscreenTest, TheMixerIsLoadedWithTheFirstSoundOfAWindowOnly) {
+// its first frame; an off-screen frame never loads it.
+TEST_F(SdlFirstSoundTest, TheMixerIsLoadedWithTheFirstSoundOfAWindowOnly) {
     EXPECT_FALSE(s_bMixerAtStart);
+    SKIP_IF_AN_EARLIER_TEST_LOADED_THE_MIXER();
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     for (bool window : {false, true}) {
         SCOPED_TRACE(window ? "window" : "off-screen");
@@ -711,9 +721,10 @@ TEST_F(SdlOffscreenTest, TheMixerIsLoadedWithTheFirstSoundOfAWindowOnly) {
 
 // Opening the sound device, with the mixer, takes longer than building the first screen: effects
 // preloaded before the first frame wait for it to be shown, and are then loaded with the device
-// beside the frames; the next sound asked for finds them. (A process of its own, as above.)
-TEST_F(SdlOffscreenTest, EffectsPreloadedBeforeTheFirstFrameWaitForIt) {
+// beside the frames; the next sound asked for finds them.
+TEST_F(SdlFirstFrameSoundTest, EffectsPreloadedBeforeTheFirstFrameWaitForIt) {
     EXPECT_FALSE(s_bMixerAtStart);
+    SKIP_IF_AN_EARLIER_TEST_LOADED_THE_MIXER();
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     // A WAV file of a tenth of a second of silence: 16-bit mono at 8 kHz.
     Bytes wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,

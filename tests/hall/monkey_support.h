@@ -310,9 +310,6 @@ protected:
         cocos2d::CCTextureCache::purgeSharedTextureCache();
         m_pApp.reset();
         nettest::ResetNetState();
-        // The hall's controller outlives the screens here: a new process starts out of any room
-        // (else the check on the room's connection sees a room left by the old one).
-        if (m->GetGameRoom() == nullptr && m->GetGameTable() == nullptr) m->BackToGameRoom();
         g_GlobalUnits.ClearBuyRecords();
         g_GlobalUnits.m_vecNotice.clear();
         cocos2d::CCUserDefault::purgeSharedUserDefault();

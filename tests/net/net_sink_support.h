@@ -20,6 +20,7 @@
 #include "EngineTestSupport.h"
 #include "FrameGameView.h"
 #include "GlobalUnits.h"
+#include "LobbyViewManager.h"
 #include "LoadLayer.h"
 #include "LobbySocketSink.h"
 #include "NetCommands.h"
@@ -232,6 +233,12 @@ inline void ResetNetState() {
     g.SetUserInfo(0xFFFF, nullptr);
     FrameGameView::s_cbGameStatus = 0;
     FrameGameView::s_nReconnectAttempts = 0;
+
+    // The hall's controller outlives the screens: once they are gone, a new client starts out of
+    // any room (else a room left by an earlier one is taken for the new client's).
+    CLobbyViewManager* pHall = CLobbyViewManager::getInstance();
+    if (pHall->GetLobbyState() != LOBBY_STATE_HALL && pHall->GetGameRoom() == nullptr && pHall->GetGameTable() == nullptr)
+        pHall->BackToGameRoom();
 }
 
 // A loopback port that refuses connections (bound for a moment, then released).

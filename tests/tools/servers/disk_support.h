@@ -14,15 +14,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Where the build put the server's executable (a source the build generates).
+extern const char* const kHallServerdPath;
+
 namespace servertest {
 
 // The server's executable: $HALLSERVERD, else the one this test program was built with.
 inline const char* ServerPath() {
     const char* pszPath = std::getenv("HALLSERVERD");
-#ifdef HALLSERVERD_PATH
-    if (!pszPath || !*pszPath) pszPath = HALLSERVERD_PATH;
-#endif
-    return pszPath ? pszPath : "";
+    return pszPath && *pszPath ? pszPath : kHallServerdPath;
 }
 
 // A tmpfs of pszSize ("4m") on a new folder, in a mount namespace of this process's own (the rest

@@ -14,20 +14,13 @@
 #include <unistd.h>
 
 #include "LobbyServer.h"
+#include "../disk_support.h"
 #include "../server_test_util.h"
 
 using namespace hallserver;
 using namespace servertest;
 
 namespace {
-
-const char* ServerPath() {
-    const char* pszPath = std::getenv("HALLSERVERD");
-#ifdef HALLSERVERD_PATH
-    if (!pszPath || !*pszPath) pszPath = HALLSERVERD_PATH;
-#endif
-    return pszPath;
-}
 
 // hallserverd started with a soft and hard limit of nDescriptors open files; stopped when it goes.
 struct LimitedServer {
