@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +46,26 @@ const size_t kPictureBytes = 16 << 20;
 // from about twenty, of a page or two each; the turntable's water goes through five of about a
 // megabyte each.
 const size_t kScaledPictureBytes = 8 << 20;
+
+// Set once the X display's connection has broken (the display server ended or went away). X's
+// library then ends the process (exit(1)) as soon as our handler returns; what the process tears
+// down at exit must not talk to the display again: on a broken connection the window's teardown
+// waits for an answer for ever, burning a core, and the process never ends.
+std::atomic<bool> s_displayLost{false};
+
+int onDisplayLost(void*) {
+    s_displayLost = true;
+    CCLog("sdl: the connection to the display is lost; the client ends");
+    return 0;
+}
+
+// Has X's library call onDisplayLost when the display's connection breaks. SDL's X video driver
+// brings the library in; it is looked up rather than linked, as SDL keeps the display to itself.
+void watchForTheDisplaysLoss() {
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, "XSetIOErrorHandler"))) set(onDisplayLost);
+}
 
 // Does locking a streaming texture of this renderer give back what was uploaded, twice over?
 // The software renderer's does (its textures are surfaces), which the turned-quad blitter
@@ -273,6 +294,8 @@ private:
     // Every sound call first waits for that thread (main thread only).
     void startAudioOpener();
     void waitForAudio() const;
+    // Stops the decoding worker, dropping what it has not begun.
+    void stopWorker();
     // A window position (mouse coordinates) in design space, y up; false when it lies in a bar.
     bool toDesign(int x, int y, CCPoint* out) const;
 
@@ -352,19 +375,20 @@ private:
 
 SdlBackend::~SdlBackend() {
     finishWarmingTheWindow();
+    if (s_displayLost) {
+        // The process ends (see s_displayLost): only our own threads are stopped.
+        m_bands.reset();
+        m_pictures.reset();
+        m_scaled.reset();
+        stopWorker();
+        waitForAudio();
+        return;
+    }
     drawQueued();
     m_bands.reset();  // its helpers make what pictures are left to make first
     m_pictures.reset();
     m_scaled.reset();
-    if (m_worker.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(m_decodeMutex);
-            m_stopWorker = true;
-            m_queue.clear();
-        }
-        m_decodeChanged.notify_all();
-        m_worker.join();
-    }
+    stopWorker();
     for (auto& d : m_decodes) discard(*d.second);
     for (auto& d : m_orphans) discard(*d);
     for (SDL_PixelFormat* f : m_sharedFormats) SDL_FreeFormat(f);
@@ -431,8 +455,10 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
         // among them) and has it copy every frame once more. X shows the surface as it is.
         // (Elsewhere SDL may have no other way to show it.) Whoever sets the hint decides.
         const char* driver = SDL_GetCurrentVideoDriver();
-        if (driver && std::strcmp(driver, "x11") == 0)
+        if (driver && std::strcmp(driver, "x11") == 0) {
             SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+            watchForTheDisplaysLoss();
+        }
         m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
         SDL_StopTextInput();  // on only while a text field is attached
@@ -490,6 +516,17 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
         });
     }
     return true;
+}
+
+void SdlBackend::stopWorker() {
+    if (!m_worker.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(m_decodeMutex);
+        m_stopWorker = true;
+        m_queue.clear();
+    }
+    m_decodeChanged.notify_all();
+    m_worker.join();
 }
 
 void SdlBackend::finishWarmingTheWindow() {

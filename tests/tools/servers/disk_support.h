@@ -14,8 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// Where the build put the server's executable (a source the build generates).
-extern const char* const kHallServerdPath;
+#include "ProgramPaths.h"
 
 namespace servertest {
 
