@@ -668,6 +668,21 @@ inline TexelMap mapOf(const Triangle& t) {
                     t.c0.v - t.dvdx * t.c0.x - t.dvdy * t.c0.y, t.dvdx, t.dvdy};
 }
 
+// Narrows the pixels xl to xr of row y by the groups of eight at either end that a later job
+// hides (see BlitPixels::cover); false when it hides them all. A run trimmed so draws what the
+// whole run would have drawn, and costs nothing where it is hidden whole.
+__attribute__((always_inline)) inline bool trimHidden(const BlitPixels& bp, int y, int* xl, int* xr) {
+    const Uint16* ids = hiddenRow(bp, y);
+    if (!ids) return true;
+    int first = *xl >> 3, last = *xr >> 3;
+    while (first <= last && ids[first] > bp.coverId) ++first;
+    if (first > last) return false;
+    while (ids[last] > bp.coverId) --last;  // stops at first, which is not hidden
+    *xl = std::max(*xl, first << 3);
+    *xr = std::min(*xr, (last << 3) + 7);
+    return true;
+}
+
 // The rows of a triangle with whole-pixel corners or of a copy, one after another, as the
 // blitter draws them: the run of pixels, the texel under its first, and whether all of it lies
 // on the texture.
@@ -703,7 +718,7 @@ protected:
     __attribute__((always_inline)) bool take(Run* r, int y, int xl, int xr) const {
         const int from = xl;
         const double px = from + 0.5, py = y + 0.5;
-        if (!m_hull.trim(py, &xl, &xr)) return false;
+        if (!m_hull.trim(py, &xl, &xr) || !trimHidden(m_bp, y, &xl, &xr)) return false;
         startRun(r, y, from, xl, xr, m_t.texelU(px, py), m_t.texelV(px, py), m_du, m_dv);
         r->within = withinTexture(m_bp, *r, m_du, m_dv);
         return true;
@@ -791,6 +806,7 @@ public:
             } else if (!m_hull.trim(y + 0.5, &xl, &xr)) {
                 continue;
             }
+            if (!trimHidden(m_bp, y, &xl, &xr)) continue;
             startRun(r, y, left, xl, xr, m_steps.uLeft, v, 65536, 0);
             r->within = withinTexture(m_bp, *r, 65536, 0);
             return true;
