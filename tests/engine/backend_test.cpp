@@ -616,6 +616,51 @@ TEST_F(SdlOffscreenTest, DrawsQuadsTexturesClipsAndTargetsIntoTheScreenshot) {
     EXPECT_EQ(sdl->frameSize().width, 128);
 }
 
+// Pictures of kinds our own decoder doesn't read (a BMP here) come through the image library,
+// which is loaded only then: decoded at once and put off until a frame draws them; and the
+// screenshot is written through it too.
+TEST_F(SdlOffscreenTest, PicturesOfOtherKindsComeThroughTheImageLibrary) {
+    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
+    backend::Backend* sdl = owned.get();
+    ASSERT_TRUE(sdl->openWindow("test", 64, 32));
+    sdl->setDesignSize(CCSize(64, 32));
+    backend::setActiveBackend(std::move(owned));
+    SDL_Surface* halves = SDL_CreateRGBSurfaceWithFormat(0, 2, 1, 24, SDL_PIXELFORMAT_RGB24);
+    ASSERT_NE(halves, nullptr);
+    const Uint8 texels[6] = {250, 10, 20, 30, 240, 40};  // red | green
+    std::memcpy(halves->pixels, texels, sizeof texels);
+    const std::string path = tempPath("halves.bmp");
+    ASSERT_EQ(SDL_SaveBMP(halves, path.c_str()), 0);
+    SDL_FreeSurface(halves);
+
+    int w = 0, h = 0;
+    const backend::TextureId now = sdl->loadTexture(path, &w, &h);
+    ASSERT_NE(now, 0u);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 1);
+    w = h = 0;
+    const backend::TextureId later = sdl->loadTextureLater(path, &w, &h);
+    ASSERT_NE(later, 0u);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 1);
+
+    CCRenderer* r = CCRenderer::sharedRenderer();
+    r->beginFrame();
+    r->drawQuad(now, CCRect(0, 0, 32, 32), 0, 0, 1, 1, ccc4(255, 255, 255, 255));
+    r->drawQuad(later, CCRect(32, 0, 32, 32), 0, 0, 1, 1, ccc4(255, 255, 255, 255));
+    r->endFrame();
+    EXPECT_TRUE(sdl->pixelsReady(later));
+    const std::string shot = tempPath("halves.png");
+    ASSERT_TRUE(sdl->saveScreenshot(shot));
+    SDL_Surface* img = IMG_Load(shot.c_str());
+    ASSERT_NE(img, nullptr) << IMG_GetError();
+    for (int x0 : {0, 32}) {
+        EXPECT_TRUE(near(colourAt(img, x0 + 2, 16), 250, 10, 20)) << x0;
+        EXPECT_TRUE(near(colourAt(img, x0 + 29, 16), 30, 240, 40)) << x0;
+    }
+    SDL_FreeSurface(img);
+}
+
 TEST_F(SdlOffscreenTest, AnyTurnOrMirrorKeepsThePictureTheRightWayRound) {
     std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
     backend::Backend* sdl = owned.get();

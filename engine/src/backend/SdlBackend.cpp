@@ -4,7 +4,6 @@
 // rectangle of that aspect centred in the window, with black bars beside or above it, and
 // mouse positions are mapped back through the same rectangle.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
 #include <sys/types.h>
@@ -26,6 +25,7 @@
 #include "EngineBackend.h"
 #include "BlitBands.h"
 #include "ImageDecode.h"
+#include "ImageLibrary.h"
 #include "MixerLibrary.h"
 #include "PixelMemory.h"
 #include "ScaledPictures.h"
@@ -826,7 +826,7 @@ namespace {
 
 // Decodes the file, which is to be width x height, into pixels of format (rows pitch bytes apart):
 // straight from the file where the format is one that decodeImage writes, else through SDL_image
-// and a conversion (other formats, a CMYK JPEG). *opaque: no pixel is translucent. False when it
+// (loaded then, see ImageLibrary) and a conversion (other formats, a CMYK JPEG). *opaque: no pixel is translucent. False when it
 // can't be read or has another size (the pixels may then be partly written). Any thread.
 bool decodeInto(const std::string& path, Uint32 format, int width, int height, Uint8* pixels, int pitch,
                 bool* opaque) {
@@ -838,7 +838,8 @@ bool decodeInto(const std::string& path, Uint32 format, int width, int height, U
             case DecodeResult::NotHandled: break;
         }
     }
-    SDL_Surface* s = IMG_Load(path.c_str());
+    const ImageLibrary* pImages = loadImageLibrary();
+    SDL_Surface* s = pImages != nullptr ? pImages->Load(path.c_str()) : nullptr;
     if (s == nullptr) return false;
     bool ok = false;
     if (s->w == width && s->h == height) {
@@ -880,9 +881,11 @@ TextureId SdlBackend::loadTexture(const std::string& path, int* width, int* heig
 }
 
 TextureId SdlBackend::loadTextureOfAnyKind(const std::string& path, int* width, int* height) {
-    SDL_Surface* s = IMG_Load(path.c_str());
+    const ImageLibrary* pImages = loadImageLibrary();
+    SDL_Surface* s = pImages != nullptr ? pImages->Load(path.c_str()) : nullptr;
     if (!s) {
-        CCLogOnce(("img:" + path).c_str(), "sdl: can't load image %s: %s", path.c_str(), IMG_GetError());
+        CCLogOnce(("img:" + path).c_str(), "sdl: can't load image %s: %s", path.c_str(),
+                  pImages != nullptr ? SDL_GetError() : "no image library");
         return 0;
     }
     const int w = s->w, h = s->h;
@@ -1678,8 +1681,9 @@ bool SdlBackend::saveScreenshot(const std::string& path) {
         CCLog("sdl: no finished frame to save");
         return false;
     }
-    if (IMG_SavePNG(m_surface, path.c_str()) != 0) {
-        CCLog("sdl: can't write %s: %s", path.c_str(), IMG_GetError());
+    const ImageLibrary* pImages = loadImageLibrary();
+    if (pImages == nullptr || pImages->SavePNG(m_surface, path.c_str()) != 0) {
+        CCLog("sdl: can't write %s: %s", path.c_str(), pImages != nullptr ? SDL_GetError() : "no image library");
         return false;
     }
     return true;
