@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -176,4 +177,36 @@ TEST(PixelMemory, PreparedBlocksGoWrittenToTheAllocationsTheyWereMadeFor) {
     EXPECT_FALSE(Resident(later, 9 * kMB)) << "the block let go of is gone";
     for (void* p : {static_cast<void*>(a), b, fresh, later}) pixelmemory::Free(p);
     pixelmemory::Unprepare(0);
+}
+
+// Pages made present ahead of their writing: the whole pages within the range are in memory
+// afterwards, private or shared (as a window's pixels are), and every byte, in them or in the
+// pages cut at either end, is as it was. A range with no whole page, or none, asks nothing.
+TEST(PixelMemory, PagesWrittenNowKeepTheirBytes) {
+    const size_t kPage = 4096, kSpan = 24 * kPage;
+    for (int flags : {MAP_PRIVATE | MAP_ANONYMOUS, MAP_SHARED | MAP_ANONYMOUS}) {
+        void* m = mmap(nullptr, kSpan, PROT_READ | PROT_WRITE, flags, -1, 0);
+        ASSERT_NE(m, MAP_FAILED);
+        unsigned char* base = static_cast<unsigned char*>(m);
+        // From inside the second page to inside the last but one: 20 whole pages between.
+        unsigned char* p = base + kPage + 100;
+        const size_t n = 21 * kPage;
+        base[kPage + 50] = 7;      // before the range, in the first page it cuts
+        p[3 * kPage] = 9;          // inside it
+        p[n - 1] = 11;             // the range's last byte, in the page cut at its end
+        EXPECT_FALSE(Resident(p + kPage, 10 * kPage));
+        if (pixelmemory::WritePagesNow(p, n)) {
+            EXPECT_TRUE(Resident(base + 2 * kPage, 20 * kPage)) << flags;
+        } else {
+            std::printf("the system can't make pages present ahead: nothing to check but the bytes\n");
+        }
+        EXPECT_EQ(base[kPage + 50], 7);
+        EXPECT_EQ(p[3 * kPage], 9);
+        EXPECT_EQ(p[n - 1], 11);
+        for (size_t i = 0; i < n; i += 509)
+            if (i != 3 * kPage) ASSERT_EQ(p[i], 0) << i;
+        EXPECT_FALSE(pixelmemory::WritePagesNow(p, kPage / 2)) << "no whole page";
+        EXPECT_FALSE(pixelmemory::WritePagesNow(nullptr, n));
+        munmap(m, kSpan);
+    }
 }

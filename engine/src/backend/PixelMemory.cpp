@@ -205,7 +205,8 @@ uintptr_t Prepare(size_t size) {
     const size_t mapSize = MapSizeFor(capacity);
     char* map = MapFresh(mapSize, sizeof(Header) + capacity);
     if (map == nullptr) return 0;
-    std::memset(BlockStart(map), 0, sizeof(Header) + capacity);  // the pages' first writing
+    // The pages' first writing (a fresh mapping is zero already).
+    if (!WritePagesNow(BlockStart(map), sizeof(Header) + capacity)) std::memset(BlockStart(map), 0, sizeof(Header) + capacity);
     std::lock_guard<std::mutex> lock(g_keptMutex);
     g_prepared.push_back(Prepared{map, mapSize, capacity, ++g_lastTicket});
     return g_lastTicket;
@@ -244,6 +245,18 @@ void FreePages(void* p, size_t size) {
     std::free(p);
 #else
     munmap(p, size);
+#endif
+}
+
+bool WritePagesNow(void* p, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t kPage = 4096;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~(kPage - 1);
+    if (p == nullptr || end <= begin) return false;
+    return madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0;
+#else
+    return false;
 #endif
 }
 

@@ -42,6 +42,11 @@ void Unprepare(uintptr_t ticket);
 // are to see every buffer.) Null when there is no memory; FreePages takes the same size.
 void* AllocatePages(size_t size);
 void FreePages(void* p, size_t size);
+// Gives the whole pages within [p, p + size) memory of their own now, as writing a byte of each
+// would, but with one call into the system rather than a page fault each: where a fault is dear
+// (a virtual machine) that takes half the time. The bytes stay as they were. False when the
+// system can't (before Linux 5.14): the pages then come with their first writing, as before.
+bool WritePagesNow(void* p, size_t size);
 }  // namespace pixelmemory
 
 }  // namespace backend

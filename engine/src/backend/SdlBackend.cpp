@@ -315,7 +315,8 @@ private:
     // until the first frame), by a thread of their own while the first screen is built and its
     // pictures decoded. A page written for the first time, here and in the display server that
     // reads the window's pixels, is dear on some machines (virtual ones), and these are a few
-    // megabytes of pages that the first frame would otherwise wait for. Joined before anything
+    // megabytes of pages that the first frame would otherwise wait for (made present in one go,
+    // see pixelmemory::WritePagesNow, then written). Joined before anything
     // else reaches the window (main thread only); no input is read before it is done, as a
     // resize would give the window other pixels.
     std::thread m_windowWarmer;
@@ -509,7 +510,9 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
         SDL_Window* window = m_window;
         m_windowWarmed = false;
         m_windowWarmer = std::thread([this, window, windowPixels] {
-            std::memset(windowPixels->pixels, 0, (size_t)windowPixels->h * (size_t)windowPixels->pitch);
+            const size_t bytes = (size_t)windowPixels->h * (size_t)windowPixels->pitch;
+            pixelmemory::WritePagesNow(windowPixels->pixels, bytes);
+            std::memset(windowPixels->pixels, 0, bytes);
             SDL_UpdateWindowSurface(window);
             SDL_TLSCleanup();  // what SDL kept for this thread (a thread SDL didn't start)
             m_windowWarmed = true;
