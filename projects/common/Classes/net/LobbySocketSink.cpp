@@ -132,7 +132,9 @@ private:
 };
 
 CLobbyTcpSocket* LobbySocket() {
-    static CLobbyTcpSocket* s_pSocket = new CLobbyTcpSocket();
+    // Not value-initialised: that would zero its receive buffer, whose pages then are written
+    // at start-up rather than when the first bytes come.
+    static CLobbyTcpSocket* s_pSocket = new CLobbyTcpSocket;
     return s_pSocket;
 }
 
