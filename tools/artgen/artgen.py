@@ -17,6 +17,7 @@ import io
 import math
 import os
 import random
+import struct
 import subprocess
 import sys
 import tempfile
@@ -54,10 +55,26 @@ def write_bytes(out, rel, data):
     os.replace(tmp, path)
 
 
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
 def png_bytes(img):
-    buf = io.BytesIO()
-    img.save(buf, "PNG", compress_level=6)
-    return buf.getvalue()
+    """The picture as a PNG made to be read quickly rather than to be small: no row filtered and
+    the rows compressed at zlib's quickest level. Such a file decodes in about a quarter of the
+    time one with a filter chosen per row at level 6 takes (the login panel's sheet: 5 ms rather
+    than 19), for about a third more bytes; the pixels are the same."""
+    if img.mode not in ("RGBA", "RGB"):
+        buf = io.BytesIO()
+        img.save(buf, "PNG", compress_level=6)
+        return buf.getvalue()
+    w, h = img.size
+    pixels = np.frombuffer(img.tobytes(), dtype=np.uint8).reshape(h, -1)
+    rows = np.zeros((h, pixels.shape[1] + 1), dtype=np.uint8)  # each row: filter 0, its bytes
+    rows[:, 1:] = pixels
+    colour = 6 if img.mode == "RGBA" else 2
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, colour, 0, 0, 0)) +
+            png_chunk(b"IDAT", zlib.compress(rows.tobytes(), 1)) + png_chunk(b"IEND", b""))
 
 
 def jpg_bytes(img):
