@@ -20,6 +20,7 @@ namespace {
 
 const char* kDefaultFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 const int kMaxPixels = 8192;  // largest text image side
+const int kFirstSize = 24;     // the size a face opened ahead of any text is set to
 
 std::mutex& fontMutex() {
     static std::mutex m;
@@ -235,6 +236,12 @@ void rasterise(TTF_Font* font, const std::vector<std::string>& lines, const std:
 }
 
 }  // namespace
+
+bool openFont() {
+    std::lock_guard<std::mutex> lock(fontMutex());
+    FontFace& face = theFace();
+    return face.state == 0 ? fontForSize(kFirstSize) != nullptr : face.state > 0;
+}
 
 int fontOpenCount() {
     std::lock_guard<std::mutex> lock(fontMutex());

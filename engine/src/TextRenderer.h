@@ -27,5 +27,11 @@ std::string fontPath();
 // How often the font file has been opened: 1 once any text was measured (0 before).
 int fontOpenCount();
 
+// Opens the font file now, unless it is open already, so that the first text measured doesn't
+// wait for it (reading the tables of a CJK font takes a few milliseconds): the SDL backend has it
+// done by another thread while a window's video comes up. Any thread; false when it can't be
+// loaded.
+bool openFont();
+
 }  // namespace text
 NS_CC_END

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 
 #include "CCRenderer.h"
 #include "EngineBackend.h"
+#include "../../engine/src/TextRenderer.h"
 
 using namespace cocos2d;
 
@@ -303,4 +305,23 @@ TEST_F(LaterTest, PicturesLetGoOfWhileTheyAreDecodedLeaveNothingBehind) {
     EXPECT_EQ(pixelAt(sdl, 8), 0xff0000u);
     // The last one is the worker's now; the backend goes with it wherever the worker is.
     (void)lastId;
+}
+
+// A window's video comes up while another thread opens the font: once the window is open the font
+// is open, once, and the first text measured needs no other opening. (In a process of its own, as
+// ctest runs each test: the font opens once a process.)
+TEST(WindowStart, TheFontIsOpenedBesideTheVideo) {
+    if (text::fontOpenCount() != 0) GTEST_SKIP() << "the font was opened before: run the test on its own";
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(false);
+    ASSERT_TRUE(owned->openWindow("test", 64, 64));
+    EXPECT_EQ(text::fontOpenCount(), 1);
+    CCSize size;
+    EXPECT_TRUE(text::renderText("大厅 Hall", "", 20, CCSize(), kCCTextAlignmentLeft, kCCVerticalTextAlignmentTop,
+                                 false, nullptr, &size));
+    EXPECT_GT(size.width, 40);
+    EXPECT_TRUE(text::openFont()) << "open already";
+    EXPECT_EQ(text::fontOpenCount(), 1);
+    owned.reset();
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
 }

@@ -23,6 +23,7 @@
 #include <thread>
 #include <unordered_map>
 #include "EngineBackend.h"
+#include "../TextRenderer.h"
 #include "BlitBands.h"
 #include "ImageDecode.h"
 #include "ImageLibrary.h"
@@ -438,7 +439,15 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
         }
         m_renderer = SDL_CreateSoftwareRenderer(m_surface);
     } else {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        // Bringing up the video mostly waits for the display: the font is opened meanwhile, so
+        // that the first screen's texts find it open.
+        std::thread fontOpener([] {
+            text::openFont();
+            SDL_TLSCleanup();  // what SDL kept for this thread (a thread SDL didn't start)
+        });
+        const bool bVideo = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        fontOpener.join();
+        if (!bVideo) {
             CCLog("sdl: no video: %s", SDL_GetError());
             return false;
         }
