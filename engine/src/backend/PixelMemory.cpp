@@ -206,7 +206,8 @@ uintptr_t Prepare(size_t size) {
     char* map = MapFresh(mapSize, sizeof(Header) + capacity);
     if (map == nullptr) return 0;
     // The pages' first writing (a fresh mapping is zero already).
-    if (!WritePagesNow(BlockStart(map), sizeof(Header) + capacity)) std::memset(BlockStart(map), 0, sizeof(Header) + capacity);
+    const size_t used = sizeof(Header) + capacity;
+    if (!WritePagesNow(BlockStart(map), used)) std::memset(BlockStart(map), 0, used);
     std::lock_guard<std::mutex> lock(g_keptMutex);
     g_prepared.push_back(Prepared{map, mapSize, capacity, ++g_lastTicket});
     return g_lastTicket;

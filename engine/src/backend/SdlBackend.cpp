@@ -838,8 +838,9 @@ namespace {
 
 // Decodes the file, which is to be width x height, into pixels of format (rows pitch bytes apart):
 // straight from the file where the format is one that decodeImage writes, else through SDL_image
-// (loaded then, see ImageLibrary) and a conversion (other formats, a CMYK JPEG). *opaque: no pixel is translucent. False when it
-// can't be read or has another size (the pixels may then be partly written). Any thread.
+// (loaded then, see ImageLibrary) and a conversion (other formats, a CMYK JPEG). *opaque: no
+// pixel is translucent. False when it can't be read or has another size (the pixels may then be
+// partly written). Any thread.
 bool decodeInto(const std::string& path, Uint32 format, int width, int height, Uint8* pixels, int pitch,
                 bool* opaque) {
     if (format == SDL_PIXELFORMAT_BGRA32 || format == SDL_PIXELFORMAT_RGBA32) {
