@@ -1,5 +1,6 @@
 // Touch dispatch order and swallowing, changes of the delegate list during dispatch, and
 // how layers register for touches and keys.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -177,6 +178,159 @@ TEST_F(TouchDispatchTest, RemoveThenAddAgainDuringDispatchKeepsTheNewRegistratio
     log.clear();
     tap(5, 5);
     EXPECT_EQ(log, (Log{"B:began", "A:began"}));
+}
+
+// ---- modal delegates -----------------------------------------------------------------------
+
+// A node in the scene that logs as Probe does (but ignores touches, silently, while it or an
+// ancestor is invisible, as menus do); registered by the test. Claims the touches wants() likes.
+class NodeProbe : public CCLayer {
+public:
+    static NodeProbe* create(const std::string& name, Log* log) {
+        NodeProbe* p = new NodeProbe();
+        p->init();
+        p->autorelease();
+        p->name = name;
+        p->log = log;
+        return p;
+    }
+    bool ccTouchBegan(CCTouch* touch, CCEvent*) override {
+        for (CCNode* n = this; n; n = n->getParent())
+            if (!n->isVisible()) return false;
+        log->push_back(name + ":began");
+        return wants(touch->getLocation());
+    }
+    void ccTouchMoved(CCTouch*, CCEvent*) override { log->push_back(name + ":moved"); }
+    void ccTouchEnded(CCTouch*, CCEvent*) override {
+        log->push_back(name + ":ended");
+        if (onEnded) onEnded();
+    }
+    void ccTouchCancelled(CCTouch*, CCEvent*) override { log->push_back(name + ":cancelled"); }
+    void ccTouchesBegan(CCSet* s, CCEvent*) override { log->push_back(name + ":Began" + std::to_string(s->count())); }
+    void ccTouchesEnded(CCSet* s, CCEvent*) override { log->push_back(name + ":Ended" + std::to_string(s->count())); }
+    void ccTouchesCancelled(CCSet* s, CCEvent*) override {
+        log->push_back(name + ":Cancelled" + std::to_string(s->count()));
+    }
+
+    std::string name;
+    Log* log = nullptr;
+    std::function<bool(const CCPoint&)> wants = [](const CCPoint&) { return true; };
+    std::function<void()> onEnded;
+};
+
+// The screen (z 0) with a button B at -300, ahead of every dialog's number, on its left
+// (x < 100); dialog D1 (modal, -256, z 10) holding its own button D1b at -257; dialog D2
+// (modal, -512, z 4); and a bar T drawn over everything, served first and not swallowing,
+// that takes touches right of x 100. Both dialogs start hidden.
+class ModalTouchTest : public TouchDispatchTest {
+protected:
+    void SetUp() override {
+        TouchDispatchTest::SetUp();
+        scene = runScene();
+        screen = add(scene, "B", 0);
+        screen->wants = [](const CCPoint& p) { return p.x < 100; };
+        d1 = add(scene, "D1", 10);
+        d1Button = add(d1, "D1b", 0);
+        d2 = add(scene, "D2", 4);
+        bar = add(scene, "T", 1000);
+        bar->wants = [](const CCPoint& p) { return p.x >= 100; };
+        d1->setVisible(false);
+        d2->setVisible(false);
+        dispatcher()->addTargetedDelegate(screen, -300, true);
+        dispatcher()->addModalDelegate(d1, -256);
+        dispatcher()->addTargetedDelegate(d1Button, -257, true);
+        dispatcher()->addModalDelegate(d2, -512);
+        dispatcher()->addTargetedDelegate(bar, -1000, false);
+    }
+    NodeProbe* add(CCNode* parent, const char* name, int z) {
+        NodeProbe* p = NodeProbe::create(name, &log);
+        parent->addChild(p, z);
+        return p;
+    }
+    Log tapLog() {
+        log.clear();
+        tap(50, 50);
+        return log;
+    }
+    CCScene* scene = nullptr;
+    NodeProbe *screen = nullptr, *d1 = nullptr, *d1Button = nullptr, *d2 = nullptr, *bar = nullptr;
+};
+
+TEST_F(ModalTouchTest, OnlyTheShownDialogDrawnOnTopAndWhatLiesInOrAboveItHearTouches) {
+    struct Case {
+        const char* what;
+        bool d1Shown, d2Shown;
+        Log expected;
+    };
+    const Case cases[] = {
+        {"no dialog shown: priority order alone", false, false, {"T:began", "B:began", "B:ended"}},
+        {"a dialog: the bar above it and its own button; nothing below it, whatever its number", true, false,
+         {"T:began", "D1b:began", "D1b:ended"}},
+        {"two dialogs: the one drawn on top rules, not the one of the lower number", true, true,
+         {"T:began", "D1b:began", "D1b:ended"}},
+        {"the lower dialog alone", false, true, {"T:began", "D2:began", "D2:ended"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d1->setVisible(c.d1Shown);
+        d2->setVisible(c.d2Shown);
+        EXPECT_EQ(tapLog(), c.expected);
+    }
+    // The dialog drawn on top takes what its own button does not.
+    d1->setVisible(true);
+    d2->setVisible(true);
+    d1Button->wants = [](const CCPoint&) { return false; };
+    EXPECT_EQ(tapLog(), (Log{"T:began", "D1b:began", "D1:began", "D1:ended"}));
+    // Moved under the other dialog by its z order, it loses the touches to it.
+    d1->setZOrder(2);
+    EXPECT_EQ(tapLog(), (Log{"T:began", "D2:began", "D2:ended"}));
+}
+
+TEST_F(ModalTouchTest, ATouchHeldBelowADialogThatOpensIsCancelledNotEnded) {
+    // A second finger opens the dialog while the first rests on the button below it.
+    bar->onEnded = [this] { d1->setVisible(true); };
+    touchDown(50, 50, 1);
+    touchDown(200, 50, 2);
+    touchUp(200, 50, 2);
+    touchMove(55, 50, 1);
+    touchUp(55, 50, 1);
+    EXPECT_EQ(log, (Log{"T:began", "B:began", "T:began", "B:began", "T:ended", "B:cancelled"}));
+
+    // Both fingers end in one event, the first handled opens (and registers) the dialog: the
+    // dialog, added while the dispatch is under way, covers the button already.
+    d1->setVisible(false);
+    dispatcher()->removeDelegate(d1);
+    bar->onEnded = [this] {
+        d1->setVisible(true);
+        dispatcher()->addModalDelegate(d1, -256);
+    };
+    CCTouch* touches[2] = {new CCTouch(), new CCTouch()};
+    // The dispatcher serves a set's touches in the set's order, that of their addresses.
+    if (std::less<CCTouch*>()(touches[1], touches[0])) std::swap(touches[0], touches[1]);
+    touches[0]->setTouchInfo(1, 200, 700);  // the bar's
+    touches[1]->setTouchInfo(2, 50, 700);   // the button's
+    CCSet* both = new CCSet();
+    both->addObject(touches[0]);
+    both->addObject(touches[1]);
+    CCEvent event;
+    dispatcher()->touchesBegan(both, &event);
+    log.clear();
+    dispatcher()->touchesEnded(both, &event);
+    EXPECT_EQ(log, (Log{"T:ended", "B:cancelled"}));
+    both->release();
+    touches[0]->release();
+    touches[1]->release();
+}
+
+TEST_F(ModalTouchTest, AStandardLayerBelowADialogHearsNoTouchAndLosesTheOneItFollows) {
+    NodeProbe* under = add(scene, "S", 1);
+    dispatcher()->addStandardDelegate(under, 0);
+    touchDown(300, 50);
+    d1->setVisible(true);
+    touchUp(300, 50);
+    tap(300, 50);
+    EXPECT_EQ(log, (Log{"T:began", "B:began", "S:Began1", "T:ended", "S:Cancelled1", "T:began", "D1b:began",
+                        "T:ended", "D1b:ended"}));
 }
 
 // ---- layers ------------------------------------------------------------------------------
