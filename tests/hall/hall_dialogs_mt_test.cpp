@@ -19,6 +19,7 @@
 #include "LobbyLayer.h"
 #include "LobbyServer.h"
 #include "OrderNum.h"
+#include "SetUILayer.h"
 #include "hall_test_support.h"
 #include "screens_test_support.h"
 
@@ -296,6 +297,53 @@ TEST_F(HallDialogsTest, FivePraisesInTheRankingThenTheClaimedReward) {
     EXPECT_EQ(testsupport::nullBackend()->openedURLs,
               std::vector<std::string>{COrderNum::GetWebHostBase() +
                                        "/cgi/wpa.php?ln=1&key=TmV3U2FtcGxlQ2hhdExpbmtWYWx1ZV9BQkNERUZH"});
+}
+
+// A dialog takes every touch while it is shown, also a finger's that rested on the hall when it
+// opened, and of dialogs stacked, the one drawn on top gets the touches, whatever their numbers.
+TEST_F(HallDialogsTest, TheDialogOnTopTakesEveryTouch) {
+    // One finger rests on the settings button while another opens the ranking: lifting the
+    // first opens nothing under the ranking.
+    const CCPoint settings = ButtonCentre(m_pHall, kHallSettingsButtonTag);
+    testsupport::touchDown(settings.x, settings.y, 1);
+    GameRank* pRank = OpenRanking([&] {
+        const CCPoint rank = ButtonCentre(m_pHall, kHallRankButtonTag);
+        testsupport::tap(rank.x, rank.y, 2);
+    });
+    ASSERT_NE(pRank, nullptr);
+    testsupport::touchUp(settings.x, settings.y, 1);
+    advance(0.3f);
+    EXPECT_TRUE(ChildrenOf<SetUILayer>(m_pScene).empty());
+    EXPECT_EQ(screentest::EffectCount("sound/buttonMusic.mp3"), 1);  // the rank button's
+
+    // The settings opened under the ranking (it is drawn lower, its touch priority number is
+    // the lower one): the ranking on top still closes, then the settings take the touches.
+    SetUILayer* pSettings = SetUILayer::Show(m_pScene);
+    ASSERT_NE(pSettings, nullptr);
+    advance(0.3f);
+    ASSERT_LT(pSettings->getZOrder(), pRank->getZOrder());
+    Tap(pRank, GameRank::kCloseTag);
+    EXPECT_TRUE(ChildrenOf<GameRank>(m_pScene).empty());
+    Tap(pSettings, 868);
+    advance(0.3f);
+    EXPECT_TRUE(ChildrenOf<SetUILayer>(m_pScene).empty());
+
+    // The ranking opened from the free-coins dialog: the free-coins tabs it covers, served
+    // ahead of the ranking's own touch handling, hear nothing.
+    GameFreeGold* pDialog = OpenFreeCoins();
+    ASSERT_NE(pDialog, nullptr);
+    Tap(pDialog, GameFreeGold::kPraiseTabTag);
+    ASSERT_TRUE(Shown(pDialog->m_pPraisePage));
+    pRank = OpenRanking([&] { Tap(pDialog, GameFreeGold::kPraiseTag); });
+    ASSERT_NE(pRank, nullptr);
+    for (int nTab : {GameFreeGold::kSignTabTag, GameFreeGold::kShareTabTag, GameFreeGold::kTicketTag}) {
+        Tap(pDialog, nTab);
+        EXPECT_TRUE(Shown(pDialog->m_pPraisePage)) << nTab;
+    }
+    EXPECT_EQ(m_pHall->m_pGameRank, pRank);
+    Tap(pRank, GameRank::kCloseTag);
+    Tap(pDialog, GameFreeGold::kSignTabTag);
+    EXPECT_FALSE(Shown(pDialog->m_pPraisePage));
 }
 
 TEST_F(HallDialogsTest, ThePictureOpensTheOwnPageWithRechargeOnlyOutsideAGame) {

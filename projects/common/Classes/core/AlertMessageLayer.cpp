@@ -56,7 +56,7 @@ bool AlertMessageLayer::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) { return 
 void AlertMessageLayer::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) {}
 
 void AlertMessageLayer::registerWithTouchDispatcher() {
-    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kAlertTouchPriority, true);
+    CCDirector::sharedDirector()->getTouchDispatcher()->addModalDelegate(this, kAlertTouchPriority);
 }
 
 // ---- Show operations -------------------------------------------------------------------------

@@ -21,7 +21,7 @@ public:
     void onExit() override;
     bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override;
     void ccTouchEnded(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override;
-    // Targeted, priority -1280, swallowing.
+    // Modal (nothing drawn below it hears a touch while it is shown), priority -1280, swallowing.
     void registerWithTouchDispatcher() override;
 
     // On the running scene, one confirm button that closes every box of the scene.

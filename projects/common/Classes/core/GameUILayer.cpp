@@ -33,7 +33,7 @@ void GameUILayer::onEnter() {
 void GameUILayer::onExit() { GameLayer::onExit(); }
 
 void GameUILayer::registerWithTouchDispatcher() {
-    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kDialogPriority, true);
+    CCDirector::sharedDirector()->getTouchDispatcher()->addModalDelegate(this, kDialogPriority);
 }
 
 void GameUILayer::MarkHidden(CCObject* pSender) { m_bHidden = true; }
@@ -124,7 +124,7 @@ void GameUILayer::InitUI() {}
 // ---- GameHightUILayer --------------------------------------------------------------------------
 
 void GameHightUILayer::registerWithTouchDispatcher() {
-    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kHighDialogPriority, true);
+    CCDirector::sharedDirector()->getTouchDispatcher()->addModalDelegate(this, kHighDialogPriority);
 }
 
 CCMenu* GameHightUILayer::CreateButton(const std::string& strName, const CCPoint& pos, int nTag) {

@@ -21,7 +21,7 @@ public:
     // The base's onEnter, then InitUI.
     void onEnter() override;
     void onExit() override;
-    // Targeted, priority -128, swallowing.
+    // Modal (nothing drawn below it hears a touch while it is shown), priority -128, swallowing.
     void registerWithTouchDispatcher() override;
 
     virtual void MarkHidden(cocos2d::CCObject* pSender);
@@ -63,7 +63,7 @@ protected:
     int m_nLayerID;
 };
 
-// A dialog above the others: priority -256, its menus at -257.
+// A dialog above the others: priority -256 (modal as well), its menus at -257.
 class GameHightUILayer : public GameUILayer {
 public:
     explicit GameHightUILayer(cocos2d::CCNode* pOwner) : GameUILayer(pOwner) {}

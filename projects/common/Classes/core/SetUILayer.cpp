@@ -64,7 +64,7 @@ void SetUILayer::onExit() {
 }
 
 void SetUILayer::registerWithTouchDispatcher() {
-    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kSetTouchPriority, true);
+    CCDirector::sharedDirector()->getTouchDispatcher()->addModalDelegate(this, kSetTouchPriority);
 }
 
 bool SetUILayer::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) {

@@ -17,7 +17,8 @@ public:
     // Loads its sheet, builds the frame (style 1) and the three rows, layer id 5.
     void onEnter() override;
     void onExit() override;
-    // Targeted, priority -512, swallowing; the controls and the close button come first.
+    // Modal (nothing drawn below it hears a touch while it is shown), priority -512,
+    // swallowing; the controls and the close button come first.
     void registerWithTouchDispatcher() override;
     // Touches go on to the list; an invisible dialog lets them through.
     bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override;

@@ -50,7 +50,7 @@ void BuySuccessLayer::onExit() {
 bool BuySuccessLayer::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) { return isVisible(); }
 
 void BuySuccessLayer::registerWithTouchDispatcher() {
-    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
+    CCDirector::sharedDirector()->getTouchDispatcher()->addModalDelegate(this, kTouchPriority);
 }
 
 CCMenu* BuySuccessLayer::CreateButton(const std::string& strName, const CCPoint& pos, int nTag) {

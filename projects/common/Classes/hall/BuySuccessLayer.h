@@ -15,7 +15,7 @@ public:
     // A visible dialog takes every touch that reaches it.
     bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override;
     void ccTouchEnded(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override {}
-    // Targeted, priority -385, swallowing.
+    // Modal (nothing drawn below it hears a touch while it is shown), priority -385, swallowing.
     void registerWithTouchDispatcher() override;
 
     // The family's button with its menu at priority -258.

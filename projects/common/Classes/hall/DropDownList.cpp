@@ -46,7 +46,7 @@ bool DropDownList::init() {
 }
 
 void DropDownList::registerWithTouchDispatcher() {
-    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
+    CCDirector::sharedDirector()->getTouchDispatcher()->addModalDelegate(this, kTouchPriority);
 }
 
 void DropDownList::SetRowSize(const CCSize& size) {

@@ -19,7 +19,7 @@ public:
     // The list on pOwner (it closes itself on the next touch); null when init fails.
     static DropDownList* create(cocos2d::CCNode* pOwner);
     bool init() override;
-    // Targeted, priority -257, swallowing.
+    // Modal (nothing drawn below it hears a touch while it is shown), priority -257, swallowing.
     void registerWithTouchDispatcher() override;
     // Chooses the row under the touch (if any), then closes the list; claims every touch.
     bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override;

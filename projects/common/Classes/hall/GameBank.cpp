@@ -227,7 +227,7 @@ void GameBank::onExit() {
 }
 
 void GameBank::registerWithTouchDispatcher() {
-    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
+    CCDirector::sharedDirector()->getTouchDispatcher()->addModalDelegate(this, kTouchPriority);
 }
 
 void GameBank::OnAlertConfirm(CCObject* pSender) { GameLayer::OnAlertConfirm(pSender); }

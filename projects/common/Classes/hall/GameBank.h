@@ -62,7 +62,7 @@ public:
     static GameBank* create(cocos2d::CCNode* pOwner);
     bool init() override;
     void onExit() override;
-    // Targeted, priority -256, swallowing.
+    // Modal (nothing drawn below it hears a touch while it is shown), priority -256, swallowing.
     void registerWithTouchDispatcher() override;
     // The record list gets every touch first; a touch on another page's tab shows that page.
     // Every touch is claimed while the bank is visible.

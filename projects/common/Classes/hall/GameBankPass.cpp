@@ -83,7 +83,7 @@ bool GameBankPass::init() {
 }
 
 void GameBankPass::registerWithTouchDispatcher() {
-    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
+    CCDirector::sharedDirector()->getTouchDispatcher()->addModalDelegate(this, kTouchPriority);
 }
 
 void GameBankPass::OnMenuClick(CCObject* pSender) {

@@ -250,7 +250,7 @@ void GameFreeGold::onExit() {
 }
 
 void GameFreeGold::registerWithTouchDispatcher() {
-    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
+    CCDirector::sharedDirector()->getTouchDispatcher()->addModalDelegate(this, kTouchPriority);
 }
 
 // ---- pages -------------------------------------------------------------------------------------

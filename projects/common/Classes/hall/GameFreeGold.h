@@ -41,7 +41,8 @@ public:
     static GameFreeGold* create(cocos2d::CCNode* pOwner);
     bool init() override;
     void onExit() override;
-    // Targeted, priority -256, swallowing; the buttons (-257) are served first.
+    // Modal (nothing drawn below it hears a touch while it is shown), priority -256,
+    // swallowing; the buttons (-257) are served first.
     void registerWithTouchDispatcher() override;
     bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override { return true; }
     void ccTouchMoved(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override {}

@@ -82,7 +82,7 @@ void GameRank::onExit() {
 }
 
 void GameRank::registerWithTouchDispatcher() {
-    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
+    CCDirector::sharedDirector()->getTouchDispatcher()->addModalDelegate(this, kTouchPriority);
 }
 
 bool GameRank::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) {

@@ -27,7 +27,8 @@ public:
     static GameRank* create(cocos2d::CCNode* pOwner);
     bool init() override;
     void onExit() override;
-    // Targeted, priority -256, swallowing; its buttons are at -257.
+    // Modal (nothing drawn below it hears a touch while it is shown), priority -256,
+    // swallowing; its buttons are at -257.
     void registerWithTouchDispatcher() override;
     // Every touch goes to the list first; the dialog claims it while visible.
     bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override;

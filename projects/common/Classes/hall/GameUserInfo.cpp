@@ -74,7 +74,7 @@ void GameUserInfo::onExit() {
 }
 
 void GameUserInfo::registerWithTouchDispatcher() {
-    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
+    CCDirector::sharedDirector()->getTouchDispatcher()->addModalDelegate(this, kTouchPriority);
 }
 
 CCMenu* GameUserInfo::MakeButton(const char* pszName, const CCPoint& pos, int nTag) {

@@ -23,7 +23,8 @@ public:
     static GameUserInfo* create(cocos2d::CCNode* pOwner);
     bool init() override;
     void onExit() override;
-    // Targeted, priority -257, swallowing; its buttons are at -258.
+    // Modal (nothing drawn below it hears a touch while it is shown), priority -257,
+    // swallowing; its buttons are at -258.
     void registerWithTouchDispatcher() override;
     bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override { return true; }
     void ccTouchMoved(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override {}

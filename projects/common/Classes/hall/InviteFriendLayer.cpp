@@ -81,7 +81,7 @@ void InviteFriendLayer::onExit() {
 bool InviteFriendLayer::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) { return isVisible(); }
 
 void InviteFriendLayer::registerWithTouchDispatcher() {
-    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
+    CCDirector::sharedDirector()->getTouchDispatcher()->addModalDelegate(this, kTouchPriority);
 }
 
 CCMenu* InviteFriendLayer::CreateButton(const std::string& strName, const CCPoint& pos, int nTag) {

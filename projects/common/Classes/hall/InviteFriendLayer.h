@@ -21,7 +21,7 @@ public:
     void onExit() override;
     bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override;
     void ccTouchEnded(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override {}
-    // Targeted, priority -257, swallowing.
+    // Modal (nothing drawn below it hears a touch while it is shown), priority -257, swallowing.
     void registerWithTouchDispatcher() override;
 
     cocos2d::CCMenu* CreateButton(const std::string& strName, const cocos2d::CCPoint& pos, int nTag) override;

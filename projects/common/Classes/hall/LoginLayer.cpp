@@ -164,7 +164,7 @@ void LoginLayer::onExit() {
 }
 
 void LoginLayer::registerWithTouchDispatcher() {
-    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
+    CCDirector::sharedDirector()->getTouchDispatcher()->addModalDelegate(this, kTouchPriority);
 }
 
 bool LoginLayer::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) {

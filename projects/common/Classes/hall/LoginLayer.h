@@ -16,7 +16,7 @@ public:
     static LoginLayer* create(cocos2d::CCNode* pOwner);
     bool init() override;
     void onExit() override;
-    // Targeted, priority -256, swallowing.
+    // Modal (nothing drawn below it hears a touch while it is shown), priority -256, swallowing.
     void registerWithTouchDispatcher() override;
     // Gives the login password field its touch input back; claims every touch.
     bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override;

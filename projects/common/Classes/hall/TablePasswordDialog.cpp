@@ -43,5 +43,5 @@ CursorTextField* TablePasswordDialog::MakePassEdit(const char* pszPlaceHolder, c
 }
 
 void TablePasswordDialog::registerWithTouchDispatcher() {
-    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
+    CCDirector::sharedDirector()->getTouchDispatcher()->addModalDelegate(this, kTouchPriority);
 }

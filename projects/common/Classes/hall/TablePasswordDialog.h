@@ -15,7 +15,8 @@ public:
 
     explicit TablePasswordDialog(cocos2d::CCNode* pOwner);
 
-    // Modal: targeted touches at -256, swallowing; every touch is claimed.
+    // Modal (nothing drawn below it hears a touch while it is shown), targeted touches at -256,
+    // swallowing; every touch is claimed.
     void registerWithTouchDispatcher() override;
     bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override { return true; }
     void ccTouchMoved(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override {}
