@@ -4,17 +4,21 @@
 // through the login, the hall, its dialogs, the bank and the shop. HALL_MONKEY_SEED and
 // HALL_MONKEY_EVENTS replay a walk or make it longer (tools/monkey/run). Then the monkey's own
 // checks: a connection that the room drops by itself is reported, a client started anew is in no
-// room, a link that the lobby closed before the monkey saw it comes to rest, and a frozen frame
-// is reported.
+// room, a link that the lobby closed before the monkey saw it comes to rest, the guide closes a
+// dialog whose close frame another dialog unloaded, and a frozen frame is reported.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "GameRank.h"
+#include "GameUserInfo.h"
 #include "monkey_support.h"
 
 namespace {
@@ -132,6 +136,67 @@ TEST_F(MonkeyTest, ALinkTheLobbyClosedBeforeItWasSeenComesToRest) {
     ASSERT_TRUE(bRefused);
     EXPECT_TRUE(Seen().found.empty());
     EXPECT_GE(Seen().nEvents, plan.nEvents);
+}
+
+// The ranking's close button shows a frame whose name the player's page also loads: the page
+// opened from the ranking unloads that frame when it closes. The guide still knows the ranking's
+// close button by its picture (it closes the ranking as a dialog's close, not as any button it
+// happened to pick), at the latest on its fifth step on the ranking (other steps may open a
+// player's page, which it closes first).
+TEST_F(MonkeyTest, TheGuideClosesADialogWhoseCloseFrameAnotherDialogUnloaded) {
+    Plan plan;
+    plan.strName = "a ranking under a closed player's page";
+    plan.nSeed = 13;
+    plan.nEvents = 200;
+    plan.kinds = {163};
+    plan.bHallGoals = false;
+    int nStage = 0;
+    int nStepsOnRanking = 0;
+    bool bHome = false;
+    std::string strClosings;  // the guide's steps that closed the ranking as a dialog
+    m_OnEvent = [&] {
+        LobbyLayer* pHall = m->GetLobbyLayer();
+        if (nStage == 2) {
+            // After a step of the guide on the way home: the ranking still on top.
+            if (pHall->m_pGameRank != nullptr && TopDialog() == pHall->m_pGameRank) ++nStepsOnRanking;
+            return;
+        }
+        if (nStage != 0 || !AtHome()) return;
+        nStage = 1;
+        pHall->ShowRank();
+        Wait(0.5f, "the ranking comes");
+        GameRank* pRank = pHall->m_pGameRank;
+        ASSERT_NE(pRank, nullptr);
+        ASSERT_GT(pRank->numberOfCellsInTableView(pRank->m_pTableView), 0u);
+        cocos2d::CCNode* pPraise = cocos2d::CCNode::create();
+        pPraise->setTag(GameRank::kPraiseTagBase);
+        pRank->OnMenuClick(pPraise);
+        std::vector<GameUserInfo*> pages = testsupport::ChildrenOf<GameUserInfo>(m_pScene);
+        ASSERT_EQ(pages.size(), 1u);
+        pages[0]->removeFromParentAndCleanup(true);
+        cocos2d::CCNode* pClose = screentest::FindItem(pRank, GameRank::kCloseTag);
+        ASSERT_NE(pClose, nullptr);
+        ASSERT_FALSE(monkey::IsCloseButton(pClose));  // its frame is no longer in the cache
+        nStage = 2;
+        nStepsOnRanking = 1;
+        GoHome("a ranking whose close frame is unloaded");
+        bHome = AtHome();
+        nStage = 3;
+        std::FILE* pTrail = std::tmpfile();
+        ASSERT_NE(pTrail, nullptr);
+        monkey::Trail::Dump(fileno(pTrail));
+        std::rewind(pTrail);
+        char szLine[512];
+        while (std::fgets(szLine, sizeof(szLine), pTrail) != nullptr)
+            strClosings += std::strstr(szLine, "+GameRank] guide: close a dialog") != nullptr ? szLine : "";
+        std::fclose(pTrail);
+    };
+    Walk(plan);
+    EXPECT_EQ(nStage, 3);
+    EXPECT_TRUE(bHome);
+    EXPECT_LE(nStepsOnRanking, 5);
+    EXPECT_NE(strClosings, "");
+    EXPECT_TRUE(Seen().found.empty());
 }
 
 // A frame that never returns ends the process with the report of a frozen frame and the trail.

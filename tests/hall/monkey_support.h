@@ -81,6 +81,7 @@ const int kRestMs = 20000;            // client and servers come to rest within 
 const int kFrozenFrameMs = 60000;     // a frame returns within this (wall)
 const int kSlowFrameMs = 1000;        // a frame this long is noted
 const int kHomeSteps = 120;           // the guide takes the player home within this many steps
+const int kDialogTries = 4;           // guided steps on one dialog before it always takes its close
 const int kBotMoveMs = 3000;          // a room bot's move this often (game time)
 
 // The packets a client socket has sent on its current link, and the link's serial; the codec
@@ -112,19 +113,33 @@ inline CCPoint ButtonAt(CCNode* pParent, int nTag) {
     return screentest::Centre(static_cast<CCNode*>(pMenu->getChildren()->objectAtIndex(0)));
 }
 
+// The frame names of the close, cancel and back buttons' pictures.
+inline const std::vector<std::string>& CloseFrameNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const char* pszImage :
+             {"shop_bgClose", "Bankclose", "DownListclose", "bt_close", "bt_task_close", "bt_plain_close",
+              "bt_jsys_close", "close", "lockfish_close", "bt_cancel", "bt_uc_cancel", "pay_cancel", "bt_Login_cancel",
+              "CallBankCancel", "TG_Cancel", "bt_operation_cancel", "bt_back", "back", "goback", "Returnback",
+              "BRNNReturnback", "Btn_BtnBack", "bt_uc_back"})
+            out.push_back(std::string(pszImage) + "_normal.png");
+        return out;
+    }();
+    return names;
+}
+
+// The picture a button shows, or null.
+inline cocos2d::CCSprite* ButtonImage(CCNode* pNode) {
+    auto* pItem = dynamic_cast<cocos2d::CCMenuItemSprite*>(pNode);
+    return pItem != nullptr ? dynamic_cast<cocos2d::CCSprite*>(pItem->getNormalImage()) : nullptr;
+}
+
 // Whether a button shows one of the images of the close, cancel and back buttons.
 inline bool IsCloseButton(CCNode* pNode) {
-    static const char* const kImages[] = {
-        "shop_bgClose", "Bankclose", "DownListclose", "bt_close", "bt_task_close", "bt_plain_close",
-        "bt_jsys_close", "close", "lockfish_close", "bt_cancel", "bt_uc_cancel", "pay_cancel",
-        "bt_Login_cancel", "CallBankCancel", "TG_Cancel", "bt_operation_cancel", "bt_back", "back",
-        "goback", "Returnback", "BRNNReturnback", "Btn_BtnBack", "bt_uc_back"};
-    auto* pItem = dynamic_cast<cocos2d::CCMenuItemSprite*>(pNode);
-    auto* pImage = pItem != nullptr ? dynamic_cast<cocos2d::CCSprite*>(pItem->getNormalImage()) : nullptr;
+    cocos2d::CCSprite* pImage = ButtonImage(pNode);
     if (pImage == nullptr) return false;
     cocos2d::CCSpriteFrameCache* pFrames = cocos2d::CCSpriteFrameCache::sharedSpriteFrameCache();
-    for (const char* pszImage : kImages) {
-        const std::string name = std::string(pszImage) + "_normal.png";
+    for (const std::string& name : CloseFrameNames()) {
         cocos2d::CCSpriteFrame* pFrame = pFrames->spriteFrameByName(name.c_str());
         if (pFrame != nullptr && pImage->isFrameDisplayed(pFrame)) return true;
         if (pImage->isPlaceholder() && pImage->getPlaceholderName().find(name) != std::string::npos) return true;
@@ -408,6 +423,7 @@ protected:
         bool bReached = false;
         m_bLoggedInAgain = false;
         m_bGoalImpossible = false;
+        ForgetDialogs();
         while (!m_bFailed && !bReached && !m_bGoalImpossible && nReachBudget-- > 0 &&
                m_Figures.nEvents < m_Plan.nEvents) {
             if (AtGoal(goal)) {
@@ -461,6 +477,7 @@ protected:
     void GoHome(const char* pszWhy) {
         Trail::Note("---- home (%s)", pszWhy);
         const Goal home = {GOAL_HOME, 0, 0};
+        ForgetDialogs();
         for (int nStep = 0; nStep < kHomeSteps && !m_bFailed; ++nStep) {
             if (AtHome()) {
                 ++m_Figures.nHomes;
@@ -473,6 +490,7 @@ protected:
         // A walk that keeps going starts the client anew, as the player would.
         if (!m_bFailed) RestartClient();
     }
+    void ForgetDialogs() { m_DialogSteps.clear(); }
     bool AtHome() {
         return g_pLoginLayer == nullptr && m->GetGameView() == nullptr && m->GetLobbyState() == LOBBY_STATE_HALL &&
                m->GetGameKind() != nullptr && m->GetGameKind()->getPositionX() == 0 && TopDialog() == nullptr &&
@@ -505,12 +523,15 @@ protected:
                 }
             }
             if (goal.eKind == GOAL_HALL_DIALOG) return Wait(0.2f, "guide: the dialog is open");
-            // Its close button; else back, or any of its buttons, or a tap somewhere on it.
+            // Its close button; else back, or any of its buttons, or a tap somewhere on it. After
+            // a few steps on the same dialog (the buttons of one may open another, which is
+            // closed, and so on), always its close button.
             std::vector<Target> items = ItemsBelow(pDialog);
             std::vector<Target> closers;
             for (const Target& t : items)
-                if (IsCloseButton(t.pNode)) closers.push_back(t);
-            if (!closers.empty() && Chance(0.8)) return TapTarget(Pick(closers), "guide: close a dialog");
+                if (IsCloser(t.pNode)) closers.push_back(t);
+            const bool bInsist = ++m_DialogSteps[pDialog] > kDialogTries;
+            if (!closers.empty() && (bInsist || Chance(0.8))) return TapTarget(Pick(closers), "guide: close a dialog");
             if (Chance(0.3)) return Key(cocos2d::backend::InputKind::KeyBack, "guide: back on a dialog");
             if (!items.empty() && Chance(0.7)) return TapTarget(Pick(items), "guide: a dialog's button");
             return TapAt(RandomPoint(), "guide: somewhere on a dialog");
@@ -763,6 +784,34 @@ protected:
             }
         }
         for (CCNode* pChild : DrawOrder(pNode)) Collect(pChild, nLayer, out);
+    }
+
+    // The close buttons' pictures seen in the frame cache, as long as their textures live: a
+    // dialog whose sprite sheet names a frame as another's does unloads that frame from the
+    // cache when it leaves (the player's page opened from the ranking takes the ranking's
+    // close frame with it), and the button that still shows the picture is known by them.
+    void RememberCloseFrames() {
+        m_CloseFrames.erase(std::remove_if(m_CloseFrames.begin(), m_CloseFrames.end(),
+                                           [](const CloseFrame& c) { return c.texture.get() == nullptr; }),
+                            m_CloseFrames.end());
+        cocos2d::CCSpriteFrameCache* pFrames = cocos2d::CCSpriteFrameCache::sharedSpriteFrameCache();
+        for (const std::string& name : CloseFrameNames()) {
+            cocos2d::CCSpriteFrame* pFrame = pFrames->spriteFrameByName(name.c_str());
+            cocos2d::CCTexture2D* pTexture = pFrame != nullptr ? pFrame->getTexture() : nullptr;
+            if (pTexture == nullptr || ShowsCloseFrame(pTexture, pFrame->getRect())) continue;
+            m_CloseFrames.push_back({cocos2d::CCWeakRef<cocos2d::CCTexture2D>(pTexture), pFrame->getRect()});
+        }
+    }
+    bool ShowsCloseFrame(cocos2d::CCTexture2D* pTexture, const cocos2d::CCRect& rect) const {
+        for (const CloseFrame& c : m_CloseFrames)
+            if (c.texture.get() == pTexture && c.rect.equals(rect)) return true;
+        return false;
+    }
+    bool IsCloser(CCNode* pNode) {
+        if (IsCloseButton(pNode)) return true;
+        cocos2d::CCSprite* pImage = ButtonImage(pNode);
+        return pImage != nullptr && pImage->getTexture() != nullptr &&
+               ShowsCloseFrame(pImage->getTexture(), pImage->getTextureRect());
     }
 
     // On the screen and inside every scroll view above the node.
@@ -1169,6 +1218,7 @@ protected:
     // After each event: what the player is told about the connections, and the screens seen.
     void Check() {
         if (m_OnEvent) m_OnEvent();
+        RememberCloseFrames();
         const std::string screen = Screen();
         m_Figures.screens.insert(screen.substr(0, screen.find('+')));
         for (CCNode* p : DrawOrder(m_pScene))
@@ -1331,6 +1381,14 @@ private:
     bool m_bLoggedInAgain = false;
     bool m_bGoalImpossible = false;
     bool m_bIdleBoxSeen = false;
+    // The guide's steps on each dialog during one goal or one way home; compared, never
+    // dereferenced (a dialog may be gone).
+    std::map<CCNode*, int> m_DialogSteps;
+    struct CloseFrame {
+        cocos2d::CCWeakRef<cocos2d::CCTexture2D> texture;
+        cocos2d::CCRect rect;
+    };
+    std::vector<CloseFrame> m_CloseFrames;
     FrameGameView* m_pLastView = nullptr;
     std::string m_strWebBase;
 };
