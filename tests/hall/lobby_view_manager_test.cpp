@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "ClientSocketSink.h"
 #include "GameKind.h"
@@ -148,6 +149,43 @@ TEST_F(ViewManagerTest, SeatOpensTheViewOfTheKindAndLeavingReturnsToTheTables) {
     EXPECT_NE(m->GetGameView(), nullptr);
     EXPECT_EQ(pFirst->getParent(), nullptr);
     pFirst->release();
+}
+
+// A view that goes by a road of its own (it takes itself off the scene, as a view the room has
+// sent away does) is forgotten: a node made later at its address, once the allocator hands the
+// address out again, is not taken for it.
+TEST_F(ViewManagerTest, ANodeMadeWhereAGoneViewLayIsNotTakenForIt) {
+    m->SetKindID(163);
+    m->OnRoomLogonFinish();
+    m->ShowGameTable();
+    advance(0.55f);
+    m->CreateGameView();
+    auto* pView = dynamic_cast<Ox4TbGameViewLayer*>(m->GetGameView());
+    ASSERT_NE(pView, nullptr);
+    const void* pWhere = pView;
+    ClientSocketSink::GetInstance()->SetFrameGameView(nullptr);
+    pView->removeFromParentAndCleanup(true);
+    tick(1.0f / 33);
+    EXPECT_EQ(m->GetGameView(), nullptr);
+
+    // Nodes of the view's size until one lands where it lay (a sanitizer's allocator first holds
+    // freed memory back: enough other memory freed after it hands it out again).
+    struct SameSize : CCNode {
+        char pad[sizeof(Ox4TbGameViewLayer) - sizeof(CCNode)];
+    };
+    for (int i = 0; i < 512; ++i) delete[] new char[1 << 20];
+    std::vector<SameSize*> made;
+    SameSize* pInPlace = nullptr;
+    for (int i = 0; i < 20000 && pInPlace == nullptr; ++i) {
+        made.push_back(new SameSize);
+        if (static_cast<const void*>(made.back()) == pWhere) pInPlace = made.back();
+    }
+    if (pInPlace != nullptr) m_pScene->addChild(pInPlace);
+    const FrameGameView* pFound = m->GetGameView();
+    if (pInPlace != nullptr) pInPlace->removeFromParentAndCleanup(true);
+    for (SameSize* p : made) p->release();
+    if (pInPlace == nullptr) GTEST_SKIP() << "the allocator gave the view's address to none of the nodes";
+    EXPECT_EQ(pFound, nullptr) << "a node made where the view lay was taken for the view";
 }
 
 TEST_F(ViewManagerTest, KindsWithoutAViewOpenNothing) {

@@ -152,7 +152,8 @@ void CLobbyViewManager::BackToGameRoom() {
 // ---- game views --------------------------------------------------------------------------------
 
 FrameGameView* CLobbyViewManager::GetGameView() const {
-    return IsChildOf(OwnerNode(), m_pGameView) ? m_pGameView : nullptr;
+    FrameGameView* pView = m_GameView.get();
+    return IsChildOf(OwnerNode(), pView) ? pView : nullptr;
 }
 
 void CLobbyViewManager::CreateGameView(bool bValue) {
@@ -160,11 +161,11 @@ void CLobbyViewManager::CreateGameView(bool bValue) {
     CCNode* pOwner = OwnerNode();
     if (pOwner == nullptr) return;
     // The previous view normally removed itself when the player left it.
-    if (IsChildOf(pOwner, m_pGameView)) {
-        m_pGameView->MarkLeftGame();
-        pOwner->removeChild(m_pGameView, true);
+    if (FrameGameView* pOld = GetGameView()) {
+        pOld->MarkLeftGame();
+        pOwner->removeChild(pOld, true);
     }
-    m_pGameView = nullptr;
+    m_GameView.reset();
 
     const GameViewClass* pClass = FindGameViewClass(m_wKindID);
     if (pClass == nullptr) return;
@@ -181,7 +182,7 @@ void CLobbyViewManager::CreateGameView(bool bValue) {
     pView->SetKindID(static_cast<WORD>(m_wKindID));
     ClientSocketSink::GetInstance()->SetFrameGameView(pView);
     if (m_pGameTable != nullptr) m_pGameTable->SetTableRefresh(true);
-    m_pGameView = pView;
+    m_GameView.reset(pView);
     ShowGameView(bValue);
 }
 

@@ -88,8 +88,9 @@ private:
     GameKind* m_pGameKind = nullptr;
     GameRoom* m_pGameRoom = nullptr;
     GameTable* m_pGameTable = nullptr;
-    // Not retained: only compared with the owner's children until it is used again.
-    FrameGameView* m_pGameView = nullptr;
+    // Not retained, and held weakly: a view that has gone by a road of its own (it took itself
+    // off the scene) is forgotten, so that a node made later at its address is never taken for it.
+    cocos2d::CCWeakRef<FrameGameView> m_GameView;
     unsigned int m_nLobbyState = LOBBY_STATE_HALL;
     unsigned int m_wKindID = 0;
 };
