@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../../engine/src/backend/ImageDecode.h"
+#include "ProgramPaths.h"
 
 using namespace cocos2d::backend;
 
@@ -263,9 +264,7 @@ TEST(ImageDecode, GreyColourAndProgressiveJpegsAsSdlImageReadsThem) {
 
 // Every picture the program ships (the art generator's PNGs and JPEGs), in the frame's order.
 TEST(ImageDecode, EveryShippedPictureAsSdlImageReadsIt) {
-    std::string root = __FILE__;
-    for (int i = 0; i < 3; ++i) root = root.substr(0, root.rfind('/'));
-    root += "/Resources";
+    const std::string root = std::string(kSourceRoot) + "/Resources";
     std::vector<std::string> dirs = {root}, files;
     while (!dirs.empty()) {
         const std::string dir = dirs.back();

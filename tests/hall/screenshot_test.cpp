@@ -22,6 +22,7 @@
 #include "LobbyLayer.h"
 #include "LobbyViewManager.h"
 #include "LoginLayer.h"
+#include "ProgramPaths.h"
 #include "ScreenshotSupport.h"
 #include "SetUILayer.h"
 #include "WireReader.h"
@@ -33,11 +34,7 @@ using testsupport::tick;
 
 namespace {
 
-std::string Resources() {
-    std::string path = __FILE__;
-    for (int i = 0; i < 3; ++i) path = path.substr(0, path.rfind('/'));
-    return path + "/Resources/";
-}
+std::string Resources() { return std::string(kSourceRoot) + "/Resources/"; }
 
 void Tap(const CCPoint& p) { testsupport::directTap(p.x, p.y); }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "EngineTestSupport.h"
+#include "ProgramPaths.h"
 #include "cocos2d.h"
 
 using namespace cocos2d;
@@ -77,9 +78,7 @@ void SourceArtScreenshotTest::SetUp() {
     const char* old = std::getenv("HALL_RESOURCES");
     m_hadResources = old != nullptr;
     if (old) m_oldResources = old;
-    std::string resources = __FILE__;
-    for (int i = 0; i < 3; ++i) resources = resources.substr(0, resources.rfind('/'));
-    resources += "/Resources/";
+    const std::string resources = std::string(kSourceRoot) + "/Resources/";
     setenv("HALL_RESOURCES", resources.c_str(), 1);
     CCFileUtils::purgeFileUtils();
     EngineTest::SetUp();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../../hall/screens_test_support.h"
+#include "ProgramPaths.h"
 #include "AlertMessageLayer.h"
 #include "AppDelegate.h"
 #include "BuyUILayer.h"
@@ -49,12 +50,8 @@ using testsupport::tick;
 
 namespace {
 
-// The repository's root, from this file's place in it (tests/tools/artgen/).
-std::string RepoRoot() {
-    std::string path = __FILE__;
-    for (int i = 0; i < 4; ++i) path = path.substr(0, path.rfind('/'));
-    return path + "/";
-}
+// The repository's root.
+std::string RepoRoot() { return std::string(kSourceRoot) + "/"; }
 
 std::string Resources() { return RepoRoot() + "Resources/"; }
 
