@@ -218,6 +218,59 @@ TEST_F(TextFieldTest, SetInputTextPassesTheFilter) {
     EXPECT_EQ(Cursor()->getPositionX(), 0);
 }
 
+// A piece of input longer than the room left (a pasted text) is cut after the characters that
+// fit, counted after the filter, whole UTF-8 characters; a full field takes nothing.
+TEST_F(TextFieldTest, APieceLongerThanTheRoomLeftIsCutToTheLimit) {
+    struct Case {
+        int mode, max;
+        std::vector<std::string> typed;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0, 5, {"abcdefgh"}, "abcde"},
+        {0, 4, {"ab", "cd", "ef"}, "abcd"},
+        {0, 3, {"a", "中文字符"}, "a中文"},
+        {0, 2, {"a\xC3\xA9\xC3\xA9"}, "a\xC3\xA9"},
+        {1, 3, {"1a2b3c4"}, "123"},
+        {0, 1, {"", "xy"}, "x"},
+    };
+    for (const Case& c : cases) {
+        m_field->SetInputText("");
+        m_field->SetInputMode(c.mode);
+        m_field->SetMaxLength(c.max);
+        Open();
+        for (const std::string& s : c.typed) typeText(s);
+        EXPECT_EQ(std::string(m_field->GetInputText()), c.text) << "max " << c.max;
+    }
+    m_field->SetPasswordMode(true);
+    m_field->SetInputMode(0);
+    m_field->SetMaxLength(4);
+    m_field->SetInputText("123456789");
+    EXPECT_EQ(std::string(m_field->GetInputText()), "1234");
+    EXPECT_EQ(Shown(), "****");
+}
+
+// A text far wider than the field (a long paste into a field without a limit) shows the longest
+// end of it that fits after "…".
+TEST_F(TextFieldTest, AVeryLongTextShowsTheEndThatFits) {
+    std::string text;
+    for (int i = 0; i < 4000; ++i) text += "0123456789";
+    Open();
+    typeText(text);
+    EXPECT_EQ(std::string(m_field->GetInputText()), text);
+    const std::string shown = Shown();
+    const std::string ellipsis = "…";
+    ASSERT_EQ(shown.rfind(ellipsis, 0), 0u) << shown;
+    const std::string tail = shown.substr(ellipsis.size());
+    ASSERT_FALSE(tail.empty());
+    EXPECT_EQ(text.compare(text.size() - tail.size(), tail.size(), tail), 0) << shown;
+    auto width = [&](const std::string& s) {
+        return CCLabelTTF::create(s.c_str(), m_field->getFontName(), m_field->getFontSize())->getContentSize().width;
+    };
+    EXPECT_LE(width(shown), kWidth);
+    EXPECT_GT(width(ellipsis + text.substr(text.size() - tail.size() - 1)), kWidth);
+}
+
 TEST_F(TextFieldTest, CursorIsHiddenUntilOpenedAndThenBlinks) {
     EXPECT_FALSE(Cursor()->isVisible());
     EXPECT_EQ(Cursor()->getContentSize().width, 2);

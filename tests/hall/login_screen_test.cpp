@@ -20,6 +20,8 @@ using testsupport::tick;
 
 namespace {
 
+const int kNoFieldLimit = 65535;
+
 struct CheckCase {
     const char* pszAccount;
     const char* pszPassword;
@@ -53,6 +55,9 @@ TEST_F(LoginScreenTest, LoginChecksShowTheirMessage) {
         {"d", "12345678901234567890", "网络连接失败", 3},
     };
     LoginLayer* pLogin = ShowLogin();
+    // The checks also hold for texts longer than the fields take, which their limits cut.
+    pLogin->m_pAccountField->SetMaxLength(kNoFieldLimit);
+    pLogin->m_pPasswordField->SetMaxLength(kNoFieldLimit);
     for (const CheckCase& c : cases) {
         pLogin->m_pAccountField->SetInputText(c.pszAccount);
         pLogin->m_pPasswordField->SetInputText(c.pszPassword);
@@ -77,6 +82,8 @@ TEST_F(LoginScreenTest, RegisterChecksShowTheirMessage) {
     TapButton(LoginPanel(pLogin), kLoginRegisterButtonTag);
     advance(0.6f);
     ASSERT_NE(RegisterPanel(pLogin), nullptr);
+    pLogin->m_pRegAccountField->SetMaxLength(kNoFieldLimit);
+    pLogin->m_pRegPasswordField->SetMaxLength(kNoFieldLimit);
     for (const CheckCase& c : cases) {
         pLogin->m_pRegAccountField->SetInputText(c.pszAccount);
         pLogin->m_pRegPasswordField->SetInputText(c.pszPassword);

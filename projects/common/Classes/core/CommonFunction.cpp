@@ -196,13 +196,17 @@ void FitLabelWidth(CCLabelTTF* pLabel, float fMaxWidth) {
 
 std::string TextTailToWidth(const std::string& strText, const char* pszFont, float fSize, float fMaxWidth) {
     if (TextWidth(strText, pszFont, fSize) <= fMaxWidth) return strText;
-    // The shortest cut from the front (at a character's start) that fits after the ellipsis.
-    for (size_t i = 1; i < strText.size(); ++i) {
+    // The shortest cut from the front (at a character's start) that fits after the ellipsis: the
+    // longest tail that fits, found from the end, so that a long text costs no more than the few
+    // characters the field shows (tried from the front, each try measured all the rest).
+    std::string strFits = kEllipsis;
+    for (size_t i = strText.size(); i-- > 1;) {
         if (!IsLeadByte(strText[i])) continue;
         const std::string strTry = kEllipsis + strText.substr(i);
-        if (TextWidth(strTry, pszFont, fSize) <= fMaxWidth) return strTry;
+        if (TextWidth(strTry, pszFont, fSize) > fMaxWidth) break;
+        strFits = strTry;
     }
-    return kEllipsis;
+    return strFits;
 }
 
 void SetBetMenuEnabled(CCMenu* pMenu, bool bEnabled) {

@@ -150,9 +150,17 @@ bool CursorTextField::onTextFieldInsertText(CCTextFieldTTF* pSender, const char*
     for (int i = 0; i < nLen; ++i) {
         if (KeepsByte(m_nInputMode, static_cast<unsigned char>(pszText[i]))) strKept += pszText[i];
     }
-    if (CharCount(*m_pInputText) >= m_nMaxLength) return true;
+    const int nCount = CharCount(*m_pInputText);
+    if (nCount >= m_nMaxLength) return true;
     // The return key: nothing is added and the keyboard stays open.
     if (nLen > 0 && pszText[0] == '\n') return true;
+    // A piece longer than the room left (a pasted text) is cut after the characters that fit.
+    int nRoom = m_nMaxLength - nCount;
+    std::size_t nEnd = 0;
+    for (; nEnd < strKept.size(); ++nEnd) {
+        if ((static_cast<unsigned char>(strKept[nEnd]) & 0xC0) != 0x80 && nRoom-- == 0) break;
+    }
+    strKept.resize(nEnd);
     m_pInputText->append(strKept);
     UpdateDisplay();
     SetCursorX(GetTextSize().width);
