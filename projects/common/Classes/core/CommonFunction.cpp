@@ -197,8 +197,8 @@ void FitLabelWidth(CCLabelTTF* pLabel, float fMaxWidth) {
 std::string TextTailToWidth(const std::string& strText, const char* pszFont, float fSize, float fMaxWidth) {
     if (TextWidth(strText, pszFont, fSize) <= fMaxWidth) return strText;
     // The shortest cut from the front (at a character's start) that fits after the ellipsis: the
-    // longest tail that fits, found from the end, so that a long text costs no more than the few
-    // characters the field shows (tried from the front, each try measured all the rest).
+    // longest tail that fits, found from the end, so that a long text costs a measure of each of
+    // the few tails that fit rather than one of the whole rest for each character cut.
     std::string strFits = kEllipsis;
     for (size_t i = strText.size(); i-- > 1;) {
         if (!IsLeadByte(strText[i])) continue;
