@@ -21,6 +21,7 @@
 
 #include "CCRenderer.h"
 #include "EngineBackend.h"
+#include "EngineTestSupport.h"
 #include "../../engine/src/TextRenderer.h"
 
 using namespace cocos2d;
@@ -71,11 +72,8 @@ protected:
 }  // namespace
 
 TEST_F(LaterTest, PixelsArriveWhenFirstDrawnWhateverTheMoment) {
-    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
-    backend::Backend* sdl = owned.get();
-    ASSERT_TRUE(sdl->openWindow("test", 64, 16));
-    sdl->setDesignSize(CCSize(64, 16));
-    backend::setActiveBackend(std::move(owned));
+    backend::Backend* sdl = testsupport::activateOffscreenBackend(64, 16);
+    ASSERT_NE(sdl, nullptr);
     CCRenderer* r = CCRenderer::sharedRenderer();
 
     const std::string red = writePng("red.png", 255, 0, 0), green = writePng("green.png", 0, 255, 0),
@@ -174,11 +172,8 @@ TEST_F(LaterTest, OpaqueFromTheFileBeforeThePixelsAre) {
 // file that can't be read until a writer comes (a pipe put in the place of a picture whose size
 // was read), and the writer comes only once the frame is drawn, or after ten seconds.
 TEST_F(LaterTest, APictureDrawnFirstIsNotLeftBehindTheWorkersQueue) {
-    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
-    backend::Backend* sdl = owned.get();
-    ASSERT_TRUE(sdl->openWindow("test", 64, 16));
-    sdl->setDesignSize(CCSize(64, 16));
-    backend::setActiveBackend(std::move(owned));
+    backend::Backend* sdl = testsupport::activateOffscreenBackend(64, 16);
+    ASSERT_NE(sdl, nullptr);
     CCRenderer* r = CCRenderer::sharedRenderer();
     const std::string held = writePng("held.png", 0, 255, 0), red = writePng("drawn.png", 255, 0, 0);
     const std::vector<char> heldBytes = readBytes(held);
@@ -237,11 +232,8 @@ TEST_F(LaterTest, APictureDrawnFirstIsNotLeftBehindTheWorkersQueue) {
 // the backend itself going meanwhile. Nothing is written after it is freed (the sanitizers) and
 // the frames go on. The worker is held on a pipe as above until the first is let go of.
 TEST_F(LaterTest, PicturesLetGoOfWhileTheyAreDecodedLeaveNothingBehind) {
-    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
-    backend::Backend* sdl = owned.get();
-    ASSERT_TRUE(sdl->openWindow("test", 64, 16));
-    sdl->setDesignSize(CCSize(64, 16));
-    backend::setActiveBackend(std::move(owned));
+    backend::Backend* sdl = testsupport::activateOffscreenBackend(64, 16);
+    ASSERT_NE(sdl, nullptr);
     CCRenderer* r = CCRenderer::sharedRenderer();
     const std::string held = writePng("held2.png", 0, 255, 0), queued = writePng("queued.png", 0, 0, 255),
                       last = writePng("last.png", 255, 255, 0), shown = writePng("shown.png", 255, 0, 0);

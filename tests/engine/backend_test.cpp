@@ -13,6 +13,7 @@
 #include <vector>
 #include "CCRenderer.h"
 #include "EngineBackend.h"
+#include "EngineTestSupport.h"
 #include "../../engine/src/backend/MixerLibrary.h"
 #include "../../engine/src/backend/TurnedPictures.h"
 
@@ -559,11 +560,8 @@ public:  // taken by inEveryDestination
 }  // namespace
 
 TEST_F(SdlOffscreenTest, DrawsQuadsTexturesClipsAndTargetsIntoTheScreenshot) {
-    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
-    backend::Backend* sdl = owned.get();
-    ASSERT_TRUE(sdl->openWindow("test", 128, 64));
-    sdl->setDesignSize(CCSize(64, 32));  // stretched 2x over the frame
-    backend::setActiveBackend(std::move(owned));
+    backend::Backend* sdl = testsupport::activateOffscreenBackend(128, 64, 64, 32);  // stretched 2x over the frame
+    ASSERT_NE(sdl, nullptr);
     EXPECT_FALSE(sdl->saveScreenshot(tempPath("none.png")));  // no frame yet
 
     backend::Image blue;
@@ -620,11 +618,8 @@ TEST_F(SdlOffscreenTest, DrawsQuadsTexturesClipsAndTargetsIntoTheScreenshot) {
 // which is loaded only then: decoded at once and put off until a frame draws them; and the
 // screenshot is written through it too.
 TEST_F(SdlOffscreenTest, PicturesOfOtherKindsComeThroughTheImageLibrary) {
-    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
-    backend::Backend* sdl = owned.get();
-    ASSERT_TRUE(sdl->openWindow("test", 64, 32));
-    sdl->setDesignSize(CCSize(64, 32));
-    backend::setActiveBackend(std::move(owned));
+    backend::Backend* sdl = testsupport::activateOffscreenBackend(64, 32);
+    ASSERT_NE(sdl, nullptr);
     SDL_Surface* halves = SDL_CreateRGBSurfaceWithFormat(0, 2, 1, 24, SDL_PIXELFORMAT_RGB24);
     ASSERT_NE(halves, nullptr);
     const Uint8 texels[6] = {250, 10, 20, 30, 240, 40};  // red | green
@@ -662,11 +657,8 @@ TEST_F(SdlOffscreenTest, PicturesOfOtherKindsComeThroughTheImageLibrary) {
 }
 
 TEST_F(SdlOffscreenTest, AnyTurnOrMirrorKeepsThePictureTheRightWayRound) {
-    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
-    backend::Backend* sdl = owned.get();
-    ASSERT_TRUE(sdl->openWindow("test", 128, 128));
-    sdl->setDesignSize(CCSize(128, 128));
-    backend::setActiveBackend(std::move(owned));
+    backend::Backend* sdl = testsupport::activateOffscreenBackend(128, 128);
+    ASSERT_NE(sdl, nullptr);
     // Quarters: red, green on top; blue, white below.
     backend::Image quarters;
     quarters.width = quarters.height = 64;
@@ -1327,11 +1319,8 @@ void SdlOffscreenTest::checkCutScaledQuadsAgainstTheRenderer(int kSize, bool win
 // again.
 TEST_F(SdlOffscreenTest, TexturesWithRowsApartDrawTheirOwnTexelsEveryWay) {
     const int kSize = 128;
-    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
-    backend::Backend* sdl = owned.get();
-    ASSERT_TRUE(sdl->openWindow("test", kSize, kSize));
-    sdl->setDesignSize(CCSize(kSize, kSize));
-    backend::setActiveBackend(std::move(owned));
+    backend::Backend* sdl = testsupport::activateOffscreenBackend(kSize, kSize);
+    ASSERT_NE(sdl, nullptr);
     // Blocks of 24 columns, each in a blue of its own, red and green stepping within; the same
     // with one clear texel, far from every quad, which makes the texture one with rows apart.
     backend::Image opaque, apart;
@@ -1596,11 +1585,8 @@ TEST_F(SdlOffscreenTest, KeepsTheDesignAspectWithBarsAndMapsTouchesThrough) {
 // straight alpha says, within one level where nothing shows through.
 TEST_F(SdlOffscreenTest, EveryImageFormDrawsItsOwnPixelsOverTheBackground) {
     const int W = 64, H = 32;
-    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
-    backend::Backend* sdl = owned.get();
-    ASSERT_TRUE(sdl->openWindow("test", W, H));
-    sdl->setDesignSize(CCSize(W, H));
-    backend::setActiveBackend(std::move(owned));
+    backend::Backend* sdl = testsupport::activateOffscreenBackend(W, H);
+    ASSERT_NE(sdl, nullptr);
 
     // A pattern with every channel varying, so swapped or lost channels show.
     auto pattern = [&](bool translucent) {
@@ -1741,11 +1727,8 @@ TEST_F(SdlOffscreenTest, LeavingOutWhatCannotBeSeenChangesNoPixel) {
         SCOPED_TRACE("window width " + std::to_string(width));
         SDL_Surface* shots[2] = {nullptr, nullptr};
         for (int culled = 0; culled < 2; ++culled) {
-            std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
-            backend::Backend* sdl = owned.get();
-            ASSERT_TRUE(sdl->openWindow("test", width, H));
-            sdl->setDesignSize(CCSize(W, H));
-            backend::setActiveBackend(std::move(owned));
+            backend::Backend* sdl = testsupport::activateOffscreenBackend(width, H, W, H);
+            ASSERT_NE(sdl, nullptr);
             backend::TextureId bgTex = sdl->createTexture(bg), spriteTex = sdl->createTexture(sprite);
             CCRenderer* r = CCRenderer::sharedRenderer();
             // An earlier frame in white, which nothing of the next may show.
@@ -1808,11 +1791,8 @@ TEST_F(SdlOffscreenTest, SpritesDrawnAgainFromPicturesAreTheSameAsTurnedAnew) {
     for (int pictures = 0; pictures < 2; ++pictures) {
         SCOPED_TRACE(pictures ? "from pictures" : "turned anew");
         const bool was = backend::TurnedPictures::use(pictures == 1);
-        std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
-        backend::Backend* sdl = owned.get();
-        ASSERT_TRUE(sdl->openWindow("test", W, H));
-        sdl->setDesignSize(CCSize(W, H));
-        backend::setActiveBackend(std::move(owned));
+        backend::Backend* sdl = testsupport::activateOffscreenBackend(W, H);
+        ASSERT_NE(sdl, nullptr);
         const backend::TextureId solidTex = sdl->createTexture(solid), faintTex = sdl->createTexture(faint),
                                  opaqueTex = sdl->createTexture(opaque);
         const unsigned long long before = backend::TurnedPictures::copies();

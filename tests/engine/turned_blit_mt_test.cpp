@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "EngineTestSupport.h"
 #include "../../engine/src/backend/BlitBands.h"
 #include "../../engine/src/backend/TurnedBlit.h"
 #include "../../engine/src/backend/TurnedPictures.h"
@@ -378,11 +379,8 @@ Uint32 pixelAt(SDL_Surface* s, int x, int y) {
 // dropped while one of its quads waits, leave every quad in its place in the order drawn.
 TEST_F(SdlQueuedBlitTest, QueuedTurnedQuadsKeepTheirPlaceAmongEverythingElse) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    std::unique_ptr<Backend> owned = createSdlBackend(true);
-    Backend* sdl = owned.get();
-    ASSERT_TRUE(sdl->openWindow("test", 400, 400));
-    sdl->setDesignSize(CCSize(400, 400));
-    setActiveBackend(std::move(owned));
+    backend::Backend* sdl = testsupport::activateOffscreenBackend(400, 400);
+    ASSERT_NE(sdl, nullptr);
     const TextureId red = solidTexture(sdl, 32, 32, 255, 0, 0), green = solidTexture(sdl, 32, 32, 0, 255, 0);
     const TextureId blue = solidTexture(sdl, 32, 32, 0, 0, 255), dropped = solidTexture(sdl, 32, 32, 255, 255, 0);
     ASSERT_TRUE(red && green && blue && dropped);

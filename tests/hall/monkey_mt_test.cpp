@@ -26,14 +26,21 @@ namespace {
 using monkey::MonkeyTest;
 using monkey::Plan;
 
-// A walk's plan; the environment may replay or lengthen it.
-Plan Walk(const char* pszName, std::uint64_t nSeed, long nEvents, std::vector<WORD> kinds) {
+// The plan of a walk through the rooms of these kinds (and the hall's dialogs, unless not).
+Plan PlanOf(const char* pszName, std::uint64_t nSeed, long nEvents, std::vector<WORD> kinds,
+            bool bHallGoals = true) {
     Plan plan;
     plan.strName = pszName;
     plan.nSeed = nSeed;
     plan.nEvents = nEvents;
     plan.kinds = std::move(kinds);
-    return monkey::FromEnvironment(plan);
+    plan.bHallGoals = bHallGoals;
+    return plan;
+}
+
+// A walk's plan; the environment may replay or lengthen it.
+Plan Walk(const char* pszName, std::uint64_t nSeed, long nEvents, std::vector<WORD> kinds) {
+    return monkey::FromEnvironment(PlanOf(pszName, nSeed, nEvents, std::move(kinds)));
 }
 
 TEST_F(MonkeyTest, BankerCompareAllAndSixPlayerTables) {
@@ -55,12 +62,7 @@ TEST_F(MonkeyTest, FishThemes) {
 // The room drops the player's connection by itself, once, as soon as he is in the room: the
 // walk reports a lost connection that it did not cause, and stops there.
 TEST_F(MonkeyTest, AConnectionLostByItselfIsReported) {
-    Plan plan;
-    plan.strName = "a dropped room";
-    plan.nSeed = 7;
-    plan.nEvents = 600;
-    plan.kinds = {163};
-    plan.bHallGoals = false;
+    const Plan plan = PlanOf("a dropped room", 7, 600, {163}, false);
     bool bDropped = false;
     m_OnEvent = [&] {
         if (bDropped || rooms.empty() || rooms[0]->GetConnectionCount() == 0 ||
@@ -87,12 +89,7 @@ TEST_F(MonkeyTest, AConnectionLostByItselfIsReported) {
 // A walk that keeps going starts the client anew while the player is in a room: the new client
 // is in no room, so nothing is taken for a lost room connection, and the walk goes on.
 TEST_F(MonkeyTest, AClientStartedAnewIsInNoRoom) {
-    Plan plan;
-    plan.strName = "a new start in a room";
-    plan.nSeed = 11;
-    plan.nEvents = 300;
-    plan.kinds = {2003};
-    plan.bHallGoals = false;
+    const Plan plan = PlanOf("a new start in a room", 11, 300, {2003}, false);
     bool bRestarted = false;
     m_OnEvent = [&] {
         if (bRestarted || CLobbyViewManager::getInstance()->GetLobbyState() != LOBBY_STATE_ROOM) return;
@@ -109,12 +106,7 @@ TEST_F(MonkeyTest, AClientStartedAnewIsInNoRoom) {
 // monkey looks at it: the walk still comes to rest (the client reads the answer and the close)
 // and goes on.
 TEST_F(MonkeyTest, ALinkTheLobbyClosedBeforeItWasSeenComesToRest) {
-    Plan plan;
-    plan.strName = "a logon refused on a fresh link";
-    plan.nSeed = 5;
-    plan.nEvents = 60;
-    plan.kinds = {163};
-    plan.bHallGoals = false;
+    const Plan plan = PlanOf("a logon refused on a fresh link", 5, 60, {163}, false);
     bool bRefused = false;
     m_OnEvent = [&] {
         if (bRefused || g_pLoginLayer == nullptr) return;
@@ -144,12 +136,7 @@ TEST_F(MonkeyTest, ALinkTheLobbyClosedBeforeItWasSeenComesToRest) {
 // happened to pick), at the latest on its fifth step on the ranking (other steps may open a
 // player's page, which it closes first).
 TEST_F(MonkeyTest, TheGuideClosesADialogWhoseCloseFrameAnotherDialogUnloaded) {
-    Plan plan;
-    plan.strName = "a ranking under a closed player's page";
-    plan.nSeed = 13;
-    plan.nEvents = 200;
-    plan.kinds = {163};
-    plan.bHallGoals = false;
+    const Plan plan = PlanOf("a ranking under a closed player's page", 13, 200, {163}, false);
     int nStage = 0;
     int nStepsOnRanking = 0;
     bool bHome = false;

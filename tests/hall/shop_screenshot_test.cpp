@@ -44,11 +44,7 @@ protected:
         CCSpriteFrameCache::purgeSharedSpriteFrameCache();
         CCTextureCache::purgeSharedTextureCache();
         CCPoolManager::sharedPoolManager()->pop();
-        std::unique_ptr<backend::Backend> sdl = backend::createSdlBackend(true);
-        ASSERT_NE(sdl, nullptr);
-        ASSERT_TRUE(sdl->openWindow("screenshot", 1280, 768));
-        sdl->setDesignSize(CCSize(1280, 768));
-        backend::setActiveBackend(std::move(sdl));
+        ASSERT_NE(testsupport::activateOffscreenBackend(1280, 768), nullptr);
         ForgetRecords();
     }
 

@@ -1,5 +1,7 @@
 #include "EngineTestSupport.h"
 
+#include <memory>
+
 using namespace cocos2d;
 
 namespace testsupport {
@@ -9,6 +11,19 @@ backend::NullBackend* nullBackend() {
     backend::NullBackend* nb = backend::nullBackend();
     EXPECT_NE(nb, nullptr) << "tests expect the null backend";
     return nb;
+}
+
+backend::Backend* activateOffscreenBackend(int width, int height, float designWidth, float designHeight) {
+    std::unique_ptr<backend::Backend> owned = backend::createSdlBackend(true);
+    backend::Backend* sdl = owned.get();
+    if (sdl == nullptr || !sdl->openWindow("test", width, height)) {
+        ADD_FAILURE() << "the off-screen window can't be opened";
+        return nullptr;
+    }
+    sdl->setDesignSize(CCSize(designWidth > 0 ? designWidth : (float)width,
+                              designHeight > 0 ? designHeight : (float)height));
+    backend::setActiveBackend(std::move(owned));
+    return sdl;
 }
 
 void tick(float dt, int n) {

@@ -10,6 +10,12 @@ namespace testsupport {
 // The null backend in use (installed on first use).
 cocos2d::backend::NullBackend* nullBackend();
 
+// The SDL backend off-screen, its picture width x height drawing a design of designWidth x
+// designHeight (the picture's size when 0), made the active backend; null (with a failure) when
+// its window can't be opened.
+cocos2d::backend::Backend* activateOffscreenBackend(int width, int height, float designWidth = 0,
+                                                    float designHeight = 0);
+
 // Turns n frames of dt seconds each.
 void tick(float dt, int n = 1);
 // Turns frames of dt until total seconds have passed.
