@@ -38,5 +38,17 @@ const ImageLibrary* loadImageLibrary() {
     return s_pLibrary;
 }
 
+SDL_Surface* loadImageFile(const char* path) {
+    const ImageLibrary* pImages = loadImageLibrary();
+    return pImages != nullptr ? pImages->Load(path) : nullptr;
+}
+
+bool saveImageAsPng(SDL_Surface* surface, const char* path) {
+    const ImageLibrary* pImages = loadImageLibrary();
+    return pImages != nullptr && pImages->SavePNG(surface, path) == 0;
+}
+
+const char* imageLibraryError() { return loadImageLibrary() != nullptr ? SDL_GetError() : "no image library"; }
+
 }  // namespace backend
 NS_CC_END

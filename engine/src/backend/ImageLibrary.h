@@ -24,5 +24,13 @@ struct ImageLibrary {
 // and JPEG files are then read, and no screenshot is written.
 const ImageLibrary* loadImageLibrary();
 
+// The picture of the file read through SDL_image; null when it can't be read or there is no
+// library (imageLibraryError tells which).
+SDL_Surface* loadImageFile(const char* path);
+// Writes the surface as a PNG file through SDL_image; false when it can't (see imageLibraryError).
+bool saveImageAsPng(SDL_Surface* surface, const char* path);
+// Why the last of those calls on this thread failed.
+const char* imageLibraryError();
+
 }  // namespace backend
 NS_CC_END

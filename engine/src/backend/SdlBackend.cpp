@@ -851,8 +851,7 @@ bool decodeInto(const std::string& path, Uint32 format, int width, int height, U
             case DecodeResult::NotHandled: break;
         }
     }
-    const ImageLibrary* pImages = loadImageLibrary();
-    SDL_Surface* s = pImages != nullptr ? pImages->Load(path.c_str()) : nullptr;
+    SDL_Surface* s = loadImageFile(path.c_str());
     if (s == nullptr) return false;
     bool ok = false;
     if (s->w == width && s->h == height) {
@@ -894,11 +893,9 @@ TextureId SdlBackend::loadTexture(const std::string& path, int* width, int* heig
 }
 
 TextureId SdlBackend::loadTextureOfAnyKind(const std::string& path, int* width, int* height) {
-    const ImageLibrary* pImages = loadImageLibrary();
-    SDL_Surface* s = pImages != nullptr ? pImages->Load(path.c_str()) : nullptr;
+    SDL_Surface* s = loadImageFile(path.c_str());
     if (!s) {
-        CCLogOnce(("img:" + path).c_str(), "sdl: can't load image %s: %s", path.c_str(),
-                  pImages != nullptr ? SDL_GetError() : "no image library");
+        CCLogOnce(("img:" + path).c_str(), "sdl: can't load image %s: %s", path.c_str(), imageLibraryError());
         return 0;
     }
     const int w = s->w, h = s->h;
@@ -1694,9 +1691,8 @@ bool SdlBackend::saveScreenshot(const std::string& path) {
         CCLog("sdl: no finished frame to save");
         return false;
     }
-    const ImageLibrary* pImages = loadImageLibrary();
-    if (pImages == nullptr || pImages->SavePNG(m_surface, path.c_str()) != 0) {
-        CCLog("sdl: can't write %s: %s", path.c_str(), pImages != nullptr ? SDL_GetError() : "no image library");
+    if (!saveImageAsPng(m_surface, path.c_str())) {
+        CCLog("sdl: can't write %s: %s", path.c_str(), imageLibraryError());
         return false;
     }
     return true;

@@ -166,8 +166,6 @@ float TextWidth(const std::string& strText, const char* pszFont, float fSize) {
     return CCLabelTTF::create(strText.c_str(), pszFont, fSize)->getContentSize().width;
 }
 
-bool IsLeadByte(char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }
-
 }  // namespace
 
 void FitLabelWidth(CCLabelTTF* pLabel, float fMaxWidth) {
@@ -185,7 +183,7 @@ void FitLabelWidth(CCLabelTTF* pLabel, float fMaxWidth) {
     const float fSize = pLabel->getFontSize();
     std::string strCut;
     for (size_t i = 1; i <= strText.size(); ++i) {
-        if (i < strText.size() && !IsLeadByte(strText[i])) continue;
+        if (i < strText.size() && !IsUtf8Lead(strText[i])) continue;
         const std::string strTry = strText.substr(0, i) + kEllipsis;
         if (TextWidth(strTry, pszFont, fSize) * kMinFitScale > fMaxWidth) break;
         strCut = strTry;
@@ -201,7 +199,7 @@ std::string TextTailToWidth(const std::string& strText, const char* pszFont, flo
     // the few tails that fit rather than one of the whole rest for each character cut.
     std::string strFits = kEllipsis;
     for (size_t i = strText.size(); i-- > 1;) {
-        if (!IsLeadByte(strText[i])) continue;
+        if (!IsUtf8Lead(strText[i])) continue;
         const std::string strTry = kEllipsis + strText.substr(i);
         if (TextWidth(strTry, pszFont, fSize) > fMaxWidth) break;
         strFits = strTry;

@@ -39,6 +39,9 @@ void Base64Decode(std::string& strData);
 // Placeholder texts pass through unchanged; always returns 0.
 int ConvertTextEncoding(std::string& strText);
 
+// Whether the byte starts a UTF-8 character (is no continuation byte, 10xxxxxx).
+inline bool IsUtf8Lead(char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }
+
 // ---- Engine-facing helpers -----------------------------------------------------------
 // Positions are design points; each coordinate is divided by the director's content
 // scale factor before it is applied.

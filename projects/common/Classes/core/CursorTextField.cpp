@@ -19,8 +19,16 @@ bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c
 // Bytes of the last UTF-8 character of a non-empty text.
 std::size_t LastCharLength(const std::string& strText) {
     std::size_t n = 1;
-    while (n < strText.size() && (static_cast<unsigned char>(strText[strText.size() - n]) & 0xC0) == 0x80) ++n;
+    while (n < strText.size() && !IsUtf8Lead(strText[strText.size() - n])) ++n;
     return n;
+}
+
+// Bytes of the first nChars characters of the UTF-8 text (all of it when it has fewer).
+std::size_t FirstCharsLength(const std::string& strText, int nChars) {
+    std::size_t nEnd = 0;
+    for (; nEnd < strText.size(); ++nEnd)
+        if (IsUtf8Lead(strText[nEnd]) && nChars-- == 0) break;
+    return nEnd;
 }
 
 }  // namespace
@@ -127,7 +135,7 @@ bool CursorTextField::KeepsByte(int nMode, unsigned char cByte) {
 int CursorTextField::CharCount(const std::string& strText) {
     int nCount = 0;
     for (const char ch : strText) {
-        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++nCount;
+        if (IsUtf8Lead(ch)) ++nCount;
     }
     return nCount;
 }
@@ -155,12 +163,7 @@ bool CursorTextField::onTextFieldInsertText(CCTextFieldTTF* pSender, const char*
     // The return key: nothing is added and the keyboard stays open.
     if (nLen > 0 && pszText[0] == '\n') return true;
     // A piece longer than the room left (a pasted text) is cut after the characters that fit.
-    int nRoom = m_nMaxLength - nCount;
-    std::size_t nEnd = 0;
-    for (; nEnd < strKept.size(); ++nEnd) {
-        if ((static_cast<unsigned char>(strKept[nEnd]) & 0xC0) != 0x80 && nRoom-- == 0) break;
-    }
-    strKept.resize(nEnd);
+    strKept.resize(FirstCharsLength(strKept, m_nMaxLength - nCount));
     m_pInputText->append(strKept);
     UpdateDisplay();
     SetCursorX(GetTextSize().width);

@@ -53,7 +53,7 @@ void CopyBounded(const std::string& strText, char* pszOut, std::size_t nOutSize)
     std::size_t n = std::min(std::strlen(strText.c_str()), nOutSize - 1);
     if (n < strText.size()) {
         // Cut before a continuation byte (10xxxxxx) back to the start of its character.
-        while (n > 0 && (static_cast<unsigned char>(strText[n]) & 0xC0) == 0x80) --n;
+        while (n > 0 && !IsUtf8Lead(strText[n])) --n;
     }
     std::memcpy(pszOut, strText.data(), n);
     pszOut[n] = '\0';
