@@ -238,7 +238,6 @@ bool LobbyServer::OnMessage(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const 
 }
 
 void LobbyServer::OnConnectionClosed(ConnId conn) {
-    if (const DWORD dwUserID = GetBoundUserLocked(conn)) m_Sessions.LobbyLinkEnded(dwUserID, conn);
     for (auto it = m_UserConns.begin(); it != m_UserConns.end();) {
         if (it->second == conn)
             it = m_UserConns.erase(it);
@@ -805,9 +804,7 @@ void LobbyServer::SendLogonError(ConnId conn, DWORD dwCode, const char* pszText)
 }
 
 void LobbyServer::SendLogonSequence(ConnId conn, const Account& account, Sessions::Origin eOrigin) {
-    const DWORD dwBefore = GetBoundUserLocked(conn);
-    if (dwBefore != 0 && dwBefore != account.dwUserID) m_Sessions.LobbyLinkEnded(dwBefore, conn);
-    m_Sessions.Open(account.dwUserID, GetPeerAddressLocked(conn), eOrigin, conn);
+    m_Sessions.Open(account.dwUserID, GetPeerAddressLocked(conn), eOrigin);
     BindUserLocked(conn, account.dwUserID, Binding::Password);
     m_UserConns[account.dwUserID] = conn;
 

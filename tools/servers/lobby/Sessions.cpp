@@ -15,7 +15,6 @@ const std::chrono::minutes kLogWindow(1);
 }  // namespace
 
 constexpr std::chrono::hours Sessions::kIdleLifetime;
-constexpr std::chrono::minutes Sessions::kTicketLifetime;
 constexpr size_t Sessions::kMaxLogLines;
 
 Sessions::Sessions() {}
@@ -27,7 +26,7 @@ void Sessions::SetClock(std::function<Clock::time_point()> clock) {
 
 Sessions::Clock::time_point Sessions::NowLocked() const { return m_Clock ? m_Clock() : Clock::now(); }
 
-void Sessions::Open(DWORD dwUserID, uint32_t dwAddress, Origin eOrigin, ConnId lobbyLink) {
+void Sessions::Open(DWORD dwUserID, uint32_t dwAddress, Origin eOrigin) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     const Clock::time_point now = NowLocked();
     Session& session = m_Sessions[dwUserID];
@@ -35,11 +34,6 @@ void Sessions::Open(DWORD dwUserID, uint32_t dwAddress, Origin eOrigin, ConnId l
     session.dwAddress = dwAddress;
     session.eOrigin = eOrigin;
     session.lastUse = now;
-    if (eOrigin == Origin::Registration) {
-        session.lobbyLink = lobbyLink;
-        session.bLinkOpen = true;
-        session.registered = now;
-    }
     if (++m_nOpensSinceSweep >= kOpensPerSweep) SweepLocked(now);
 }
 
@@ -56,9 +50,7 @@ bool Sessions::TakeRegistrationTicket(DWORD dwUserID, uint32_t dwAddress, const 
     std::lock_guard<std::mutex> lock(m_Mutex);
     const Clock::time_point now = NowLocked();
     Session* pSession = FindLiveLocked(dwUserID, dwAddress, now);
-    if (!pSession || pSession->eOrigin != Origin::Registration || !pSession->bLinkOpen ||
-        now - pSession->registered >= kTicketLifetime || pSession->pTicketRoom != nullptr)
-        return false;
+    if (!pSession || pSession->eOrigin != Origin::Registration || pSession->pTicketRoom != nullptr) return false;
     pSession->pTicketRoom = pRoom;
     pSession->ticketLink = roomLink;
     pSession->lastUse = now;
@@ -71,12 +63,6 @@ void Sessions::GiveBackTicket(DWORD dwUserID, const void* pRoom, ConnId roomLink
     if (it == m_Sessions.end() || it->second.pTicketRoom != pRoom || it->second.ticketLink != roomLink) return;
     it->second.pTicketRoom = nullptr;
     it->second.ticketLink = 0;
-}
-
-void Sessions::LobbyLinkEnded(DWORD dwUserID, ConnId lobbyLink) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    const auto it = m_Sessions.find(dwUserID);
-    if (it != m_Sessions.end() && it->second.lobbyLink == lobbyLink) it->second.bLinkOpen = false;
 }
 
 size_t Sessions::GetCount() const {

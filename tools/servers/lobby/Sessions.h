@@ -6,11 +6,11 @@
 // log on and only name the user: they may act for him when they come from the address of his
 // live session. The session a registration opened also carries the user's room ticket: the
 // client forgets the password after a registration and logs on to rooms with the digest of the
-// empty password, which a room accepts only from the address of such a session, while the lobby
-// link that registered him is open, within kTicketLifetime of the registration, and for one room
-// connection at a time (held by it until it closes: the client's next entry and its reconnect
-// after a lost link take it again), never in place of a room connection of his. The ticket ends
-// with that lobby link, with the lifetime, and when he logs on with his password.
+// empty password for the rest of his session, which a room accepts only from the address of such
+// a session, for one room connection at a time (held by it until it closes: the client's next
+// entry and its reconnect after a lost link take it again), never in place of a room connection
+// of his. The ticket lives as long as the session: it ends when he logs on with his password (or
+// registers again), or after kIdleLifetime without a use.
 //
 // A session ends when the user logs on or registers again (the new one replaces it, from any
 // address) or after kIdleLifetime without a use. A use is a lobby request acting for the user or
@@ -41,7 +41,6 @@ class Sessions {
 public:
     typedef std::chrono::steady_clock Clock;
     static constexpr std::chrono::hours kIdleLifetime{12};
-    static constexpr std::chrono::minutes kTicketLifetime{10};
     static constexpr size_t kMaxLogLines = 20;
 
     enum class Origin { Logon, Registration };
@@ -51,8 +50,8 @@ public:
     // A test's clock; null restores the steady clock.
     void SetClock(std::function<Clock::time_point()> clock);
 
-    // The user logged on or registered from that address (IPv4, host order) on that lobby link.
-    void Open(DWORD dwUserID, uint32_t dwAddress, Origin eOrigin, ConnId lobbyLink = 0);
+    // The user logged on or registered from that address (IPv4, host order).
+    void Open(DWORD dwUserID, uint32_t dwAddress, Origin eOrigin);
     // True when the user has a live session from that address; the use keeps it alive.
     bool Use(DWORD dwUserID, uint32_t dwAddress);
     // A room's logon of the user from that address with the empty password's digest: true when
@@ -60,8 +59,6 @@ public:
     // ticket until it gives it back.
     bool TakeRegistrationTicket(DWORD dwUserID, uint32_t dwAddress, const void* pRoom, ConnId roomLink);
     void GiveBackTicket(DWORD dwUserID, const void* pRoom, ConnId roomLink);
-    // A lobby link of the user closed (or now acts for another): the ticket it registered ends.
-    void LobbyLinkEnded(DWORD dwUserID, ConnId lobbyLink);
     // Live sessions.
     size_t GetCount() const;
 
@@ -89,11 +86,7 @@ private:
         uint32_t dwAddress = 0;
         Origin eOrigin = Origin::Logon;
         Clock::time_point lastUse;
-        // A registration's ticket: the lobby link that registered, whether it is still open, when,
-        // and the room connection that holds it (none when pTicketRoom is null).
-        ConnId lobbyLink = 0;
-        bool bLinkOpen = false;
-        Clock::time_point registered;
+        // A registration's ticket: the room connection that holds it (none when pTicketRoom is null).
         const void* pTicketRoom = nullptr;
         ConnId ticketLink = 0;
     };

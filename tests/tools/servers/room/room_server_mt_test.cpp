@@ -188,8 +188,9 @@ TEST_F(RoomServerTest, ScoreBelowTheMinimumAsksForScoreCollection) {
 // The digest of the empty password, which the client sends after a registration (it forgets the
 // password), opens the room only with that registration's ticket: for that user, from that
 // address, one room connection at a time (his next entry takes it again), never in place of his
-// own connection, while the lobby link that registered him is open, and within the ticket's
-// lifetime; never once he logs on with his password. A refused attempt leaves him in his seat.
+// own connection, for as long as his session lives (after the lobby link that registered him
+// closes, as a mistyped bank password closes it, and past ten minutes), and no longer; never once
+// he logs on with his password. A refused attempt leaves him in his seat.
 TEST_F(RoomServerTest, TheRegistrationsTicketOpensTheRoomToItsOwnClientOnly) {
     sessions.GetGuard().SetRules(NoWaits());  // the refusals count as guesses: how fast, the access tests
     Sessions::Clock::time_point now = Sessions::Clock::now();
@@ -258,17 +259,26 @@ TEST_F(RoomServerTest, TheRegistrationsTicketOpensTheRoomToItsOwnClientOnly) {
     ASSERT_TRUE(room->WaitForConnectionCount(1, kWaitMs));
 
     {
-        SCOPED_TRACE("the ticket's end: the registering link closed, the lifetime over");
-        newcomerLink.Close();
+        SCOPED_TRACE("his whole session: a mistyped bank password closed the registering link, eleven minutes on");
+        RecordWriter check(BANK_PASS_REQUEST_SIZE);
+        check.U32(0, kNewcomer).Text(4, 33, Digest("mistyped"));
+        ASSERT_TRUE(newcomerLink.Send(MAINID_GP_USER_SERVICE, SUBID_GP_CHECK_BANK_PASS, check.Data()));
+        ASSERT_TRUE(newcomerLink.WaitFor(MAINID_GP_USER_SERVICE, SUBID_GP_BANK_PASS_ERROR, nullptr, kWaitMs));
+        EXPECT_EQ(RecvResult::Closed, newcomerLink.WaitForClose(kWaitMs));
         ASSERT_TRUE(lobby.WaitForConnectionCount(1, kWaitMs));  // demo02's
-        RawTestClient late, laterLink, later, lifetime;
-        EXPECT_FALSE(enter(late, kNewcomer));
-        const DWORD kLater = registerNew(laterLink, "newbie02");
-        now += Sessions::kTicketLifetime;
-        EXPECT_FALSE(enter(lifetime, kLater));
-        now -= std::chrono::seconds(1);
-        EXPECT_TRUE(enter(later, kLater));
+        now += std::chrono::minutes(11);
+        RawTestClient late;
+        EXPECT_TRUE(enter(late, kNewcomer));
     }
+    {
+        SCOPED_TRACE("and no longer: the session ends unused");
+        ASSERT_TRUE(room->WaitForConnectionCount(1, kWaitMs));  // demo02's
+        now += Sessions::kIdleLifetime;
+        RawTestClient idle;
+        EXPECT_FALSE(enter(idle, kNewcomer));
+    }
+    RawTestClient laterLink;
+    registerNew(laterLink, "newbie02");
 
     // Once the newcomer logs on with his password, only that password opens the room.
     RawTestClient relogon, again, withPassword;
