@@ -17,9 +17,11 @@ namespace {
 const size_t kMaxLogEntries = 10000;
 const size_t kMaxQueuedOutput = 4 * 1024 * 1024;  // a client that stops reading is dropped
 const int kMissedKeepAlives = 3;
-// A connection's receive buffer: two of the largest packets, taken at its first bytes, so that
-// a flood of silent connections costs no memory and accepting one costs next to nothing.
+// What a connection's receive buffer holds at most: two of the largest packets. It takes what
+// arrives, no more, and what it keeps past being served is at most kKeptInput: a connection whose
+// request waits (held, or behind another) costs about its request.
 const size_t kReceiveBuffer = 2 * TCP_MAX_PACKET;
+const size_t kKeptInput = 1024;
 // Requests of one connection served in a pass of the loop before the next connection's: a few,
 // so a link that sent thousands waits its turn, yet a pass (a poll over every connection) is not
 // spent on each of its requests; and no more once they took the budget (each may be a durable
@@ -125,6 +127,13 @@ std::vector<ConnId> PacketServer::GetConnections() const {
     for (const auto& entry : m_Connections)
         if (!entry.second.dropping) ids.push_back(entry.first);
     return ids;
+}
+
+size_t PacketServer::GetReceiveBufferBytes() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    size_t n = m_ReadBuffer.capacity();
+    for (const auto& entry : m_Connections) n += entry.second.in.capacity() + entry.second.heldData.capacity();
+    return n;
 }
 
 size_t PacketServer::GetConnectionCount() const { return GetConnections().size(); }
@@ -560,15 +569,14 @@ size_t PacketServer::GetConnectionCountLocked() const {
 
 void PacketServer::ReadLocked(Connection& c) {
     if (c.peerClosed) return;
-    if (c.in.empty()) c.in.resize(kReceiveBuffer);
     // What was served makes room at the front.
     if (c.inStart > 0) {
-        std::memmove(c.in.data(), c.in.data() + c.inStart, c.inLen - c.inStart);
-        c.inLen -= c.inStart;
+        c.in.erase(c.in.begin(), c.in.begin() + static_cast<std::ptrdiff_t>(c.inStart));
         c.inStart = 0;
     }
     if (InputFull(c)) return;  // full of requests waiting to be served
-    const ssize_t r = recv(c.fd, c.in.data() + c.inLen, c.in.size() - c.inLen, 0);
+    if (m_ReadBuffer.empty()) m_ReadBuffer.resize(kReceiveBuffer);
+    const ssize_t r = recv(c.fd, m_ReadBuffer.data(), kReceiveBuffer - c.in.size(), 0);
     if (r < 0) {
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) c.dropping = true;
         return;
@@ -579,15 +587,13 @@ void PacketServer::ReadLocked(Connection& c) {
         if (!HasPacketLocked(c)) c.dropping = true;
         return;
     }
-    c.inLen += static_cast<size_t>(r);
+    c.in.insert(c.in.end(), m_ReadBuffer.data(), m_ReadBuffer.data() + r);
     c.lastHeard = Clock::now();
 }
 
 // Full of bytes not served yet: nothing more is read until some are. A buffer with served bytes
-// at its front is not full (the next read moves the rest to the front).
-bool PacketServer::InputFull(const Connection& c) {
-    return !c.in.empty() && c.inStart == 0 && c.inLen == c.in.size();
-}
+// at its front is not full (the next read drops them).
+bool PacketServer::InputFull(const Connection& c) { return c.inStart == 0 && c.in.size() >= kReceiveBuffer; }
 
 bool PacketServer::IsDueLocked(const Connection& c, Clock::time_point now) const {
     if (c.dropping || c.closeAfterFlush) return false;  // served no more
@@ -596,8 +602,8 @@ bool PacketServer::IsDueLocked(const Connection& c, Clock::time_point now) const
 
 bool PacketServer::HasPacketLocked(const Connection& c) const {
     WORD wPacketSize = 0;
-    return !c.dropping && c.inLen - c.inStart >= TCP_HEAD_SIZE &&
-           CheckFrame(c.in.data() + c.inStart, c.inLen - c.inStart, &wPacketSize) != FRAME_INCOMPLETE;
+    return !c.dropping && c.in.size() - c.inStart >= TCP_HEAD_SIZE &&
+           CheckFrame(c.in.data() + c.inStart, c.in.size() - c.inStart, &wPacketSize) != FRAME_INCOMPLETE;
 }
 
 void PacketServer::DispatchLocked(Connection& c, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData,
@@ -633,9 +639,9 @@ bool PacketServer::ServeLocked(Connection& c) {
     const Clock::time_point start = Clock::now();
     // A connection that is to close (after a refused logon, a wrong password) is served no more.
     while (!c.dropping && !c.held && !c.closeAfterFlush && nServed < kServedPerPass &&
-           (nServed == 0 || Clock::now() - start < kServeBudget) && c.inLen - c.inStart >= TCP_HEAD_SIZE) {
+           (nServed == 0 || Clock::now() - start < kServeBudget) && c.in.size() - c.inStart >= TCP_HEAD_SIZE) {
         WORD wPacketSize = 0;
-        const FrameStatus status = CheckFrame(c.in.data() + c.inStart, c.inLen - c.inStart, &wPacketSize);
+        const FrameStatus status = CheckFrame(c.in.data() + c.inStart, c.in.size() - c.inStart, &wPacketSize);
         if (status == FRAME_INCOMPLETE) break;
         if (status == FRAME_INVALID) {
             c.dropping = true;
@@ -654,6 +660,12 @@ bool PacketServer::ServeLocked(Connection& c) {
         if (packet.wMainCmdID == MAINID_TCP_CONTROL) continue;
         ++nServed;
         DispatchLocked(c, packet.wMainCmdID, packet.wSubCmdID, packet.pData, packet.wDataSize);
+    }
+    // What was served goes; a buffer that grew for a large request is given back.
+    if (c.inStart == c.in.size()) {
+        c.inStart = 0;
+        c.in.clear();
+        if (c.in.capacity() > kKeptInput) std::vector<BYTE>().swap(c.in);
     }
     if (c.peerClosed && !HasPacketLocked(c)) c.dropping = true;
     if (c.dropping) c.out.clear();

@@ -10,7 +10,8 @@
 // A request may be held (HoldRequestLocked): it is served again once the server's clock reaches
 // the time given, and the connection's later requests wait behind it; the loop serves the others
 // meanwhile. The port can be read without the mutex (a test's or a benchmark's thread asks for it
-// while the loop is busy).
+// while the loop is busy). A connection's receive buffer grows with what arrives and is given
+// back once it is served.
 //
 // Who goes when there are too many (ConnectionLimits): one over the cap of an address's
 // connections that have not logged on takes the place of its oldest such connection (one whose
@@ -87,6 +88,8 @@ public:
     ConnId FindUserConnection(DWORD dwUserID) const;
     // Waits until exactly nCount connections are open; false after the time-out.
     bool WaitForConnectionCount(size_t nCount, int nTimeoutMs) const;
+    // The bytes the connections' receive buffers and held requests take.
+    size_t GetReceiveBufferBytes() const;
 
     // Sends one packet to a connection that has sent its first packet. False when the
     // connection is unknown, closing, not keyed yet, or the payload exceeds 16384 bytes.
@@ -180,9 +183,8 @@ private:
         ConnId id = 0;
         int fd = -1;
         CServerPacketCodec codec;
-        std::vector<BYTE> in;  // received bytes; those from inStart to inLen are not served yet
+        std::vector<BYTE> in;  // received bytes; those from inStart on are not served yet
         size_t inStart = 0;
-        size_t inLen = 0;
         bool peerClosed = false;    // the client closed: what it sent before is still served
         std::vector<BYTE> out;  // bytes waiting to be written
         bool stalled = false;
@@ -250,6 +252,7 @@ private:
     bool m_bServingHeld = false;
     ConnId m_NextConnId = 1;
     std::map<ConnId, Connection> m_Connections;
+    std::vector<BYTE> m_ReadBuffer;  // what one recv brings, before it joins a connection's input
     bool m_bStallAll = false;
     int m_nKeepAliveMs = 0;
     Clock::time_point m_NextKeepAlive;

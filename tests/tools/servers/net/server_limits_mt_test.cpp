@@ -90,6 +90,13 @@ public:
         return m_Lobby.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest("demo01", "123456")) &&
                m_Lobby.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs);
     }
+    // Bytes as they are (the lobby's).
+    bool SendRaw(const void* pData, size_t nSize) { return m_Lobby.SendRaw(pData, nSize); }
+    // The answer to a rank query whose packet was sent raw (the lobby's): some bytes come.
+    bool WaitForAnswer() {
+        ClientPacket packet;
+        return m_Lobby.Receive(packet, kWaitMs) != RecvResult::Timeout;
+    }
     // The start of a request that never ends.
     bool SendPart() {
         if (m_Kind == Kind::Lobby) return m_Lobby.SendRaw("\x02\x00", 2);
@@ -440,6 +447,38 @@ TEST(PacketServerLimitsTest, LinksNamingAUserNeverPushOutHisLogon) {
     EXPECT_EQ(RecvResult::Closed, fresh.front()->WaitForClose(kWaitMs));
     ASSERT_TRUE(player.Send(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_BANK, query.Data()));
     EXPECT_TRUE(player.WaitFor(MAINID_GP_USER_SERVICE, SUBID_GP_GAME_SCORE, nullptr, kWaitMs));
+}
+
+// Connections whose requests wait (here half of a rank query each) cost about what they sent: the
+// receive buffer takes what arrives, not room for the largest packets; and once served they keep
+// no more.
+TEST_F(ServerLimitsTest, AWaitingRequestCostsAboutItsSize) {
+    Start(Kind::Lobby, ConnectionLimits());
+    const size_t kLinks = 64;
+    std::vector<std::unique_ptr<Client>> links;
+    std::vector<std::vector<BYTE>> rests;
+    for (size_t i = 0; i < kLinks; ++i) {
+        // The first packet of a link as its client would send it, its first half sent now.
+        CClientPacketCodec codec;
+        std::vector<BYTE> wire(TCP_WORK_BUFFER);
+        const std::vector<BYTE> padding(200, 0);  // a request of 208 bytes, its data ignored
+        wire.resize(codec.EncodePacket(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_RANK, padding.data(), padding.size(),
+                                       wire.data(), wire.size()));
+        ASSERT_GT(wire.size(), 200u);
+        links.emplace_back(new Client(Kind::Lobby));
+        ASSERT_TRUE(links.back()->Connect(port, "127.0.2." + std::to_string(1 + i)));
+        ASSERT_TRUE(links.back()->SendRaw(wire.data(), 100));
+        rests.emplace_back(wire.begin() + 100, wire.end());
+    }
+    // The lobby has read them all once a later request is answered.
+    Client probe(Kind::Lobby);
+    ASSERT_TRUE(probe.Connect(port));
+    ASSERT_TRUE(probe.Ask());
+    const size_t kReadOnce = 2 * TCP_MAX_PACKET;  // the one buffer every read goes through
+    EXPECT_LE(lobby->GetReceiveBufferBytes(), kReadOnce + kLinks * 200);
+    for (size_t i = 0; i < kLinks; ++i) ASSERT_TRUE(links[i]->SendRaw(rests[i].data(), rests[i].size()));
+    for (size_t i = 0; i < kLinks; ++i) EXPECT_TRUE(links[i]->WaitForAnswer()) << i;
+    EXPECT_LE(lobby->GetReceiveBufferBytes(), kReadOnce + kLinks * 256);
 }
 
 // Throw-away accounts logged on many times from a few addresses fill what one address may hold
