@@ -224,7 +224,7 @@ bool LobbyServer::OnMessage(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const 
     }
     if (wMainCmdID == MAINID_GP_MOBILE && wSubCmdID == SUBID_GP_SECURITY_INFO) {
         if (wDataSize != 4) return false;
-        if (!ActingUserLocked(conn, wMainCmdID, wSubCmdID, ReadDwordLE(pData), pData)) return true;
+        if (!ActingUserLocked(conn, wMainCmdID, wSubCmdID, ReadDwordLE(pData), pData, wDataSize)) return true;
         RecordWriter record(SECURITY_INFO_SIZE);  // no security information stored
         SendLocked(conn, MAINID_GP_MOBILE, SUBID_GP_SECURITY_INFO, record.Bytes(), record.Size());
         const BYTE cbShow = 1;
@@ -247,7 +247,7 @@ void LobbyServer::OnConnectionClosed(ConnId conn) {
 }
 
 DWORD LobbyServer::ActingUserLocked(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, DWORD dwRequestedUserID,
-                                    const BYTE* pData) {
+                                    const BYTE* pData, WORD wDataSize) {
     const DWORD dwBound = GetBoundUserLocked(conn);
     const uint32_t dwPeer = GetPeerAddressLocked(conn);
     if (dwRequestedUserID != 0 && (dwBound == 0 || dwBound == dwRequestedUserID) &&
@@ -260,37 +260,51 @@ DWORD LobbyServer::ActingUserLocked(ConnId conn, WORD wMainCmdID, WORD wSubCmdID
     std::snprintf(szWhat, sizeof(szWhat), "lobby request (%u,%u) for user %u from %s on a connection of user %u",
                   wMainCmdID, wSubCmdID, dwRequestedUserID, Sessions::AddressText(dwPeer).c_str(), dwBound);
     m_Sessions.LogRefusal(szWhat);
-    SendRefusal(conn, wMainCmdID, wSubCmdID, pData);
+    SendRefusal(conn, wMainCmdID, wSubCmdID, pData, wDataSize, kTextNotLoggedOn);
     return 0;
 }
 
-// The failure answer of each request (the header's table).
-void LobbyServer::SendRefusal(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData) {
+// The failure answer of each request (the header's table), with the text given; a logon's or a
+// registration's is a logon error.
+void LobbyServer::SendRefusal(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize,
+                              const char* pszText) {
+    if (wMainCmdID == MAINID_MB_LOGON &&
+        (wSubCmdID == SUBID_MB_LOGON_ACCOUNTS || wSubCmdID == SUBID_MB_REGISTER_ACCOUNTS)) {
+        SendLogonError(conn, LOGON_ERROR_TRY_LATER, pszText);
+        return;
+    }
     if (wMainCmdID == MAINID_GP_USER_SERVICE) {
         switch (wSubCmdID) {
         case SUBID_GP_REFRESH_SCORE: return;
         case SUBID_GP_SIGNIN:
-        case SUBID_GP_FREEGOLD_TASK: SendFreeGoldResult(conn, wSubCmdID, kTextNotLoggedOn, false, 0); return;
+        case SUBID_GP_FREEGOLD_TASK: SendFreeGoldResult(conn, wSubCmdID, pszText, false, 0); return;
         case SUBID_GP_SCORE_TO_BANK:
         case SUBID_GP_SCORE_TO_GAME:
-            SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_TRANSFER_FAILURE, 4, kTextNotLoggedOn);
+            SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_TRANSFER_FAILURE, 4, pszText);
             return;
         case SUBID_GP_CHECK_BANK_PASS:
-            SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_BANK_PASS_ERROR, 4, kTextNotLoggedOn);
+            SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_BANK_PASS_ERROR, 4, pszText);
             return;
         case SUBID_GP_CHANGE_BANK_PASS:
-            SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_CHANGE_PASS_ERROR, 4, kTextNotLoggedOn);
+            SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_CHANGE_PASS_ERROR, 4, pszText);
             return;
         default: break;
         }
     } else if (wMainCmdID == MAINID_GP_MOBILE) {
         switch (wSubCmdID) {
         case SUBID_GP_SECURITY_INFO: return;
-        case SUBID_GP_TASK_PROGRESS: SendTaskError(conn, ReadWordLE(pData + 4), kTextNotLoggedOn); return;
+        case SUBID_GP_TASK_PROGRESS:
+            if (wDataSize != TASK_REWARD_REQUEST_SIZE) break;
+            SendTaskError(conn, ReadWordLE(pData + 4), pszText);
+            return;
         default: break;
         }
     }
-    SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SERVICE_MESSAGE, 8, kTextNotLoggedOn);
+    SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SERVICE_MESSAGE, 8, pszText);
+}
+
+void LobbyServer::OnRefusedRequest(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
+    SendRefusal(conn, wMainCmdID, wSubCmdID, pData, wDataSize, kTextServerFull);
 }
 
 void LobbyServer::SetNotices(const std::vector<std::string>& notices) {
@@ -338,7 +352,7 @@ void LobbyServer::SendTransferFailure(ConnId conn, LedgerResult eResult) {
 
 bool LobbyServer::OnUserService(ConnId conn, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
     const auto actingUser = [&](DWORD dwRequestedUserID) {
-        return ActingUserLocked(conn, MAINID_GP_USER_SERVICE, wSubCmdID, dwRequestedUserID, pData);
+        return ActingUserLocked(conn, MAINID_GP_USER_SERVICE, wSubCmdID, dwRequestedUserID, pData, wDataSize);
     };
     switch (wSubCmdID) {
     case SUBID_GP_REFRESH_SCORE: {
@@ -616,7 +630,7 @@ void LobbyServer::SendFreeGoldResult(ConnId conn, WORD wSubCmdID, const std::str
 
 bool LobbyServer::OnMobile(ConnId conn, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
     const auto actingUser = [&](DWORD dwRequestedUserID) {
-        return ActingUserLocked(conn, MAINID_GP_MOBILE, wSubCmdID, dwRequestedUserID, pData);
+        return ActingUserLocked(conn, MAINID_GP_MOBILE, wSubCmdID, dwRequestedUserID, pData, wDataSize);
     };
     switch (wSubCmdID) {
     case SUBID_GP_TASK_LIST:

@@ -14,7 +14,9 @@
 // (3,501) and a gift (3,502)) is checked no faster than the guard lets the account and the
 // address: until then it is held, the lobby serving the other links meanwhile. A wrong password
 // (or an account that does not exist) is answered and ends the link. One address registers at
-// most the guard's number of accounts an hour; one more is refused with code 7.
+// most the guard's number of accounts an hour; one more is refused with code 7. A connection the
+// lobby has no room for (PacketServer) has its first request refused in its failure form below (a
+// logon with code 8) with kTextServerFull.
 //   Granted gold stays with its account: a gift that the bank covers is refused with (3,206)
 // when it would leave the bank below what the start grants and the rewards gave the giver.
 //
@@ -209,6 +211,7 @@ public:
 
 protected:
     bool OnMessage(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
+    void OnRefusedRequest(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
     void OnConnectionClosed(ConnId conn) override;
 
 private:
@@ -236,8 +239,9 @@ private:
     // for the answers pushed to him later; 0 when refused, once the refusal is answered and
     // logged.
     DWORD ActingUserLocked(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, DWORD dwRequestedUserID,
-                           const BYTE* pData);
-    void SendRefusal(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData);
+                           const BYTE* pData, WORD wDataSize);
+    void SendRefusal(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize,
+                     const char* pszText);
 
     bool OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize);
     // A request carrying a password of the user (0: an account that does not exist): true when it

@@ -52,7 +52,8 @@ bool Acceptor::IsListening(LimitClock::time_point now, int* pWaitMs) const {
 }
 
 std::vector<Acceptor::Accepted> Acceptor::AcceptAll(int nListenFd, LimitClock::time_point now,
-                                                    const MakeRoom& makeRoom, const FreeDescriptor& freeDescriptor) {
+                                                    const MakeRoom& makeRoom, const FreeDescriptor& freeDescriptor,
+                                                    bool bKeepOverCap) {
     std::vector<Accepted> accepted;
     for (int nTaken = 0; nTaken < kMaxAcceptsPerCall; ++nTaken) {
         sockaddr_in peer{};
@@ -72,11 +73,14 @@ std::vector<Acceptor::Accepted> Acceptor::AcceptAll(int nListenFd, LimitClock::t
         const uint32_t dwAddress = len >= sizeof(peer) && peer.sin_family == AF_INET ? ntohl(peer.sin_addr.s_addr) : 0;
         if (m_Limits.nMaxPerAddress > 0 && m_OpenPerAddress[dwAddress] >= m_Limits.nMaxPerAddress &&
             !(makeRoom && makeRoom(dwAddress))) {
-            close(fd);
+            if (bKeepOverCap)
+                accepted.push_back({fd, dwAddress, true});
+            else
+                close(fd);
             continue;
         }
         ++m_OpenPerAddress[dwAddress];
-        accepted.push_back({fd, dwAddress});
+        accepted.push_back({fd, dwAddress, false});
     }
     return accepted;  // the rest wait for the next pass
 }

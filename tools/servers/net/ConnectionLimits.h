@@ -4,13 +4,14 @@
 //
 // Every local player comes from 127.0.0.1, so a cap per address must not let connections held
 // from there lock players out. The packet servers count under the address the connections that
-// have not logged on; one over that cap takes the place of the oldest of them. Everything an
-// address holds, logged on or not, has a larger bound, a user's logged-on connections one of
-// their own, and all of a server's connections one bound; one over those takes the place of the
-// oldest that has not logged on, else of one the user with the most connections there holds
-// (see PacketServer). At the web host nobody logs on: one over any takes the place of the oldest
-// connection. The bounds of the servers of one process together fit its descriptors
-// (FitDescriptors).
+// have not logged on; one over that cap takes the place of the oldest of them that has had its
+// say (see PacketServer). Everything an address holds, logged on or not, has a larger bound, a
+// user's logged-on connections one of their own, and all of a server's connections one bound;
+// one over those takes the place of the oldest that has not logged on and has had its say, else
+// it is refused: nobody who logged on with his password, nor a request waiting to be served, is
+// pushed out for a newcomer (see PacketServer). At the web host nobody logs on: one over any takes
+// the place of the oldest connection. The bounds of the servers of one process together fit its
+// descriptors (FitDescriptors).
 #pragma once
 
 #include <atomic>
@@ -34,7 +35,8 @@ struct ConnectionLimits {
     int nIdleTimeoutMs = 300000;
     // Open connections from one address that have not logged on (the web host's are never
     // logged on). One more is closed at once, unless the server makes room for it (our servers
-    // close the oldest of them). 0: no cap.
+    // close the oldest of them that may go) or refuses it with a message (the packet servers).
+    // 0: no cap.
     size_t nMaxPerAddress = 32;
     // Packet servers: every open connection of one address, logged on or not. 0: no cap.
     size_t nMaxPerAddressAll = 256;
@@ -65,6 +67,7 @@ public:
     struct Accepted {
         int fd;
         uint32_t dwAddress;  // the peer's IPv4 address, host order
+        bool bOverCap;       // over the cap of its address, nobody made room: to be refused, not counted
     };
 
     void SetLimits(const ConnectionLimits& limits) { m_Limits = limits; }
@@ -83,12 +86,13 @@ public:
 
     // Accepts the waiting connections (non-blocking, close-on-exec), a bounded number per call so
     // that a peer connecting without pause cannot starve the loop. One over the cap of its
-    // address is closed at once unless makeRoom frees a place. When the process has no descriptor
+    // address is closed at once unless makeRoom frees a place (with bKeepOverCap it is returned
+    // marked bOverCap instead, for the server to refuse). When the process has no descriptor
     // left, freeDescriptor is asked for one and the accept tried again; without one, the failure
-    // starts a rest (as does a failure for want of memory). Each returned connection is counted
-    // under its address.
+    // starts a rest (as does a failure for want of memory). Each returned connection but those
+    // over the cap is counted under its address.
     std::vector<Accepted> AcceptAll(int nListenFd, LimitClock::time_point now, const MakeRoom& makeRoom = nullptr,
-                                    const FreeDescriptor& freeDescriptor = nullptr);
+                                    const FreeDescriptor& freeDescriptor = nullptr, bool bKeepOverCap = false);
     // A connection AcceptAll returned no longer counts under its address: it has closed or
     // logged on.
     void Release(uint32_t dwAddress);

@@ -22,6 +22,10 @@ const int kMissedKeepAlives = 3;
 // request waits (held, or behind another) costs about its request.
 const size_t kReceiveBuffer = 2 * TCP_MAX_PACKET;
 const size_t kKeptInput = 1024;
+// Refused connections waiting for their first request, to be told why (more close at once), and
+// how long they may take.
+const size_t kMaxRefused = 32;
+const int kRefusalWaitMs = 2000;
 // Requests of one connection served in a pass of the loop before the next connection's: a few,
 // so a link that sent thousands waits its turn, yet a pass (a poll over every connection) is not
 // spent on each of its requests; and no more once they took the budget (each may be a durable
@@ -125,7 +129,7 @@ std::vector<ConnId> PacketServer::GetConnections() const {
     std::lock_guard<std::mutex> lock(m_Mutex);
     std::vector<ConnId> ids;
     for (const auto& entry : m_Connections)
-        if (!entry.second.dropping) ids.push_back(entry.first);
+        if (!entry.second.dropping && !entry.second.bRefused) ids.push_back(entry.first);
     return ids;
 }
 
@@ -161,7 +165,7 @@ size_t PacketServer::SendToAll(WORD wMainCmdID, WORD wSubCmdID, const void* pDat
     std::lock_guard<std::mutex> lock(m_Mutex);
     size_t n = 0;
     for (auto& entry : m_Connections)
-        if (SendLocked(entry.first, wMainCmdID, wSubCmdID, pData, nDataSize)) ++n;
+        if (!entry.second.bRefused && SendLocked(entry.first, wMainCmdID, wSubCmdID, pData, nDataSize)) ++n;
     return n;
 }
 
@@ -336,67 +340,45 @@ uint32_t PacketServer::GetPeerAddressLocked(ConnId conn) const {
     return c ? c->dwPeer : 0;
 }
 
-bool PacketServer::CloseOldestNotLoggedOnLocked(const uint32_t* pAddress) {
-    // A connection whose request is held (a password being checked) goes last: a flood of new
-    // ones must not push a player's logon out while it waits.
-    for (const bool bHeld : {false, true}) {
-        for (auto& entry : m_Connections) {
-            Connection& c = entry.second;
-            if (!c.bCounted || c.dropping || c.held != bHeld || (pAddress && c.dwPeer != *pAddress)) continue;
-            m_Acceptor.Release(c.dwPeer);
-            c.bCounted = false;
-            DropLocked(c.id);
-            return true;
-        }
-    }
-    return false;
+bool PacketServer::MayPushOutLocked(const Connection& c) const {
+    if (c.dropping || c.closeAfterFlush || c.fd < 0 || c.bRefused || c.bByPassword || c.held || !c.bRead) return false;
+    // A first request that arrived whole waits to be served: it goes with its connection.
+    return c.bServed || !HasPacketLocked(c);
+}
+
+bool PacketServer::CountsTowardBoundsLocked(const Connection& c) {
+    return !c.dropping && !c.closeAfterFlush && !c.bRefused && c.fd >= 0;
 }
 
 size_t PacketServer::CountAtAddressLocked(uint32_t dwAddress) const {
     size_t n = 0;
     for (const auto& entry : m_Connections)
-        if (!entry.second.dropping && entry.second.fd >= 0 && entry.second.dwPeer == dwAddress) ++n;
+        if (CountsTowardBoundsLocked(entry.second) && entry.second.dwPeer == dwAddress) ++n;
     return n;
 }
 
-bool PacketServer::MakeRoomLocked(const uint32_t* pAddress, ConnId newcomer) {
-    const auto within = [&](const Connection& c) {
-        return !c.dropping && c.fd >= 0 && c.id != newcomer && (!pAddress || c.dwPeer == *pAddress);
-    };
+size_t PacketServer::CountTowardBoundsLocked() const {
+    size_t n = 0;
+    for (const auto& entry : m_Connections)
+        if (CountsTowardBoundsLocked(entry.second)) ++n;
+    return n;
+}
+
+bool PacketServer::MakeRoomLocked(const uint32_t* pAddress, ConnId newcomer, bool bNotLoggedOn) {
     // The oldest that has not logged on (that is bound to nobody), then the oldest bound by a
     // request.
     for (const bool bBound : {false, true}) {
-        for (const bool bHeld : {false, true}) {
-            for (auto& entry : m_Connections) {
-                Connection& c = entry.second;
-                if (!within(c) || c.held != bHeld || (c.dwUserID != 0) != bBound || c.bByPassword) continue;
-                if (c.bCounted) {
-                    m_Acceptor.Release(c.dwPeer);
-                    c.bCounted = false;
-                }
-                DropLocked(c.id);
-                return true;
+        if (bBound && bNotLoggedOn) break;
+        for (auto& entry : m_Connections) {
+            Connection& c = entry.second;
+            if (c.id == newcomer || (pAddress && c.dwPeer != *pAddress) || (c.dwUserID != 0) != bBound ||
+                !MayPushOutLocked(c))
+                continue;
+            if (c.bCounted) {
+                m_Acceptor.Release(c.dwPeer);
+                c.bCounted = false;
             }
-        }
-    }
-    // Every one logged on with the password: the oldest of the user who holds the most, at the
-    // address that holds the most when all addresses are concerned.
-    std::map<uint32_t, size_t> perAddress;
-    for (const auto& entry : m_Connections)
-        if (within(entry.second)) ++perAddress[entry.second.dwPeer];
-    if (perAddress.empty()) return false;
-    uint32_t dwAddress = perAddress.begin()->first;
-    for (const auto& entry : perAddress)
-        if (entry.second > perAddress[dwAddress]) dwAddress = entry.first;
-    std::map<DWORD, size_t> perUser;
-    for (const auto& entry : m_Connections)
-        if (within(entry.second) && entry.second.dwPeer == dwAddress) ++perUser[entry.second.dwUserID];
-    DWORD dwUserID = perUser.begin()->first;
-    for (const auto& entry : perUser)
-        if (entry.second > perUser[dwUserID]) dwUserID = entry.first;
-    for (auto& entry : m_Connections) {
-        if (within(entry.second) && entry.second.dwPeer == dwAddress && entry.second.dwUserID == dwUserID) {
-            DropLocked(entry.first);
+            DropLocked(c.id);
             return true;
         }
     }
@@ -404,20 +386,33 @@ bool PacketServer::MakeRoomLocked(const uint32_t* pAddress, ConnId newcomer) {
 }
 
 bool PacketServer::FreeDescriptorLocked() {
-    for (const bool bHeld : {false, true}) {
+    // A refused connection first (it is on its way out), then as for a newcomer.
+    for (const bool bRefused : {true, false}) {
         for (auto& entry : m_Connections) {
             Connection& c = entry.second;
-            if (!c.bCounted || c.dropping || c.fd < 0 || c.held != bHeld) continue;
+            if (c.dropping || c.fd < 0 || (bRefused ? !c.bRefused : !(c.bCounted && MayPushOutLocked(c)))) continue;
             shutdown(c.fd, SHUT_RDWR);
             close(c.fd);
             c.fd = -1;  // the loop closes the rest of it on its next pass
-            m_Acceptor.Release(c.dwPeer);
-            c.bCounted = false;
+            if (c.bCounted) {
+                m_Acceptor.Release(c.dwPeer);
+                c.bCounted = false;
+            }
             DropLocked(c.id);
             return true;
         }
     }
     return false;
+}
+
+void PacketServer::RefuseLocked(Connection& c) {
+    if (c.bCounted) {
+        m_Acceptor.Release(c.dwPeer);
+        c.bCounted = false;
+    }
+    c.bRefused = true;
+    ++m_nRefused;
+    if (m_nRefused > kMaxRefused) DropLocked(c.id);
 }
 
 void PacketServer::HoldRequestLocked(ConnId conn, Clock::time_point tUntil) {
@@ -503,19 +498,20 @@ void PacketServer::Run() {
         lock.lock();
         if (m_bStopping) break;
 
-        if (nReady > 0) {
-            if (fds[0].revents & POLLIN) {
-                BYTE drain[64];
-                while (read(m_Listener.wakePipe[0], drain, sizeof(drain)) > 0) {
-                }
+        if (nReady > 0 && (fds[0].revents & POLLIN)) {
+            BYTE drain[64];
+            while (read(m_Listener.wakePipe[0], drain, sizeof(drain)) > 0) {
             }
-            for (size_t i = 0; i < ids.size(); ++i) {
-                const short revents = fds[i + 2].revents;
-                Connection* c = FindLocked(ids[i]);
-                if (!revents || !c || c->dropping || c->stalled) continue;
-                if (revents & (POLLIN | POLLHUP | POLLERR)) ReadLocked(*c);
-                if (!c->dropping && !c->stalled && (revents & POLLOUT)) FlushLocked(*c);
-            }
+        }
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const short revents = nReady > 0 ? fds[i + 2].revents : 0;
+            Connection* c = FindLocked(ids[i]);
+            if (!c || c->dropping || c->stalled) continue;
+            // A connection new to the loop is read whatever poll said: what its peer sent with it
+            // (a logon) counts as its say before a newcomer may take its place.
+            if ((revents & (POLLIN | POLLHUP | POLLERR)) || !c->bRead) ReadLocked(*c);
+            c->bRead = true;
+            if (!c->dropping && !c->stalled && (revents & POLLOUT)) FlushLocked(*c);
         }
         // A few requests of each connection per pass, in turn.
         for (ConnId id : ids) {
@@ -532,12 +528,12 @@ void PacketServer::Run() {
 
 void PacketServer::AcceptLocked() {
     const Clock::time_point now = Clock::now();
-    const auto makeRoom = [this](uint32_t dwAddress) { return CloseOldestNotLoggedOnLocked(&dwAddress); };
+    const auto makeRoom = [this](uint32_t dwAddress) { return MakeRoomLocked(&dwAddress, 0, true); };
     const auto freeDescriptor = [this] { return FreeDescriptorLocked(); };
     const size_t nMaxConnections = m_Acceptor.GetLimits().nMaxConnections;
     const size_t nMaxPerAddressAll = m_Acceptor.GetLimits().nMaxPerAddressAll;
     for (const Acceptor::Accepted& accepted :
-         m_Acceptor.AcceptAll(m_Listener.nListenFd, now, makeRoom, freeDescriptor)) {
+         m_Acceptor.AcceptAll(m_Listener.nListenFd, now, makeRoom, freeDescriptor, true)) {
         const int fd = accepted.fd;
         const int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
@@ -547,15 +543,17 @@ void PacketServer::AcceptLocked() {
         c.fd = fd;
         c.stalled = m_bStallAll;
         c.opened = c.lastHeard = now;
-        c.bCounted = true;
+        c.bCounted = !accepted.bOverCap;
         c.dwPeer = accepted.dwAddress;
-        // Over a bound of what the address holds or of all, another makes room, else this one goes
-        // (see the header).
-        if ((nMaxPerAddressAll > 0 && CountAtAddressLocked(c.dwPeer) > nMaxPerAddressAll &&
+        // Over a bound of what the address holds or of all, another makes room, else this one is
+        // refused (see the header).
+        if (accepted.bOverCap ||
+            (nMaxPerAddressAll > 0 && CountAtAddressLocked(c.dwPeer) > nMaxPerAddressAll &&
              !MakeRoomLocked(&c.dwPeer, id)) ||
-            (nMaxConnections > 0 && GetConnectionCountLocked() > nMaxConnections && !MakeRoomLocked(nullptr, id)))
-            DropLocked(id);
-        OnConnectionOpened(id);
+            (nMaxConnections > 0 && CountTowardBoundsLocked() > nMaxConnections && !MakeRoomLocked(nullptr, id)))
+            RefuseLocked(c);
+        else
+            OnConnectionOpened(id);
         m_Changed.notify_all();
     }
 }
@@ -563,7 +561,7 @@ void PacketServer::AcceptLocked() {
 size_t PacketServer::GetConnectionCountLocked() const {
     size_t n = 0;
     for (const auto& entry : m_Connections)
-        if (!entry.second.dropping) ++n;
+        if (!entry.second.dropping && !entry.second.bRefused) ++n;
     return n;
 }
 
@@ -610,7 +608,10 @@ void PacketServer::DispatchLocked(Connection& c, WORD wMainCmdID, WORD wSubCmdID
                                   WORD wDataSize) {
     const bool bKeep = OnMessage(c.id, wMainCmdID, wSubCmdID, pData, wDataSize);
     if (!bKeep) c.dropping = true;
-    if (!c.bHoldAsked) return;
+    if (!c.bHoldAsked) {
+        c.bServed = true;
+        return;
+    }
     c.bHoldAsked = false;
     if (!bKeep) return;
     c.held = true;
@@ -659,6 +660,13 @@ bool PacketServer::ServeLocked(Connection& c) {
         // another control packet; either way only a sign of life.
         if (packet.wMainCmdID == MAINID_TCP_CONTROL) continue;
         ++nServed;
+        if (c.bRefused) {
+            // No room for it: its first request is told so, and nothing more is served.
+            OnRefusedRequest(c.id, packet.wMainCmdID, packet.wSubCmdID, packet.pData, packet.wDataSize);
+            c.closeAfterFlush = true;
+            Wake();
+            break;
+        }
         DispatchLocked(c, packet.wMainCmdID, packet.wSubCmdID, packet.pData, packet.wDataSize);
     }
     // What was served goes; a buffer that grew for a large request is given back.
@@ -695,7 +703,7 @@ void PacketServer::KeepAliveLocked(Clock::time_point now) {
     const auto limit = std::chrono::milliseconds(m_nKeepAliveMs * kMissedKeepAlives);
     for (auto& entry : m_Connections) {
         Connection& c = entry.second;
-        if (c.dropping || c.stalled) continue;
+        if (c.dropping || c.stalled || c.bRefused) continue;
         if (now - c.lastHeard > limit) {
             DropLocked(c.id);
             continue;
@@ -713,9 +721,11 @@ void PacketServer::ExpireLocked(Clock::time_point now, int* pWaitMs) {
     for (auto& entry : m_Connections) {
         Connection& c = entry.second;
         if (c.dropping || c.stalled || c.fd < 0) continue;
-        // Until its first packet a connection has the hand-shake's time; then it may be idle.
-        const bool bFirst = !c.codec.IsKeyed();
-        const int nLimitMs = bFirst ? limits.nHandshakeTimeoutMs : limits.nIdleTimeoutMs;
+        // Until its first packet a connection has the hand-shake's time; then it may be idle. A
+        // refused one has a short time for its first request.
+        const bool bFirst = !c.codec.IsKeyed() || c.bRefused;
+        int nLimitMs = bFirst ? limits.nHandshakeTimeoutMs : limits.nIdleTimeoutMs;
+        if (c.bRefused && (nLimitMs <= 0 || nLimitMs > kRefusalWaitMs)) nLimitMs = kRefusalWaitMs;
         if (nLimitMs <= 0) continue;
         const Clock::time_point due = (bFirst ? c.opened : c.lastHeard) + std::chrono::milliseconds(nLimitMs);
         if (now >= due) {
@@ -736,6 +746,10 @@ void PacketServer::CloseLocked(Connection& c) {
     if (c.bCounted) {
         m_Acceptor.Release(c.dwPeer);
         c.bCounted = false;
+    }
+    if (c.bRefused) {
+        c.bRefused = false;
+        --m_nRefused;
     }
     c.dropping = true;
     c.out.clear();

@@ -13,13 +13,16 @@
 // while the loop is busy). A connection's receive buffer grows with what arrives and is given
 // back once it is served.
 //
-// Who goes when there are too many (ConnectionLimits): one over the cap of an address's
-// connections that have not logged on takes the place of its oldest such connection (one whose
-// request is held goes last). One over the bound of all an address holds, or of all the server
-// holds, takes the place of the oldest connection that has not logged on there, else of the
-// oldest one bound to a user by a request, else of the oldest one of the user who holds the most
-// there (a player with a connection or two is not pushed out by one who holds many); when there is
-// none, the newcomer is closed. Each pass serves the connections it has before it accepts new
+// Who goes when there are too many (ConnectionLimits). A newcomer only ever takes the place of a
+// connection that has had its say: one the loop has read since it was accepted (a player's logon
+// comes with his connection) whose first request is not waiting to be served, and none whose
+// request is held (a password waiting for its check) or that logged on with the password. One over
+// the cap of an address's connections that have not logged on takes the place of the oldest such
+// of them; one over the bound of all an address holds, or of all the server holds, of the oldest
+// such connection that has not logged on there, else of the oldest bound to a user by a request.
+// When there is none, the newcomer is refused: its first request is answered with the derived
+// server's refusal (OnRefusedRequest), and it closes; a few wait for their first request at a
+// time, the rest close at once. Each pass serves the connections it has before it accepts new
 // ones. A user's connections: one bound by a request pushes out only his oldest bound by a
 // request; one that logged on with the password pushes out his oldest, those bound by a request
 // first.
@@ -81,7 +84,7 @@ public:
     WORD GetPort() const;
     std::string GetAddress() const;
 
-    // Open connections in the order they were accepted.
+    // Open connections in the order they were accepted (those refused for want of room aside).
     std::vector<ConnId> GetConnections() const;
     size_t GetConnectionCount() const;
     // The newest connection bound to that user; 0 when none.
@@ -146,6 +149,9 @@ protected:
     virtual void OnConnectionOpened(ConnId conn) {}
     // One packet of main command other than 0; false drops the connection.
     virtual bool OnMessage(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) = 0;
+    // The first request of a connection the server had no room for (see the header): the refusal
+    // to send (of any size: the request is not checked). The connection closes once it is sent.
+    virtual void OnRefusedRequest(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {}
     // The connection is gone (also for every connection when the server stops).
     virtual void OnConnectionClosed(ConnId conn) {}
 
@@ -202,6 +208,9 @@ private:
         DWORD dwKeepAliveSerial = 0;
         bool bCounted = false;  // counted by the acceptor under its peer's address: not logged on
         uint32_t dwPeer = 0;
+        bool bRead = false;     // the loop has read it since it was accepted
+        bool bServed = false;   // its first request has been served (not held)
+        bool bRefused = false;  // no room for it: its first request gets the refusal, then it closes
     };
 
     void Run();
@@ -223,16 +232,22 @@ private:
     // Drops the connections silent past their time-out; lowers *pWaitMs to the next one.
     void ExpireLocked(Clock::time_point now, int* pWaitMs);
     void CloseLocked(Connection& c);
-    // Drops the oldest connection that has not logged on, from that address (null: from any), one
-    // whose request is held last; false when there is none.
-    bool CloseOldestNotLoggedOnLocked(const uint32_t* pAddress);
-    // Makes room for newcomer among what that address holds (null: among all the server holds);
-    // see the header. False when there is nothing to push out.
-    bool MakeRoomLocked(const uint32_t* pAddress, ConnId newcomer);
-    // Closes the socket of the oldest connection that has not logged on now (a descriptor for the
-    // accept); false when there is none.
+    // Whether a newcomer may take the connection's place (see the header).
+    bool MayPushOutLocked(const Connection& c) const;
+    // Makes room for newcomer among what that address holds (null: among all the server holds),
+    // among the connections that have not logged on alone when bNotLoggedOn; see the header. False
+    // when there is nothing to push out.
+    bool MakeRoomLocked(const uint32_t* pAddress, ConnId newcomer, bool bNotLoggedOn = false);
+    // Closes the socket of a refused connection, else of the oldest that has not logged on and may
+    // be pushed out, now (a descriptor for the accept); false when there is none.
     bool FreeDescriptorLocked();
+    // A newcomer without room: refused (see the header).
+    void RefuseLocked(Connection& c);
+    // What counts toward the bounds: the open connections but those refused and those closing once
+    // their last answer is written (a refused guess, a wrong password).
+    static bool CountsTowardBoundsLocked(const Connection& c);
     size_t CountAtAddressLocked(uint32_t dwAddress) const;
+    size_t CountTowardBoundsLocked() const;
     size_t GetConnectionCountLocked() const;
     bool QueueLocked(Connection& c, const BYTE* pData, size_t n);
     bool EncodeLocked(Connection& c, WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize,
@@ -252,6 +267,7 @@ private:
     bool m_bServingHeld = false;
     ConnId m_NextConnId = 1;
     std::map<ConnId, Connection> m_Connections;
+    size_t m_nRefused = 0;          // connections refused, not closed yet
     std::vector<BYTE> m_ReadBuffer;  // what one recv brings, before it joins a connection's input
     bool m_bStallAll = false;
     int m_nKeepAliveMs = 0;

@@ -31,6 +31,7 @@ const DWORD LOGON_ERROR_BAD_PASSWORD = 4;
 const DWORD LOGON_ERROR_ACCOUNT_TAKEN = 5;
 const DWORD LOGON_ERROR_STORE_FAILED = 6;  // the new account could not be stored
 const DWORD LOGON_ERROR_REGISTRATIONS = 7;  // the address has registered its accounts of the hour
+const DWORD LOGON_ERROR_TRY_LATER = 8;      // the server is full
 
 // The lobby's texts.
 extern const char* const kTextUnknownAccount;
@@ -39,6 +40,9 @@ extern const char* const kTextBadAccount;
 extern const char* const kTextBadPassword;
 extern const char* const kTextAccountTaken;
 extern const char* const kTextTooManyRegistrations;
+// The refusal of the lobby and the rooms alike when the server has no room for another connection
+// (PacketServer).
+extern const char* const kTextServerFull;
 
 // ---- room ---------------------------------------------------------------------------------------
 const size_t ROOM_LOGON_REQUEST_SIZE = sizeof(CMD_GR_RoomLogonRequest);
@@ -52,6 +56,7 @@ const size_t TABLE_STATUS_SIZE = 4;
 // Room logon error codes: 0 asks the client to collect its scores (no text shown).
 const WORD ROOM_ERROR_NO_SCORE = 0;
 const WORD ROOM_ERROR_BAD_LOGON = 1;
+const WORD ROOM_ERROR_TRY_LATER = 2;  // kTextServerFull
 
 extern const char* const kTextRoomBadLogon;
 extern const char* const kTextSeatTaken;

@@ -429,6 +429,10 @@ bool RoomServer::OnFrame(RoomUser& user, WORD wSubCmdID, const BYTE* pData, WORD
     }
 }
 
+void RoomServer::OnRefusedRequest(ConnId conn, WORD, WORD, const BYTE*, WORD) {
+    SendLogonError(conn, ROOM_ERROR_TRY_LATER, kTextServerFull);
+}
+
 void RoomServer::OnConnectionClosed(ConnId conn) {
     const DWORD dwUserID = GetBoundUserLocked(conn);
     if (dwUserID != 0) m_pSessions->GiveBackTicket(dwUserID, this, conn);

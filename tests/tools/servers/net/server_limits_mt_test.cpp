@@ -482,9 +482,10 @@ TEST_F(ServerLimitsTest, AWaitingRequestCostsAboutItsSize) {
 }
 
 // Throw-away accounts logged on many times from a few addresses fill what one address may hold
-// and then the whole lobby: a player from those addresses, and one from another, still log on,
-// in place of a link of a user who holds more; nothing holds more than its bound.
-TEST_F(ServerLimitsTest, LogonsOfThrowAwayAccountsLockNoPlayerOut) {
+// and then the whole lobby: nobody who logged on with his password is pushed out for a newcomer. A
+// player from those addresses, and one from another, is refused and told that the lobby is full;
+// once a place is given back, a player gets in. Nothing holds more than its bound.
+TEST_F(ServerLimitsTest, LogonsOfThrowAwayAccountsPushNobodyOut) {
     ConnectionLimits limits;
     limits.nMaxPerAddressAll = 6;
     limits.nMaxPerUser = 3;
@@ -495,37 +496,60 @@ TEST_F(ServerLimitsTest, LogonsOfThrowAwayAccountsLockNoPlayerOut) {
         const std::string name = "throwaway" + std::to_string(i);
         ASSERT_EQ(RegisterCheck::Ok, store.Register(name, Digest("123456"), Digest("123456"), name, 0, 0, nullptr));
     }
-    const auto logOn = [&](RawTestClient& link, const std::string& account, const std::string& from) {
-        return link.Connect("127.0.0.1", port, kWaitMs, from) &&
-               link.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest(account, "123456")) &&
+    // The first answer to a logon: its finish, or the refusal's code and text.
+    const auto logOn = [&](RawTestClient& link, const std::string& account, const std::string& from,
+                           std::string* pRefusal = nullptr) {
+        if (!link.Connect("127.0.0.1", port, kWaitMs, from) ||
+            !link.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest(account, "123456")))
+            return false;
+        ClientPacket p;
+        if (link.Receive(p, kWaitMs) != RecvResult::Packet) return false;
+        if (p.wSubCmdID == SUBID_GP_LOGON_ERROR && pRefusal) {
+            *pRefusal = std::to_string(U32(p.data, 0)) + " " + Text(p.data, 4, 256);
+            return false;
+        }
+        return p.wSubCmdID == SUBID_GP_LOGON_SUCCESS &&
                link.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs);
     };
     const auto served = [](RawTestClient& link) {
         return link.Send(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_RANK) &&
                link.WaitFor(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_RANK, nullptr, kWaitMs);
     };
-    // Two accounts, three links each, from 127.0.0.5: what the address may hold.
+    const std::string full = std::to_string(LOGON_ERROR_TRY_LATER) + " " + kTextServerFull;
+    // Two accounts, three links each, from 127.0.0.5: what the address may hold; two more accounts
+    // from 127.0.0.6, two links each, fill the lobby.
     std::vector<std::unique_ptr<RawTestClient>> held;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 10; ++i) {
         held.emplace_back(new RawTestClient());
-        ASSERT_TRUE(logOn(*held.back(), "throwaway" + std::to_string(i / 3), "127.0.0.5")) << i;
+        const bool bFirstAddress = i < 6;
+        const std::string account = "throwaway" + std::to_string(bFirstAddress ? i / 3 : 2 + (i - 6) / 2);
+        ASSERT_TRUE(logOn(*held.back(), account, bFirstAddress ? "127.0.0.5" : "127.0.0.6")) << i;
     }
-    RawTestClient sameAddress;
-    ASSERT_TRUE(logOn(sameAddress, "demo01", "127.0.0.5"));
-    EXPECT_TRUE(served(sameAddress));
-    // Two more accounts from 127.0.0.6 fill the lobby.
-    for (int i = 6; i < 12; ++i) {
-        held.emplace_back(new RawTestClient());
-        ASSERT_TRUE(logOn(*held.back(), "throwaway" + std::to_string(i / 3), "127.0.0.6")) << i;
+    const struct {
+        const char* pszCase;
+        const char* pszAccount;
+        const char* pszFrom;
+    } refused[] = {
+        {"a player from an address that holds its bound", "demo01", "127.0.0.5"},
+        {"a player from another address, the lobby full", "demo02", "127.0.0.7"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.pszCase);
+        RawTestClient player;
+        std::string refusal;
+        EXPECT_FALSE(logOn(player, c.pszAccount, c.pszFrom, &refusal));
+        EXPECT_EQ(full, refusal);
+        EXPECT_EQ(RecvResult::Closed, player.WaitForClose(kWaitMs));
     }
+    for (size_t i = 0; i < held.size(); ++i) EXPECT_TRUE(served(*held[i])) << i;
+    EXPECT_LE(lobby->GetConnectionCount(), limits.nMaxConnections);
+
+    // A place given back is taken.
+    held.back()->Close();
+    ASSERT_TRUE(lobby->WaitForConnectionCount(limits.nMaxConnections - 1, kWaitMs));
     RawTestClient elsewhere;
     ASSERT_TRUE(logOn(elsewhere, "demo02", "127.0.0.7"));
     EXPECT_TRUE(served(elsewhere));
-    EXPECT_TRUE(served(sameAddress));
-    EXPECT_LE(lobby->GetConnectionCount(), limits.nMaxConnections);
-    size_t nOpen = 0;
-    for (auto& link : held) nOpen += served(*link) ? 1 : 0;
-    EXPECT_EQ(limits.nMaxConnections - 2, nOpen);
 }
 
 // Connections held open from the players' own address lock no player out, whatever they do:
