@@ -211,6 +211,17 @@ bool LobbyServer::SendEnterRoom(ConnId conn, WORD wKindID, WORD wResult, const s
 // ---- conversation (loop thread, m_Mutex held) ------------------------------------------------
 
 bool LobbyServer::OnMessage(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
+    const bool bKeep = OnRequest(conn, wMainCmdID, wSubCmdID, pData, wDataSize);
+    // A check of a password is over with its request (most roads report its outcome; the others
+    // end it here): the account's next turn is free.
+    if (m_bCheckTurnTaken) {
+        m_bCheckTurnTaken = false;
+        m_Sessions.GetGuard().EndTurn(CheckAsker{this, conn});
+    }
+    return bKeep;
+}
+
+bool LobbyServer::OnRequest(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {
     if (wMainCmdID == MAINID_MB_LOGON && wSubCmdID == SUBID_MB_LOGON_ACCOUNTS) return OnLogon(conn, pData, wDataSize);
     if (wMainCmdID == MAINID_MB_LOGON && wSubCmdID == SUBID_MB_REGISTER_ACCOUNTS)
         return OnRegister(conn, pData, wDataSize);
@@ -238,6 +249,7 @@ bool LobbyServer::OnMessage(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const 
 }
 
 void LobbyServer::OnConnectionClosed(ConnId conn) {
+    m_Sessions.GetGuard().EndTurn(CheckAsker{this, conn});  // a request held for its check goes with it
     for (auto it = m_UserConns.begin(); it != m_UserConns.end();) {
         if (it->second == conn)
             it = m_UserConns.erase(it);
@@ -354,6 +366,9 @@ bool LobbyServer::OnUserService(ConnId conn, WORD wSubCmdID, const BYTE* pData, 
     const auto actingUser = [&](DWORD dwRequestedUserID) {
         return ActingUserLocked(conn, MAINID_GP_USER_SERVICE, wSubCmdID, dwRequestedUserID, pData, wDataSize);
     };
+    const auto checkTurn = [&](DWORD dwUserID) {
+        return CheckTurnLocked(conn, dwUserID, MAINID_GP_USER_SERVICE, wSubCmdID, pData, wDataSize);
+    };
     switch (wSubCmdID) {
     case SUBID_GP_REFRESH_SCORE: {
         if (wDataSize != USER_ID_REQUEST_SIZE) return false;
@@ -403,12 +418,12 @@ bool LobbyServer::OnUserService(ConnId conn, WORD wSubCmdID, const BYTE* pData, 
     case SUBID_GP_SCORE_TO_GAME:
         if (wDataSize != TAKE_SCORE_REQUEST_SIZE) return false;
         if (const DWORD dwUserID = actingUser(ReadDwordLE(pData)))
-            if (PasswordCheckDueLocked(conn, dwUserID)) OnTakeScore(conn, dwUserID, pData);
+            if (checkTurn(dwUserID)) OnTakeScore(conn, dwUserID, pData);
         return true;
     case SUBID_GP_GIFT_SCORE:
         if (wDataSize != GIFT_REQUEST_SIZE) return false;
         if (const DWORD dwUserID = actingUser(ReadDwordLE(pData)))
-            if (PasswordCheckDueLocked(conn, dwUserID)) OnGift(conn, dwUserID, pData);
+            if (checkTurn(dwUserID)) OnGift(conn, dwUserID, pData);
         return true;
     case SUBID_GP_LOOKUP_USER:
         if (wDataSize != USER_ID_REQUEST_SIZE) return false;
@@ -422,7 +437,7 @@ bool LobbyServer::OnUserService(ConnId conn, WORD wSubCmdID, const BYTE* pData, 
     case SUBID_GP_CHECK_BANK_PASS: {
         if (wDataSize != BANK_PASS_REQUEST_SIZE) return false;
         const DWORD dwUserID = actingUser(ReadDwordLE(pData));
-        if (dwUserID == 0 || !PasswordCheckDueLocked(conn, dwUserID)) return true;
+        if (dwUserID == 0 || !checkTurn(dwUserID)) return true;
         const bool bRight = m_Store.CheckBankPassword(dwUserID, ReadFixedText(pData + 4, 33));
         if (bRight)
             SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_BANK_PASS_OK, nullptr, 0);
@@ -434,7 +449,7 @@ bool LobbyServer::OnUserService(ConnId conn, WORD wSubCmdID, const BYTE* pData, 
     case SUBID_GP_CHANGE_BANK_PASS:
         if (wDataSize != BANK_PASS_REQUEST_SIZE) return false;
         if (const DWORD dwUserID = actingUser(ReadDwordLE(pData)))
-            if (PasswordCheckDueLocked(conn, dwUserID)) OnChangeBankPass(conn, dwUserID, pData);
+            if (checkTurn(dwUserID)) OnChangeBankPass(conn, dwUserID, pData);
         return true;
     case SUBID_GP_QUERY_RANK: {
         const std::vector<BYTE> payload = BuildRankPayload();
@@ -727,7 +742,7 @@ bool LobbyServer::OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize) {
     const std::string account = ReadFixedText(pData + 40, 32);
     Account found;
     const DWORD dwUserID = m_Store.FindAccount(account, &found) ? found.dwUserID : 0;
-    if (!PasswordCheckDueLocked(conn, dwUserID)) return true;
+    if (!CheckTurnLocked(conn, dwUserID, MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, pData, wDataSize)) return true;
     switch (m_Store.CheckLogon(account, passwordMD5, &found)) {
     case LogonCheck::UnknownAccount:
         SendLogonError(conn, LOGON_ERROR_UNKNOWN_ACCOUNT, kTextUnknownAccount);
@@ -745,22 +760,32 @@ bool LobbyServer::OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize) {
     return true;
 }
 
-bool LobbyServer::PasswordCheckDueLocked(ConnId conn, DWORD dwUserID) {
-    if (IsServingHeldLocked()) return true;  // held until now: its time has come
-    const Clock::time_point now = NowLocked();
-    const Clock::time_point due = m_Sessions.GetGuard().CheckTime(dwUserID, GetPeerAddressLocked(conn), now);
-    if (due <= now) return true;
-    HoldRequestLocked(conn, due);
+bool LobbyServer::CheckTurnLocked(ConnId conn, DWORD dwUserID, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData,
+                                  WORD wDataSize) {
+    Clock::time_point due;
+    switch (m_Sessions.GetGuard().AskCheck(dwUserID, GetPeerAddressLocked(conn), CheckAsker{this, conn}, NowLocked(),
+                                           &due)) {
+    case CheckTurn::Now:
+        m_bCheckTurnTaken = true;
+        return true;
+    case CheckTurn::Later:
+        HoldRequestLocked(conn, due);
+        return false;
+    case CheckTurn::Refused:
+        break;
+    }
+    SendRefusal(conn, wMainCmdID, wSubCmdID, pData, wDataSize, kTextChecksBusy);
+    CloseAfterFlushLocked(conn);
     return false;
 }
 
 void LobbyServer::PasswordCheckedLocked(ConnId conn, DWORD dwUserID, bool bRight) {
     AccessGuard& guard = m_Sessions.GetGuard();
     if (bRight) {
-        guard.Passed(dwUserID, GetPeerAddressLocked(conn), NowLocked());
+        guard.Passed(dwUserID, GetPeerAddressLocked(conn), NowLocked(), CheckAsker{this, conn});
         return;
     }
-    guard.Failed(dwUserID, GetPeerAddressLocked(conn), NowLocked());
+    guard.Failed(dwUserID, GetPeerAddressLocked(conn), NowLocked(), CheckAsker{this, conn});
     CloseAfterFlushLocked(conn);
 }
 

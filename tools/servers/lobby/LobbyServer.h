@@ -11,12 +11,13 @@
 //
 // Passwords and registrations (AccessGuard, shared with the rooms). A request that carries a
 // password (the logon; the bank password's check (3,512), its change (3,513), a withdrawal
-// (3,501) and a gift (3,502)) is checked no faster than the guard lets the account and the
-// address: until then it is held, the lobby serving the other links meanwhile. A wrong password
-// (or an account that does not exist) is answered and ends the link. One address registers at
-// most the guard's number of accounts an hour; one more is refused with code 7. A connection the
-// lobby has no room for (PacketServer) has its first request refused in its failure form below (a
-// logon with code 8) with kTextServerFull.
+// (3,501) and a gift (3,502)) is checked in its turn, no faster than the guard lets the account
+// and the address: until then it is held, the lobby serving the other links meanwhile. One that
+// comes while another request has the next turn is refused at once, in its failure form below
+// (a logon with code 8), with kTextChecksBusy, and ends the link. A wrong password (or an account
+// that does not exist) is answered and ends the link. One address registers at most the guard's
+// number of accounts an hour; one more is refused with code 7. A connection the lobby has no
+// room for (PacketServer) has its first request refused the same way with kTextServerFull.
 //   Granted gold stays with its account: a gift that the bank covers is refused with (3,206)
 // when it would leave the bank below what the start grants and the rewards gave the giver.
 //
@@ -215,6 +216,7 @@ protected:
     void OnConnectionClosed(ConnId conn) override;
 
 private:
+    bool OnRequest(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize);
     bool OnUserService(ConnId conn, WORD wSubCmdID, const BYTE* pData, WORD wDataSize);
     bool OnMobile(ConnId conn, WORD wSubCmdID, const BYTE* pData, WORD wDataSize);
     // The handlers of requests that act for a user get the acting user.
@@ -244,9 +246,11 @@ private:
                      const char* pszText);
 
     bool OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize);
-    // A request carrying a password of the user (0: an account that does not exist): true when it
-    // may be checked now; else it is held until then (AccessGuard) and false.
-    bool PasswordCheckDueLocked(ConnId conn, DWORD dwUserID);
+    // A request (main, sub) carrying a password of the user (0: an account that does not exist):
+    // true when it is its turn to be checked now; else false, and it is held until its turn
+    // (AccessGuard), or refused when another request has the turn (answered, the link closed).
+    bool CheckTurnLocked(ConnId conn, DWORD dwUserID, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData,
+                         WORD wDataSize);
     // The check's outcome counted; after a wrong password the link closes once answered.
     void PasswordCheckedLocked(ConnId conn, DWORD dwUserID, bool bRight);
     // The same after a bank operation that carried the bank password.
@@ -269,6 +273,7 @@ private:
     std::vector<RoomListing> m_Rooms;
     std::vector<std::string> m_Notices;
     std::map<DWORD, ConnId> m_UserConns;  // the newest connection of each user
+    bool m_bCheckTurnTaken = false;       // the request being served has its turn to check a password
 };
 
 }  // namespace hallserver

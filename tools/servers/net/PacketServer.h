@@ -175,10 +175,9 @@ protected:
     // targets); what is sent to it is refused as to a connection not keyed yet.
     ConnId AddDetachedConnectionLocked();
     // From OnMessage: the request being served is held until the clock reaches tUntil, then served
-    // again (IsServingHeldLocked() is true meanwhile); the connection's later requests wait. A
-    // connection whose peer closes meanwhile goes with its held request unserved.
+    // again; the connection's later requests wait. A connection whose peer closes meanwhile goes
+    // with its held request unserved.
     void HoldRequestLocked(ConnId conn, Clock::time_point tUntil);
-    bool IsServingHeldLocked() const { return m_bServingHeld; }
     Clock::time_point NowLocked() const { return m_Clock ? m_Clock() : Clock::now(); }
 
     mutable std::mutex m_Mutex;

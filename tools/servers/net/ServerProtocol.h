@@ -31,7 +31,7 @@ const DWORD LOGON_ERROR_BAD_PASSWORD = 4;
 const DWORD LOGON_ERROR_ACCOUNT_TAKEN = 5;
 const DWORD LOGON_ERROR_STORE_FAILED = 6;  // the new account could not be stored
 const DWORD LOGON_ERROR_REGISTRATIONS = 7;  // the address has registered its accounts of the hour
-const DWORD LOGON_ERROR_TRY_LATER = 8;      // the server is full
+const DWORD LOGON_ERROR_TRY_LATER = 8;      // a password check's turn is another's, or the server is full
 
 // The lobby's texts.
 extern const char* const kTextUnknownAccount;
@@ -40,8 +40,9 @@ extern const char* const kTextBadAccount;
 extern const char* const kTextBadPassword;
 extern const char* const kTextAccountTaken;
 extern const char* const kTextTooManyRegistrations;
-// The refusal of the lobby and the rooms alike when the server has no room for another connection
-// (PacketServer).
+// Refusals of the lobby and the rooms alike: another request has the next check of the password
+// (AccessGuard); the server has no room for another connection (PacketServer).
+extern const char* const kTextChecksBusy;
 extern const char* const kTextServerFull;
 
 // ---- room ---------------------------------------------------------------------------------------
@@ -56,7 +57,7 @@ const size_t TABLE_STATUS_SIZE = 4;
 // Room logon error codes: 0 asks the client to collect its scores (no text shown).
 const WORD ROOM_ERROR_NO_SCORE = 0;
 const WORD ROOM_ERROR_BAD_LOGON = 1;
-const WORD ROOM_ERROR_TRY_LATER = 2;  // kTextServerFull
+const WORD ROOM_ERROR_TRY_LATER = 2;  // kTextChecksBusy or kTextServerFull
 
 extern const char* const kTextRoomBadLogon;
 extern const char* const kTextSeatTaken;

@@ -250,37 +250,52 @@ bool RoomServer::OnMessage(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const B
 bool RoomServer::OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize) {
     if (wDataSize != ROOM_LOGON_REQUEST_SIZE) return false;
     const DWORD dwUserID = ReadDwordLE(pData + 11);
-    const std::string passwordMD5 = ReadFixedText(pData + 15, 33);
     Account account;
     const bool bKnown = m_Store.FindUser(dwUserID, &account);
-    // A password is tried no faster than the process's guard lets it (the request waits held).
+    // A password is checked in its turn, no faster than the process's guard lets it (the request
+    // waits held); refused when another request has the turn.
     AccessGuard& guard = m_pSessions->GetGuard();
-    const uint32_t dwPeer = GetPeerAddressLocked(conn);
-    if (!IsServingHeldLocked()) {
-        const Clock::time_point due = guard.CheckTime(bKnown ? dwUserID : 0, dwPeer, NowLocked());
-        if (due > NowLocked()) {
-            HoldRequestLocked(conn, due);
-            return true;
-        }
-    }
-    bool bTicket = false;
-    if (!bKnown || !IsLogonAllowedLocked(conn, account, passwordMD5, &bTicket)) {
-        guard.Failed(bKnown ? dwUserID : 0, dwPeer, NowLocked());
-        SendLogonError(conn, ROOM_ERROR_BAD_LOGON, kTextRoomBadLogon);
+    const CheckAsker asker{this, conn};
+    Clock::time_point due;
+    switch (guard.AskCheck(bKnown ? dwUserID : 0, GetPeerAddressLocked(conn), asker, NowLocked(), &due)) {
+    case CheckTurn::Now:
+        break;
+    case CheckTurn::Later:
+        HoldRequestLocked(conn, due);
+        return true;
+    case CheckTurn::Refused:
+        SendLogonError(conn, ROOM_ERROR_TRY_LATER, kTextChecksBusy);
         return true;
     }
-    if (!bTicket) guard.Passed(dwUserID, dwPeer, NowLocked());
+    LogOnInTurnLocked(conn, bKnown ? &account : nullptr, ReadFixedText(pData + 15, 33));
+    guard.EndTurn(asker);  // the check is over, whatever came of it
+    return true;
+}
+
+void RoomServer::LogOnInTurnLocked(ConnId conn, const Account* pAccount, const std::string& passwordMD5) {
+    AccessGuard& guard = m_pSessions->GetGuard();
+    const CheckAsker asker{this, conn};
+    const uint32_t dwPeer = GetPeerAddressLocked(conn);
+    bool bTicket = false;
+    if (!pAccount || !IsLogonAllowedLocked(conn, *pAccount, passwordMD5, &bTicket)) {
+        guard.Failed(pAccount ? pAccount->dwUserID : 0, dwPeer, NowLocked(), asker);
+        SendLogonError(conn, ROOM_ERROR_BAD_LOGON, kTextRoomBadLogon);
+        return;
+    }
+    const Account& account = *pAccount;
+    const DWORD dwUserID = account.dwUserID;
+    if (!bTicket) guard.Passed(dwUserID, dwPeer, NowLocked(), asker);
     // The first logon in a kind brings its start score.
     int64 lScore = 0;
     if (m_Store.EnterKind(dwUserID, m_Config.wKindID, &lScore) != LedgerResult::Ok) {
         if (bTicket) m_pSessions->GiveBackTicket(dwUserID, this, conn);
         SendLogonError(conn, ROOM_ERROR_BAD_LOGON, kTextRoomBadLogon);
-        return true;
+        return;
     }
     if (lScore < m_Config.lMinEnterScore) {
         if (bTicket) m_pSessions->GiveBackTicket(dwUserID, this, conn);
         SendLogonError(conn, ROOM_ERROR_NO_SCORE, "");  // the client collects the player's scores
-        return true;
+        return;
     }
 
     // The same user on another connection (never for a ticket's logon): that one has logged in
@@ -333,7 +348,6 @@ bool RoomServer::OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize) {
     SendLocked(conn, MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, nullptr, 0);
 
     SendToRoomLocked(MAINID_GR_USER, SUBID_GR_USER_COME, own.data(), own.size(), dwUserID);
-    return true;
 }
 
 bool RoomServer::OnSitDown(RoomUser& user, const BYTE* pData, WORD wDataSize) {
@@ -434,6 +448,7 @@ void RoomServer::OnRefusedRequest(ConnId conn, WORD, WORD, const BYTE*, WORD) {
 }
 
 void RoomServer::OnConnectionClosed(ConnId conn) {
+    m_pSessions->GetGuard().EndTurn(CheckAsker{this, conn});  // a logon held for its check goes with it
     const DWORD dwUserID = GetBoundUserLocked(conn);
     if (dwUserID != 0) m_pSessions->GiveBackTicket(dwUserID, this, conn);
     const RoomUser* pUser = FindUserLocked(dwUserID);

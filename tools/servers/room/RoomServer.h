@@ -4,10 +4,11 @@
 // Room logon (1,2) is answered with (1,100) success, (2,101) configuration, (3,100) the own user,
 // (3,100) each other user, (4,100) the tables and (1,102) finish; the other users get the
 // newcomer's (3,100). A logon needs the digest of the user's password, or, with the ticket of the
-// user's registration (Sessions), the digest of the empty password; its password is tried no
-// faster than the guard of the process lets it (AccessGuard: the request waits held). A refused
-// logon gets (1,101) and the connection is closed: code 1 for a wrong password, code 2 with
-// kTextServerFull when the room has no room for the connection (PacketServer). A sit-down (3,14) is answered with the user's
+// user's registration (Sessions), the digest of the empty password; its password is tried in its
+// turn, no faster than the guard of the process lets it (AccessGuard: the request waits held). A
+// refused logon gets (1,101) and the connection is closed: code 1 for a wrong password, code 2
+// with kTextChecksBusy when another request has the turn, and code 2 with kTextServerFull when the
+// room has no room for the connection (PacketServer). A sit-down (3,14) is answered with the user's
 // (3,102) status to the whole room, or (3,103) with a text. The client information (100,1) and
 // the scene request (100,6) are answered with the option (100,100) and the scene (100,101). Ready
 // (100,2) and leave (100,4) change the status. Game messages (main 200) are only logged: a test
@@ -155,6 +156,8 @@ protected:
 
 private:
     bool OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize);
+    // The logon whose password it is the turn of (pAccount null: no such user).
+    void LogOnInTurnLocked(ConnId conn, const Account* pAccount, const std::string& passwordMD5);
     // *pbTicket: the registration's ticket let the user in (this connection holds it).
     bool IsLogonAllowedLocked(ConnId conn, const Account& account, const std::string& passwordMD5, bool* pbTicket);
     bool OnSitDown(RoomUser& user, const BYTE* pData, WORD wDataSize);

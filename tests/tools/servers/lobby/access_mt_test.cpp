@@ -1,17 +1,20 @@
 // Passwords tried against our servers as a guessing program would, over real sockets: each guess
 // ends its link and waits longer than the one before, for the lobby's logon, a room's logon and
-// every service carrying the bank password; a player who mistypes once, and a player whose
-// address another program guesses from, are not slowed. The servers' clock is the test's, moved
-// on purpose.
+// every service carrying the bank password; an account is checked once per due time however many
+// links, services and addresses guess at it; a player who mistypes once, a player whose address
+// another program guesses from, and a player whose account a crowd guesses at are not slowed
+// past the account's largest wait. The servers' clock is the test's, moved on purpose.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ConnectionLimits.h"
 #include "LedgerAuditSupport.h"
 #include "LobbyServer.h"
 #include "RoomServer.h"
@@ -61,6 +64,19 @@ public:
         ASSERT_TRUE(link.Send(MAINID_TCP_CONTROL, SUBID_TCP_KEEPALIVE));
         ASSERT_TRUE(server.WaitForReceived(0, MAINID_TCP_CONTROL, SUBID_TCP_KEEPALIVE, kWaitMs));
         server.GetHeldCount();  // waits for the pass to end
+    }
+
+    // demo01 logs on to the lobby from his machine (127.0.0.1), which the guard then knows, and
+    // his bank serves the room's kind: fresh links from there act for him.
+    void LogOnDemo01() {
+        RoomListing listing;
+        listing.wKindID = 163;
+        ASSERT_TRUE(lobby->AddRoom(listing));
+        ASSERT_EQ(LedgerResult::Ok, store.EnterKind(kDemo01, 163, nullptr));
+        RawTestClient logon;
+        ASSERT_TRUE(logon.Connect("127.0.0.1", lobby->GetPort()));
+        ASSERT_TRUE(logon.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest("demo01", "123456")));
+        ASSERT_TRUE(logon.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs));
     }
 
     ledgertest::AuditedStore store;
@@ -215,39 +231,40 @@ TEST_F(AccessTest, GuessesFromThePlayersAddressDoNotSlowHisLogon) {
 
 // Every service that carries the bank password counts a wrong one against the account, answers
 // in its own form and ends the link; the next check waits for its turn like a logon's.
-TEST_F(AccessTest, TheBankPasswordIsGuardedAsTheLogonIs) {
-    ASSERT_TRUE(store.SetBankScore(kDemo01, 500000));
-    RoomListing listing;  // the bank moves the scores of the kinds of listed rooms
-    listing.wKindID = 163;
-    ASSERT_TRUE(lobby->AddRoom(listing));
-    ASSERT_EQ(LedgerResult::Ok, store.EnterKind(kDemo01, 163, nullptr));
-    RawTestClient logon;  // his client logged on from here: fresh links act for him
-    ASSERT_TRUE(logon.Connect("127.0.0.1", lobby->GetPort()));
-    ASSERT_TRUE(logon.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest("demo01", "123456")));
-    ASSERT_TRUE(logon.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs));
-    Account demo02;
-    ASSERT_TRUE(store.FindUser(kDemo02, &demo02));
+// The services that carry demo01's bank password, each with a wrong one (a gift to demo02), and
+// how each refuses it.
+struct BankService {
+    const char* pszName;
+    WORD wSub;
+    std::vector<BYTE> request;
+    WORD wRefused;
+    size_t nTextAt;
+    const char* pszText;
+};
 
-    const std::string wrong = Digest("654321");
+std::vector<BankService> BankGuesses(AccountStore& store, const std::string& wrongDigest) {
+    Account demo02;
+    EXPECT_TRUE(store.FindUser(kDemo02, &demo02));
     RecordWriter check(BANK_PASS_REQUEST_SIZE), change(BANK_PASS_REQUEST_SIZE);
     RecordWriter withdraw(TAKE_SCORE_REQUEST_SIZE), gift(GIFT_REQUEST_SIZE);
-    check.U32(0, kDemo01).Text(4, 33, wrong);
-    change.U32(0, kDemo01).Text(4, 33, Digest("abcdef")).Text(37, 33, wrong);
-    withdraw.U32(0, kDemo01).U16(4, 163).I64(6, 1000).Text(14, 66, wrong);
-    gift.U32(0, kDemo01).I64(5, 100000).Text(13, 33, wrong).Text(46, 65, std::to_string(demo02.dwGameID));
-    const struct {
-        const char* pszName;
-        WORD wSub;
-        std::vector<BYTE> request;
-        WORD wRefused;
-        size_t nTextAt;
-        const char* pszText;
-    } services[] = {
+    check.U32(0, kDemo01).Text(4, 33, wrongDigest);
+    change.U32(0, kDemo01).Text(4, 33, Digest("abcdef")).Text(37, 33, wrongDigest);
+    withdraw.U32(0, kDemo01).U16(4, 163).I64(6, 1000).Text(14, 66, wrongDigest);
+    gift.U32(0, kDemo01).I64(5, 100000).Text(13, 33, wrongDigest).Text(46, 65, std::to_string(demo02.dwGameID));
+    return {
         {"check", SUBID_GP_CHECK_BANK_PASS, check.Data(), SUBID_GP_BANK_PASS_ERROR, 4, kTextBankPassWrong},
         {"change", SUBID_GP_CHANGE_BANK_PASS, change.Data(), SUBID_GP_CHANGE_PASS_ERROR, 4, kTextOldBankPassWrong},
         {"withdrawal", SUBID_GP_SCORE_TO_GAME, withdraw.Data(), SUBID_GP_TRANSFER_FAILURE, 4, kTextBankPassWrong},
         {"gift", SUBID_GP_GIFT_SCORE, gift.Data(), SUBID_GP_SERVICE_MESSAGE, 8, kTextBankPassWrong},
     };
+}
+
+TEST_F(AccessTest, TheBankPasswordIsGuardedAsTheLogonIs) {
+    ASSERT_TRUE(store.SetBankScore(kDemo01, 500000));
+    LogOnDemo01();  // the bank moves the scores of the kinds of listed rooms; fresh links act for him
+    const std::vector<BankService> services = BankGuesses(store, Digest("654321"));
+    RecordWriter check(BANK_PASS_REQUEST_SIZE);
+    check.U32(0, kDemo01);
     size_t nFailures = 0;
     for (const auto& service : services) {
         SCOPED_TRACE(service.pszName);
@@ -280,6 +297,125 @@ TEST_F(AccessTest, TheBankPasswordIsGuardedAsTheLogonIs) {
     Advance(AccessGuard::Delay(nFailures, rules.firstDelay, rules.maxAccountDelay));
     EXPECT_TRUE(link.WaitFor(MAINID_GP_USER_SERVICE, SUBID_GP_BANK_PASS_OK, nullptr, kWaitMs));
     EXPECT_EQ(0u, sessions.GetGuard().GetAccountFailures(kDemo01));
+}
+
+// The due times of an account within a span from its first guess, guesses never lacking: its
+// first two checks at once, then one after each wait.
+size_t DueTimesWithin(const AccessRules& rules, std::chrono::milliseconds span) {
+    size_t nDue = 0;
+    for (std::chrono::milliseconds at(0); at <= span;) {
+        ++nDue;
+        at += AccessGuard::Delay(nDue, rules.firstDelay, rules.maxAccountDelay);
+    }
+    return nDue;
+}
+
+// A program guesses one account's password for 25 s of the servers' clock, never short of
+// guesses: many links at once on every road (the lobby's logon, the room's, and the bank
+// password's check, change, withdrawal and gift from the player's own machine), or the logons
+// from many addresses. Each link answered is followed by a fresh one. The account is checked once
+// per due time: nine checks in 25 s; every other guess is refused at once, or waits its turn.
+TEST_F(AccessTest, AnAccountIsCheckedOncePerDueTimeHoweverManyGuessAtIt) {
+    LogOnDemo01();
+    const std::chrono::milliseconds span(25000), step(250);
+    // One road of guesses: a server, a request, the address it comes from.
+    struct Road {
+        PacketServer* pServer;
+        WORD wMain, wSub;
+        std::vector<BYTE> request;
+        std::string from;
+    };
+    std::vector<Road> oneMachine, manyAddresses;
+    for (const BankService& service : BankGuesses(store, Digest("654321")))
+        oneMachine.push_back({lobby.get(), MAINID_GP_USER_SERVICE, service.wSub, service.request, "127.0.0.1"});
+    for (std::vector<Road>* pRoads : {&oneMachine, &manyAddresses}) {
+        const bool bMany = pRoads == &manyAddresses;
+        const std::string account = bMany ? "demo02" : "demo01";
+        const DWORD dwUserID = bMany ? kDemo02 : kDemo01;
+        for (int i = 0; i < (bMany ? 32 : 1); ++i) {
+            const std::string from = bMany ? "127.0.4." + std::to_string(1 + i) : "127.0.0.1";
+            pRoads->push_back({lobby.get(), MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest(account, "guess"), from});
+            pRoads->push_back({room.get(), MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(dwUserID, "guess"), from});
+        }
+    }
+    const struct {
+        const char* pszCase;
+        DWORD dwUserID;
+        const std::vector<Road>* pRoads;
+        size_t nLinksPerRoad;
+    } crowds[] = {
+        {"one machine, eight links on each road", kDemo01, &oneMachine, 8},
+        {"thirty-two addresses, two links on each road", kDemo02, &manyAddresses, 2},
+    };
+    for (const auto& crowd : crowds) {
+        SCOPED_TRACE(crowd.pszCase);
+        const std::vector<Road>& roads = *crowd.pRoads;
+        std::vector<std::unique_ptr<RawTestClient>> links(roads.size() * crowd.nLinksPerRoad);
+        size_t nSent = 0;
+        for (std::chrono::milliseconds at(0); at <= span; at += step) {
+            for (size_t i = 0; i < links.size(); ++i) {
+                ClientPacket answer;
+                if (links[i] && links[i]->Receive(answer, 0) == RecvResult::Timeout) continue;  // waits its turn
+                const Road& road = roads[i / crowd.nLinksPerRoad];
+                links[i].reset(new RawTestClient());
+                ASSERT_TRUE(links[i]->Connect("127.0.0.1", road.pServer->GetPort(), kWaitMs, road.from));
+                ASSERT_TRUE(links[i]->Send(road.wMain, road.wSub, road.request));
+                ++nSent;
+            }
+            Advance(step);
+        }
+        const size_t nChecks = sessions.GetGuard().GetAccountFailures(crowd.dwUserID);
+        std::printf("[ figures  ] %s: %zu guesses sent, %zu checked in %lld s\n", crowd.pszCase, nSent, nChecks,
+                    static_cast<long long>(span.count() / 1000));
+        EXPECT_EQ(DueTimesWithin(rules, span), nChecks);
+        links.clear();
+        ASSERT_TRUE(lobby->WaitForHeldCount(0, kWaitMs));
+        ASSERT_TRUE(room->WaitForHeldCount(0, kWaitMs));
+        EXPECT_EQ(0u, sessions.GetGuard().GetTurnCount());
+    }
+}
+
+// A crowd of sixteen addresses guesses at demo01's password and at others', in bursts of new
+// links around each of his own logons from his machine; the lobby's bound of connections is
+// smaller than a burst. Each of his logons is served within the account's largest wait; what
+// the crowd holds waiting is bounded (a guess per address and per account), and costs about the
+// size of its requests.
+TEST_F(AccessTest, APlayersLogonsAreServedWhileACrowdGuesses) {
+    LogOnDemo01();
+    ConnectionLimits limits;
+    limits.nMaxConnections = 48;
+    lobby->SetConnectionLimits(limits);
+    const size_t kAddresses = 16;
+    const auto burst = [&](std::vector<std::unique_ptr<RawTestClient>>& crowd, size_t nLinks) {
+        for (size_t i = 0; i < nLinks; ++i) {
+            const std::string from = "127.0.5." + std::to_string(1 + i % kAddresses);
+            const std::string account = i % 3 == 0 ? "demo01" : i % 3 == 1 ? "demo02" : "nobody" + std::to_string(i);
+            crowd.emplace_back(new RawTestClient());
+            // A link the lobby had no room for may be closed before its request is written.
+            if (crowd.back()->Connect("127.0.0.1", lobby->GetPort(), kWaitMs, from))
+                crowd.back()->Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest(account, "guess"));
+        }
+    };
+    size_t nServed = 0;
+    const size_t kLogons = 10;
+    for (size_t n = 0; n < kLogons; ++n) {
+        SCOPED_TRACE("logon " + std::to_string(n));
+        std::vector<std::unique_ptr<RawTestClient>> crowd;
+        burst(crowd, 64);
+        RawTestClient player;
+        ASSERT_TRUE(player.Connect("127.0.0.1", lobby->GetPort()));
+        ASSERT_TRUE(player.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest("demo01", "123456")));
+        burst(crowd, 64);
+        Sync(*lobby);
+        EXPECT_LE(lobby->GetHeldCount(), kAddresses + 1);
+        EXPECT_LT(lobby->GetReceiveBufferBytes(), 64 * 1024 + lobby->GetConnectionCount() * 1024);
+        Advance(rules.maxAccountDelay);
+        if (player.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs)) ++nServed;
+        crowd.clear();
+        ASSERT_TRUE(lobby->WaitForHeldCount(0, kWaitMs));
+    }
+    std::printf("[ figures  ] the player's logons served while a crowd guessed: %zu of %zu\n", nServed, kLogons);
+    EXPECT_EQ(kLogons, nServed);
 }
 
 // One address registers its accounts of the hour, and no more until the hour has passed; another
