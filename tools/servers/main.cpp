@@ -25,10 +25,13 @@
 // ADDRESS:PORT", one "room KIND ADDRESS:PORT NAME" per room, "web ADDRESS:PORT" with the web
 // host, then "ready".
 //
-// One process serves a database: a second one started on it (with --state) says which process
-// serves it and exits with 3, before it has read or changed anything. A database that SQLite's
-// integrity check finds damaged, or whose ledger the audit finds unsound, is not served either
-// (exit 1, the file left as it is).
+// One process serves a database: it locks the database file itself, so a second one started on it
+// (with --state), by whatever path or link, says which process serves it and exits with 3, before
+// it has read or changed anything. A lock that cannot be taken for another reason (a folder in the
+// way, a place where nothing can be made) is said and exits with 1. A database file with more than
+// one name (hard links) is not served (SQLite names its log after the name it is opened by), nor
+// one that SQLite's integrity check finds damaged, or whose ledger the audit finds unsound (exit 1,
+// the file left as it is).
 //
 // At start the soft limit of open descriptors is raised to the hard one, and the connection bounds
 // of the lobby, the rooms and the web host are made to fit it together (ConnectionLimits).
@@ -254,9 +257,10 @@ int main(int argc, char** argv) {
     AccountStore store;
     std::string error;
     StoreLock storeLock;  // the store's own takes the same lock; this one tells its refusal apart
-    if (!statePath.empty() && !storeLock.Take(statePath, &error)) {
+    bool bServed = false;
+    if (!statePath.empty() && !storeLock.Take(statePath, &error, &bServed)) {
         std::fprintf(stderr, "hallserverd: %s\n", error.c_str());
-        return 3;
+        return bServed ? 3 : 1;
     }
     if (statePath.empty()) {
         store.AddDemoAccounts();

@@ -512,6 +512,13 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
+// A database file with nothing in it is a new store: the store's lock made it, or a first start
+// stopped before SQLite wrote to it.
+bool HasContent(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && info.st_size > 0;
+}
+
 void RemoveDatabaseFiles(const std::string& path) {
     for (const char* pszSuffix : {"", "-wal", "-shm", "-journal", ".owed"}) std::remove((path + pszSuffix).c_str());
 }
@@ -567,13 +574,31 @@ bool AccountStore::AuditFile(const std::string& path, LedgerAudit* pOut, std::st
 
 bool AccountStore::Open(const std::string& path, std::string* pError, const std::string& importPath) {
     if (!m_Lock.Take(path, pError)) return false;
-    if (OpenLocked(path, pError, importPath)) return true;
-    m_Lock.Release();
-    return false;
+    const std::string database = m_Lock.GetPath();
+    // Refused: an empty file (made by the lock for a store that could not be made) is not left
+    // behind, and the next start makes the store afresh.
+    const auto refuse = [&] {
+        if (!HasContent(database)) std::remove(database.c_str());
+        m_Lock.Release();
+        return false;
+    };
+    // Earlier versions named the journal after the path they were given: one left beside a link
+    // to the database holds groups still owed, which are not passed over.
+    const std::string earlier = path + ".owed", journal = Ledger::JournalPath(database);
+    struct stat earlierInfo, journalInfo;
+    if (stat(earlier.c_str(), &earlierInfo) == 0 && earlierInfo.st_size > 0 &&
+        (stat(journal.c_str(), &journalInfo) != 0 || earlierInfo.st_dev != journalInfo.st_dev ||
+         earlierInfo.st_ino != journalInfo.st_ino)) {
+        if (pError)
+            *pError = earlier + ": groups owed under another name of the database (kept by an earlier version); it is "
+                                "not served until they are added to " + journal;
+        return refuse();
+    }
+    return OpenLocked(database, pError, importPath) || refuse();
 }
 
 bool AccountStore::OpenLocked(const std::string& path, std::string* pError, const std::string& importPath) {
-    if (Exists(path)) {
+    if (HasContent(path)) {
         if (!m_Ledger.Open(path, false, pError)) {
             // The JSON store of an earlier version where the database should be.
             std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -622,6 +647,9 @@ bool AccountStore::Import(const std::string& path, const std::string& importPath
     if (!ReadJsonStore(importPath, &json, pError)) return false;
     const std::string building = path + ".importing";
     RemoveDatabaseFiles(building);
+    // Locked before SQLite makes it: once renamed, it is the database the store's lock holds.
+    StoreLock built;
+    if (!built.TakeNew(building, pError)) return false;
     if (!m_Ledger.Open(building, true, pError)) return false;
     const LedgerResult eResult = m_Ledger.Write([&](Ledger::Tx& tx) {
         for (const Account& account : json.accounts) {
@@ -640,8 +668,9 @@ bool AccountStore::Import(const std::string& path, const std::string& importPath
         if (pError) *pError = PathError(importPath, "could not be imported (" + std::to_string(static_cast<int>(eResult)) + ")");
         return false;
     }
-    if (std::rename(building.c_str(), path.c_str()) != 0 || !SyncFolderOf(path)) {
-        if (pError) *pError = PathError(path, std::string("cannot be made: ") + std::strerror(errno));
+    std::string why;
+    if (!m_Lock.ReplaceWith(built, &why) || !SyncFolderOf(path)) {
+        if (pError) *pError = PathError(path, "cannot be made: " + (why.empty() ? std::strerror(errno) : why));
         return false;
     }
     std::remove(Ledger::JournalPath(building).c_str());  // empty: nothing was owed while building

@@ -145,9 +145,12 @@ public:
     // that file exists (every account, balance, gift, task and order, in one transaction, the
     // balances issued by the import source; the JSON file is then renamed aside, never deleted),
     // else with the demo accounts. False, with a reason in *pError, when the file is not a store
-    // of ours, is damaged or its ledger unsound (Ledger::Open), or the JSON store is not valid
-    // (both are then left untouched), and when another process serves the store: its lock
-    // (StoreLock) is taken before anything else and kept while the store lives.
+    // of ours, is damaged or its ledger unsound (Ledger::Open), has more than one name
+    // (Database::Open), or the JSON store is not valid (both are then left untouched), and when
+    // another process serves the store: its lock (StoreLock, on the database file whatever path
+    // names it) is taken before anything else and kept while the store lives. A journal of owed
+    // groups that an earlier version kept beside a link to the file (named after the link) refuses
+    // the store until a person adds it to the file's own.
     bool Open(const std::string& path, std::string* pError = nullptr, const std::string& importPath = std::string());
     // The name a JSON store is kept under once imported.
     static std::string ImportedName(const std::string& importPath);

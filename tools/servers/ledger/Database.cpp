@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace hallserver {
@@ -47,6 +49,52 @@ bool PragmaInt(sqlite3* pDb, const char* pszSql, int* pValue) {
     if (bRow) *pValue = sqlite3_column_int(pStmt, 0);
     sqlite3_finalize(pStmt);
     return bRow;
+}
+
+// ---- descriptors of ours on database files ----------------------------------------------------
+// Closing any descriptor of a file drops every fcntl lock the process holds on it, and SQLite
+// keeps its locks so. A descriptor that the store's lock opened on a database file is therefore
+// closed only once no connection of the process is open on the file; until then it waits here,
+// unlocked.
+
+using FileKey = std::pair<unsigned long long, unsigned long long>;  // device, inode
+
+struct FileUse {
+    int nConnections = 0;     // Database connections open on the file
+    std::vector<int> unused;  // our descriptors waiting for them to close
+};
+
+std::mutex& FilesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<FileKey, FileUse>& FileUses() {
+    static std::map<FileKey, FileUse> uses;
+    return uses;
+}
+
+void CloseWhenUnusedLocked(const FileKey& key, int fd) {
+    auto use = FileUses().find(key);
+    if (use == FileUses().end()) {
+        close(fd);
+        return;
+    }
+    flock(fd, LOCK_UN);  // another process may take the lock now
+    use->second.unused.push_back(fd);
+}
+
+void ConnectionOpened(const FileKey& key) {
+    std::lock_guard<std::mutex> guard(FilesMutex());
+    ++FileUses()[key].nConnections;
+}
+
+void ConnectionClosed(const FileKey& key) {
+    std::lock_guard<std::mutex> guard(FilesMutex());
+    auto use = FileUses().find(key);
+    if (use == FileUses().end() || --use->second.nConnections > 0) return;
+    for (int fd : use->second.unused) close(fd);
+    FileUses().erase(use);
 }
 
 }  // namespace
@@ -117,11 +165,23 @@ bool Database::Open(const std::string& path, bool bCreate, int nVersion, const c
     const bool bExists = !path.empty() && stat(path.c_str(), &info) == 0;
     if (!path.empty() && !bExists && !bCreate) return fail(std::strerror(errno));
     if (bExists && !S_ISREG(info.st_mode)) return fail("not a file");
+    if (bExists && info.st_nlink > 1)
+        return fail("the file has " + std::to_string(info.st_nlink) +
+                    " names (hard links); SQLite names its write-ahead log after the name a file is opened by, and "
+                    "what the log held under one name would be lost to a start under another, so a database file "
+                    "is opened under one name only: remove the others");
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
     if (bCreate) flags |= SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(path.empty() ? ":memory:" : path.c_str(), &m_pDb, flags, nullptr) != SQLITE_OK)
         return fail(m_pDb ? sqlite3_errmsg(m_pDb) : "cannot be opened");
     m_bFile = !path.empty();
+    struct stat opened;
+    if (m_bFile && stat(path.c_str(), &opened) == 0) {
+        m_lDevice = opened.st_dev;
+        m_lInode = opened.st_ino;
+        m_bCounted = true;
+        ConnectionOpened({m_lDevice, m_lInode});
+    }
     // Our own files only: no schema code of a foreign file runs, nothing writes to its internals.
     sqlite3_db_config(m_pDb, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(m_pDb, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
@@ -220,6 +280,8 @@ void Database::Close() {
     if (m_pDb) sqlite3_close_v2(m_pDb);
     m_pDb = nullptr;
     m_bFile = false;
+    if (m_bCounted) ConnectionClosed({m_lDevice, m_lInode});
+    m_bCounted = false;
 }
 
 bool Database::Exec(const char* pszSql) {
@@ -326,91 +388,213 @@ bool SyncFolderOf(const std::string& path) {
     return bSynced;
 }
 
+std::string ResolvedPath(const std::string& path) {
+    if (path.empty()) return path;
+    char* pszResolved = realpath(path.c_str(), nullptr);
+    if (!pszResolved) return path;
+    const std::string resolved = pszResolved;
+    std::free(pszResolved);
+    return resolved;
+}
+
 // ---- the lock of a store ------------------------------------------------------------------------
 
-namespace {
-
-struct HeldLock {
-    int fd = -1;
+// A database file this process has locked: its descriptors, shared by the process's locks of it.
+struct LockedFile {
+    FileKey key;
+    std::string path;  // resolved
+    int fd = -1;       // the database file's, that holds the lock
+    int fdLockFile = -1;  // the lock file's beside it; none for a store being built
     int nUsers = 0;
 };
 
-std::mutex& LocksMutex() {
-    static std::mutex mutex;
-    return mutex;
+namespace {
+
+// The locks this process holds, by the database file's device and inode.
+std::map<FileKey, LockedFile*>& LockedFiles() {
+    static std::map<FileKey, LockedFile*> files;
+    return files;
 }
 
-// The locks this process holds, by the lock file's device and inode.
-std::map<std::pair<unsigned long long, unsigned long long>, HeldLock>& HeldLocks() {
-    static std::map<std::pair<unsigned long long, unsigned long long>, HeldLock> locks;
-    return locks;
+// The process that holds the flock on the file, as the kernel's table of locks says ("1: FLOCK
+// ADVISORY WRITE 1234 08:01:5678 0 EOF"), else the one noted in the lock file; empty when neither
+// tells (another process's namespace, a note removed by hand).
+std::string LockHolder(const FileKey& key, int fdLockFile) {
+    std::string holder;
+    if (std::FILE* pLocks = std::fopen("/proc/locks", "re")) {
+        char szLine[256];
+        while (holder.empty() && std::fgets(szLine, sizeof(szLine), pLocks)) {
+            char szKind[16] = {};
+            long lPid = 0;
+            unsigned nMajor = 0, nMinor = 0;
+            unsigned long long lInode = 0;
+            const int nRead =
+                std::sscanf(szLine, "%*d: %15s %*s %*s %ld %x:%x:%llu", szKind, &lPid, &nMajor, &nMinor, &lInode);
+            if (nRead == 5 && std::strcmp(szKind, "FLOCK") == 0 && lPid > 0 && nMajor == major(key.first) &&
+                nMinor == minor(key.first) && lInode == key.second)
+                holder = std::to_string(lPid);
+        }
+        std::fclose(pLocks);
+    }
+    if (!holder.empty() || fdLockFile < 0) return holder;
+    char szNote[32] = {};
+    const ssize_t n = pread(fdLockFile, szNote, sizeof(szNote) - 1, 0);
+    holder = n > 0 ? std::string(szNote, static_cast<size_t>(n)) : std::string();
+    while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
+    return !holder.empty() && holder.find_first_not_of("0123456789") == std::string::npos ? holder : std::string();
+}
+
+std::string ServedError(const std::string& path, const std::string& holder) {
+    return path + ": already served by another process" + (holder.empty() ? std::string() : " (pid " + holder + ")") +
+           "; one process serves a store at a time";
 }
 
 }  // namespace
 
-bool StoreLock::Take(const std::string& path, std::string* pError) {
+bool StoreLock::Take(const std::string& path, std::string* pError, bool* pServed) {
+    return TakeFile(path, true, pError, pServed);
+}
+
+bool StoreLock::TakeNew(const std::string& path, std::string* pError) { return TakeFile(path, false, pError, nullptr); }
+
+bool StoreLock::TakeFile(const std::string& path, bool bLockFile, std::string* pError, bool* pServed) {
     Release();
-    const std::string lockPath = LockPath(path);
+    if (pServed) *pServed = false;
     const auto fail = [&](const std::string& why) {
         if (pError) *pError = why;
         return false;
     };
-    // A lock file removed and made again between its opening and its lock is another file: the
-    // lock is taken again on the one the path names.
+    // A file removed or replaced between its opening and its lock is not the one the path names:
+    // the lock is taken again on the one it names now.
     for (int nTry = 0; nTry < 8; ++nTry) {
-        const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) return fail(lockPath + ": " + std::strerror(errno));
+        // The database file, made empty when missing: SQLite makes a store in an empty file as in
+        // a missing one. Opened without blocking (a pipe in its place) and only to be locked.
+        bool bMade = false;
+        int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0644);
+            if (fd < 0 && errno == EEXIST) {
+                // A symbolic link to a file not made yet is followed (O_EXCL does not); anything
+                // else was made meanwhile, and is opened as it is.
+                struct stat link;
+                if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) continue;
+                fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644);
+            }
+            bMade = fd >= 0;
+        }
+        if (fd < 0) return fail(path + ": " + std::strerror(errno));
         struct stat info;
         if (fstat(fd, &info) != 0) {
+            const int nError = errno;
             close(fd);
-            return fail(lockPath + ": " + std::strerror(errno));
+            return fail(path + ": " + std::strerror(nError));
         }
-        const std::pair<unsigned long long, unsigned long long> key(info.st_dev, info.st_ino);
-        std::lock_guard<std::mutex> guard(LocksMutex());
-        auto held = HeldLocks().find(key);
-        if (held != HeldLocks().end()) {
-            close(fd);
-            ++held->second.nUsers;
-        } else {
-            if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (!S_ISREG(info.st_mode)) {
+            close(fd);  // not a store's file: no connection of ours is open on it
+            return fail(path + ": " + (S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a file"));
+        }
+        const FileKey key(info.st_dev, info.st_ino);
+        std::lock_guard<std::mutex> guard(FilesMutex());
+        auto held = LockedFiles().find(key);
+        if (held != LockedFiles().end()) {
+            CloseWhenUnusedLocked(key, fd);
+            ++held->second->nUsers;
+            m_pFile = held->second;
+            m_strPath = m_pFile->path;
+            return true;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int nError = errno;
+            CloseWhenUnusedLocked(key, fd);
+            if (nError != EWOULDBLOCK) return fail(path + ": " + std::strerror(nError));
+            if (pServed) *pServed = true;
+            const int fdLockFile = open(LockPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const std::string holder = LockHolder(key, fdLockFile);
+            if (fdLockFile >= 0) close(fdLockFile);
+            return fail(ServedError(path, holder));
+        }
+        const std::string resolved = ResolvedPath(path);
+        struct stat now;
+        if (stat(resolved.c_str(), &now) != 0 || FileKey(now.st_dev, now.st_ino) != key) {
+            CloseWhenUnusedLocked(key, fd);
+            continue;
+        }
+        // Lost when the lock cannot be taken after all: a made file would be a new store's.
+        const auto drop = [&] {
+            if (bMade) unlink(resolved.c_str());
+            CloseWhenUnusedLocked(key, fd);
+        };
+        int fdLockFile = -1;
+        if (bLockFile) {
+            const std::string lockPath = resolved + ".lock";
+            fdLockFile = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+            if (fdLockFile < 0) {
                 const int nError = errno;
-                char szOwner[32] = {};
-                const ssize_t n = pread(fd, szOwner, sizeof(szOwner) - 1, 0);
-                close(fd);
-                if (nError != EWOULDBLOCK) return fail(lockPath + ": " + std::strerror(nError));
-                std::string owner = n > 0 ? std::string(szOwner, static_cast<size_t>(n)) : std::string();
-                while (!owner.empty() && (owner.back() == '\n' || owner.back() == ' ')) owner.pop_back();
-                const bool bPid = !owner.empty() && owner.find_first_not_of("0123456789") == std::string::npos;
-                return fail(path + ": already served by another process" + (bPid ? " (pid " + owner + ")" : std::string()) +
-                            "; one process serves a store at a time");
+                drop();
+                return fail(lockPath + ": " + std::strerror(nError));
             }
-            struct stat now;
-            if (stat(lockPath.c_str(), &now) != 0 || now.st_dev != info.st_dev || now.st_ino != info.st_ino) {
-                close(fd);
-                continue;
+            // Held alone: a server of an earlier version serves the database.
+            if (flock(fdLockFile, LOCK_EX | LOCK_NB) != 0) {
+                const int nError = errno;
+                struct stat lockInfo;
+                const FileKey lockKey = fstat(fdLockFile, &lockInfo) == 0 ? FileKey(lockInfo.st_dev, lockInfo.st_ino)
+                                                                           : FileKey(0, 0);
+                const std::string holder = LockHolder(lockKey, fdLockFile);
+                close(fdLockFile);
+                drop();
+                if (nError != EWOULDBLOCK) return fail(lockPath + ": " + std::strerror(nError));
+                if (pServed) *pServed = true;
+                return fail(ServedError(path, holder));
             }
             // Who holds it, for the refusal of the next one.
             const std::string pid = std::to_string(getpid()) + "\n";
-            if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
+            if (ftruncate(fdLockFile, 0) != 0 ||
+                pwrite(fdLockFile, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
                 std::fprintf(stderr, "%s: the process that holds it is not written\n", lockPath.c_str());
-            HeldLocks()[key] = HeldLock{fd, 1};
         }
-        m_bHeld = true;
-        m_lDevice = key.first;
-        m_lInode = key.second;
+        m_pFile = new LockedFile{key, resolved, fd, fdLockFile, 1};
+        LockedFiles()[key] = m_pFile;
+        m_strPath = resolved;
         return true;
     }
-    return fail(lockPath + ": replaced while it was being locked");
+    return fail(path + ": replaced while it was being locked");
 }
 
 void StoreLock::Release() {
-    if (!m_bHeld) return;
-    m_bHeld = false;
-    std::lock_guard<std::mutex> guard(LocksMutex());
-    auto held = HeldLocks().find({m_lDevice, m_lInode});
-    if (held == HeldLocks().end() || --held->second.nUsers > 0) return;
-    close(held->second.fd);  // the lock goes with the file's last descriptor
-    HeldLocks().erase(held);
+    if (!m_pFile) return;
+    std::lock_guard<std::mutex> guard(FilesMutex());
+    if (--m_pFile->nUsers == 0) {
+        LockedFiles().erase(m_pFile->key);
+        CloseWhenUnusedLocked(m_pFile->key, m_pFile->fd);
+        if (m_pFile->fdLockFile >= 0) close(m_pFile->fdLockFile);
+        delete m_pFile;
+    }
+    m_pFile = nullptr;
+    m_strPath.clear();
+}
+
+bool StoreLock::ReplaceWith(StoreLock& built, std::string* pError) {
+    std::lock_guard<std::mutex> guard(FilesMutex());
+    if (!m_pFile || !built.m_pFile || built.m_pFile->nUsers != 1) {
+        if (pError) *pError = "not locked";
+        return false;
+    }
+    if (std::rename(built.m_pFile->path.c_str(), m_pFile->path.c_str()) != 0) {
+        if (pError) *pError = std::strerror(errno);
+        return false;
+    }
+    // The file renamed over is gone from the folder; the new one is the database now, for every
+    // lock of the process on it.
+    LockedFiles().erase(m_pFile->key);
+    CloseWhenUnusedLocked(m_pFile->key, m_pFile->fd);
+    LockedFiles().erase(built.m_pFile->key);
+    m_pFile->key = built.m_pFile->key;
+    m_pFile->fd = built.m_pFile->fd;
+    LockedFiles()[m_pFile->key] = m_pFile;
+    delete built.m_pFile;
+    built.m_pFile = nullptr;
+    built.m_strPath.clear();
+    return true;
 }
 
 }  // namespace hallserver

@@ -53,7 +53,9 @@ public:
     // Opens (bCreate: or makes) the file; an empty path is a private database in memory. The
     // file must be one of ours: its application id ours (or a new, empty file), its schema
     // version nVersion (an older one is refused too: there is no upgrade yet). A new file gets
-    // pszSchema and the version. False, with the reason in *pError.
+    // pszSchema and the version. A file with more than one name (hard links) is refused: SQLite
+    // names its write-ahead log after the path it is given, so what the log of a crash under one
+    // name held would be lost to a start under another. False, with the reason in *pError.
     bool Open(const std::string& path, bool bCreate, int nVersion, const char* pszSchema, std::string* pError);
     void Close();
     // Closes without folding the write-ahead log into the file: a store refused at its start is
@@ -105,6 +107,8 @@ private:
     };
     std::map<std::string, Kept> m_Statements;
     std::function<bool()> m_CommitFault;
+    bool m_bCounted = false;  // counted among the connections open on its file (StoreLock)
+    unsigned long long m_lDevice = 0, m_lInode = 0;
 };
 
 // Files beside a database (the journal of owed groups, an imported store).
@@ -113,28 +117,52 @@ private:
 bool ReadWholeFile(const std::string& path, std::string* pText, std::string* pError, bool* pMissing = nullptr);
 // Syncs the folder that holds path: a file made, renamed or removed there is then on the disk.
 bool SyncFolderOf(const std::string& path);
+// The name a database file goes by: the path with every symbolic link resolved, so that the files
+// named after it (SQLite's log, the journal of owed groups, the lock file) are the same whatever
+// path names the file; the path as given when the file does not exist.
+std::string ResolvedPath(const std::string& path);
 
-// One process serves a store: an exclusive lock on a file beside the database (LockPath: made when
-// missing, never removed), taken before anything of the store is read and kept while it is
-// served. The stores of one process share the lock of a path (a restart within a test opens the
-// store again before the old one has gone); another process is refused and named.
+struct LockedFile;
+
+// One process serves a store: an exclusive lock (flock) on the database file itself, whatever path
+// or link names it, taken before anything of the store is read and kept while it is served. A
+// missing database file is made, empty, to be locked (an empty file is a new store). Beside it,
+// LockPath (named after the resolved path; made when missing, never removed) is locked too, as
+// earlier versions locked it alone, and notes the process that holds it. The stores of one process
+// share the lock of a file (a restart within a test opens the store again before the old one has
+// gone); another process is refused and named. The descriptor that holds the lock is closed only
+// once no SQLite connection of the process is open on the file: closing any descriptor of a file
+// drops all of the process's fcntl locks on it, SQLite's own among them.
 class StoreLock {
 public:
     StoreLock() {}
     ~StoreLock() { Release(); }
-    // False, with the reason (the process that holds it, when it says), when another process
-    // holds the lock or the lock file cannot be made.
-    bool Take(const std::string& path, std::string* pError);
+    // False, with the reason, when another process holds the lock (*pServed set then; the reason
+    // names the process when it can be told) or the lock cannot be taken (the file cannot be
+    // opened or made, or is not a file; the lock file cannot be made).
+    bool Take(const std::string& path, std::string* pError, bool* pServed = nullptr);
+    // The lock of a file made for a store built beside the database (no lock file beside it):
+    // ReplaceWith then puts it in the database's place.
+    bool TakeNew(const std::string& path, std::string* pError);
     void Release();
-    bool IsHeld() const { return m_bHeld; }
-    static std::string LockPath(const std::string& path) { return path + ".lock"; }
+    bool IsHeld() const { return m_pFile != nullptr; }
+    // The database file's resolved path while the lock is held: the store opens the file by it.
+    const std::string& GetPath() const { return m_strPath; }
+    // Renames the file that `built` locks onto the locked database (the caller syncs the folder):
+    // this lock, and the others of the process on the database, then hold the new file, and
+    // `built` is released. False, with the reason (no path), when the rename fails (nothing
+    // changed then).
+    bool ReplaceWith(StoreLock& built, std::string* pError);
+    static std::string LockPath(const std::string& path) { return ResolvedPath(path) + ".lock"; }
 
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;
 
 private:
-    bool m_bHeld = false;
-    unsigned long long m_lDevice = 0, m_lInode = 0;  // the lock file's identity
+    bool TakeFile(const std::string& path, bool bLockFile, std::string* pError, bool* pServed);
+
+    LockedFile* m_pFile = nullptr;  // shared by the process's locks of the file
+    std::string m_strPath;
 };
 
 }  // namespace hallserver

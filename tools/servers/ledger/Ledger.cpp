@@ -276,7 +276,7 @@ Ledger::Ledger(const char* pszRecordsSchema)
 
 Ledger::~Ledger() { Close(); }
 
-std::string Ledger::JournalPath(const std::string& path) { return path + ".owed"; }
+std::string Ledger::JournalPath(const std::string& path) { return ResolvedPath(path) + ".owed"; }
 
 bool Ledger::Open(const std::string& path, bool bCreate, std::string* pError) {
     std::lock_guard<std::mutex> lock(m_WriteMutex);
@@ -294,11 +294,11 @@ bool Ledger::OpenLocked(const std::string& path, bool bCreate, bool bServe, std:
     m_Reader.Close();
     m_Writer.Close();
     m_Owed.clear();
-    m_strPath = path;
+    m_strPath = ResolvedPath(path);  // SQLite's log and the journal named after the file, not a link to it
     m_bTried = true;
-    if (!m_Writer.Open(path, bCreate, kSchemaVersion, m_strSchema.c_str(), pError)) return false;
+    if (!m_Writer.Open(m_strPath, bCreate, kSchemaVersion, m_strSchema.c_str(), pError)) return false;
     if (!path.empty()) {
-        if (!m_Reader.Open(path, false, kSchemaVersion, m_strSchema.c_str(), pError) ||
+        if (!m_Reader.Open(m_strPath, false, kSchemaVersion, m_strSchema.c_str(), pError) ||
             !m_Reader.Exec("PRAGMA query_only=ON") || (bServe && !CheckBeforeServingLocked(pError)) ||
             !ReadJournal(bServe, pError)) {
             // Refused: left as it was found, its log not folded in.

@@ -205,7 +205,8 @@ public:
     // Closes the database; the ledger lives in memory again when used.
     void Close();
     bool IsFile() const;
-    // The journal of owed groups kept beside a database file.
+    // The journal of owed groups kept beside a database file, named after the file's resolved
+    // path (ResolvedPath): the same whatever path or link names the file.
     static std::string JournalPath(const std::string& path);
 
     // ---- the rooms' operations ---------------------------------------------------------------
