@@ -36,9 +36,10 @@
 // At start the soft limit of open descriptors is raised to the hard one, and the connection bounds
 // of the lobby, the rooms and the web host are made to fit it together (ConnectionLimits).
 //
-// --audit checks the ledger of a database (what the sources issued equals the sum of all other
-// balances, every balance is what its transfers make, none that is limited below zero), prints
-// the figures and exits with 0 when it is sound, 1 when it is not, 2 when it cannot be read.
+// --audit checks a database: SQLite's integrity check, and its ledger (what the sources issued
+// equals the sum of all other balances, every balance is what its transfers make, none that is
+// limited below zero); prints the figures and exits with 0 when it is sound, 1 when it is not
+// (damaged or unsound), 2 when it cannot be read.
 #include <csignal>
 #include <pthread.h>
 #include <cstdio>

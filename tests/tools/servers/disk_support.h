@@ -1,5 +1,5 @@
 // A small disk of a test's own that it fills up and frees again, and hallserverd started as a
-// second process on a store, for the tests of our servers' store.
+// second process on a store or to audit one, for the tests of our servers' store.
 #pragma once
 
 #include <cerrno>
@@ -95,6 +95,18 @@ inline int RunSecondServer(const std::string& statePath, std::string* pOutput) {
     int status = 0;
     waitpid(child, &status, 0);
     return bClosed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// `hallserverd --audit path`: its exit code and what it printed.
+inline int RunAudit(const std::string& path, std::string* pOutput) {
+    const std::string command = std::string(ServerPath()) + " --audit '" + path + "' 2>&1";
+    FILE* pPipe = popen(command.c_str(), "r");
+    if (!pPipe) return -1;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pPipe)) > 0) pOutput->append(buffer, n);
+    const int status = pclose(pPipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace servertest

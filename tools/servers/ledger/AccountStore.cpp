@@ -569,6 +569,13 @@ bool AccountStore::AuditFile(const std::string& path, LedgerAudit* pOut, std::st
     Ledger ledger(kRecordsSchema);
     if (!ledger.OpenForAudit(path, pError)) return false;
     *pOut = ledger.Audit();
+    // A file SQLite finds damaged is not sound, whatever its sums say: the server refuses it too.
+    std::string problem;
+    if (!ledger.CheckIntegrity(&problem)) {
+        pOut->bSound = false;
+        pOut->problems.insert(pOut->problems.begin(),
+                              "the file is damaged (SQLite's integrity check: " + problem + ")");
+    }
     return true;
 }
 

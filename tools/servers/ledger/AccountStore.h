@@ -154,7 +154,8 @@ public:
     bool Open(const std::string& path, std::string* pError = nullptr, const std::string& importPath = std::string());
     // The name a JSON store is kept under once imported.
     static std::string ImportedName(const std::string& importPath);
-    // The audit of the store at path, looked at only (what is owed is listed, not applied).
+    // The audit of the store at path, looked at only (what is owed is listed, not applied), with
+    // SQLite's integrity check: a damaged file is not sound.
     static bool AuditFile(const std::string& path, LedgerAudit* pOut, std::string* pError);
     // Adds the demo accounts that are missing.
     void AddDemoAccounts();

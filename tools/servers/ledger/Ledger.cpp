@@ -962,6 +962,12 @@ LedgerAudit Ledger::Audit() const {
     return audit;
 }
 
+bool Ledger::CheckIntegrity(std::string* pProblem) const {
+    bool bIntact = false;
+    Read([&](Database& db) { bIntact = db.CheckIntegrity(pProblem); });
+    return bIntact;
+}
+
 std::string FormatAudit(const LedgerAudit& audit) {
     std::string text;
     for (const auto& entry : audit.issued) text += "issued by " + entry.first + ": " + std::to_string(entry.second) + "\n";

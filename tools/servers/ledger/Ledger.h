@@ -242,6 +242,9 @@ public:
     // The newest transfers from or to the account, newest first.
     std::vector<TransferRecord> GetHistory(const LedgerAccount& account, size_t nMax) const;
     LedgerAudit Audit() const;
+    // SQLite's integrity check of the database: true when it finds nothing, else false with the
+    // first problem it names.
+    bool CheckIntegrity(std::string* pProblem) const;
     // Groups acknowledged so far (the kill test counts them).
     size_t GetGroupCount() const;
 

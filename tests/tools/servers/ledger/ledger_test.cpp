@@ -537,7 +537,8 @@ TEST_F(LedgerTest, OneProcessServesAStore) {
 
 // A store SQLite finds damaged, or whose ledger does not add up, is refused at the start with the
 // reason, and left byte for byte as it was (the write-ahead log not folded in): served, the first
-// would fail its writes one by one, the second would let gold that never was be spent.
+// would fail its writes one by one, the second would let gold that never was be spent. The audit
+// (`hallserverd --audit`) finds either one not sound.
 TEST_F(LedgerTest, ADamagedOrUnsoundStoreIsNotServed) {
     const auto sqlite = [&](const char* pszSql) {
         sqlite3* pDb = nullptr;
@@ -566,10 +567,12 @@ TEST_F(LedgerTest, ADamagedOrUnsoundStoreIsNotServed) {
         const char* pszCase;
         std::function<void()> spoil;
         const char* pszReason;
+        const char* pszAudit;  // the audit's violation
     } stores[] = {
-        {"a damaged index page", damageIndex, "damaged (SQLite's integrity check: "},
+        {"a damaged index page", damageIndex, "damaged (SQLite's integrity check: ",
+         "VIOLATION: the file is damaged (SQLite's integrity check: "},
         {"a bank balance its transfers do not make", [&] { sqlite("UPDATE accounts SET balance = balance + 5000 WHERE class = 1 AND user = 10001"); },
-         "its ledger is not sound (bank 10001: balance"},
+         "its ledger is not sound (bank 10001: balance", "VIOLATION: bank 10001: balance"},
     };
     for (const auto& s : stores) {
         SCOPED_TRACE(s.pszCase);
@@ -585,6 +588,13 @@ TEST_F(LedgerTest, ADamagedOrUnsoundStoreIsNotServed) {
         EXPECT_NE(std::string::npos, error.find(s.pszReason)) << error;
         EXPECT_NE(std::string::npos, error.find("it is not served, and left as it is")) << error;
         EXPECT_TRUE(before == Read()) << "the file was changed";
+        LedgerAudit audit;
+        ASSERT_TRUE(AccountStore::AuditFile(path, &audit, &error)) << error;
+        EXPECT_FALSE(audit.bSound) << FormatAudit(audit);
+        std::string output;
+        EXPECT_EQ(1, servertest::RunAudit(path, &output)) << output;
+        EXPECT_NE(std::string::npos, output.find(s.pszAudit)) << output;
+        EXPECT_NE(std::string::npos, output.find("NOT SOUND")) << output;
     }
     servertest::RemoveStoreFiles(path);
 }

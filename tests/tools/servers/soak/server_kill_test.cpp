@@ -31,6 +31,7 @@ using namespace soaktest;
 
 namespace {
 
+using servertest::RunAudit;
 using servertest::ServerPath;
 
 // hallserverd as a child process: its standard output read until "ready", its errors into a log.
@@ -104,18 +105,6 @@ private:
     WORD m_wLobbyPort = 0;
     std::map<WORD, WORD> m_RoomPorts;
 };
-
-// `hallserverd --audit path`: its exit code and what it printed.
-int RunAudit(const std::string& path, std::string* pOutput) {
-    const std::string command = std::string(ServerPath()) + " --audit '" + path + "' 2>&1";
-    FILE* pPipe = popen(command.c_str(), "r");
-    if (!pPipe) return -1;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pPipe)) > 0) pOutput->append(buffer, n);
-    const int status = pclose(pPipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 struct Person {
     const char* pszAccount;
