@@ -83,9 +83,9 @@ void Help() {
                 "The turntable room pays back %d percent of what is bet on each of its areas.\n",
                 RoomGameOptions().nFishReturnPercent, TurntableOdds::kReturnPercent);
     std::printf("\nGrants: a new account gets %lld gold in each game kind it enters, and the sign-in,\n"
-                "praise and task rewards; that gold stays with the account: a gift may leave the\n"
-                "giver's bank no lower than all he was granted (what he wins or buys above it is his to\n"
-                "give). One address registers at most %zu accounts an hour.\n",
+                "praise and task rewards. A gift may not take the giver's bank below all he was granted\n"
+                "(what he wins or buys above it is his to give); no other rule holds granted gold back.\n"
+                "One address registers at most %zu accounts an hour.\n",
                 static_cast<long long>(AccountStore::kDefaultStartScore), rules.nRegistrationsPerHour);
     std::printf("\nPasswords: a wrong one closes the link; failures are counted per account and per\n"
                 "address, and after the first a check waits %lld ms, doubling up to %lld s for an account\n"

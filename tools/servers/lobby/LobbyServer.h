@@ -18,7 +18,7 @@
 // that does not exist) is answered and ends the link. One address registers at most the guard's
 // number of accounts an hour; one more is refused with code 7. A connection the lobby has no
 // room for (PacketServer) has its first request refused the same way with kTextServerFull.
-//   Granted gold stays with its account: a gift that the bank covers is refused with (3,206)
+//   The one rule on granted gold: a gift that the bank covers is refused with (3,206)
 // when it would leave the bank below what the start grants and the rewards gave the giver.
 //
 // Who a request acts for. A logon or a registration opens a session for the user (Sessions),
