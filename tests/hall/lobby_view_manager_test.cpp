@@ -16,6 +16,7 @@
 #include "Ox4TbGameViewLayer.h"
 #include "SGGameViewLayer.h"
 #include "hall_test_support.h"
+#include "lkpy_GameManager.h"
 #include "screens_test_support.h"
 
 using namespace cocos2d;
@@ -317,6 +318,62 @@ TEST_F(ViewManagerTest, ABoxOfAViewThatHasGoneOnlyClosesWhenConfirmed) {
         EXPECT_EQ(pSink->GetFrameGameView(), pOpen);
         EXPECT_TRUE(pSink->m_bInGame);
         EXPECT_FALSE(pSink->m_bLeavingSeat);  // no second stand-up went to the room
+        pOpen->OnExitGame(nullptr);
+        tick(1.0f / 33);
+        ASSERT_EQ(m->GetGameView(), nullptr);
+    }
+}
+
+// The fish view asks its own exit question, whose confirmation starts a five-second countdown on
+// the view. When the view has gone by another road while the question was up (the hall took it
+// away, or the room seated the player anew), confirming it only closes it: no countdown is left
+// on a view that no longer runs (whose timer would hold it for ever), the view goes with the box,
+// and the one open now stays.
+TEST_F(ViewManagerTest, TheFishViewsExitQuestionConfirmedAfterTheViewHasGoneOnlyCloses) {
+    g_GlobalUnits.m_wChairCount = 8;
+    g_GlobalUnits.m_wTableCount = 2;
+    ClientSocketSink* pSink = ClientSocketSink::GetInstance();
+    struct Case {
+        const char* pszRoad;
+        bool bTakenAway;  // else the hall replaced it with a new view
+    };
+    for (const Case& c : {Case{"taken away by the hall", true}, Case{"a new seat", false}}) {
+        SCOPED_TRACE(c.pszRoad);
+        m->SetKindID(2010);
+        m->OnRoomLogonFinish();
+        m->ShowGameTable();
+        advance(0.55f);
+        m->CreateGameView();
+        auto* pFish = dynamic_cast<lkpy_GameManager*>(m->GetGameView());
+        ASSERT_NE(pFish, nullptr);
+        CCWeakRef<lkpy_GameManager> gone(pFish);
+        pFish->ConfirmExit();
+        ASSERT_EQ(halltest::Boxes(m_pScene).size(), 1u);
+
+        if (c.bTakenAway) {
+            m->ExitGameView();
+            tick(1.0f / 33);
+            ASSERT_EQ(m->GetGameView(), nullptr);
+        }
+        m->CreateGameView();
+        FrameGameView* pOpen = m->GetGameView();
+        ASSERT_NE(pOpen, nullptr);
+        ASSERT_NE(pOpen, pFish);
+        ASSERT_EQ(gone.get(), pFish);  // the box holds it
+        pSink->m_bInGame = true;
+        pSink->m_bLeavingSeat = false;
+
+        // The question's confirm button stands on the left.
+        testsupport::tap(kAlertButtonPos[0].x, kAlertButtonPos[0].y);
+        tick(1.0f / 33);
+        EXPECT_TRUE(halltest::Boxes(m_pScene).empty());
+        EXPECT_EQ(gone.get(), nullptr);
+        advance(6.0f);  // a countdown's length
+        EXPECT_EQ(m->GetGameView(), pOpen);
+        EXPECT_TRUE(pOpen->isVisible());
+        EXPECT_EQ(pSink->GetFrameGameView(), pOpen);
+        EXPECT_TRUE(pSink->m_bInGame);
+        EXPECT_FALSE(pSink->m_bLeavingSeat);  // no stand-up went to the room
         pOpen->OnExitGame(nullptr);
         tick(1.0f / 33);
         ASSERT_EQ(m->GetGameView(), nullptr);

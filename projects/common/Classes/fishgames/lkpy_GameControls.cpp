@@ -384,6 +384,13 @@ void lkpy_GameManager::ConfirmExit() {
 }
 
 void lkpy_GameManager::OnExitConfirmed(CCObject* pSender) {
+    // Already out (the room seated the player anew, or the hall took the view away, while the
+    // question was up): the box only closes, as the frame's own boxes do. A countdown scheduled
+    // on a view that no longer runs would never tick, and its timer would hold the view for ever.
+    if (HasLeftGame()) {
+        CloseAlertMessage();
+        return;
+    }
     if (m_bLeaving) return;  // one countdown only
     if (m_pExitBackdrop == nullptr) {
         m_pExitBackdrop = CCLayerColor::create(ccc4(0, 0, 0, 150));

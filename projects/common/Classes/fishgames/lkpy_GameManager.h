@@ -160,7 +160,8 @@ public:
     void BulletMultipleUp();
     static int StepBulletMultipleDown(int nMultiple, int nMin, int nMax);
     static int StepBulletMultipleUp(int nMultiple, int nMin, int nMax);
-    // The exit question; its confirmation starts the five-second forced-exit countdown.
+    // The exit question; its confirmation starts the five-second forced-exit countdown, or only
+    // closes the question once the view has left the game (HasLeftGame).
     void ConfirmExit();
     void OnExitConfirmed(cocos2d::CCObject* pSender);
     void OnExitCountdown(float dt);
