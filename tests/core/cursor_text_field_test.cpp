@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AlertMessageLayer.h"
 #include "CursorTextField.h"
 #include "core_test_util.h"
 
@@ -41,6 +42,27 @@ public:
         ++g_belowTouches;
         return true;
     }
+};
+
+// A dialog over the whole screen, registered as modal as the hall's dialogs are; it claims
+// every touch.
+class Dialog : public CCLayer {
+public:
+    static Dialog* create() {
+        Dialog* p = new Dialog();
+        p->init();
+        p->autorelease();
+        p->setTouchEnabled(true);
+        return p;
+    }
+    void registerWithTouchDispatcher() override {
+        CCDirector::sharedDirector()->getTouchDispatcher()->addModalDelegate(this, -256);
+    }
+    bool ccTouchBegan(CCTouch*, CCEvent*) override {
+        ++m_nTouches;
+        return true;
+    }
+    int m_nTouches = 0;
 };
 
 class TextFieldTest : public CoreTest {
@@ -205,6 +227,32 @@ TEST_F(TextFieldTest, TappingIntoAnotherFieldMovesTheKeyboardAndTouchesPassThrou
     m_scene->removeChild(pSecond, true);
     tap(kX + 10, 410);
     EXPECT_EQ(g_belowTouches, 3);
+}
+
+// A modal node opened over a field that has the keyboard keeps every touch from the field, yet a
+// tap on it is a tap elsewhere: the keyboard closes, whether the tap lands on the message box's
+// button, on a dialog away from the field or on the dialog where it covers the field, and none
+// of them opens the field. Once the dialog has gone, a tap opens the field again.
+TEST_F(TextFieldTest, ATapOnAModalNodeOverTheFieldClosesTheKeyboard) {
+    Open();
+    AlertMessageLayer::ShowOnRunningScene("网络连接失败", 3);
+    tap(kAlertButtonPos[2].x, kAlertButtonPos[2].y);
+    EXPECT_TRUE(testsupport::ChildrenOf<AlertMessageLayer>(m_scene).empty());
+    EXPECT_FALSE(Attached(m_field));
+    EXPECT_FALSE(Cursor()->isVisible());
+
+    for (const CCPoint& p : {CCPoint(900, 600), CCPoint(kX + 10, kY + 10)}) {
+        SCOPED_TRACE(testing::Message() << "tap at " << p.x << ", " << p.y);
+        Open();
+        Dialog* pDialog = Dialog::create();
+        m_scene->addChild(pDialog, 10);
+        tap(p.x, p.y);
+        EXPECT_EQ(pDialog->m_nTouches, 1);
+        EXPECT_FALSE(Attached(m_field));
+        EXPECT_FALSE(Cursor()->isVisible());
+        m_scene->removeChild(pDialog, true);
+    }
+    Open();
 }
 
 TEST_F(TextFieldTest, SetInputTextPassesTheFilter) {

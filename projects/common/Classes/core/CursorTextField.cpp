@@ -1,6 +1,7 @@
 #include "CursorTextField.h"
 
 #include <cstring>
+#include <limits>
 
 #include "CommonFunction.h"
 
@@ -9,6 +10,8 @@ USING_NS_CC;
 namespace {
 
 const int kTouchPriority = -1280;
+// Before every other delegate, whatever it swallows.
+const int kWatchPriority = std::numeric_limits<int>::min();
 const float kBlinkTime = 0.25f;
 const int kNoLimit = 65535;
 
@@ -33,8 +36,25 @@ std::size_t FirstCharsLength(const std::string& strText, int nChars) {
 
 }  // namespace
 
+class CursorTextField::TapWatcher : public CCObject, public CCTouchDelegate {
+public:
+    explicit TapWatcher(CursorTextField* pField) : m_pField(pField) {}
+    // The field has gone: a dispatch still under way calls nothing.
+    void Forget() { m_pField = nullptr; }
+    // Follows every touch, never swallowing it.
+    bool ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) override { return m_pField != nullptr; }
+    void ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) override {
+        if (m_pField != nullptr) m_pField->OnWatchedTouchEnded(pTouch);
+    }
+
+private:
+    CursorTextField* m_pField;
+};
+
 CursorTextField::CursorTextField()
-    : m_pCursorSprite(nullptr),
+    : m_pTapWatcher(new TapWatcher(this)),
+      m_pOwnTouch(nullptr),
+      m_pCursorSprite(nullptr),
       m_pCursorAction(nullptr),
       m_pInputText(new std::string()),
       m_nMaxLength(kNoLimit),
@@ -44,7 +64,11 @@ CursorTextField::CursorTextField()
       m_nLineHeight(0),
       m_bTouchInput(true) {}
 
-CursorTextField::~CursorTextField() { delete m_pInputText; }
+CursorTextField::~CursorTextField() {
+    m_pTapWatcher->Forget();
+    m_pTapWatcher->release();
+    delete m_pInputText;
+}
 
 CursorTextField* CursorTextField::create(const char* pszPlaceholder, const char* pszFontName, int nWidth,
                                          float fFontSize) {
@@ -106,13 +130,18 @@ void CursorTextField::ClearInputText() { m_pInputText->clear(); }
 
 void CursorTextField::onEnter() {
     CCTextFieldTTF::onEnter();
-    CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, false);
+    CCTouchDispatcher* pDispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
+    pDispatcher->addTargetedDelegate(this, kTouchPriority, false);
+    pDispatcher->addTargetedDelegate(m_pTapWatcher, kWatchPriority, false);
     setDelegate(this);
 }
 
 void CursorTextField::onExit() {
     CCTextFieldTTF::onExit();
-    CCDirector::sharedDirector()->getTouchDispatcher()->removeDelegate(this);
+    CCTouchDispatcher* pDispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
+    pDispatcher->removeDelegate(this);
+    pDispatcher->removeDelegate(m_pTapWatcher);
+    m_pOwnTouch = nullptr;
 }
 
 bool CursorTextField::onTextFieldAttachWithIME(CCTextFieldTTF* pSender) {
@@ -192,10 +221,12 @@ CCSize CursorTextField::GetTextSize() {
 
 bool CursorTextField::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) {
     m_beginPos = pTouch->getLocation();
+    m_pOwnTouch = pTouch;
     return true;
 }
 
 void CursorTextField::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) {
+    if (pTouch == m_pOwnTouch) m_pOwnTouch = nullptr;
     if (!m_bTouchInput) return;
     if (!isVisible() || (getParent() != nullptr && !getParent()->isVisible())) {
         CloseIME();
@@ -205,6 +236,17 @@ void CursorTextField::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) {
         OpenIME();
     else
         CloseIME();
+}
+
+void CursorTextField::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent) {
+    if (pTouch == m_pOwnTouch) m_pOwnTouch = nullptr;
+}
+
+// The watcher is served before the field: a touch the field took is still its own here, and
+// the field's own end decides.
+void CursorTextField::OnWatchedTouchEnded(CCTouch* pTouch) {
+    if (!m_bTouchInput || pTouch == m_pOwnTouch) return;
+    CloseIME();
 }
 
 const char* CursorTextField::GetInputText() { return m_pInputText->c_str(); }

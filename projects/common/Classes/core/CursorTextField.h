@@ -1,7 +1,8 @@
 // The one-line text input of the forms: the engine's text field with a blinking cursor, a
 // touch area that opens the keyboard when tapped and closes it when the player taps
-// elsewhere, a password display, and a filter of the bytes it accepts. The field keeps the
-// real text itself; the engine field shows the text or its mask.
+// elsewhere (also on a dialog or message box drawn over the field), a password display, and a
+// filter of the bytes it accepts. The field keeps the real text itself; the engine field shows
+// the text or its mask.
 #pragma once
 
 #include <string>
@@ -43,7 +44,8 @@ public:
     // Empties the real text (the display is left alone).
     void ClearInputText();
 
-    // Follows every touch (targeted, priority -1280, not swallowing) while in the scene.
+    // Follows every touch (targeted, priority -1280, not swallowing) while in the scene, and has
+    // its watcher follow every touch before anything else hears it (see TapWatcher).
     void onEnter() override;
     void onExit() override;
 
@@ -57,6 +59,7 @@ public:
     bool ccTouchBegan(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override;
     // A tap inside a visible field opens the keyboard, anywhere else closes it.
     void ccTouchEnded(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override;
+    void ccTouchCancelled(cocos2d::CCTouch* pTouch, cocos2d::CCEvent* pEvent) override;
     virtual const char* GetInputText();
     // Replaces the text with pszText passed through the same filter as typed text.
     virtual void SetInputText(const char* pszText);
@@ -67,11 +70,21 @@ public:
     static int CharCount(const std::string& strText);
 
 private:
+    // The field hears no touch while a modal node (a dialog, the message box) is shown above it,
+    // and none that a delegate served before it swallows; yet a tap there is a tap elsewhere,
+    // which closes the keyboard. The watcher hears every touch: it is served first and, being no
+    // node, lies below no modal node. It only closes the keyboard, at the end of a touch that the
+    // field itself did not take: a tap that lands on the field is still the field's alone.
+    class TapWatcher;
+    void OnWatchedTouchEnded(cocos2d::CCTouch* pTouch);
     void InitCursor(int nHeight);
     // Shows the text, or one "*" per byte of it.
     void UpdateDisplay();
 
     cocos2d::CCPoint m_beginPos;
+    TapWatcher* m_pTapWatcher;  // owned (one reference), registered while the field is in the scene
+    // The touch the field itself took when it began, until it ends (compared, never read).
+    cocos2d::CCTouch* m_pOwnTouch;
     cocos2d::CCSprite* m_pCursorSprite;
     cocos2d::CCAction* m_pCursorAction;
     cocos2d::CCPoint m_cursorPos;
