@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -25,6 +27,7 @@
 #include "EngineBackend.h"
 #include "../TextRenderer.h"
 #include "BlitBands.h"
+#include "DisplayLoss.h"
 #include "ImageDecode.h"
 #include "ImageLibrary.h"
 #include "MixerLibrary.h"
@@ -54,19 +57,11 @@ const size_t kScaledPictureBytes = 8 << 20;
 // waits for an answer for ever, burning a core, and the process never ends.
 std::atomic<bool> s_displayLost{false};
 
-int onDisplayLost(void*) {
-    s_displayLost = true;
-    CCLog("sdl: the connection to the display is lost; the client ends");
-    return 0;
-}
-
-// Has X's library call onDisplayLost when the display's connection breaks. SDL's X video driver
-// brings the library in; it is looked up rather than linked, as SDL keeps the display to itself.
-void watchForTheDisplaysLoss() {
-    using Handler = int (*)(void*);
-    using SetHandler = Handler (*)(Handler);
-    if (auto set = reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, "XSetIOErrorHandler"))) set(onDisplayLost);
-}
+// Whether this thread is the one that warms a window (see m_windowWarmer). X's library may find
+// the display lost there, and then ends the process from it (see ~SdlBackend).
+thread_local bool t_warmingTheWindow = false;
+// See setWindowWarmingProbe.
+std::atomic<void (*)()> s_windowWarmingProbe{nullptr};
 
 // Does locking a streaming texture of this renderer give back what was uploaded, twice over?
 // The software renderer's does (its textures are surfaces), which the turned-quad blitter
@@ -376,6 +371,16 @@ private:
 };
 
 SdlBackend::~SdlBackend() {
+    if (t_warmingTheWindow) {
+        // X's library found the display lost while this thread showed the window's first pixels,
+        // and the teardown of the process it ends (exit(1)) came back here: X's own handler ran
+        // (ours ends the process before that, see onDisplayLost). This thread cannot wait for
+        // itself, nor let go of its own handle, which the main thread stored after the thread
+        // began and may be waiting on: the process ends at once, with X's status. What is left
+        // of the teardown goes undone; none of it may talk to the display anyway.
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
     finishWarmingTheWindow();
     if (s_displayLost) {
         // The process ends (see s_displayLost): only our own threads are stopped.
@@ -519,9 +524,11 @@ bool SdlBackend::openWindow(const std::string& title, int width, int height) {
         SDL_Window* window = m_window;
         m_windowWarmed = false;
         m_windowWarmer = std::thread([this, window, windowPixels] {
+            t_warmingTheWindow = true;
             const size_t bytes = (size_t)windowPixels->h * (size_t)windowPixels->pitch;
             pixelmemory::WritePagesNow(windowPixels->pixels, bytes);
             std::memset(windowPixels->pixels, 0, bytes);
+            if (void (*pfnProbe)() = s_windowWarmingProbe.load()) pfnProbe();
             SDL_UpdateWindowSurface(window);
             SDL_TLSCleanup();  // what SDL kept for this thread (a thread SDL didn't start)
             m_windowWarmed = true;
@@ -1870,6 +1877,37 @@ double SdlBackend::now() const {
 }
 
 }  // namespace
+
+int onDisplayLost(void*) {
+    s_displayLost = true;
+    CCLog("sdl: the connection to the display is lost; the client ends");
+    // When this returns, X's library ends the process (exit(1)) from this thread. Found by the
+    // thread that warms a new window, that would run the process's teardown there, while the
+    // main thread goes on building the first screen out of what the teardown frees, and come
+    // back to the warming thread's own handle (see ~SdlBackend): the process ends here instead,
+    // with the same status.
+    if (t_warmingTheWindow) {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    return 0;
+}
+
+// SDL's X video driver brings X's library in; the function is looked up rather than linked, as
+// SDL keeps the display to itself.
+bool watchForTheDisplaysLoss(const char* pszSetter) {
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    auto set = reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, pszSetter));
+    if (set == nullptr) {
+        CCLog("sdl: no %s found: a client whose display goes away will hang rather than end", pszSetter);
+        return false;
+    }
+    set(onDisplayLost);
+    return true;
+}
+
+void setWindowWarmingProbe(void (*pfnProbe)()) { s_windowWarmingProbe = pfnProbe; }
 
 std::unique_ptr<Backend> createSdlBackend(bool offscreen) {
     usePagesOfTheirOwnForPixels();
