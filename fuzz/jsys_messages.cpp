@@ -33,41 +33,36 @@ void RunSlot(int nSlot) {
     for (int a = 0; a < JSYS_AREA_COUNT; ++a) logic.AreaWins(nKind, a);
 }
 
-template <class Record>
-bool Read(const BYTE* pData, WORD wSize, Record& record) {
-    return JSYSReadRecord(pData, wSize, record);
-}
-
 void RunServerMessage(WORD wSub, const BYTE* pData, WORD wSize) {
     const bool bRule = JSYSGameMessageSizeOk(wSub, wSize);
     switch (wSub) {
         case JSYS_SUB_S_GAME_FREE: {
-            JSYS_CMD_S_GameFree r;
-            Check(Read(pData, wSize, r) == bRule);
+            const auto r = ReadGameRecord<JSYS_CMD_S_GameFree>(pData, wSize);
+            Check(r.has_value() == bRule);
             break;
         }
         case JSYS_SUB_S_GAME_START: {
-            JSYS_CMD_S_GameStart r;
-            Check(Read(pData, wSize, r) == bRule);
+            const auto r = ReadGameRecord<JSYS_CMD_S_GameStart>(pData, wSize);
+            Check(r.has_value() == bRule);
             break;
         }
         case JSYS_SUB_S_GAME_END: {
-            JSYS_CMD_S_GameEnd r;
-            Check(Read(pData, wSize, r) == bRule);
-            if (bRule && JSYSGameEndSlotsOk(r)) {
-                RunSlot(r.cbFirstSlot);
-                RunSlot(r.cbSecondSlot);
+            const auto r = ReadGameRecord<JSYS_CMD_S_GameEnd>(pData, wSize);
+            Check(r.has_value() == bRule);
+            if (bRule && JSYSGameEndSlotsOk(*r)) {
+                RunSlot(r->cbFirstSlot);
+                RunSlot(r->cbSecondSlot);
             }
             break;
         }
         case JSYS_SUB_S_PLAY_BET: {
-            JSYS_CMD_S_PlayBet r;
-            Check(Read(pData, wSize, r) == bRule);
+            const auto r = ReadGameRecord<JSYS_CMD_S_PlayBet>(pData, wSize);
+            Check(r.has_value() == bRule);
             break;
         }
         case JSYS_SUB_S_BET_CLEAR: {
-            JSYS_CMD_S_BetClear r;
-            Check(Read(pData, wSize, r) == bRule);
+            const auto r = ReadGameRecord<JSYS_CMD_S_BetClear>(pData, wSize);
+            Check(r.has_value() == bRule);
             break;
         }
         default: Check(!bRule); break;
@@ -77,15 +72,15 @@ void RunServerMessage(WORD wSub, const BYTE* pData, WORD wSize) {
 void RunScene(BYTE cbStatus, const BYTE* pData, WORD wSize) {
     const bool bRule = JSYSSceneSizeOk(cbStatus, wSize);
     if (cbStatus == JSYS_STATUS_FREE) {
-        JSYS_CMD_S_StatusFree r;
-        Check(Read(pData, wSize, r) == bRule);
+        const auto r = ReadGameRecord<JSYS_CMD_S_StatusFree>(pData, wSize);
+        Check(r.has_value() == bRule);
         if (bRule)
-            for (int i = 0; i < JSYS_HISTORY_COUNT; ++i) RunSlot(r.nHistorySlot[i]);
+            for (int i = 0; i < JSYS_HISTORY_COUNT; ++i) RunSlot(r->nHistorySlot[i]);
     } else if (cbStatus == JSYS_STATUS_PLAY || cbStatus == JSYS_STATUS_END) {
-        JSYS_CMD_S_StatusPlay r;
-        Check(Read(pData, wSize, r) == bRule);
+        const auto r = ReadGameRecord<JSYS_CMD_S_StatusPlay>(pData, wSize);
+        Check(r.has_value() == bRule);
         if (bRule)
-            for (int i = 0; i < JSYS_HISTORY_COUNT; ++i) RunSlot(r.nHistorySlot[i]);
+            for (int i = 0; i < JSYS_HISTORY_COUNT; ++i) RunSlot(r->nHistorySlot[i]);
     } else {
         Check(!bRule);
     }
@@ -108,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         const WORD wSub = cbPick < 8 ? kClientSubs[cbPick] : cbPick;
         const bool bRule = JSYSRequestSizeOk(wSub, wSize);
         if (wSub == JSYS_SUB_C_PLACE_BET) {
-            JSYS_CMD_C_PlaceBet r;
-            Check(Read(p, wSize, r) == bRule);
+            const auto r = ReadGameRecord<JSYS_CMD_C_PlaceBet>(p, wSize);
+            Check(r.has_value() == bRule);
         }
     }
     return 0;

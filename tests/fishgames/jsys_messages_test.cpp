@@ -4,11 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "JSYSMessages.h"
 
 namespace {
+
+// The turntable's records are read as the shared reader's results (ReadGameRecord): no reader
+// fills one through an out-parameter (see lkpy_messages_test.cpp).
+template <class Record, class = void>
+struct HasOutParameterReader : std::false_type {};
+template <class Record>
+struct HasOutParameterReader<
+    Record, std::void_t<decltype(JSYSReadRecord(static_cast<const void*>(nullptr), WORD(0), std::declval<Record&>()))>>
+    : std::true_type {};
+static_assert(!HasOutParameterReader<JSYS_CMD_S_GameEnd>::value, "turntable records are read as results");
 
 typedef std::vector<BYTE> Bytes;
 
@@ -20,8 +32,8 @@ void Put(Bytes& b, size_t nOffset, T value) {
 
 template <class Record>
 bool Read(const Bytes& payload) {
-    Record record;
-    return JSYSReadRecord(payload.empty() ? nullptr : payload.data(), static_cast<WORD>(payload.size()), record);
+    return ReadGameRecord<Record>(payload.empty() ? nullptr : payload.data(), static_cast<WORD>(payload.size()))
+        .has_value();
 }
 
 // The rule and the record's reader (given a buffer of exactly the payload's size, so a read
@@ -83,12 +95,12 @@ TEST(JSYSMessagesTest, FieldsReadFromByteImages) {
     for (int a = 0; a < JSYS_AREA_COUNT; ++a) Put<int32_t>(start, 4 * a, 2 + a);
     Put<int64>(start, 48, -123456789012345LL);
     Put<BYTE>(start, 56, 27);
-    JSYS_CMD_S_GameStart gameStart;
-    ASSERT_TRUE(JSYSReadRecord(start.data(), 57, gameStart));
-    EXPECT_EQ(2, int(gameStart.nAreaMultiple[0]));
-    EXPECT_EQ(13, int(gameStart.nAreaMultiple[11]));
-    EXPECT_EQ(-123456789012345LL, int64(gameStart.lUserGold));
-    EXPECT_EQ(27, gameStart.cbTimeLeft);
+    const auto gameStart = ReadGameRecord<JSYS_CMD_S_GameStart>(start.data(), 57);
+    ASSERT_TRUE(gameStart);
+    EXPECT_EQ(2, int(gameStart->nAreaMultiple[0]));
+    EXPECT_EQ(13, int(gameStart->nAreaMultiple[11]));
+    EXPECT_EQ(-123456789012345LL, int64(gameStart->lUserGold));
+    EXPECT_EQ(27, gameStart->cbTimeLeft);
 
     Bytes end(27, 0xEE);
     Put<int64>(end, 0, 4000);
@@ -97,33 +109,33 @@ TEST(JSYSMessagesTest, FieldsReadFromByteImages) {
     Put<BYTE>(end, 21, 4);
     Put<BYTE>(end, 22, 27);
     Put<int32_t>(end, 23, 99);
-    JSYS_CMD_S_GameEnd gameEnd;
-    ASSERT_TRUE(JSYSReadRecord(end.data(), 27, gameEnd));
-    EXPECT_EQ(4000, int64(gameEnd.lUserWin));
-    EXPECT_EQ(70000000, int64(gameEnd.lRollingFigure));
-    EXPECT_EQ(1, int(gameEnd.nSecondRun));
-    EXPECT_EQ(4, gameEnd.cbFirstSlot);
-    EXPECT_EQ(27, gameEnd.cbSecondSlot);
-    EXPECT_EQ(99, int(gameEnd.nGoldPrizeMultiple));
+    const auto gameEnd = ReadGameRecord<JSYS_CMD_S_GameEnd>(end.data(), 27);
+    ASSERT_TRUE(gameEnd);
+    EXPECT_EQ(4000, int64(gameEnd->lUserWin));
+    EXPECT_EQ(70000000, int64(gameEnd->lRollingFigure));
+    EXPECT_EQ(1, int(gameEnd->nSecondRun));
+    EXPECT_EQ(4, gameEnd->cbFirstSlot);
+    EXPECT_EQ(27, gameEnd->cbSecondSlot);
+    EXPECT_EQ(99, int(gameEnd->nGoldPrizeMultiple));
 
     Bytes bet(14, 0);
     Put<WORD>(bet, 0, 7);
     Put<int32_t>(bet, 2, 10);
     Put<int64>(bet, 6, 1000000);
-    JSYS_CMD_S_PlayBet playBet;
-    ASSERT_TRUE(JSYSReadRecord(bet.data(), 14, playBet));
-    EXPECT_EQ(7, playBet.wChairID);
-    EXPECT_EQ(10, int(playBet.nArea));
-    EXPECT_EQ(1000000, int64(playBet.lAmount));
+    const auto playBet = ReadGameRecord<JSYS_CMD_S_PlayBet>(bet.data(), 14);
+    ASSERT_TRUE(playBet);
+    EXPECT_EQ(7, playBet->wChairID);
+    EXPECT_EQ(10, int(playBet->nArea));
+    EXPECT_EQ(1000000, int64(playBet->lAmount));
 
     Bytes clear(98, 0);
     Put<WORD>(clear, 0, 3);
     Put<int64>(clear, 2 + 8 * 11, 55);
-    JSYS_CMD_S_BetClear betClear;
-    ASSERT_TRUE(JSYSReadRecord(clear.data(), 98, betClear));
-    EXPECT_EQ(3, betClear.wChairID);
-    EXPECT_EQ(55, int64(betClear.lAreaAmount[11]));
-    EXPECT_EQ(0, int64(betClear.lAreaAmount[0]));
+    const auto betClear = ReadGameRecord<JSYS_CMD_S_BetClear>(clear.data(), 98);
+    ASSERT_TRUE(betClear);
+    EXPECT_EQ(3, betClear->wChairID);
+    EXPECT_EQ(55, int64(betClear->lAreaAmount[11]));
+    EXPECT_EQ(0, int64(betClear->lAreaAmount[0]));
 
     Bytes play(317, 0);
     Put<int64>(play, 0, 11);
@@ -135,27 +147,27 @@ TEST(JSYSMessagesTest, FieldsReadFromByteImages) {
     Put<int64>(play, 176 + 8 * 10, 77);
     Put<int32_t>(play, 272 + 4 * 10, 19);
     Put<BYTE>(play, 316, 9);
-    JSYS_CMD_S_StatusPlay scene;
-    ASSERT_TRUE(JSYSReadRecord(play.data(), 317, scene));
-    EXPECT_EQ(11, int64(scene.lUserScore));
-    EXPECT_EQ(22, int64(scene.lUserGold));
-    EXPECT_EQ(33, int64(scene.lAreaLimit));
-    EXPECT_EQ(44, int64(scene.lUserAreaLimit));
-    EXPECT_EQ(8, int(scene.nAreaMultiple[3]));
-    EXPECT_EQ(66, int64(scene.lAreaTotal[5]));
-    EXPECT_EQ(77, int64(scene.lUserBet[10]));
-    EXPECT_EQ(19, int(scene.nHistorySlot[10]));
-    EXPECT_EQ(9, scene.cbTimeLeft);
+    const auto scene = ReadGameRecord<JSYS_CMD_S_StatusPlay>(play.data(), 317);
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(11, int64(scene->lUserScore));
+    EXPECT_EQ(22, int64(scene->lUserGold));
+    EXPECT_EQ(33, int64(scene->lAreaLimit));
+    EXPECT_EQ(44, int64(scene->lUserAreaLimit));
+    EXPECT_EQ(8, int(scene->nAreaMultiple[3]));
+    EXPECT_EQ(66, int64(scene->lAreaTotal[5]));
+    EXPECT_EQ(77, int64(scene->lUserBet[10]));
+    EXPECT_EQ(19, int(scene->nHistorySlot[10]));
+    EXPECT_EQ(9, scene->cbTimeLeft);
 
     Bytes free(69, 0);
     Put<int64>(free, 16, 500);
     Put<int32_t>(free, 24, JSYS_NO_SLOT);
     Put<BYTE>(free, 68, 4);
-    JSYS_CMD_S_StatusFree freeScene;
-    ASSERT_TRUE(JSYSReadRecord(free.data(), 69, freeScene));
-    EXPECT_EQ(500, int64(freeScene.lUserAreaLimit));
-    EXPECT_EQ(JSYS_NO_SLOT, int(freeScene.nHistorySlot[0]));
-    EXPECT_EQ(4, freeScene.cbTimeLeft);
+    const auto freeScene = ReadGameRecord<JSYS_CMD_S_StatusFree>(free.data(), 69);
+    ASSERT_TRUE(freeScene);
+    EXPECT_EQ(500, int64(freeScene->lUserAreaLimit));
+    EXPECT_EQ(JSYS_NO_SLOT, int(freeScene->nHistorySlot[0]));
+    EXPECT_EQ(4, freeScene->cbTimeLeft);
 }
 
 TEST(JSYSMessagesTest, GameEndSlotsMustNameTheRing) {

@@ -2,11 +2,24 @@
 // records, the server-to-screen conversion and the bullet classes.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "LkpyMessages.h"
 
 namespace {
+
+// The fish records are read as the shared reader's results (ReadGameRecord): no reader fills one
+// through an out-parameter, which a call could pass together with a field of the same record, as
+// two arguments whose order of evaluation is unspecified.
+template <class Record, class = void>
+struct HasOutParameterReader : std::false_type {};
+template <class Record>
+struct HasOutParameterReader<
+    Record, std::void_t<decltype(LkpyReadRecord(static_cast<const void*>(nullptr), WORD(0), std::declval<Record&>()))>>
+    : std::true_type {};
+static_assert(!HasOutParameterReader<CMD_S_GameStatus>::value, "fish records are read as results");
 
 TEST(LkpyMessagesTest, ServerMessageSizeRules) {
     struct Case {
@@ -87,11 +100,10 @@ TEST(LkpyMessagesTest, ReadsNewFishRecordsInOrder) {
     EXPECT_EQ(3u, traces.size());  // nothing read from a refused payload
 
     CMD_S_HitFishLK hit = {7, 8, 9};
-    CMD_S_HitFishLK out = {0, 0, 0};
-    EXPECT_FALSE(LkpyReadRecord(&hit, 9, out));
-    EXPECT_EQ(0, int(out.fish_id));
-    EXPECT_TRUE(LkpyReadRecord(&hit, 10, out));
-    EXPECT_EQ(8, int(out.fish_id));
+    EXPECT_FALSE(ReadGameRecord<CMD_S_HitFishLK>(&hit, 9));
+    const auto out = ReadGameRecord<CMD_S_HitFishLK>(&hit, 10);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(8, int(out->fish_id));
 }
 
 TEST(LkpyMessagesTest, ServerPointsInScreenSpace) {

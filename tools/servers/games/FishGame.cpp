@@ -353,8 +353,8 @@ bool FishGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, 
     default: break;
     }
 
-    CMD_C_ExchangeFishScore request;
-    if (!LkpyReadRecord(pData, wDataSize, request)) return false;
+    const auto Request = ReadGameRecord<CMD_C_ExchangeFishScore>(pData, wDataSize);
+    if (!Request) return false;
     Seat& seat = seatIt->second;
     // The client counts its own exchange at once and follows the totals it is sent: a refusal
     // is answered to the asker with the unchanged totals, or it would keep what it counted.
@@ -362,7 +362,7 @@ bool FishGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pData, 
         AnswerRefusal(wChair, seat);
         return true;
     };
-    if (request.increase != 0) {
+    if (Request->increase != 0) {
         // The ledger's score decides, not the room's copy; a seat of his that has not gone back
         // yet comes first.
         if (m_Owed.count(dwUserID) != 0) return refuse();

@@ -33,17 +33,17 @@
 namespace hallserver {
 
 bool FishGame::OnUserFire(Table& table, WORD wChair, const BYTE* pData, WORD wDataSize) {
-    CMD_C_UserFire request;
-    if (!LkpyReadRecord(pData, wDataSize, request)) return false;
-    const int nMultiple = request.bullet_mulriple;
-    const int nKind = request.bullet_kind;
-    const float fAngle = request.angle;
+    const auto Request = ReadGameRecord<CMD_C_UserFire>(pData, wDataSize);
+    if (!Request) return false;
+    const int nMultiple = Request->bullet_mulriple;
+    const int nKind = Request->bullet_kind;
+    const float fAngle = Request->angle;
     Seat& seat = table.seats[wChair];
     const int nGapMs = m_Options.nFishFireGapMs;
     const bool bInRange = nMultiple >= kMinBulletMultiple && nMultiple <= kMaxBulletMultiple && nKind >= 0 &&
                           nKind < LKPY_BULLET_KIND_COUNT && nKind % 4 == LkpyBulletClass(nMultiple) &&
                           std::isfinite(fAngle);
-    const int nLock = request.lock_fishid;
+    const int nLock = Request->lock_fishid;
     if (!bInRange || (nGapMs > 0 && seat.nFireCreditMs < nGapMs) ||
         !Fire(table, wChair, seat, nMultiple, fAngle, nLock > 0 && FindFish(table, nLock) ? nLock : 0, 0xFFFF)) {
         AnswerRefusal(wChair, seat);
@@ -89,11 +89,11 @@ bool FishGame::Fire(Table& table, WORD wChair, Seat& seat, int nMultiple, float 
 }
 
 bool FishGame::OnCatchFish(Table& table, WORD wChair, const BYTE* pData, WORD wDataSize) {
-    CMD_C_CatchFish request;
-    if (!LkpyReadRecord(pData, wDataSize, request)) return false;
-    const WORD wBulletChair = request.chair_id;
-    const int nBulletId = request.bullet_id;
-    const int nFishId = request.fish_id;
+    const auto Request = ReadGameRecord<CMD_C_CatchFish>(pData, wDataSize);
+    if (!Request) return false;
+    const WORD wBulletChair = Request->chair_id;
+    const int nBulletId = Request->bullet_id;
+    const int nFishId = Request->fish_id;
     auto seatIt = table.seats.find(wBulletChair);
     if (seatIt == table.seats.end()) return true;
     Seat& shooter = seatIt->second;
@@ -102,7 +102,7 @@ bool FishGame::OnCatchFish(Table& table, WORD wChair, const BYTE* pData, WORD wD
     if (bulletIt == shooter.bullets.end()) return true;  // never fired, or already spent
     Bullet& bullet = *bulletIt;
     if (wBulletChair != wChair && bullet.wReportChair != wChair) return true;  // not this seat's to report
-    if (bullet.nKind != request.bullet_kind || bullet.nMultiple != request.bullet_mulriple) return true;
+    if (bullet.nKind != Request->bullet_kind || bullet.nMultiple != Request->bullet_mulriple) return true;
     if (bullet.net.size() >= static_cast<size_t>(kMaxNetCatches)) return true;
     if (FindFish(table, nFishId) == nullptr) return true;  // dead, gone, or never there
     if (std::find(bullet.net.begin(), bullet.net.end(), nFishId) != bullet.net.end()) return true;
@@ -219,20 +219,20 @@ void FishGame::SendSweepResult(Table& table, WORD wChair, int nSweepFishId, int6
 // not, and no client could kill it). The swept fish die with no score of their own (the sweep
 // fish's score was paid at its catch), so a list can kill fish but never win anything.
 bool FishGame::OnCatchSweepFish(Table& table, WORD wChair, const BYTE* pData, WORD wDataSize) {
-    CMD_C_CatchSweepFish request;
-    if (!LkpyReadRecord(pData, wDataSize, request)) return false;
-    if (request.chair_id != wChair) return true;
+    const auto Request = ReadGameRecord<CMD_C_CatchSweepFish>(pData, wDataSize);
+    if (!Request) return false;
+    if (Request->chair_id != wChair) return true;
     Seat& seat = table.seats[wChair];
-    const int nSweepFishId = request.fish_id;
+    const int nSweepFishId = Request->fish_id;
     auto sweepIt = std::find_if(seat.sweeps.begin(), seat.sweeps.end(),
                                 [nSweepFishId](const PendingSweep& p) { return p.nFishId == nSweepFishId; });
     if (sweepIt == seat.sweeps.end()) return true;
     const PendingSweep sweep = *sweepIt;
     seat.sweeps.erase(sweepIt);
-    const int nCount = std::max(0, std::min(static_cast<int>(request.catch_fish_count), LKPY_MAX_SWEEP_FISH));
+    const int nCount = std::max(0, std::min(static_cast<int>(Request->catch_fish_count), LKPY_MAX_SWEEP_FISH));
     std::vector<int> ids;
     for (int i = 0; i < nCount; ++i) {
-        const int nId = request.catch_fish_id[i];
+        const int nId = Request->catch_fish_id[i];
         const LiveFish* pFish = FindFish(table, nId);
         if (pFish == nullptr || nId == sweep.nFishId) continue;  // gone, listed twice, or the sweep fish
         if (!IsSweepable(*pFish)) continue;
@@ -248,9 +248,9 @@ bool FishGame::OnCatchSweepFish(Table& table, WORD wChair, const BYTE* pData, WO
 // seat (or of a bot it reports for) in flight. The catch chance falls as the payout grows, so a
 // client that reports too many hits wins nothing by it.
 bool FishGame::OnHitFishLK(Table& table, WORD wChair, const BYTE* pData, WORD wDataSize) {
-    CMD_C_HitFishLK request;
-    if (!LkpyReadRecord(pData, wDataSize, request)) return false;
-    LiveFish* pFish = FindFish(table, request.fish_id);
+    const auto Request = ReadGameRecord<CMD_C_HitFishLK>(pData, wDataSize);
+    if (!Request) return false;
+    LiveFish* pFish = FindFish(table, Request->fish_id);
     if (pFish == nullptr || pFish->nKind != 20) return true;
     Bullet* pBullet = nullptr;
     WORD wBulletChair = wChair;

@@ -207,11 +207,11 @@ bool TurntableGame::OnGameMessage(DWORD dwUserID, WORD wSubCmdID, const BYTE* pD
     if (!IsWatching(dwUserID) || !AtTable(dwUserID)) return true;  // not at the game
     switch (wSubCmdID) {
         case JSYS_SUB_C_PLACE_BET: {
-            JSYS_CMD_C_PlaceBet Request;
-            if (!JSYSReadRecord(pData, wDataSize, Request)) return false;
+            const auto Request = ReadGameRecord<JSYS_CMD_C_PlaceBet>(pData, wDataSize);
+            if (!Request) return false;
             // A zero amount (the renewal sends one for every area), a bet out of the rules or
             // beyond the round's cap is dropped; the client simply never sees it.
-            if (m_ePhase == PHASE_BET) PlaceBet(dwUserID, Request.nArea, Request.lAmount);
+            if (m_ePhase == PHASE_BET) PlaceBet(dwUserID, Request->nArea, Request->lAmount);
             return true;
         }
         case JSYS_SUB_C_CLEAR_BET:

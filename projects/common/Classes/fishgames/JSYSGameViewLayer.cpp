@@ -614,19 +614,19 @@ void JSYSGameViewLayer::PlayMusicOfRound() {
 }
 
 bool JSYSGameViewLayer::OnSubGameFree(const void* pData, WORD wDataSize) {
-    JSYS_CMD_S_GameFree Free;
-    if (!JSYSReadRecord(pData, wDataSize, Free)) return false;
-    StartCountdown(Free.cbTimeLeft);
+    const auto Free = ReadGameRecord<JSYS_CMD_S_GameFree>(pData, wDataSize);
+    if (!Free) return false;
+    StartCountdown(Free->cbTimeLeft);
     SetPhase(JSYS_PHASE_FREE);
     schedule(schedule_selector(JSYSGameViewLayer::OnRollingTick), 0.15f);
     return true;
 }
 
 bool JSYSGameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
-    JSYS_CMD_S_GameStart Start;
-    if (!JSYSReadRecord(pData, wDataSize, Start)) return false;
-    StartCountdown(Start.cbTimeLeft);
-    m_State.lOwnGold = Start.lUserGold;
+    const auto Start = ReadGameRecord<JSYS_CMD_S_GameStart>(pData, wDataSize);
+    if (!Start) return false;
+    StartCountdown(Start->cbTimeLeft);
+    m_State.lOwnGold = Start->lUserGold;
     m_State.lShownWin = 0;
     m_State.lRoundWin = 0;
     SetPhase(JSYS_PHASE_BET);
@@ -636,7 +636,7 @@ bool JSYSGameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
     std::fill(m_State.lOwnBet, m_State.lOwnBet + JSYS_AREA_COUNT, 0);
     m_State.lOwnBetTotal = 0;
     std::fill(m_State.lAreaTotal, m_State.lAreaTotal + JSYS_AREA_COUNT, 0);
-    for (int a = 0; a < JSYS_AREA_COUNT; ++a) m_State.nAreaMultiple[a] = Start.nAreaMultiple[a];
+    for (int a = 0; a < JSYS_AREA_COUNT; ++a) m_State.nAreaMultiple[a] = Start->nAreaMultiple[a];
     if (m_State.nPendingHistorySlot != JSYS_NO_SLOT) {
         if (JSYSGameLogic::IsSlot(m_State.nPendingHistorySlot))
             AddHistory(m_Logic.TurnTableAnimal(m_State.nPendingHistorySlot));
@@ -652,19 +652,19 @@ bool JSYSGameViewLayer::OnSubGameStart(const void* pData, WORD wDataSize) {
 }
 
 bool JSYSGameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
-    JSYS_CMD_S_GameEnd End;
-    if (!JSYSReadRecord(pData, wDataSize, End)) return false;
-    if (!JSYSGameEndSlotsOk(End)) return false;
+    const auto End = ReadGameRecord<JSYS_CMD_S_GameEnd>(pData, wDataSize);
+    if (!End) return false;
+    if (!JSYSGameEndSlotsOk(*End)) return false;
     StopCountdown();
-    m_State.nPendingHistorySlot = End.cbFirstSlot;
-    m_State.lRoundWin = End.lUserWin;
+    m_State.nPendingHistorySlot = End->cbFirstSlot;
+    m_State.lRoundWin = End->lUserWin;
     m_State.lShownWin = 0;
-    m_State.lRollingFigure = End.lRollingFigure;
-    m_State.bSecondRun = End.nSecondRun != 0;
-    m_State.nGoldPrizeMultiple = End.nGoldPrizeMultiple;
+    m_State.lRollingFigure = End->lRollingFigure;
+    m_State.bSecondRun = End->nSecondRun != 0;
+    m_State.nGoldPrizeMultiple = End->nGoldPrizeMultiple;
     SetPhase(JSYS_PHASE_RESULT);
-    m_State.cbResultSlot[0] = End.cbFirstSlot;
-    m_State.cbResultSlot[1] = End.cbSecondSlot;
+    m_State.cbResultSlot[0] = End->cbFirstSlot;
+    m_State.cbResultSlot[1] = End->cbSecondSlot;
     StartResult();
     SetDirty(DIRTY_RIGHT);
     UpdateScores();
@@ -674,13 +674,13 @@ bool JSYSGameViewLayer::OnSubGameEnd(const void* pData, WORD wDataSize) {
 }
 
 bool JSYSGameViewLayer::OnSubPlayBet(const void* pData, WORD wDataSize) {
-    JSYS_CMD_S_PlayBet Bet;
-    if (!JSYSReadRecord(pData, wDataSize, Bet)) return false;
-    const int nArea = Bet.nArea;
+    const auto Bet = ReadGameRecord<JSYS_CMD_S_PlayBet>(pData, wDataSize);
+    if (!Bet) return false;
+    const int nArea = Bet->nArea;
     if (nArea < 0 || nArea >= JSYS_AREA_COUNT) return true;  // no such area: nothing to show
-    const int64 lAmount = Bet.lAmount;
+    const int64 lAmount = Bet->lAmount;
     m_State.lAreaTotal[nArea] = Plus(m_State.lAreaTotal[nArea], lAmount);
-    if (IsOwnChair(Bet.wChairID)) {
+    if (IsOwnChair(Bet->wChairID)) {
         m_State.lOwnBetTotal = Plus(m_State.lOwnBetTotal, lAmount);
         m_State.lOwnGold = Minus(m_State.lOwnGold, lAmount);
         m_State.lOwnBet[nArea] = Plus(m_State.lOwnBet[nArea], lAmount);
@@ -691,11 +691,11 @@ bool JSYSGameViewLayer::OnSubPlayBet(const void* pData, WORD wDataSize) {
 }
 
 bool JSYSGameViewLayer::OnSubBetClear(const void* pData, WORD wDataSize) {
-    JSYS_CMD_S_BetClear Clear;
-    if (!JSYSReadRecord(pData, wDataSize, Clear)) return false;
-    const bool bOwn = IsOwnChair(Clear.wChairID);
+    const auto Clear = ReadGameRecord<JSYS_CMD_S_BetClear>(pData, wDataSize);
+    if (!Clear) return false;
+    const bool bOwn = IsOwnChair(Clear->wChairID);
     for (int a = 0; a < JSYS_AREA_COUNT; ++a) {
-        const int64 lAmount = Clear.lAreaAmount[a];
+        const int64 lAmount = Clear->lAreaAmount[a];
         if (lAmount <= 0) continue;
         if (bOwn) {
             m_State.lOwnBetTotal = Minus(m_State.lOwnBetTotal, lAmount);
@@ -719,16 +719,16 @@ void JSYSGameViewLayer::LoadSceneHistory(const int32_t nHistorySlot[JSYS_HISTORY
 }
 
 bool JSYSGameViewLayer::OnSubGameSceneFree(const void* pData, WORD wDataSize) {
-    JSYS_CMD_S_StatusFree Scene;
-    if (!JSYSReadRecord(pData, wDataSize, Scene)) return false;
-    StartCountdown(Scene.cbTimeLeft);
-    m_State.lSceneScore = Scene.lUserScore;
-    m_State.lAreaLimit = Scene.lAreaLimit;
-    m_State.lOwnAreaLimit = Scene.lUserAreaLimit;
-    m_State.lOwnGold = Scene.lUserScore;
+    const auto Scene = ReadGameRecord<JSYS_CMD_S_StatusFree>(pData, wDataSize);
+    if (!Scene) return false;
+    StartCountdown(Scene->cbTimeLeft);
+    m_State.lSceneScore = Scene->lUserScore;
+    m_State.lAreaLimit = Scene->lAreaLimit;
+    m_State.lOwnAreaLimit = Scene->lUserAreaLimit;
+    m_State.lOwnGold = Scene->lUserScore;
     SelectChip(1000);
     SetPhase(JSYS_PHASE_FREE);
-    LoadSceneHistory(Scene.nHistorySlot);
+    LoadSceneHistory(Scene->nHistorySlot);
     ShowHistory();
     SetDirty(DIRTY_RIGHT);
     UpdateScores();
@@ -737,24 +737,24 @@ bool JSYSGameViewLayer::OnSubGameSceneFree(const void* pData, WORD wDataSize) {
 }
 
 bool JSYSGameViewLayer::OnSubGameScenePlay(const void* pData, WORD wDataSize, bool bEnd) {
-    JSYS_CMD_S_StatusPlay Scene;
-    if (!JSYSReadRecord(pData, wDataSize, Scene)) return false;
-    StartCountdown(Scene.cbTimeLeft);
-    m_State.lSceneScore = Scene.lUserScore;
-    m_State.lAreaLimit = Scene.lAreaLimit;
-    m_State.lOwnAreaLimit = Scene.lUserAreaLimit;
-    m_State.lOwnGold = Scene.lUserGold;
+    const auto Scene = ReadGameRecord<JSYS_CMD_S_StatusPlay>(pData, wDataSize);
+    if (!Scene) return false;
+    StartCountdown(Scene->cbTimeLeft);
+    m_State.lSceneScore = Scene->lUserScore;
+    m_State.lAreaLimit = Scene->lAreaLimit;
+    m_State.lOwnAreaLimit = Scene->lUserAreaLimit;
+    m_State.lOwnGold = Scene->lUserGold;
     SelectChip(1000);
     SetPhase(bEnd ? JSYS_PHASE_RESULT : JSYS_PHASE_BET);
     int64 lTotal = 0;
     for (int a = 0; a < JSYS_AREA_COUNT; ++a) {
-        m_State.lAreaTotal[a] = Scene.lAreaTotal[a];
-        m_State.lOwnBet[a] = Scene.lUserBet[a];
-        m_State.nAreaMultiple[a] = Scene.nAreaMultiple[a];
+        m_State.lAreaTotal[a] = Scene->lAreaTotal[a];
+        m_State.lOwnBet[a] = Scene->lUserBet[a];
+        m_State.nAreaMultiple[a] = Scene->nAreaMultiple[a];
         lTotal = Plus(lTotal, m_State.lOwnBet[a]);
     }
     m_State.lOwnBetTotal = lTotal;
-    LoadSceneHistory(Scene.nHistorySlot);
+    LoadSceneHistory(Scene->nHistorySlot);
     ShowHistory();
     SetDirty(DIRTY_RIGHT | DIRTY_BETS | DIRTY_MULTIPLES);
     UpdateScores();

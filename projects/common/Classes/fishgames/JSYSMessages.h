@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 
 #include "BaseTypes.h"
+#include "GameRecord.h"
 #include "JSYSGameLogic.h"
 
 // Server to client.
@@ -128,12 +128,3 @@ bool JSYSRequestSizeOk(WORD wSubCmdID, WORD wDataSize);
 // The slots of a game end name slots of the ring: the first always, the second when the first
 // is a shark (the light runs a second time).
 bool JSYSGameEndSlotsOk(const JSYS_CMD_S_GameEnd& end);
-
-// Copies a fixed-size record out of a payload of exactly its size; false (record untouched)
-// for any other size.
-template <class Record>
-bool JSYSReadRecord(const void* pData, WORD wDataSize, Record& record) {
-    if (pData == nullptr || wDataSize != sizeof(Record)) return false;
-    std::memcpy(&record, pData, sizeof(Record));
-    return true;
-}

@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 #include <vector>
 
 #include "BaseTypes.h"
+#include "GameRecord.h"
 
 const int LKPY_CHAIR_COUNT = 8;           // seats 0..7, the server's chairs
 const int LKPY_MAX_FISH_KIND = 41;        // per-kind tables hold this many entries
@@ -236,15 +236,6 @@ bool LkpyGameMessageSizeOk(int nGameKind, WORD wSubCmdID, WORD wDataSize);
 bool LkpySceneSizeOk(BYTE cbGameStatus, WORD wDataSize);
 // Requests the server receives; an unknown sub id is refused.
 bool LkpyRequestSizeOk(WORD wSubCmdID, WORD wDataSize);
-
-// Copies a fixed-size record out of a payload of exactly its size; false (record untouched)
-// for any other size.
-template <class Record>
-bool LkpyReadRecord(const void* pData, WORD wDataSize, Record& record) {
-    if (pData == nullptr || wDataSize != sizeof(Record)) return false;
-    std::memcpy(&record, pData, sizeof(Record));
-    return true;
-}
 
 // The new-fish records of a LKPY_SUB_S_FISH_TRACE payload (any whole number, none included);
 // false (nothing read) when the size is not a multiple of the record.

@@ -20,38 +20,38 @@ bool lkpy_GameManager::IsBigCatchKind(int nFishKind) const {
 
 // Handled also while the view is leaving.
 bool lkpy_GameManager::OnSubCatchFish(const void* pData, WORD wDataSize) {
-    CMD_S_CatchFish record;
-    if (!LkpyReadRecord(pData, wDataSize, record)) return false;
-    const WORD wChair = record.chair_id;
+    const auto Catch = ReadGameRecord<CMD_S_CatchFish>(pData, wDataSize);
+    if (!Catch) return false;
+    const WORD wChair = Catch->chair_id;
     if (wChair >= LKPY_CHAIR_COUNT) return true;
-    const long long lScore = record.fish_score;
-    lkpy_FishManager::getInstance()->CatchFish(wChair, record.fish_id, lScore);
+    const long long lScore = Catch->fish_score;
+    lkpy_FishManager::getInstance()->CatchFish(wChair, Catch->fish_id, lScore);
     lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::getInstance();
     pSeats->AddScore(wChair, lScore);
-    if (IsBigCatchKind(record.fish_kind)) lkpy_BingoManager::getInstance()->ShowBingo(wChair, lScore);
+    if (IsBigCatchKind(Catch->fish_kind)) lkpy_BingoManager::getInstance()->ShowBingo(wChair, lScore);
     // The catching bullet gave the shooter the ion cannon; multiple 0 keeps the seat's multiple.
-    if (record.bullet_ion & 1) pSeats->SetCannon(wChair, 0, CANNON_STATE_ION);
+    if (Catch->bullet_ion & 1) pSeats->SetCannon(wChair, 0, CANNON_STATE_ION);
     return true;
 }
 
 bool lkpy_GameManager::OnSubCatSweepFishResult(const void* pData, WORD wDataSize) {
-    CMD_S_CatchSweepFishResult record;
-    if (!LkpyReadRecord(pData, wDataSize, record)) return false;
-    const WORD wChair = record.chair_id;
+    const auto Result = ReadGameRecord<CMD_S_CatchSweepFishResult>(pData, wDataSize);
+    if (!Result) return false;
+    const WORD wChair = Result->chair_id;
     if (wChair >= LKPY_CHAIR_COUNT) return true;
     int ids[LKPY_MAX_SWEEP_FISH];
-    for (int i = 0; i < LKPY_MAX_SWEEP_FISH; ++i) ids[i] = record.catch_fish_id[i];
-    lkpy_FishManager::getInstance()->CatchSweepFishResult(wChair, record.fish_id, record.fish_score, ids,
-                                                          record.catch_fish_count);
-    lkpy_UserInfoManager::getInstance()->AddScore(wChair, record.fish_score);
+    for (int i = 0; i < LKPY_MAX_SWEEP_FISH; ++i) ids[i] = Result->catch_fish_id[i];
+    lkpy_FishManager::getInstance()->CatchSweepFishResult(wChair, Result->fish_id, Result->fish_score, ids,
+                                                          Result->catch_fish_count);
+    lkpy_UserInfoManager::getInstance()->AddScore(wChair, Result->fish_score);
     return true;
 }
 
 bool lkpy_GameManager::OnSubCatSweepFish(const void* pData, WORD wDataSize) {
-    CMD_S_CatchSweepFish record;
-    if (!LkpyReadRecord(pData, wDataSize, record)) return false;
-    const WORD wChair = record.chair_id;
+    const auto Sweep = ReadGameRecord<CMD_S_CatchSweepFish>(pData, wDataSize);
+    if (!Sweep) return false;
+    const WORD wChair = Sweep->chair_id;
     if (wChair >= LKPY_CHAIR_COUNT || wChair != GetSelfChairID()) return true;
-    lkpy_FishManager::getInstance()->CatchSweepFish(wChair, record.fish_id);
+    lkpy_FishManager::getInstance()->CatchSweepFish(wChair, Sweep->fish_id);
     return true;
 }

@@ -426,13 +426,13 @@ void lkpy_GameManager::ApplyConfig(const Config& config) {
 
 bool lkpy_GameManager::OnSubGameConfig(const void* pData, WORD wDataSize) {
     if (m_nGameKind == 2010) {
-        CMD_S_GameConfig_Lkpy config;
-        if (!LkpyReadRecord(pData, wDataSize, config)) return false;
-        ApplyConfig(config);
+        const auto Config = ReadGameRecord<CMD_S_GameConfig_Lkpy>(pData, wDataSize);
+        if (!Config) return false;
+        ApplyConfig(*Config);
     } else {
-        CMD_S_GameConfig config;
-        if (!LkpyReadRecord(pData, wDataSize, config)) return false;
-        ApplyConfig(config);
+        const auto Config = ReadGameRecord<CMD_S_GameConfig>(pData, wDataSize);
+        if (!Config) return false;
+        ApplyConfig(*Config);
     }
     for (int i = 0; i < LKPY_CHAIR_COUNT; ++i)
         lkpy_UserInfoManager::getInstance()->SetCannon(i, m_nMinBulletMultiple, CANNON_STATE_NORMAL);
@@ -481,24 +481,24 @@ bool lkpy_GameManager::OnSubStopFreeze(const void* pData, WORD wDataSize) {
 }
 
 bool lkpy_GameManager::OnSubHitFishLK(const void* pData, WORD wDataSize) {
-    CMD_S_HitFishLK record;
-    if (!LkpyReadRecord(pData, wDataSize, record)) return false;
-    lkpy_FishManager::getInstance()->HitFishLK(record.chair_id, record.fish_id, record.fish_mulriple);
+    const auto Hit = ReadGameRecord<CMD_S_HitFishLK>(pData, wDataSize);
+    if (!Hit) return false;
+    lkpy_FishManager::getInstance()->HitFishLK(Hit->chair_id, Hit->fish_id, Hit->fish_mulriple);
     return true;
 }
 
 bool lkpy_GameManager::OnSubSwitchScene(const void* pData, WORD wDataSize) {
-    CMD_S_SwitchScene record;
-    if (!LkpyReadRecord(pData, wDataSize, record)) return false;
+    const auto Switch = ReadGameRecord<CMD_S_SwitchScene>(pData, wDataSize);
+    if (!Switch) return false;
     SetFireEnabled(false);
     lkpy_SceneManager::getInstance()->SwitchScene();
     lkpy_FishManager* pManager = lkpy_FishManager::getInstance();
     pManager->MarkSceneSwitch();
 
-    const int nSceneKind = record.scene_kind;
+    const int nSceneKind = Switch->scene_kind;
     if (nSceneKind < 0 || nSceneKind > 4) return true;
     const Formation& formation = kFormations[nSceneKind];
-    if (record.fish_count != formation.nCount) return false;
+    if (Switch->fish_count != formation.nCount) return false;
 
     tagTraceJob job;
     std::memset(&job, 0, sizeof(job));
@@ -508,12 +508,12 @@ bool lkpy_GameManager::OnSubSwitchScene(const void* pData, WORD wDataSize) {
     }
     job.nPointCount = LKPY_MAX_TRACE_POINTS;
     for (int i = 0; i < formation.nCount; ++i) {
-        const int nKind = record.fish_kind[i];
+        const int nKind = Switch->fish_kind[i];
         if (!InKinds(nKind)) continue;
         // The formation's own paths: a switch after switch during one slide fills the sea only
         // up to what it may hold.
         const TraceList& path = formation.pTraces[i];
-        Fish* pFish = pManager->AddFish(nKind, record.fish_id[i], m_nFishMultiple[nKind], &job, 0, m_fFishSpeed[nKind],
+        Fish* pFish = pManager->AddFish(nKind, Switch->fish_id[i], m_nFishMultiple[nKind], &job, 0, m_fFishSpeed[nKind],
                                         m_fFishBoundingWidth[nKind], m_fFishBoundingHeight[nKind],
                                         m_fFishHitRadius[nKind], path.size());
         if (pFish == nullptr) continue;
@@ -531,13 +531,13 @@ bool lkpy_GameManager::OnSubSwitchScene(const void* pData, WORD wDataSize) {
 
 bool lkpy_GameManager::OnGameSceneMessage(BYTE cbGameStatus, const void* pData, WORD wDataSize) {
     if (cbGameStatus != LKPY_STATUS_FREE && cbGameStatus != LKPY_STATUS_PLAY) return true;
-    CMD_S_GameStatus record;
-    if (!LkpyReadRecord(pData, wDataSize, record)) return false;
-    m_lOwnScoreBase = record.user_score;
-    for (int i = 0; i < LKPY_CHAIR_COUNT; ++i) m_lExchangedScore[i] = record.exchange_fish_score[i];
-    for (int i = 0; i < LKPY_CHAIR_COUNT; ++i) lkpy_UserInfoManager::getInstance()->SetScore(i, record.fish_score[i]);
+    const auto Status = ReadGameRecord<CMD_S_GameStatus>(pData, wDataSize);
+    if (!Status) return false;
+    m_lOwnScoreBase = Status->user_score;
+    for (int i = 0; i < LKPY_CHAIR_COUNT; ++i) m_lExchangedScore[i] = Status->exchange_fish_score[i];
+    for (int i = 0; i < LKPY_CHAIR_COUNT; ++i) lkpy_UserInfoManager::getInstance()->SetScore(i, Status->fish_score[i]);
     m_dqUnansweredShots.clear();  // the scene's scores are the room's, every shot counted
-    m_nClosedSeasonSeconds = record.closed_season_seconds;
+    m_nClosedSeasonSeconds = Status->closed_season_seconds;
     if (m_nClosedSeasonSeconds > 0) {
         m_bClosedSeason = true;
         m_bMayFire = false;

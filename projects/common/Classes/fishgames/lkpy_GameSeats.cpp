@@ -31,9 +31,9 @@ void lkpy_GameManager::ApplyOwnShotEcho(int64 lChange) {
 }
 
 bool lkpy_GameManager::OnSubExchangeFishScore(const void* pData, WORD wDataSize) {
-    CMD_S_ExchangeFishScore record;
-    if (!LkpyReadRecord(pData, wDataSize, record)) return false;
-    const WORD wChair = record.chair_id;
+    const auto Exchange = ReadGameRecord<CMD_S_ExchangeFishScore>(pData, wDataSize);
+    if (!Exchange) return false;
+    const WORD wChair = Exchange->chair_id;
     if (wChair >= LKPY_CHAIR_COUNT) return true;
     lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::getInstance();
     if (wChair == GetSelfChairID()) {
@@ -43,22 +43,22 @@ bool lkpy_GameManager::OnSubExchangeFishScore(const void* pData, WORD wDataSize)
         // exchanged totals and takes back the cost of every shot still unanswered, so that it
         // shows the room's value: an echoed exchange counts once, a refused shot or exchange is
         // given back, and a shot echoed later is charged by its echo.
-        int64 lChange = SeatScoreDifference(record.exchange_fish_score, m_lExchangedScore[wChair]);
+        int64 lChange = SeatScoreDifference(Exchange->exchange_fish_score, m_lExchangedScore[wChair]);
         for (int64 lCost : m_dqUnansweredShots) lChange = SeatScoreSum(lChange, lCost);
         m_dqUnansweredShots.clear();
         pSeats->AddScore(wChair, lChange);
     } else {
-        pSeats->AddScore(wChair, record.swap_fish_score);
+        pSeats->AddScore(wChair, Exchange->swap_fish_score);
     }
-    m_lExchangedScore[wChair] = record.exchange_fish_score;
+    m_lExchangedScore[wChair] = Exchange->exchange_fish_score;
     if (wChair == GetSelfChairID()) UpdateSelfScore();
     return true;
 }
 
 bool lkpy_GameManager::OnSubBulletIonTimeout(const void* pData, WORD wDataSize) {
-    CMD_S_BulletIonTimeout record;
-    if (!LkpyReadRecord(pData, wDataSize, record)) return false;
-    const WORD wChair = record.chair_id;
+    const auto Timeout = ReadGameRecord<CMD_S_BulletIonTimeout>(pData, wDataSize);
+    if (!Timeout) return false;
+    const WORD wChair = Timeout->chair_id;
     if (wChair >= LKPY_CHAIR_COUNT) return true;
     lkpy_UserInfoManager* pSeats = lkpy_UserInfoManager::getInstance();
     if (wChair == GetSelfChairID()) {
@@ -71,10 +71,10 @@ bool lkpy_GameManager::OnSubBulletIonTimeout(const void* pData, WORD wDataSize) 
 }
 
 bool lkpy_GameManager::OnSubReturnScore(const void* pData, WORD wDataSize) {
-    CMD_S_ReturnBulletScore record;
-    if (!LkpyReadRecord(pData, wDataSize, record)) return false;
-    if (record.chair_id < LKPY_CHAIR_COUNT)
-        lkpy_UserInfoManager::getInstance()->AddScore(record.chair_id, record.reason_score);
+    const auto Returned = ReadGameRecord<CMD_S_ReturnBulletScore>(pData, wDataSize);
+    if (!Returned) return false;
+    if (Returned->chair_id < LKPY_CHAIR_COUNT)
+        lkpy_UserInfoManager::getInstance()->AddScore(Returned->chair_id, Returned->reason_score);
     return true;
 }
 

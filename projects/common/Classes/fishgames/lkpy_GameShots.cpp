@@ -20,11 +20,11 @@ const float kOtherShotSoundCooldown = 2.0f;
 }  // namespace
 
 bool lkpy_GameManager::OnSubUserFire(const void* pData, WORD wDataSize) {
-    CMD_S_UserFire record;
-    if (!LkpyReadRecord(pData, wDataSize, record)) return false;
+    const auto Fire = ReadGameRecord<CMD_S_UserFire>(pData, wDataSize);
+    if (!Fire) return false;
     if (m_bLeaving || IsExiting() || m_bClosedSeason) return true;
-    const WORD wChair = record.chair_id;
-    const int nKind = record.bullet_kind;
+    const WORD wChair = Fire->chair_id;
+    const int nKind = Fire->bullet_kind;
     // A seat or a bullet kind the game does not have indexes no table and fires nothing.
     if (wChair >= LKPY_CHAIR_COUNT || nKind < 0 || nKind >= LKPY_BULLET_KIND_COUNT) return true;
 
@@ -33,8 +33,8 @@ bool lkpy_GameManager::OnSubUserFire(const void* pData, WORD wDataSize) {
     const CCPoint cannon = pSeats->GetCannonPos(wChair);
     // A heading that is not a number points the cannon and the shot straight out of its seat;
     // one of many turns is folded, so that the cannon's degrees are a float.
-    float fAngle = lkpy_BulletManager::ShotHeading(wChair, record.angle);
-    int nLock = record.lock_fishid;
+    float fAngle = lkpy_BulletManager::ShotHeading(wChair, Fire->angle);
+    int nLock = Fire->lock_fishid;
     pLock->SetLockFishId(wChair, nLock);
     if (nLock <= 0) {
         pLock->ClearLock(wChair);
@@ -57,14 +57,14 @@ bool lkpy_GameManager::OnSubUserFire(const void* pData, WORD wDataSize) {
     const bool bOwn = wChair == GetSelfChairID();
     // The own shot was paid when it was fired.
     if (bOwn)
-        ApplyOwnShotEcho(record.fish_score);
+        ApplyOwnShotEcho(Fire->fish_score);
     else
-        pSeats->AddScore(wChair, record.fish_score);
-    pSeats->SetCannon(wChair, record.bullet_mulriple, nKind < 4 ? CANNON_STATE_NORMAL : CANNON_STATE_ION);
+        pSeats->AddScore(wChair, Fire->fish_score);
+    pSeats->SetCannon(wChair, Fire->bullet_mulriple, nKind < 4 ? CANNON_STATE_NORMAL : CANNON_STATE_ION);
     pSeats->SetCannonAngle(wChair, static_cast<float>(fAngle * 180.0 / kPi));
-    pSeats->PlayFireAnimation(wChair, record.bullet_id, record.lock_fishid);
-    lkpy_BulletManager::getInstance()->Fire(nKind, record.bullet_id, record.bullet_mulriple, wChair,
-                                            record.android_chairid, nLock, cannon, fAngle, m_fBulletSpeed[nKind],
+    pSeats->PlayFireAnimation(wChair, Fire->bullet_id, Fire->lock_fishid);
+    lkpy_BulletManager::getInstance()->Fire(nKind, Fire->bullet_id, Fire->bullet_mulriple, wChair,
+                                            Fire->android_chairid, nLock, cannon, fAngle, m_fBulletSpeed[nKind],
                                             m_fNetRadius[nKind]);
     if (!bOwn && m_bOtherShotSoundReady) {
         m_bOtherShotSoundReady = false;

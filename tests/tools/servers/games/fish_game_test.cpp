@@ -68,13 +68,11 @@ protected:
     CMD_S_UserFire Fire(DWORD dwUserID, int nMultiple, int nLock = 0) {
         const size_t nBefore = room.To(dwUserID, LKPY_SUB_S_USER_FIRE).size();
         EXPECT_TRUE(Request(dwUserID, LKPY_SUB_C_USER_FIRE, FireRequest(nMultiple, kClassKind, 3.14159f, nLock)));
-        CMD_S_UserFire fire;
-        std::memset(&fire, 0, sizeof(fire));
         const std::vector<Bytes> fires = room.To(dwUserID, LKPY_SUB_S_USER_FIRE);
-        if (fires.size() > nBefore) {
-            EXPECT_TRUE(LkpyReadRecord(fires.back().data(), WORD(fires.back().size()), fire));
-        }
-        return fire;
+        if (fires.size() <= nBefore) return CMD_S_UserFire{};
+        const auto fire = ReadGameRecord<CMD_S_UserFire>(fires.back().data(), WORD(fires.back().size()));
+        EXPECT_TRUE(fire);
+        return fire.value_or(CMD_S_UserFire{});
     }
     void Exchange(DWORD dwUserID, int nTimes) {
         for (int i = 0; i < nTimes; ++i) ASSERT_TRUE(Request(dwUserID, LKPY_SUB_C_EXCHANGE_FISHSCORE, Bytes{1}));
@@ -83,9 +81,9 @@ protected:
     std::vector<Record> Records(DWORD dwUserID, WORD wSub) {
         std::vector<Record> out;
         for (const Bytes& b : room.To(dwUserID, wSub)) {
-            Record r;
-            EXPECT_TRUE(LkpyReadRecord(b.data(), WORD(b.size()), r));
-            out.push_back(r);
+            const auto r = ReadGameRecord<Record>(b.data(), WORD(b.size()));
+            EXPECT_TRUE(r);
+            if (r) out.push_back(*r);
         }
         return out;
     }
@@ -140,9 +138,9 @@ TEST_F(FishGameTest, ASeatedPlayerGetsSceneConfigurationAndAShoal) {
         EXPECT_EQ(LKPY_STATUS_PLAY, room.To(kAlice, SUBID_GF_OPTION, MAINID_GF_FRAME)[0][0]);
         const std::vector<Bytes> scenes = room.To(kAlice, SUBID_GF_SCENE, MAINID_GF_FRAME);
         ASSERT_EQ(1u, scenes.size());
-        CMD_S_GameStatus scene;
-        ASSERT_TRUE(LkpyReadRecord(scenes[0].data(), WORD(scenes[0].size()), scene));
-        EXPECT_EQ(5000, int64(scene.user_score));
+        const auto scene = ReadGameRecord<CMD_S_GameStatus>(scenes[0].data(), WORD(scenes[0].size()));
+        ASSERT_TRUE(scene);
+        EXPECT_EQ(5000, int64(scene->user_score));
         const std::vector<Bytes> configs = room.To(kAlice, LKPY_SUB_S_GAME_CONFIG);
         ASSERT_EQ(1u, configs.size());
         EXPECT_EQ(c.configSize, configs[0].size());
@@ -189,16 +187,16 @@ TEST_F(FishGameTest, SceneSwitchesCarryTheFormationsAndQuietTheSea) {
         game->Advance(options.nFishSceneMs);
         const std::vector<Bytes> switches = room.To(kAlice, LKPY_SUB_S_SWITCH_SCENE);
         ASSERT_EQ(1u, switches.size());
-        CMD_S_SwitchScene record;
-        ASSERT_TRUE(LkpyReadRecord(switches[0].data(), WORD(switches[0].size()), record));
-        EXPECT_EQ(s % 5, int(record.scene_kind));
-        EXPECT_EQ(FishGame::FormationFishCount(s % 5), int(record.fish_count));
+        const auto record = ReadGameRecord<CMD_S_SwitchScene>(switches[0].data(), WORD(switches[0].size()));
+        ASSERT_TRUE(record);
+        EXPECT_EQ(s % 5, int(record->scene_kind));
+        EXPECT_EQ(FishGame::FormationFishCount(s % 5), int(record->fish_count));
         std::set<int> ids;
-        for (int i = 0; i < record.fish_count; ++i) {
-            EXPECT_LT(int(record.fish_kind[i]), 40);
-            ids.insert(record.fish_id[i]);
+        for (int i = 0; i < record->fish_count; ++i) {
+            EXPECT_LT(int(record->fish_kind[i]), 40);
+            ids.insert(record->fish_id[i]);
         }
-        EXPECT_EQ(size_t(record.fish_count), ids.size());
+        EXPECT_EQ(size_t(record->fish_count), ids.size());
         // No new fish while the formation comes in and swims.
         game->Advance(FishGame::kSwitchQuietMs - 1);
         EXPECT_TRUE(room.To(kAlice, LKPY_SUB_S_FISH_TRACE).empty());
@@ -865,12 +863,12 @@ TEST_F(FishGameTest, ASweepPaysOnceAndTakesOnlyLivingFishOfItsRule) {
         }
         const std::vector<Bytes> results = room.To(kBob, LKPY_SUB_S_CATCH_SWEEP_FISH_RESULT);
         ASSERT_EQ(1u, results.size());
-        CMD_S_CatchSweepFishResult result;
-        ASSERT_TRUE(LkpyReadRecord(results[0].data(), WORD(results[0].size()), result));
-        EXPECT_EQ(nSweep, int(result.fish_id));
-        EXPECT_EQ(lPay, int64(result.fish_score));
-        ASSERT_EQ(int(expected.size()), int(result.catch_fish_count));
-        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i], int(result.catch_fish_id[i]));
+        const auto result = ReadGameRecord<CMD_S_CatchSweepFishResult>(results[0].data(), WORD(results[0].size()));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(nSweep, int(result->fish_id));
+        EXPECT_EQ(lPay, int64(result->fish_score));
+        ASSERT_EQ(int(expected.size()), int(result->catch_fish_count));
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i], int(result->catch_fish_id[i]));
         for (int f : expected) EXPECT_FALSE(Alive(f));
         // Paid once: a second list is refused.
         EXPECT_EQ(lBefore - 100 + lPay, game->GetFishScore(kAlice));

@@ -21,10 +21,9 @@ std::vector<BYTE> Bytes(const Record& r) {
 
 template <class Record>
 Record Read(const hallserver::ClientPacket& packet) {
-    Record r;
-    std::memset(&r, 0, sizeof(r));
-    EXPECT_TRUE(LkpyReadRecord(packet.data.data(), WORD(packet.data.size()), r));
-    return r;
+    const auto r = ReadGameRecord<Record>(packet.data.data(), WORD(packet.data.size()));
+    EXPECT_TRUE(r);
+    return r.value_or(Record{});  // zeros when the packet holds no such record
 }
 
 // Logs on to the room at the port, sits at the table and chair and waits for the scene (and with

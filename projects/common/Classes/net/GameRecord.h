@@ -1,6 +1,7 @@
-// Reading a fixed-size game record out of a received payload, shared by the card games and our
-// servers: the record comes back only when the payload has exactly its size. Records are packed,
-// so their fields may be misaligned: read them by value, never through a pointer or a reference.
+// Reading a fixed-size game record out of a received payload, shared by the card games, the fish
+// and turntable games and our servers: the record comes back only when the payload has exactly
+// its size. Records are packed, so their fields may be misaligned: read them by value, never
+// through a pointer or a reference.
 //
 // The record is the reader's result, not an out-parameter: a call cannot pass the reading and a
 // field of the record it fills as two arguments of one call (whose order of evaluation is
