@@ -90,7 +90,13 @@ void Help() {
     std::printf("\nPasswords: a wrong one closes the link; failures are counted per account and per\n"
                 "address, and after the first a check waits %lld ms, doubling up to %lld s for an account\n"
                 "and %lld s for an address (an address the account logged on from waits only for the\n"
-                "account's); forgotten %lld minutes after the last. The same for the bank password.\n",
+                "account's); forgotten %lld minutes after the last. The same for the bank password. An\n"
+                "account, and an address, is checked once per wait, however many links ask: one request\n"
+                "waits for the check, the others are refused at once; a request from an address the\n"
+                "account logged on from goes before one from elsewhere.\n"
+                "\nConnections: at a bound, a newcomer takes the place only of a connection that has had\n"
+                "its say and has not logged on with a password; else it is refused and told the server\n"
+                "is full. Nobody logged on with his password, and no request waiting, is pushed out.\n",
                 static_cast<long long>(rules.firstDelay.count()),
                 static_cast<long long>(rules.maxAccountDelay.count() / 1000),
                 static_cast<long long>(rules.maxAddressDelay.count() / 1000),
