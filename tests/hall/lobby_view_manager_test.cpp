@@ -43,6 +43,17 @@ protected:
         HallTest::TearDown();
     }
 
+    // The room of the kind logged on to, its tables shown and a seat taken: the kind's view, opened
+    // by the hall.
+    FrameGameView* OpenGameView(int nKindID) {
+        m->SetKindID(nKindID);
+        m->OnRoomLogonFinish();
+        m->ShowGameTable();
+        advance(0.55f);
+        m->CreateGameView();
+        return m->GetGameView();
+    }
+
     static float X(CCNode* pNode) { return pNode->getPositionX(); }
     static bool RefreshScheduled(GameTable* pTable) {
         return CCDirector::sharedDirector()->getScheduler()->isScheduledForTarget(
@@ -156,12 +167,7 @@ TEST_F(ViewManagerTest, SeatOpensTheViewOfTheKindAndLeavingReturnsToTheTables) {
 // sent away does) is forgotten: a node made later at its address, once the allocator hands the
 // address out again, is not taken for it.
 TEST_F(ViewManagerTest, ANodeMadeWhereAGoneViewLayIsNotTakenForIt) {
-    m->SetKindID(163);
-    m->OnRoomLogonFinish();
-    m->ShowGameTable();
-    advance(0.55f);
-    m->CreateGameView();
-    auto* pView = dynamic_cast<Ox4TbGameViewLayer*>(m->GetGameView());
+    auto* pView = dynamic_cast<Ox4TbGameViewLayer*>(OpenGameView(163));
     ASSERT_NE(pView, nullptr);
     const void* pWhere = pView;
     ClientSocketSink::GetInstance()->SetFrameGameView(nullptr);
@@ -213,12 +219,7 @@ TEST_F(ViewManagerTest, KindsWithoutAViewOpenNothing) {
 TEST_F(ViewManagerTest, KindNineOpensTheSanGongView) {
     GameTable* pTable = m->GetGameTable();
     g_GlobalUnits.m_wChairCount = 4;
-    m->SetKindID(9);
-    m->OnRoomLogonFinish();
-    m->ShowGameTable();
-    advance(0.55f);
-    m->CreateGameView();
-    auto* pView = dynamic_cast<SGGameViewLayer*>(m->GetGameView());
+    auto* pView = dynamic_cast<SGGameViewLayer*>(OpenGameView(9));
     ASSERT_NE(pView, nullptr);
     EXPECT_EQ(pView->getParent(), m_pScene);
     EXPECT_TRUE(pView->isVisible());
@@ -251,12 +252,7 @@ TEST_F(ViewManagerTest, LeavingAViewThatAwaitsAnAnswerLeavesNoLoadingLayer) {
     };
     for (const Case& c : {Case{163, 2.5f}, Case{9, 2.5f}, Case{163, 1.0f}}) {
         SCOPED_TRACE(::testing::Message() << "kind " << c.nKind << " after " << c.fWaitBeforeLeave << " s");
-        m->SetKindID(c.nKind);
-        m->OnRoomLogonFinish();
-        m->ShowGameTable();
-        advance(0.55f);
-        m->CreateGameView();
-        FrameGameView* pView = m->GetGameView();
+        FrameGameView* pView = OpenGameView(c.nKind);
         ASSERT_NE(pView, nullptr);
         pView->StartNetWatchdog();  // as every game send does
         advance(c.fWaitBeforeLeave);
@@ -285,12 +281,7 @@ TEST_F(ViewManagerTest, ABoxOfAViewThatHasGoneOnlyClosesWhenConfirmed) {
     };
     for (const Case& c : {Case{"its own clock", true}, Case{"a new seat", false}}) {
         SCOPED_TRACE(c.pszRoad);
-        m->SetKindID(163);
-        m->OnRoomLogonFinish();
-        m->ShowGameTable();
-        advance(0.55f);
-        m->CreateGameView();
-        FrameGameView* pGone = m->GetGameView();
+        FrameGameView* pGone = OpenGameView(163);
         ASSERT_NE(pGone, nullptr);
         const char szText[] = "您长时间没有开始游戏，已离开座位。";
         std::vector<BYTE> message = {FRAME_FLAG_CLOSE_GAME & 0xFF, FRAME_FLAG_CLOSE_GAME >> 8, 0, 0};
@@ -339,12 +330,7 @@ TEST_F(ViewManagerTest, TheFishViewsExitQuestionConfirmedAfterTheViewHasGoneOnly
     };
     for (const Case& c : {Case{"taken away by the hall", true}, Case{"a new seat", false}}) {
         SCOPED_TRACE(c.pszRoad);
-        m->SetKindID(2010);
-        m->OnRoomLogonFinish();
-        m->ShowGameTable();
-        advance(0.55f);
-        m->CreateGameView();
-        auto* pFish = dynamic_cast<lkpy_GameManager*>(m->GetGameView());
+        auto* pFish = dynamic_cast<lkpy_GameManager*>(OpenGameView(2010));
         ASSERT_NE(pFish, nullptr);
         CCWeakRef<lkpy_GameManager> gone(pFish);
         pFish->ConfirmExit();
