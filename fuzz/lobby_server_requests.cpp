@@ -4,9 +4,10 @@
 // ledger stays within its rules.
 //
 // Input: the message format of sink_fuzz_support.h; the selector's high bits also pick which of
-// three connections sends the message. The first has logged on as demo01 before the input, so the
-// services act for him there and on the others (which share its address), and for nobody else
-// until the input logs someone on.
+// three connections sends the message, or (3) that it is the first request of a connection the
+// lobby had no room for, which is answered with its refusal. The first connection has logged on
+// as demo01 before the input, so the services act for him there and on the others (which share
+// its address), and for nobody else until the input logs someone on.
 #include <cstdint>
 #include <cstdlib>
 
@@ -37,6 +38,10 @@ public:
         std::lock_guard<std::mutex> lock(m_Mutex);
         return OnMessage(conn, m.wMain, m.wSub, m.data.data(), static_cast<WORD>(m.data.size()));
     }
+    void Refuse(hallserver::ConnId conn, const sinkfuzz::Message& m) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        OnRefusedRequest(conn, m.wMain, m.wSub, m.data.data(), static_cast<WORD>(m.data.size()));
+    }
 };
 
 }  // namespace
@@ -63,7 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     lobby.Deliver(conns[0], {MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, request.Data(), 0});
     for (const sinkfuzz::Message& m : sinkfuzz::ParseMessages(pData, nSize, kLobbyRequests, kLobbyRequestCount)) {
         if (m.data.size() > TCP_MAX_PAYLOAD) continue;  // the packet layer never delivers more
-        lobby.Deliver(conns[(m.cbSelector >> 6) % 3], m);
+        const unsigned nTo = m.cbSelector >> 6;
+        if (nTo < 3)
+            lobby.Deliver(conns[nTo], m);
+        else
+            lobby.Refuse(conns[2], m);
     }
     for (const hallserver::RankEntry& entry : store.GetRankEntries())
         if (entry.lBankScore < 0) std::abort();  // no operation may overdraw a bank
