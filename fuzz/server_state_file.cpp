@@ -43,8 +43,9 @@ std::string ReadAll(const std::string& path) {
 }
 
 void RemoveFiles() {
-    for (const char* pszSuffix : {"", "-wal", "-shm", "-journal", ".owed", ".importing", ".importing-journal"})
-        std::remove((s_strDatabase + pszSuffix).c_str());
+    std::remove(s_strDatabase.c_str());
+    for (const char* const* ppszSuffix = hallserver::kStoreCompanions; *ppszSuffix; ++ppszSuffix)
+        std::remove((s_strDatabase + *ppszSuffix).c_str());
     std::remove(s_strJson.c_str());
     std::remove(hallserver::AccountStore::ImportedName(s_strJson).c_str());
 }

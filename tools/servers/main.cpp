@@ -27,11 +27,16 @@
 //
 // One process serves a database: it locks the database file itself, so a second one started on it
 // (with --state), by whatever path or link, says which process serves it and exits with 3, before
-// it has read or changed anything. A lock that cannot be taken for another reason (a folder in the
-// way, a place where nothing can be made) is said and exits with 1. A database file with more than
-// one name (hard links) is not served (SQLite names its log after the name it is opened by), nor
-// one that SQLite's integrity check finds damaged, or whose ledger the audit finds unsound (exit 1,
-// the file left as it is).
+// it has read or changed anything; a lock held for a moment only (a script's look at it) is waited
+// for, half a second at most. A lock that cannot be taken for another reason (a folder in the way, a
+// place where nothing can be made) is said and exits with 1. So are (exit 1, nothing changed or
+// left behind) a --state that names a file kept beside a database (its write-ahead log, shared
+// memory, journals or lock file), an empty file (a new store is made only where no file is, built
+// whole and then put in place), a missing database whose log or journal is still there (moved or
+// removed while it was served), a database file with more than one name (hard links: SQLite names
+// its log after the name it is opened by), and one that SQLite's integrity check finds damaged, or
+// whose ledger the audit finds unsound (the file left as it is). A database of an earlier schema
+// version is brought to this one's at the start; --audit reads either as it is.
 //
 // At start the soft limit of open descriptors is raised to the hard one, and the connection bounds
 // of the lobby, the rooms and the web host are made to fit it together (ConnectionLimits).
@@ -263,17 +268,12 @@ int main(int argc, char** argv) {
 
     AccountStore store;
     std::string error;
-    StoreLock storeLock;  // the store's own takes the same lock; this one tells its refusal apart
-    bool bServed = false;
-    if (!statePath.empty() && !storeLock.Take(statePath, &error, &bServed)) {
-        std::fprintf(stderr, "hallserverd: %s\n", error.c_str());
-        return bServed ? 3 : 1;
-    }
+    bool bServed = false;  // the store's lock is held by another process
     if (statePath.empty()) {
         store.AddDemoAccounts();
-    } else if (!store.Open(statePath, &error, importPath)) {
+    } else if (!store.Open(statePath, &error, importPath, &bServed)) {
         std::fprintf(stderr, "hallserverd: %s\n", error.c_str());
-        return 1;
+        return bServed ? 3 : 1;
     }
 
     Sessions sessions;  // the lobby opens them, the rooms read the registrations' tickets

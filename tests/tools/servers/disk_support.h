@@ -1,14 +1,23 @@
 // A small disk of a test's own that it fills up and frees again, and hallserverd started as a
-// second process on a store or to audit one, for the tests of our servers' store.
+// second process on a store (with the file locks failing, if need be) or to audit one, for the
+// tests of our servers' store.
 #pragma once
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <csignal>
+#include <cstddef>
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/select.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -58,9 +67,56 @@ inline void FillDisk(const std::string& dir) {
 
 inline void FreeDisk(const std::string& dir) { std::remove((dir + "/filler").c_str()); }
 
+// What fails for the process that installs it (and the programs it runs), through a seccomp filter
+// of its own: nothing; every flock (ENOLCK, as when the kernel has no lock records left); or the
+// unnamed files and the renames that replace nothing of file systems that have neither (O_TMPFILE
+// fails with EOPNOTSUPP, renameat2 with EINVAL).
+enum class Fault { None, Flock, NoUnnamedFiles };
+
+inline bool InstallFault(Fault eFault) {
+    if (eFault == Fault::None) return true;
+#if defined(__x86_64__)
+    const unsigned kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    const unsigned kArch = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    const unsigned kFlagsLow = offsetof(seccomp_data, args) + 2 * sizeof(__u64);  // openat's flags, little-endian
+    const unsigned kUnnamed = O_TMPFILE & ~O_DIRECTORY;
+    const sock_filter allowOthers[] = {
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    std::vector<sock_filter> filter = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    if (eFault == Fault::Flock) {
+        filter.insert(filter.end(), {
+                                        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 0, 1),
+                                        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOLCK & SECCOMP_RET_DATA)),
+                                    });
+    } else {
+        filter.insert(filter.end(), {
+                                        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
+                                        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EINVAL & SECCOMP_RET_DATA)),
+                                        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+                                        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kFlagsLow),
+                                        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kUnnamed, 0, 1),
+                                        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+                                    });
+    }
+    filter.insert(filter.end(), allowOthers, allowOthers + 1);
+    sock_fprog program = {static_cast<unsigned short>(filter.size()), filter.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 // hallserverd started on the store at statePath while another process may serve it: its exit code
-// (-1 when it did not exit by itself within a few seconds; it is killed then) and its output.
-inline int RunSecondServer(const std::string& statePath, std::string* pOutput) {
+// (-1 when it did not exit by itself within a few seconds; it is killed then, and 126 when the
+// fault could not be installed) and its output.
+inline int RunSecondServer(const std::string& statePath, std::string* pOutput, Fault eFault = Fault::None) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     const pid_t child = fork();
@@ -70,6 +126,7 @@ inline int RunSecondServer(const std::string& statePath, std::string* pOutput) {
         dup2(fds[1], 2);
         close(fds[0]);
         close(fds[1]);
+        if (!InstallFault(eFault)) _exit(126);
         execl(ServerPath(), ServerPath(), "--host", "127.0.0.1", "--lobby-port", "0", "--state", statePath.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);

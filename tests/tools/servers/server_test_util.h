@@ -129,11 +129,11 @@ inline ::testing::AssertionResult SitInRoom(hallserver::RawTestClient& client, W
     return ::testing::AssertionSuccess();
 }
 
-// A store's database and the files SQLite and the ledger keep beside it.
+// A store's database and the files SQLite, the ledger and the store's lock keep beside it.
 inline void RemoveStoreFiles(const std::string& path) {
-    for (const char* pszSuffix : {"", "-wal", "-shm", "-journal", ".owed", ".lock", ".importing", ".importing-journal",
-                                  ".importing.owed"})
-        std::remove((path + pszSuffix).c_str());
+    std::remove(path.c_str());
+    for (const char* const* ppszSuffix = hallserver::kStoreCompanions; *ppszSuffix; ++ppszSuffix)
+        std::remove((path + *ppszSuffix).c_str());
 }
 
 // A scratch file in the writable folder, named after the running test and the suffix; it is

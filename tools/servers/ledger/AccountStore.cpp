@@ -38,7 +38,7 @@ const size_t kMaxTextBytes = 31;  // texts travel in 32-byte fields
 const int64 kDemoBankScore = 100000;
 const DWORD kGameIDOffset = 500000;
 
-// The user records, beside the ledger's tables in the same database.
+// The user records, beside the ledger's tables in the same database (schema version 1).
 const char* const kRecordsSchema = R"(
 CREATE TABLE users (
     user_id INTEGER PRIMARY KEY,
@@ -85,6 +85,21 @@ CREATE TABLE settings (
     name TEXT PRIMARY KEY,
     value NOT NULL) WITHOUT ROWID;
 )";
+
+// Version 2: the machines (IPv4 addresses, host order) each account logged on from with its
+// password, with the time each was last written; the newest of each account are kept.
+const char* const kMachinesSchema = R"(
+CREATE TABLE machines (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL,
+    address INTEGER NOT NULL,
+    used INTEGER NOT NULL,
+    UNIQUE (user_id, address));
+CREATE INDEX machines_by_user ON machines(user_id, used, id);
+)";
+
+// What each schema version added to the records.
+std::vector<std::string> RecordsSchema() { return {kRecordsSchema, kMachinesSchema}; }
 
 const char* const kUserColumns =
     "SELECT user_id, game_id, account, password_md5, nickname, signature, face, gender, class, bank_password_md5, "
@@ -512,15 +527,28 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
-// A database file with nothing in it is a new store: the store's lock made it, or a first start
-// stopped before SQLite wrote to it.
-bool HasContent(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && info.st_size > 0;
-}
-
-void RemoveDatabaseFiles(const std::string& path) {
-    for (const char* pszSuffix : {"", "-wal", "-shm", "-journal", ".owed"}) std::remove((path + pszSuffix).c_str());
+// The demo accounts that are missing, each with its bank.
+LedgerResult WriteDemoAccounts(Ledger& ledger) {
+    return ledger.Write([&](Ledger::Tx& tx) {
+        Database& db = tx.Db();
+        for (size_t i = 0; i < kDemoAccountCount; ++i) {
+            if (FindUserID(db, "SELECT user_id FROM users WHERE account = ?", kDemoAccounts[i].pszAccount) != 0) continue;
+            Account account;
+            account.dwUserID = NextUserID(db);
+            account.dwGameID = account.dwUserID + kGameIDOffset;
+            if (FindUserID(db, "SELECT user_id FROM users WHERE game_id = ?", account.dwGameID) != 0) continue;
+            account.strAccount = kDemoAccounts[i].pszAccount;
+            account.strPasswordMD5 = PasswordDigest(kDemoAccounts[i].pszPassword);
+            account.strBankPassMD5 = account.strPasswordMD5;
+            account.strNickName = kDemoAccounts[i].pszNickName;
+            account.wFaceID = static_cast<WORD>(i);
+            if (!InsertUser(db, account) || !tx.Create(LedgerAccount::Bank(account.dwUserID))) return LedgerResult::StoreFailed;
+            const LedgerResult eMoved = tx.Move(LedgerAccount::Source(kSourceStartGrant), LedgerAccount::Bank(account.dwUserID),
+                                                kDemoBankScore, "demo account", "account " + account.strAccount);
+            if (eMoved != LedgerResult::Ok) return eMoved;
+        }
+        return LedgerResult::Ok;
+    });
 }
 
 }  // namespace
@@ -555,7 +583,7 @@ std::string PasswordDigest(const std::string& password) {
 
 // ---- the store ----------------------------------------------------------------------------------
 
-AccountStore::AccountStore() : m_Ledger(kRecordsSchema), m_Clock([] { return std::time(nullptr); }) {
+AccountStore::AccountStore() : m_Ledger(RecordsSchema()), m_Clock([] { return std::time(nullptr); }) {
     // Order numbers of different runs differ: a receipt kept from an earlier run never meets
     // another purchase's order.
     char szPrefix[16];
@@ -566,7 +594,7 @@ AccountStore::AccountStore() : m_Ledger(kRecordsSchema), m_Clock([] { return std
 std::string AccountStore::ImportedName(const std::string& importPath) { return importPath + ".imported"; }
 
 bool AccountStore::AuditFile(const std::string& path, LedgerAudit* pOut, std::string* pError) {
-    Ledger ledger(kRecordsSchema);
+    Ledger ledger(RecordsSchema());
     if (!ledger.OpenForAudit(path, pError)) return false;
     *pOut = ledger.Audit();
     // A file SQLite finds damaged is not sound, whatever its sums say: the server refuses it too.
@@ -579,14 +607,12 @@ bool AccountStore::AuditFile(const std::string& path, LedgerAudit* pOut, std::st
     return true;
 }
 
-bool AccountStore::Open(const std::string& path, std::string* pError, const std::string& importPath) {
-    if (!m_Lock.Take(path, pError)) return false;
+bool AccountStore::Open(const std::string& path, std::string* pError, const std::string& importPath, bool* pServed) {
+    if (!m_Lock.Take(path, pError, pServed)) return false;
     const std::string database = m_Lock.GetPath();
-    // Refused: an empty file (made by the lock for a store that could not be made) is not left
-    // behind, and the next start makes the store afresh.
+    // Refused: the lock file that the lock made for it goes too.
     const auto refuse = [&] {
-        if (!HasContent(database)) std::remove(database.c_str());
-        m_Lock.Release();
+        m_Lock.Abandon();
         return false;
     };
     // Earlier versions named the journal after the path they were given: one left beside a link
@@ -605,27 +631,25 @@ bool AccountStore::Open(const std::string& path, std::string* pError, const std:
 }
 
 bool AccountStore::OpenLocked(const std::string& path, std::string* pError, const std::string& importPath) {
-    if (HasContent(path)) {
-        if (!m_Ledger.Open(path, false, pError)) {
-            // The JSON store of an earlier version where the database should be.
-            std::FILE* file = std::fopen(path.c_str(), "rb");
-            char ch = 0;
-            while (file && std::fread(&ch, 1, 1, file) == 1 && (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t')) {
-            }
-            if (file) std::fclose(file);
-            if (ch == '{' && pError) *pError += " (a JSON store of an earlier version? It is imported into a new database, not opened as one)";
-            return false;
+    struct stat info;
+    if (m_Lock.IsNew()) {
+        if (!Build(path, importPath, pError)) return false;
+    } else if (stat(path.c_str(), &info) == 0 && info.st_size == 0) {
+        // Our stores are never empty (a new one is put in place whole): an empty file is
+        // another's, or a mistake, and what it should have held is not guessed at.
+        if (pError)
+            *pError = PathError(path, "an empty file, not a store of ours; it is not served, and left as it is "
+                                      "(a new store is made where no file is)");
+        return false;
+    } else if (!m_Ledger.Open(path, false, pError)) {
+        // The JSON store of an earlier version where the database should be.
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        char ch = 0;
+        while (file && std::fread(&ch, 1, 1, file) == 1 && (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t')) {
         }
-    } else if (!importPath.empty() && Exists(importPath)) {
-        if (!Import(path, importPath, pError)) return false;
-    } else {
-        if (!m_Ledger.Open(path, true, pError)) {
-            // Nothing of a store that could not be made stays behind: the next start would find
-            // an empty database and refuse it as another program's.
-            RemoveDatabaseFiles(path);
-            return false;
-        }
-        AddDemoAccounts();
+        if (file) std::fclose(file);
+        if (ch == '{' && pError) *pError += " (a JSON store of an earlier version? It is imported into a new database, not opened as one)";
+        return false;
     }
     int64 lStartScore = kDefaultStartScore;
     std::string importedFrom;
@@ -647,70 +671,104 @@ bool AccountStore::OpenLocked(const std::string& path, std::string* pError, cons
     return true;
 }
 
-// The JSON store into a database made beside the target, which takes the target's name once
-// complete: a crash leaves either no database (the import runs again) or the whole one.
-bool AccountStore::Import(const std::string& path, const std::string& importPath, std::string* pError) {
+// Built in a database in memory and written out whole once complete: a crash leaves either no
+// database (the next start builds it again, the import runs again) or the whole one, never an
+// empty or half-made file that the next start would refuse.
+bool AccountStore::Build(const std::string& path, const std::string& importPath, std::string* pError) {
+    const bool bImport = !importPath.empty() && Exists(importPath);
     JsonStore json;
-    if (!ReadJsonStore(importPath, &json, pError)) return false;
-    const std::string building = path + ".importing";
-    RemoveDatabaseFiles(building);
-    // Locked before SQLite makes it: once renamed, it is the database the store's lock holds.
-    StoreLock built;
-    if (!built.TakeNew(building, pError)) return false;
-    if (!m_Ledger.Open(building, true, pError)) return false;
-    const LedgerResult eResult = m_Ledger.Write([&](Ledger::Tx& tx) {
-        for (const Account& account : json.accounts) {
-            const LedgerResult eAccount = ImportAccount(tx, account);
-            if (eAccount != LedgerResult::Ok) return eAccount;
-        }
-        bool bStored = PutSetting(tx.Db(), "next_user_id", static_cast<int64>(json.dwNextUserID)) &&
-                       PutSetting(tx.Db(), "import_source", importPath);
-        if (json.bStartScore) bStored = bStored && PutSetting(tx.Db(), "start_score", json.lStartScore);
-        return Done(bStored);
-    });
-    // Closing the last connection folds the log into the file, which can then be renamed alone.
+    if (bImport && !ReadJsonStore(importPath, &json, pError)) return false;
+    if (!m_Ledger.Open("", true, pError)) return false;
+    LedgerResult eResult = LedgerResult::Ok;
+    if (bImport) {
+        eResult = m_Ledger.Write([&](Ledger::Tx& tx) {
+            for (const Account& account : json.accounts) {
+                const LedgerResult eAccount = ImportAccount(tx, account);
+                if (eAccount != LedgerResult::Ok) return eAccount;
+            }
+            bool bStored = PutSetting(tx.Db(), "next_user_id", static_cast<int64>(json.dwNextUserID)) &&
+                           PutSetting(tx.Db(), "import_source", importPath);
+            if (json.bStartScore) bStored = bStored && PutSetting(tx.Db(), "start_score", json.lStartScore);
+            return Done(bStored);
+        });
+    } else {
+        eResult = WriteDemoAccounts(m_Ledger);
+    }
+    std::string bytes;
+    bool bWritten = false;
+    if (eResult == LedgerResult::Ok) m_Ledger.Read([&](Database& db) { bWritten = db.Serialize(&bytes); });
     m_Ledger.Close();
-    if (eResult != LedgerResult::Ok || Exists(building + "-wal")) {
-        RemoveDatabaseFiles(building);
-        if (pError) *pError = PathError(importPath, "could not be imported (" + std::to_string(static_cast<int>(eResult)) + ")");
+    if (eResult != LedgerResult::Ok || !bWritten) {
+        if (pError)
+            *pError = bImport ? PathError(importPath, "could not be imported (" + std::to_string(static_cast<int>(eResult)) + ")")
+                              : PathError(path, "the new store could not be made (" +
+                                                    std::to_string(static_cast<int>(eResult)) + ")");
         return false;
     }
-    std::string why;
-    if (!m_Lock.ReplaceWith(built, &why) || !SyncFolderOf(path)) {
-        if (pError) *pError = PathError(path, "cannot be made: " + (why.empty() ? std::strerror(errno) : why));
-        return false;
-    }
-    std::remove(Ledger::JournalPath(building).c_str());  // empty: nothing was owed while building
-    return m_Ledger.Open(path, false, pError);
+    return m_Lock.Place(bytes, pError) && m_Ledger.Open(path, false, pError);
 }
 
 void AccountStore::AddDemoAccounts() {
-    const LedgerResult eResult = m_Ledger.Write([&](Ledger::Tx& tx) {
-        Database& db = tx.Db();
-        for (size_t i = 0; i < kDemoAccountCount; ++i) {
-            if (FindUserID(db, "SELECT user_id FROM users WHERE account = ?", kDemoAccounts[i].pszAccount) != 0) continue;
-            Account account;
-            account.dwUserID = NextUserID(db);
-            account.dwGameID = account.dwUserID + kGameIDOffset;
-            if (FindUserID(db, "SELECT user_id FROM users WHERE game_id = ?", account.dwGameID) != 0) continue;
-            account.strAccount = kDemoAccounts[i].pszAccount;
-            account.strPasswordMD5 = PasswordDigest(kDemoAccounts[i].pszPassword);
-            account.strBankPassMD5 = account.strPasswordMD5;
-            account.strNickName = kDemoAccounts[i].pszNickName;
-            account.wFaceID = static_cast<WORD>(i);
-            if (!InsertUser(db, account) || !tx.Create(LedgerAccount::Bank(account.dwUserID))) return LedgerResult::StoreFailed;
-            const LedgerResult eMoved = tx.Move(LedgerAccount::Source(kSourceStartGrant), LedgerAccount::Bank(account.dwUserID),
-                                                kDemoBankScore, "demo account", "account " + account.strAccount);
-            if (eMoved != LedgerResult::Ok) return eMoved;
-        }
-        return LedgerResult::Ok;
-    });
-    if (eResult != LedgerResult::Ok) std::fprintf(stderr, "account store: demo accounts not stored\n");
+    if (WriteDemoAccounts(m_Ledger) != LedgerResult::Ok) std::fprintf(stderr, "account store: demo accounts not stored\n");
 }
 
 void AccountStore::SetCommitFault(std::function<bool()> fault) { m_Ledger.SetCommitFault(std::move(fault)); }
 
 void AccountStore::SetJournalFault(std::function<bool()> fault) { m_Ledger.SetJournalFault(std::move(fault)); }
+
+bool AccountStore::IsKnownMachine(DWORD dwUserID, uint32_t dwAddress) const {
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        const auto unstored = m_UnstoredMachines.find(dwUserID);
+        if (unstored != m_UnstoredMachines.end() &&
+            std::find(unstored->second.begin(), unstored->second.end(), dwAddress) != unstored->second.end())
+            return true;
+    }
+    bool bKnown = false;
+    m_Ledger.Read([&](Database& db) {
+        Query q(db, "SELECT 1 FROM machines WHERE user_id = ? AND address = ?");
+        bKnown = q.Bind(1, dwUserID).Bind(2, static_cast<int64>(dwAddress)).Step();
+    });
+    return bKnown;
+}
+
+void AccountStore::RememberMachine(DWORD dwUserID, uint32_t dwAddress) {
+    const std::time_t now = Now();
+    const auto fresh = [&](Database& db) {
+        Query q(db, "SELECT used FROM machines WHERE user_id = ? AND address = ?");
+        if (!q.Bind(1, dwUserID).Bind(2, static_cast<int64>(dwAddress)).Step()) return false;
+        const int64 lAge = static_cast<int64>(now) - q.Int(0);
+        return lAge < kMachineRefresh && lAge > -kMachineRefresh;  // a clock set back counts as now
+    };
+    // Most logons are from a machine written lately: a read, and nothing to make durable.
+    bool bFresh = false;
+    m_Ledger.Read([&](Database& db) { bFresh = fresh(db); });
+    if (bFresh) return;
+    const LedgerResult eResult = m_Ledger.Write([&](Ledger::Tx& tx) {
+        Database& db = tx.Db();
+        if (fresh(db)) return LedgerResult::AlreadyDone;  // written meanwhile
+        Query put(db, "INSERT INTO machines (user_id, address, used) VALUES (?, ?, ?) "
+                      "ON CONFLICT (user_id, address) DO UPDATE SET used = excluded.used");
+        Query trim(db, "DELETE FROM machines WHERE user_id = ?1 AND id NOT IN "
+                       "(SELECT id FROM machines WHERE user_id = ?1 ORDER BY used DESC, id DESC LIMIT ?2)");
+        return Done(put.Bind(1, dwUserID).Bind(2, static_cast<int64>(dwAddress)).Bind(3, static_cast<int64>(now)).Run() &&
+                    trim.Bind(1, dwUserID).Bind(2, static_cast<int64>(kPerAccount)).Run());
+    });
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto unstored = m_UnstoredMachines.find(dwUserID);
+    if (eResult == LedgerResult::Ok || eResult == LedgerResult::AlreadyDone) {
+        if (unstored == m_UnstoredMachines.end()) return;
+        unstored->second.erase(std::remove(unstored->second.begin(), unstored->second.end(), dwAddress),
+                               unstored->second.end());
+        if (unstored->second.empty()) m_UnstoredMachines.erase(unstored);
+        return;
+    }
+    // Not stored: known to this process until it ends, the account's newest kept.
+    std::vector<uint32_t>& machines = m_UnstoredMachines[dwUserID];
+    machines.erase(std::remove(machines.begin(), machines.end(), dwAddress), machines.end());
+    machines.push_back(dwAddress);
+    if (machines.size() > kPerAccount) machines.erase(machines.begin());
+}
 
 LogonCheck AccountStore::CheckLogon(const std::string& account, const std::string& passwordMD5, Account* pOut) const {
     LogonCheck eCheck = LogonCheck::UnknownAccount;

@@ -7,6 +7,10 @@
 // is only reported done once it is on the disk; when it cannot be stored nothing changes and it
 // is refused (StoreFailed). Without a file the database lives in memory. Reads use their own
 // connection and never wait for a writer's disk.
+//
+// The store is also the book of the machines each account logs on from (MachineBook), in a table
+// of the same database: per account its newest MachineBook::kPerAccount addresses, each with the
+// time it was last used, kept across restarts.
 #pragma once
 
 #include <ctime>
@@ -19,6 +23,7 @@
 
 #include "BaseTypes.h"
 #include "Ledger.h"
+#include "MachineBook.h"
 
 namespace hallserver {
 
@@ -127,7 +132,7 @@ extern const size_t kDemoAccountCount;
 enum class LogonCheck { Ok, UnknownAccount, WrongPassword };
 enum class RegisterCheck { Ok, BadAccount, BadPassword, AccountTaken, StoreFailed };
 
-class AccountStore {
+class AccountStore : public MachineBook {
 public:
     // Game score a user gets in a kind he has never played, when he first enters it.
     static constexpr int64 kDefaultStartScore = 10000;
@@ -141,17 +146,23 @@ public:
     // In memory, empty (AddDemoAccounts or Open fill it).
     AccountStore();
 
-    // Opens the database at path. A missing file is made: from the JSON store at importPath when
-    // that file exists (every account, balance, gift, task and order, in one transaction, the
-    // balances issued by the import source; the JSON file is then renamed aside, never deleted),
-    // else with the demo accounts. False, with a reason in *pError, when the file is not a store
-    // of ours, is damaged or its ledger unsound (Ledger::Open), has more than one name
-    // (Database::Open), or the JSON store is not valid (both are then left untouched), and when
-    // another process serves the store: its lock (StoreLock, on the database file whatever path
-    // names it) is taken before anything else and kept while the store lives. A journal of owed
-    // groups that an earlier version kept beside a link to the file (named after the link) refuses
-    // the store until a person adds it to the file's own.
-    bool Open(const std::string& path, std::string* pError = nullptr, const std::string& importPath = std::string());
+    // Opens the database at path. A missing file is made, built whole in memory and put in place
+    // at once (an empty or half-made file is never left at the path): from the JSON store at
+    // importPath when that file exists (every account, balance, gift, task and order, in one
+    // transaction, the balances issued by the import source; the JSON file is then renamed aside,
+    // never deleted), else with the demo accounts. A file of an earlier schema version is brought
+    // to this one's (Ledger::Open). False, with a reason in *pError, when the file is not a store
+    // of ours (an empty file is none), is damaged or its ledger unsound (Ledger::Open), has more
+    // than one name (Database::Open), or the JSON store is not valid (both are then left
+    // untouched), when another process serves the store (*pServed set then): its lock (StoreLock,
+    // on the database file whatever path names it) is taken before anything else and kept while
+    // the store lives, and when the path names a file kept beside a database (its log, journal or
+    // lock file) or, for a new store, files of another database of that name are there
+    // (StoreLock::Take). A refused start leaves nothing it made behind, and removes nothing it did
+    // not make. A journal of owed groups that an earlier version kept beside a link to the file
+    // (named after the link) refuses the store until a person adds it to the file's own.
+    bool Open(const std::string& path, std::string* pError = nullptr, const std::string& importPath = std::string(),
+              bool* pServed = nullptr);
     // The name a JSON store is kept under once imported.
     static std::string ImportedName(const std::string& importPath);
     // The audit of the store at path, looked at only (what is owed is listed, not applied), with
@@ -167,6 +178,17 @@ public:
     void SetCommitFault(std::function<bool()> fault);
     // The same for the writes of the journal of owed groups (a full disk fails both).
     void SetJournalFault(std::function<bool()> fault);
+
+    // ---- the machines an account logs on from (MachineBook) ----
+    // A read of this process's machines not stored, then of the table.
+    bool IsKnownMachine(DWORD dwUserID, uint32_t dwAddress) const override;
+    // Written only when the machine is new to the account, or was last written more than
+    // kMachineRefresh ago (its place among the account's newest); the account's oldest beyond
+    // kPerAccount go with it. A write that cannot be stored keeps the machine known in memory
+    // until the process ends (the newest kPerAccount of each account), and is tried again at the
+    // account's next logon from it.
+    void RememberMachine(DWORD dwUserID, uint32_t dwAddress) override;
+    static constexpr std::time_t kMachineRefresh = 24 * 60 * 60;
 
     // Lobby logon with the digest of the password.
     LogonCheck CheckLogon(const std::string& account, const std::string& passwordMD5, Account* pOut) const;
@@ -245,7 +267,9 @@ public:
 
 private:
     bool OpenLocked(const std::string& path, std::string* pError, const std::string& importPath);
-    bool Import(const std::string& path, const std::string& importPath, std::string* pError);
+    // A new store, from the JSON store at importPath when that file exists, else with the demo
+    // accounts, built in memory and put in place at path by the store's lock.
+    bool Build(const std::string& path, const std::string& importPath, std::string* pError);
     int Today() const;  // YYYYMMDD
     std::time_t Now() const;
     bool IsServed(WORD wKindID) const;
@@ -253,12 +277,15 @@ private:
 
     StoreLock m_Lock;  // before the ledger: released after it has closed
     Ledger m_Ledger;
-    mutable std::mutex m_Mutex;  // the clock, the start score, the served kinds, the order numbers
+    // The clock, the start score, the served kinds, the order numbers, the machines not stored.
+    mutable std::mutex m_Mutex;
     std::function<std::time_t()> m_Clock;
     int64 m_lStartScore = kDefaultStartScore;
     std::set<WORD> m_ServedKinds;
     std::string m_strOrderPrefix;  // of this run's order numbers
     unsigned m_nNextPayOrder = 1;
+    // Machines whose write could not be stored, per account, oldest first (at most kPerAccount).
+    std::map<DWORD, std::vector<uint32_t>> m_UnstoredMachines;
 };
 
 // Text helpers shared by the servers.

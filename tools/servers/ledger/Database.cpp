@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <cstdio>
@@ -154,8 +156,11 @@ Database::Database() {}
 
 Database::~Database() { Close(); }
 
-bool Database::Open(const std::string& path, bool bCreate, int nVersion, const char* pszSchema, std::string* pError) {
+bool Database::Open(const std::string& path, bool bCreate, const std::vector<std::string>& schema,
+                    std::string* pError) {
     Close();
+    m_Schema = schema;
+    const int nVersion = static_cast<int>(schema.size());
     const auto fail = [&](const std::string& why) {
         if (pError) *pError = (path.empty() ? std::string("memory") : path) + ": " + why;
         Close();
@@ -198,43 +203,76 @@ bool Database::Open(const std::string& path, bool bCreate, int nVersion, const c
     if (!bNew && nFileVersion > nVersion)
         return fail("schema version " + std::to_string(nFileVersion) + " is newer than this program's (" +
                     std::to_string(nVersion) + ")");
-    if (!bNew && nFileVersion != nVersion)
+    if (!bNew && nFileVersion < 1)
         return fail("schema version " + std::to_string(nFileVersion) + " is unknown to this program (" +
                     std::to_string(nVersion) + ")");
     if (bNew && !bCreate) return fail("not a store of our servers");
-    if (!bNew && !CheckSchema(nVersion, pszSchema)) return fail(m_strError);
+    if (!bNew && !CheckSchema(nFileVersion)) return fail(m_strError);
+    m_nVersion = bNew ? nVersion : nFileVersion;
 
     // The log first: it cannot change inside a transaction. Every commit is synced.
     if (m_bFile && !Exec("PRAGMA journal_mode=WAL")) return fail(m_strError);
     if (!Exec("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON")) return fail(m_strError);
     if (bNew) {
+        std::string all;
+        for (const std::string& step : schema) all += step;
         const std::string stamp = "PRAGMA application_id=" + std::to_string(kApplicationId) +
                                   "; PRAGMA user_version=" + std::to_string(nVersion);
-        if (!Begin() || !Exec(pszSchema) || !Exec(stamp.c_str()) || !Commit()) return fail(m_strError);
+        if (!Begin() || !Exec(all.c_str()) || !Exec(stamp.c_str()) || !Commit()) return fail(m_strError);
     }
     return true;
 }
 
-// The file's tables, indexes and triggers must be those of our schema, text for text. The
-// schema's objects are read once, from a database in memory that it was run on.
-bool Database::CheckSchema(int nVersion, const char* pszSchema) {
+bool Database::Upgrade(std::string* pError) {
+    const int nVersion = static_cast<int>(m_Schema.size());
+    if (m_nVersion >= nVersion) return true;
+    std::string steps;
+    for (int i = m_nVersion; i < nVersion; ++i) steps += m_Schema[static_cast<size_t>(i)];
+    const std::string stamp = "PRAGMA user_version=" + std::to_string(nVersion);
+    if (!Begin() || !Exec(steps.c_str()) || !Exec(stamp.c_str()) || !Commit()) {
+        if (pError)
+            *pError = "schema version " + std::to_string(m_nVersion) + " could not be brought to version " +
+                      std::to_string(nVersion) + ": " + m_strError;
+        return false;
+    }
+    m_nVersion = nVersion;
+    return true;
+}
+
+bool Database::Serialize(std::string* pBytes) {
+    sqlite3_int64 lSize = 0;
+    unsigned char* pData = m_pDb ? sqlite3_serialize(m_pDb, "main", &lSize, 0) : nullptr;
+    if (!pData) {
+        m_strError = "the database cannot be written out";
+        return false;
+    }
+    pBytes->assign(reinterpret_cast<const char*>(pData), static_cast<size_t>(lSize));
+    sqlite3_free(pData);
+    return true;
+}
+
+// The file's tables, indexes and triggers must be those of its version, text for text. The
+// objects of each version are read once, from a database in memory that its steps were run on.
+bool Database::CheckSchema(int nVersion) {
     static std::mutex s_Mutex;
     static std::map<std::string, std::vector<std::string>> s_Models;
+    std::string steps;
+    for (int i = 0; i < nVersion; ++i) steps += m_Schema[static_cast<size_t>(i)];
     std::vector<std::string> want, have;
     {
         std::lock_guard<std::mutex> lock(s_Mutex);
-        auto it = s_Models.find(pszSchema);
+        auto it = s_Models.find(steps);
         if (it == s_Models.end()) {
             sqlite3* pModel = nullptr;
             const bool bModel = sqlite3_open_v2(":memory:", &pModel, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                                sqlite3_exec(pModel, pszSchema, nullptr, nullptr, nullptr) == SQLITE_OK &&
+                                sqlite3_exec(pModel, steps.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
                                 ReadSchema(pModel, &want);
             sqlite3_close(pModel);
             if (!bModel) {
                 m_strError = "the program's schema does not build";
                 return false;
             }
-            it = s_Models.emplace(pszSchema, want).first;
+            it = s_Models.emplace(steps, want).first;
         }
         want = it->second;
     }
@@ -280,6 +318,7 @@ void Database::Close() {
     if (m_pDb) sqlite3_close_v2(m_pDb);
     m_pDb = nullptr;
     m_bFile = false;
+    m_nVersion = 0;
     if (m_bCounted) ConnectionClosed({m_lDevice, m_lInode});
     m_bCounted = false;
 }
@@ -390,30 +429,119 @@ bool SyncFolderOf(const std::string& path) {
 
 std::string ResolvedPath(const std::string& path) {
     if (path.empty()) return path;
-    char* pszResolved = realpath(path.c_str(), nullptr);
-    if (!pszResolved) return path;
-    const std::string resolved = pszResolved;
-    std::free(pszResolved);
-    return resolved;
+    std::string name = path;
+    // A symbolic link to a file not made yet is followed to where it points, as open() would
+    // follow it to make the file.
+    for (int nLinks = 0; nLinks < 40; ++nLinks) {
+        if (char* pszResolved = realpath(name.c_str(), nullptr)) {
+            const std::string resolved = pszResolved;
+            std::free(pszResolved);
+            return resolved;
+        }
+        char szTarget[4096];
+        const ssize_t nTarget = readlink(name.c_str(), szTarget, sizeof(szTarget) - 1);
+        if (nTarget <= 0) break;
+        const std::string target(szTarget, static_cast<size_t>(nTarget));
+        const size_t slash = name.rfind('/');
+        name = target[0] == '/' || slash == std::string::npos ? target : name.substr(0, slash + 1) + target;
+    }
+    const size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    char* pszFolder = realpath(folder.c_str(), nullptr);
+    if (!pszFolder) return name;
+    const std::string resolved = pszFolder;
+    std::free(pszFolder);
+    return (resolved == "/" ? std::string() : resolved) + "/" + name.substr(slash == std::string::npos ? 0 : slash + 1);
 }
+
+const char* const kStoreCompanions[] = {"-wal", "-shm", "-journal", ".owed", ".lock", nullptr};
 
 // ---- the lock of a store ------------------------------------------------------------------------
 
 // A database file this process has locked: its descriptors, shared by the process's locks of it.
 struct LockedFile {
-    FileKey key;
-    std::string path;  // resolved
-    int fd = -1;       // the database file's, that holds the lock
-    int fdLockFile = -1;  // the lock file's beside it; none for a store being built
+    FileKey key;          // the database file's; none while a new store's file is not in place
+    std::string path;     // resolved
+    int fd = -1;          // the database file's, that holds the lock; none before Place
+    int fdLockFile = -1;  // the lock file's beside it
+    bool bMadeLockFile = false;
     int nUsers = 0;
 };
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// One Take at a time in the process: a lock that another process holds is waited for without
+// holding the files' mutex, which every connection's opening and closing takes.
+std::mutex& TakeMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 // The locks this process holds, by the database file's device and inode.
 std::map<FileKey, LockedFile*>& LockedFiles() {
     static std::map<FileKey, LockedFile*> files;
     return files;
+}
+
+// What each file beside a database is, by the suffix of its name.
+const char* CompanionName(const char* pszSuffix) {
+    if (std::strcmp(pszSuffix, "-wal") == 0) return "the write-ahead log";
+    if (std::strcmp(pszSuffix, "-shm") == 0) return "the shared memory of the write-ahead log";
+    if (std::strcmp(pszSuffix, "-journal") == 0) return "the rollback journal";
+    if (std::strcmp(pszSuffix, ".owed") == 0) return "the journal of owed groups";
+    return "the lock file";
+}
+
+// A path that names a file kept beside a database that exists (its log, journal or lock file,
+// whether or not a server has it now): never a store of its own. Served as one, it would be
+// written over while its database's server wrote it too, or the next start of that server would
+// find it damaged; a start on it would also make files of its own beside it.
+bool IsCompanion(const std::string& path, std::string* pWhy) {
+    for (const std::string& name : {path, ResolvedPath(path)}) {
+        for (const char* const* ppszSuffix = kStoreCompanions; *ppszSuffix; ++ppszSuffix) {
+            const size_t nSuffix = std::strlen(*ppszSuffix);
+            if (name.size() <= nSuffix || name.compare(name.size() - nSuffix, nSuffix, *ppszSuffix) != 0) continue;
+            const std::string database = name.substr(0, name.size() - nSuffix);
+            struct stat info;
+            if (stat(database.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+            *pWhy = path + ": " + CompanionName(*ppszSuffix) + " of the database " + database +
+                    ", never a store of its own; it is not served: name the database itself";
+            return true;
+        }
+    }
+    return false;
+}
+
+// A new store is not made where the log, its shared memory or a journal of that name is: they
+// belong to a database that was there (moved or removed while it was served, or by hand), which
+// a new one would take them from, and a server that still has them open would lose them.
+bool CheckNothingOfAnotherStore(const std::string& path, std::string* pWhy) {
+    std::string found;
+    for (const char* const* ppszSuffix = kStoreCompanions; *ppszSuffix; ++ppszSuffix) {
+        if (std::strcmp(*ppszSuffix, ".lock") == 0) continue;  // kept for every store, and reused
+        struct stat info;
+        if (lstat((path + *ppszSuffix).c_str(), &info) == 0)
+            found += (found.empty() ? "" : ", ") + path + *ppszSuffix + " (" + CompanionName(*ppszSuffix) + ")";
+    }
+    if (found.empty()) return true;
+    *pWhy = path + ": no database, but files of one of that name are there: " + found +
+            ". A new store is not made beside them: if the database was moved while it was served, stop its "
+            "server and put it back (with them); if it is gone for good, remove them once no server has them "
+            "open (what they hold is lost with them)";
+    return false;
+}
+
+// flock(LOCK_EX) without blocking, tried again until the deadline while another holds it: 0, or
+// the error of the last try.
+int LockWaiting(int fd, Clock::time_point deadline) {
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+        const int nError = errno;
+        if (nError != EWOULDBLOCK || Clock::now() >= deadline) return nError;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 // The process that holds the flock on the file, as the kernel's table of locks says ("1: FLOCK
@@ -449,38 +577,95 @@ std::string ServedError(const std::string& path, const std::string& holder) {
            "; one process serves a store at a time";
 }
 
+FileKey KeyOf(const struct stat& info) { return FileKey(info.st_dev, info.st_ino); }
+
+// The lock file beside the database at path, made when missing, locked (waited for until the
+// deadline) and noting this process: its descriptor, or -1 with the reason (*pServed when another
+// process holds it). *pMade: this call made it. A lock file that the call made and could not lock
+// for another reason than a holder is removed again.
+int TakeLockFile(const std::string& path, const std::string& lockPath, Clock::time_point deadline, bool* pMade,
+                 std::string* pError, bool* pServed) {
+    for (int nTry = 0; nTry < 8; ++nTry) {
+        bool bMade = true;
+        int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST) {
+            bMade = false;
+            fd = open(lockPath.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) continue;  // removed meanwhile
+        }
+        if (fd < 0) {
+            if (pError) *pError = lockPath + ": " + std::strerror(errno);
+            return -1;
+        }
+        struct stat opened, named;
+        const int nError = LockWaiting(fd, deadline);
+        if (nError != 0) {
+            const std::string holder =
+                nError == EWOULDBLOCK && fstat(fd, &opened) == 0 ? LockHolder(KeyOf(opened), fd) : std::string();
+            if (bMade && nError != EWOULDBLOCK) unlink(lockPath.c_str());
+            close(fd);
+            if (nError != EWOULDBLOCK) {
+                if (pError) *pError = lockPath + ": " + std::strerror(nError);
+                return -1;
+            }
+            if (pServed) *pServed = true;
+            if (pError) *pError = ServedError(path, holder);
+            return -1;
+        }
+        // Removed (a refused start takes off the lock file it made) or replaced between its
+        // opening and its lock: the lock is taken again on the file the name has now.
+        if (fstat(fd, &opened) != 0 || stat(lockPath.c_str(), &named) != 0 || KeyOf(opened) != KeyOf(named)) {
+            close(fd);
+            continue;
+        }
+        // Who holds it, for the refusal of the next one.
+        const std::string pid = std::to_string(getpid()) + "\n";
+        if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
+            std::fprintf(stderr, "%s: the process that holds it is not written\n", lockPath.c_str());
+        *pMade = bMade;
+        return fd;
+    }
+    if (pError) *pError = lockPath + ": replaced while it was being locked";
+    return -1;
+}
+
 }  // namespace
 
 bool StoreLock::Take(const std::string& path, std::string* pError, bool* pServed) {
-    return TakeFile(path, true, pError, pServed);
-}
-
-bool StoreLock::TakeNew(const std::string& path, std::string* pError) { return TakeFile(path, false, pError, nullptr); }
-
-bool StoreLock::TakeFile(const std::string& path, bool bLockFile, std::string* pError, bool* pServed) {
     Release();
     if (pServed) *pServed = false;
     const auto fail = [&](const std::string& why) {
         if (pError) *pError = why;
         return false;
     };
+    std::string why;
+    if (IsCompanion(path, &why)) return fail(why);
+    std::lock_guard<std::mutex> taking(TakeMutex());
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kBusyWaitMs);
     // A file removed or replaced between its opening and its lock is not the one the path names:
     // the lock is taken again on the one it names now.
     for (int nTry = 0; nTry < 8; ++nTry) {
-        // The database file, made empty when missing: SQLite makes a store in an empty file as in
-        // a missing one. Opened without blocking (a pipe in its place) and only to be locked.
-        bool bMade = false;
-        int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        // Opened without blocking (a pipe in its place) and only to be locked.
+        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT) {
-            fd = open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0644);
-            if (fd < 0 && errno == EEXIST) {
-                // A symbolic link to a file not made yet is followed (O_EXCL does not); anything
-                // else was made meanwhile, and is opened as it is.
-                struct stat link;
-                if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) continue;
-                fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644);
+            // A new store: its name is this process's to make once the lock file is held.
+            const std::string resolved = ResolvedPath(path);
+            bool bMade = false;
+            const int fdLockFile = TakeLockFile(path, resolved + ".lock", deadline, &bMade, pError, pServed);
+            if (fdLockFile < 0) return false;
+            struct stat info;
+            if (stat(path.c_str(), &info) == 0 || stat(resolved.c_str(), &info) == 0) {
+                close(fdLockFile);  // made meanwhile: locked as it is
+                continue;
             }
-            bMade = fd >= 0;
+            if (!CheckNothingOfAnotherStore(resolved, &why)) {
+                if (bMade) unlink((resolved + ".lock").c_str());
+                close(fdLockFile);
+                return fail(why);
+            }
+            m_pFile = new LockedFile{FileKey(0, 0), resolved, -1, fdLockFile, bMade, 1};
+            m_strPath = resolved;
+            return true;
         }
         if (fd < 0) return fail(path + ": " + std::strerror(errno));
         struct stat info;
@@ -493,19 +678,24 @@ bool StoreLock::TakeFile(const std::string& path, bool bLockFile, std::string* p
             close(fd);  // not a store's file: no connection of ours is open on it
             return fail(path + ": " + (S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a file"));
         }
-        const FileKey key(info.st_dev, info.st_ino);
-        std::lock_guard<std::mutex> guard(FilesMutex());
-        auto held = LockedFiles().find(key);
-        if (held != LockedFiles().end()) {
-            CloseWhenUnusedLocked(key, fd);
-            ++held->second->nUsers;
-            m_pFile = held->second;
-            m_strPath = m_pFile->path;
-            return true;
+        const FileKey key = KeyOf(info);
+        {
+            std::lock_guard<std::mutex> guard(FilesMutex());
+            auto held = LockedFiles().find(key);
+            if (held != LockedFiles().end()) {
+                CloseWhenUnusedLocked(key, fd);
+                ++held->second->nUsers;
+                m_pFile = held->second;
+                m_strPath = m_pFile->path;
+                return true;
+            }
         }
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int nError = errno;
-            CloseWhenUnusedLocked(key, fd);
+        const int nError = LockWaiting(fd, deadline);
+        if (nError != 0) {
+            {
+                std::lock_guard<std::mutex> guard(FilesMutex());
+                CloseWhenUnusedLocked(key, fd);
+            }
             if (nError != EWOULDBLOCK) return fail(path + ": " + std::strerror(nError));
             if (pServed) *pServed = true;
             const int fdLockFile = open(LockPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -515,44 +705,17 @@ bool StoreLock::TakeFile(const std::string& path, bool bLockFile, std::string* p
         }
         const std::string resolved = ResolvedPath(path);
         struct stat now;
-        if (stat(resolved.c_str(), &now) != 0 || FileKey(now.st_dev, now.st_ino) != key) {
+        bool bMade = false;
+        const int fdLockFile = stat(resolved.c_str(), &now) == 0 && KeyOf(now) == key
+                                   ? TakeLockFile(path, resolved + ".lock", deadline, &bMade, pError, pServed)
+                                   : -2;
+        std::lock_guard<std::mutex> guard(FilesMutex());
+        if (fdLockFile < 0) {
             CloseWhenUnusedLocked(key, fd);
-            continue;
+            if (fdLockFile == -2) continue;  // replaced
+            return false;
         }
-        // Lost when the lock cannot be taken after all: a made file would be a new store's.
-        const auto drop = [&] {
-            if (bMade) unlink(resolved.c_str());
-            CloseWhenUnusedLocked(key, fd);
-        };
-        int fdLockFile = -1;
-        if (bLockFile) {
-            const std::string lockPath = resolved + ".lock";
-            fdLockFile = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
-            if (fdLockFile < 0) {
-                const int nError = errno;
-                drop();
-                return fail(lockPath + ": " + std::strerror(nError));
-            }
-            // Held alone: a server of an earlier version serves the database.
-            if (flock(fdLockFile, LOCK_EX | LOCK_NB) != 0) {
-                const int nError = errno;
-                struct stat lockInfo;
-                const FileKey lockKey = fstat(fdLockFile, &lockInfo) == 0 ? FileKey(lockInfo.st_dev, lockInfo.st_ino)
-                                                                           : FileKey(0, 0);
-                const std::string holder = LockHolder(lockKey, fdLockFile);
-                close(fdLockFile);
-                drop();
-                if (nError != EWOULDBLOCK) return fail(lockPath + ": " + std::strerror(nError));
-                if (pServed) *pServed = true;
-                return fail(ServedError(path, holder));
-            }
-            // Who holds it, for the refusal of the next one.
-            const std::string pid = std::to_string(getpid()) + "\n";
-            if (ftruncate(fdLockFile, 0) != 0 ||
-                pwrite(fdLockFile, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
-                std::fprintf(stderr, "%s: the process that holds it is not written\n", lockPath.c_str());
-        }
-        m_pFile = new LockedFile{key, resolved, fd, fdLockFile, 1};
+        m_pFile = new LockedFile{key, resolved, fd, fdLockFile, bMade, 1};
         LockedFiles()[key] = m_pFile;
         m_strPath = resolved;
         return true;
@@ -560,41 +723,108 @@ bool StoreLock::TakeFile(const std::string& path, bool bLockFile, std::string* p
     return fail(path + ": replaced while it was being locked");
 }
 
-void StoreLock::Release() {
+bool StoreLock::IsNew() const { return m_pFile && m_pFile->fd < 0; }
+
+bool StoreLock::Place(const std::string& bytes, std::string* pError) {
+    if (!IsNew()) {
+        if (pError) *pError = "not a new store's lock";
+        return false;
+    }
+    const std::string path = m_pFile->path;
+    const auto fail = [&](const std::string& why) {
+        if (pError) *pError = path + ": " + why;
+        return false;
+    };
+    // Written under no name (O_TMPFILE), so that nothing of it is left when the process is killed
+    // before it is in place; where the file system cannot, under a name of its own beside it.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string temp;
+    int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::vector<char> name(path.begin(), path.end());
+        const char kSuffix[] = ".new-XXXXXX";
+        name.insert(name.end(), kSuffix, kSuffix + sizeof(kSuffix));
+        fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) return fail(std::strerror(errno));
+        temp = name.data();
+        if (fchmod(fd, 0644) != 0) std::fprintf(stderr, "%s: its mode is not set\n", temp.c_str());
+    }
+    const auto drop = [&](int nError, const std::string& why) {
+        if (!temp.empty()) unlink(temp.c_str());
+        close(fd);
+        return fail(why + std::strerror(nError));
+    };
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return drop(n < 0 ? errno : ENOSPC, "the new store cannot be written: ");
+        done += static_cast<size_t>(n);
+    }
+    if (fsync(fd) != 0) return drop(errno, "the new store cannot be written: ");
+    // Locked before anyone can name it: once in place, it is served by this process.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return drop(errno, "the new store cannot be locked: ");
+    // In place only where nothing is: a link, or a rename that replaces nothing.
+    bool bPlaced = false;
+    if (temp.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        bPlaced = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        if (!bPlaced && errno == ENOENT)  // no /proc here
+            bPlaced = linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+    } else {
+        bPlaced = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
+        if (!bPlaced && (errno == EINVAL || errno == ENOSYS)) {
+            // No such rename on this file system: a second name, and the first one taken off (a
+            // kill between the two leaves a file of two names, which is refused with the reason).
+            bPlaced = link(temp.c_str(), path.c_str()) == 0;
+            if (bPlaced && unlink(temp.c_str()) != 0)
+                std::fprintf(stderr, "%s: cannot be removed: %s\n", temp.c_str(), std::strerror(errno));
+        }
+        if (bPlaced) temp.clear();
+    }
+    if (!bPlaced) {
+        const int nError = errno;
+        if (nError == EEXIST) {
+            drop(nError, "");
+            return fail("a file was put there while the new store was being made; start again to serve it");
+        }
+        return drop(nError, "the new store cannot be put in place: ");
+    }
+    if (!SyncFolderOf(path)) std::fprintf(stderr, "%s: its folder cannot be synced\n", path.c_str());
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        const int nError = errno;
+        close(fd);  // in place and whole: the next start serves it
+        return fail(std::strerror(nError));
+    }
+    std::lock_guard<std::mutex> guard(FilesMutex());
+    m_pFile->key = KeyOf(info);
+    m_pFile->fd = fd;
+    LockedFiles()[m_pFile->key] = m_pFile;
+    return true;
+}
+
+void StoreLock::Release() { ReleaseFile(false); }
+
+void StoreLock::Abandon() { ReleaseFile(true); }
+
+void StoreLock::ReleaseFile(bool bRemoveLockFile) {
     if (!m_pFile) return;
     std::lock_guard<std::mutex> guard(FilesMutex());
     if (--m_pFile->nUsers == 0) {
-        LockedFiles().erase(m_pFile->key);
-        CloseWhenUnusedLocked(m_pFile->key, m_pFile->fd);
-        if (m_pFile->fdLockFile >= 0) close(m_pFile->fdLockFile);
+        if (m_pFile->fd >= 0) {
+            LockedFiles().erase(m_pFile->key);
+            CloseWhenUnusedLocked(m_pFile->key, m_pFile->fd);
+        }
+        // Taken off while it is still locked: a start that opened it meanwhile finds it gone once
+        // it has the lock, and takes the lock of the file the name has then.
+        if (bRemoveLockFile && m_pFile->bMadeLockFile) unlink((m_pFile->path + ".lock").c_str());
+        close(m_pFile->fdLockFile);
         delete m_pFile;
     }
     m_pFile = nullptr;
     m_strPath.clear();
-}
-
-bool StoreLock::ReplaceWith(StoreLock& built, std::string* pError) {
-    std::lock_guard<std::mutex> guard(FilesMutex());
-    if (!m_pFile || !built.m_pFile || built.m_pFile->nUsers != 1) {
-        if (pError) *pError = "not locked";
-        return false;
-    }
-    if (std::rename(built.m_pFile->path.c_str(), m_pFile->path.c_str()) != 0) {
-        if (pError) *pError = std::strerror(errno);
-        return false;
-    }
-    // The file renamed over is gone from the folder; the new one is the database now, for every
-    // lock of the process on it.
-    LockedFiles().erase(m_pFile->key);
-    CloseWhenUnusedLocked(m_pFile->key, m_pFile->fd);
-    LockedFiles().erase(built.m_pFile->key);
-    m_pFile->key = built.m_pFile->key;
-    m_pFile->fd = built.m_pFile->fd;
-    LockedFiles()[m_pFile->key] = m_pFile;
-    delete built.m_pFile;
-    built.m_pFile = nullptr;
-    built.m_strPath.clear();
-    return true;
 }
 
 }  // namespace hallserver

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BaseTypes.h"
 
@@ -51,16 +52,28 @@ public:
     ~Database();
 
     // Opens (bCreate: or makes) the file; an empty path is a private database in memory. The
-    // file must be one of ours: its application id ours (or a new, empty file), its schema
-    // version nVersion (an older one is refused too: there is no upgrade yet). A new file gets
-    // pszSchema and the version. A file with more than one name (hard links) is refused: SQLite
-    // names its write-ahead log after the path it is given, so what the log of a crash under one
-    // name held would be lost to a start under another. False, with the reason in *pError.
-    bool Open(const std::string& path, bool bCreate, int nVersion, const char* pszSchema, std::string* pError);
+    // file must be one of ours: its application id ours (or a new, empty database), its schema one
+    // of the versions that schema describes: schema[i] is what version i + 1 added to the version
+    // before (schema[0] the whole of version 1), and the program's version is schema.size(). A file
+    // of an earlier version is opened as it is, its tables checked against that version's (Upgrade
+    // brings it to the program's); a newer one, and one whose tables are not those of its version,
+    // are refused. A new database gets every version's tables and the program's version. A file
+    // with more than one name (hard links) is refused: SQLite names its write-ahead log after the
+    // path it is given, so what the log of a crash under one name held would be lost to a start
+    // under another. False, with the reason in *pError.
+    bool Open(const std::string& path, bool bCreate, const std::vector<std::string>& schema, std::string* pError);
+    // The schema version of the open file.
+    int GetVersion() const { return m_nVersion; }
+    // Brings a file of an earlier version to the program's in one transaction (what each later
+    // version added, then the version number). False, with the reason, when it cannot be stored:
+    // nothing has changed then.
+    bool Upgrade(std::string* pError);
     void Close();
     // Closes without folding the write-ahead log into the file: a store refused at its start is
     // left byte for byte as it was found.
     void CloseUntouched();
+    // The whole database as the bytes of its file, into *pBytes (a database in memory written out).
+    bool Serialize(std::string* pBytes);
     // SQLite's integrity check of the whole file: true when it finds nothing, else false with the
     // first problem it names in *pProblem.
     bool CheckIntegrity(std::string* pProblem);
@@ -93,13 +106,16 @@ private:
     // that is finalized when given back; null on an error.
     sqlite3_stmt* Take(const char* pszSql, void** ppKept);
     void Give(sqlite3_stmt* pStmt, void* pKept);
-    bool CheckSchema(int nVersion, const char* pszSchema);
+    // The file's tables, indexes and triggers must be those of schema's first nVersion steps.
+    bool CheckSchema(int nVersion);
     // Hooks the commit fault, if any, into the open connection.
     void InstallCommitFault();
     static int OnCommit(void* pSelf);
 
     sqlite3* m_pDb = nullptr;
     bool m_bFile = false;
+    std::vector<std::string> m_Schema;  // as Open was given it
+    int m_nVersion = 0;
     std::string m_strError;
     struct Kept {
         sqlite3_stmt* pStmt = nullptr;
@@ -111,7 +127,7 @@ private:
     unsigned long long m_lDevice = 0, m_lInode = 0;
 };
 
-// Files beside a database (the journal of owed groups, an imported store).
+// Files beside a database (the journal of owed groups, a JSON store to import).
 // The whole file into *pText; false with the reason in *pError (and *pMissing when it does not
 // exist).
 bool ReadWholeFile(const std::string& path, std::string* pText, std::string* pError, bool* pMissing = nullptr);
@@ -119,47 +135,65 @@ bool ReadWholeFile(const std::string& path, std::string* pText, std::string* pEr
 bool SyncFolderOf(const std::string& path);
 // The name a database file goes by: the path with every symbolic link resolved, so that the files
 // named after it (SQLite's log, the journal of owed groups, the lock file) are the same whatever
-// path names the file; the path as given when the file does not exist.
+// path names the file. For a file that does not exist, the name it would be made under: its
+// folder resolved, and a symbolic link in its place followed to where it points.
 std::string ResolvedPath(const std::string& path);
+// The files that SQLite, the ledger and the store's lock keep beside a database: the suffixes of
+// their names, after the database's resolved path.
+extern const char* const kStoreCompanions[];  // null-terminated
 
 struct LockedFile;
 
 // One process serves a store: an exclusive lock (flock) on the database file itself, whatever path
-// or link names it, taken before anything of the store is read and kept while it is served. A
-// missing database file is made, empty, to be locked (an empty file is a new store). Beside it,
-// LockPath (named after the resolved path; made when missing, never removed) is locked too, as
-// earlier versions locked it alone, and notes the process that holds it. The stores of one process
-// share the lock of a file (a restart within a test opens the store again before the old one has
-// gone); another process is refused and named. The descriptor that holds the lock is closed only
-// once no SQLite connection of the process is open on the file: closing any descriptor of a file
-// drops all of the process's fcntl locks on it, SQLite's own among them.
+// or link names it, taken before anything of the store is read and kept while it is served.
+// Beside it, LockPath (named after the resolved path; made when missing) is locked too, as earlier
+// versions locked it alone, and notes the process that holds it. A lock that another process
+// holds is waited for kBusyWaitMs before the store is taken for served: a look at the lock (a
+// `flock` of the file by a script) holds it for a moment. The stores of one process share the lock
+// of a file (a restart within a test opens the store again before the old one has gone); another
+// process is refused and named. The descriptor that holds the lock is closed only once no SQLite
+// connection of the process is open on the file: closing any descriptor of a file drops all of
+// the process's fcntl locks on it, SQLite's own among them.
+//
+// A missing database file is not made by the lock (an empty file is not a store): the lock file
+// alone is held then (IsNew), and the new store's file is put in place by Place, whole, never
+// over another file.
 class StoreLock {
 public:
+    static constexpr int kBusyWaitMs = 500;
+
     StoreLock() {}
     ~StoreLock() { Release(); }
     // False, with the reason, when another process holds the lock (*pServed set then; the reason
-    // names the process when it can be told) or the lock cannot be taken (the file cannot be
-    // opened or made, or is not a file; the lock file cannot be made).
+    // names the process when it can be told); when the path names a file that SQLite, the ledger
+    // or a lock keeps beside a database (a log, a journal, a lock file: never a store of its own);
+    // when the database file is missing and a log, shared memory or journal of its name is there
+    // (a new store would be made under another store's log); or when the lock cannot be taken (the
+    // file cannot be opened, or is not a file; the lock file cannot be made or locked). Nothing
+    // that the refused Take made is left behind.
     bool Take(const std::string& path, std::string* pError, bool* pServed = nullptr);
-    // The lock of a file made for a store built beside the database (no lock file beside it):
-    // ReplaceWith then puts it in the database's place.
-    bool TakeNew(const std::string& path, std::string* pError);
+    // The database file was missing: the store is new, and Place makes its file.
+    bool IsNew() const;
+    // A new store's file, with the bytes of a whole database, put at the database's path when
+    // nothing is there (it is written, synced and locked under no name, then linked in place; it
+    // replaces nothing): the lock then holds it. False, with the reason, when it cannot be written
+    // or a file was put at the path meanwhile (nothing is left behind then).
+    bool Place(const std::string& bytes, std::string* pError);
     void Release();
+    // Releases the lock of a store that was refused: the lock file is removed too when it was
+    // made for it and no other store of the process holds the lock, so that a refused start
+    // leaves nothing behind.
+    void Abandon();
     bool IsHeld() const { return m_pFile != nullptr; }
     // The database file's resolved path while the lock is held: the store opens the file by it.
     const std::string& GetPath() const { return m_strPath; }
-    // Renames the file that `built` locks onto the locked database (the caller syncs the folder):
-    // this lock, and the others of the process on the database, then hold the new file, and
-    // `built` is released. False, with the reason (no path), when the rename fails (nothing
-    // changed then).
-    bool ReplaceWith(StoreLock& built, std::string* pError);
     static std::string LockPath(const std::string& path) { return ResolvedPath(path) + ".lock"; }
 
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;
 
 private:
-    bool TakeFile(const std::string& path, bool bLockFile, std::string* pError, bool* pServed);
+    void ReleaseFile(bool bRemoveLockFile);
 
     LockedFile* m_pFile = nullptr;  // shared by the process's locks of the file
     std::string m_strPath;

@@ -263,8 +263,20 @@ LedgerResult Ledger::Tx::Move(const LedgerAccount& from, const LedgerAccount& to
 
 // ---- the ledger -------------------------------------------------------------------------------
 
-Ledger::Ledger(const char* pszRecordsSchema)
-    : m_strSchema(std::string(kLedgerSchema) + (pszRecordsSchema ? pszRecordsSchema : "")),
+namespace {
+
+// What each schema version added: the ledger's tables, then the records' of that version.
+std::vector<std::string> SchemaSteps(const std::vector<std::string>& recordsSchema) {
+    std::vector<std::string> steps(Ledger::kSchemaVersion);
+    steps[0] = kLedgerSchema;
+    for (size_t i = 0; i < recordsSchema.size() && i < steps.size(); ++i) steps[i] += recordsSchema[i];
+    return steps;
+}
+
+}  // namespace
+
+Ledger::Ledger(const std::vector<std::string>& recordsSchema)
+    : m_Schema(SchemaSteps(recordsSchema)),
       m_Clock([] { return std::time(nullptr); }) {
     // Owed groups keep their identity across restarts: a run id that no other run has.
     std::random_device device;
@@ -296,11 +308,13 @@ bool Ledger::OpenLocked(const std::string& path, bool bCreate, bool bServe, std:
     m_Owed.clear();
     m_strPath = ResolvedPath(path);  // SQLite's log and the journal named after the file, not a link to it
     m_bTried = true;
-    if (!m_Writer.Open(m_strPath, bCreate, kSchemaVersion, m_strSchema.c_str(), pError)) return false;
+    if (!m_Writer.Open(m_strPath, bCreate, m_Schema, pError)) return false;
     if (!path.empty()) {
-        if (!m_Reader.Open(m_strPath, false, kSchemaVersion, m_strSchema.c_str(), pError) ||
-            !m_Reader.Exec("PRAGMA query_only=ON") || (bServe && !CheckBeforeServingLocked(pError)) ||
-            !ReadJournal(bServe, pError)) {
+        // An earlier version's file is brought to this one's only once it is found sound, its
+        // journal too: a refused file is left as it was.
+        if (!m_Reader.Open(m_strPath, false, m_Schema, pError) || !m_Reader.Exec("PRAGMA query_only=ON") ||
+            (bServe && !CheckBeforeServingLocked(pError)) || !ReadJournal(bServe, pError) ||
+            (bServe && !UpgradeLocked(pError))) {
             // Refused: left as it was found, its log not folded in.
             m_Owed.clear();
             m_Reader.CloseUntouched();
@@ -330,6 +344,19 @@ bool Ledger::CheckBeforeServingLocked(std::string* pError) {
                       m_strPath + "` lists every problem)" + strRefused;
         return false;
     }
+    return true;
+}
+
+bool Ledger::UpgradeLocked(std::string* pError) {
+    const int nVersion = m_Writer.GetVersion();
+    if (nVersion == kSchemaVersion) return true;
+    std::string error;
+    if (!m_Writer.Upgrade(&error)) {
+        if (pError) *pError = m_strPath + ": " + error + "; it is not served, and left as it is";
+        return false;
+    }
+    std::fprintf(stderr, "ledger: %s: schema version %d brought to version %d\n", m_strPath.c_str(), nVersion,
+                 kSchemaVersion);
     return true;
 }
 

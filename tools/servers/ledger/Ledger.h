@@ -180,27 +180,34 @@ std::string FormatAudit(const LedgerAudit& audit);
 class Ledger {
 public:
     static constexpr int64 kAsHeld = -1;  // SeatReturn: the seat as the ledger holds it
-    static constexpr int kSchemaVersion = 1;
+    // The version of the database's schema: 1 the ledger's tables and the records', 2 the
+    // machines an account logs on from (the account store's).
+    static constexpr int kSchemaVersion = 2;
 
-    // pszRecordsSchema: the tables of the records kept beside the money (the account store's),
-    // made with the ledger's own in a new database. A ledger used before it is opened lives in
-    // memory (nothing kept).
-    explicit Ledger(const char* pszRecordsSchema = "");
+    // recordsSchema: the tables of the records kept beside the money (the account store's), made
+    // with the ledger's own in a new database: what each schema version added to the records
+    // (the first: the tables of version 1; a version that added none is empty or left out). A
+    // ledger used before it is opened lives in memory (nothing kept).
+    explicit Ledger(const std::vector<std::string>& recordsSchema = std::vector<std::string>());
     ~Ledger();
 
     // Opens the ledger's database at path ("" : a private one in memory) to serve it; a missing
     // file is made when bCreate. The file is checked first, and nothing of it is changed when it is
     // refused: SQLite's integrity check must find nothing and the audit must find the ledger sound.
     // Then the journal beside it is read (a last line that a crash cut short, never reported owed,
-    // is cut off), space for it reserved (kJournalReserve), and its owed groups applied when they
-    // can be. False, with the reason, when the file is not a store of ours, has another schema
-    // version, is damaged or unsound, or its journal is damaged; the ledger's groups then fail
-    // until it is opened again. The caller holds the store's lock (StoreLock).
+    // is cut off), a file of an earlier schema version brought to kSchemaVersion (one
+    // transaction: every record kept), space for the journal reserved (kJournalReserve), and its
+    // owed groups applied when they can be. False, with the reason, when the file is not a store
+    // of ours, has a newer schema version or other tables than its version's, is damaged or
+    // unsound, its journal is damaged, or its upgrade cannot be stored (the file left as it was);
+    // the ledger's groups then fail until it is opened again. The caller holds the store's lock
+    // (StoreLock).
     bool Open(const std::string& path, bool bCreate, std::string* pError);
     // The journal's room kept on the disk ahead of need: owed groups can be written when the disk
     // has filled up.
     static constexpr long kJournalReserve = 1 << 20;
-    // Opens an existing file to look at it only: what is owed is read, not applied.
+    // Opens an existing file to look at it only: what is owed is read, not applied, and a file of
+    // an earlier schema version is left at it.
     bool OpenForAudit(const std::string& path, std::string* pError);
     // Closes the database; the ledger lives in memory again when used.
     void Close();
@@ -295,6 +302,8 @@ private:
     bool OpenLocked(const std::string& path, bool bCreate, bool bServe, std::string* pError);
     // The integrity check and the audit of a file about to be served; false with the reason.
     bool CheckBeforeServingLocked(std::string* pError);
+    // A file of an earlier schema version brought to kSchemaVersion; false with the reason.
+    bool UpgradeLocked(std::string* pError);
     // A ledger used before it was opened (or after it was closed) lives in memory.
     void OpenInMemoryLocked();
     LedgerResult WriteLocked(const std::function<LedgerResult(Tx&)>& body, const std::string& strUid);
@@ -316,7 +325,7 @@ private:
     mutable std::mutex m_ReadMutex;   // the reader connection
     mutable Database m_Writer;
     mutable Database m_Reader;        // unused in memory: reads go to the writer then
-    const std::string m_strSchema;  // the ledger's tables and the records'
+    const std::vector<std::string> m_Schema;  // the ledger's tables and the records', per version
     std::string m_strPath;
     bool m_bTried = false;          // an Open was tried since the ledger was made or closed
     std::deque<OwedGroup> m_Owed;

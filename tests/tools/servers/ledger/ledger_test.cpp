@@ -395,8 +395,9 @@ TEST_F(LedgerTest, ADiskFailingBeforeTheStoreIsOpenedShowsNothingDone) {
     }
 }
 
-// A file that is not a store of ours (not SQLite, another program's database, a newer or an
-// unknown schema) is refused with the reason and left as it was.
+// A file that is not a store of ours (an empty file, not SQLite, another program's database, a
+// newer schema, one with other tables than its version's) is refused with the reason and left as
+// it was.
 TEST_F(LedgerTest, FilesThatAreNotOurStoreAreRefused) {
     store.reset();
     const auto sqlite = [&](const char* pszSql) {
@@ -411,11 +412,14 @@ TEST_F(LedgerTest, FilesThatAreNotOurStoreAreRefused) {
         std::function<void()> make;
         const char* pszReason;
     } files[] = {
+        {"empty", [&] { Write(""); }, "an empty file, not a store of ours"},
         {"text", [&] { Write("{\"accounts\": []}"); }, "not a database"},
         {"another program's", [&] { sqlite("CREATE TABLE t (x); PRAGMA application_id = 7"); }, "not a store of our servers"},
-        {"a newer schema", [&] { sqlite("PRAGMA application_id = 1212238924; PRAGMA user_version = 2; CREATE TABLE t (x)"); },
+        {"a newer schema", [&] { sqlite("PRAGMA application_id = 1212238924; PRAGMA user_version = 3; CREATE TABLE t (x)"); },
          "newer"},
         {"another schema of our version",
+         [&] { sqlite("PRAGMA application_id = 1212238924; PRAGMA user_version = 2; CREATE TABLE t (x)"); }, "other tables"},
+        {"another schema of an earlier version",
          [&] { sqlite("PRAGMA application_id = 1212238924; PRAGMA user_version = 1; CREATE TABLE t (x)"); }, "other tables"},
     };
     for (const auto& f : files) {

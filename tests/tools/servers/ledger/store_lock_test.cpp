@@ -1,17 +1,29 @@
 // One process serves a database, whatever path names it: the lock is the database file's own, so
 // a second hallserverd is refused through a symbolic link, a hard link or with the lock file
-// beside it removed; the journal of owed groups is the same through every name; a file with two
-// names is not served at all; and a server that cannot take the lock for another reason says why
-// and does not claim that another process serves the database.
+// beside it removed; a lock held for a moment is waited for; the journal of owed groups is the
+// same through every name; a file with two names is not served at all; and a server that cannot
+// take the lock for another reason says why and does not claim that another process serves the
+// database. Nothing but a database is ever served as a store: not a file kept beside one (its
+// log, journal or lock file), not an empty file; a new store is put in place whole, never where
+// another database's log still is, and a start that is refused or killed leaves nothing behind
+// and removes nothing it did not make.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "AccountStore.h"
@@ -55,6 +67,29 @@ protected:
         store.SetServedKinds({kKind});
         ASSERT_TRUE(store.SetGameScore(kA, kKind, 1000));
         ASSERT_EQ(LedgerResult::Ok, store.GetLedger().Reserve(table, kA, 100, "hand 1"));
+    }
+
+    // The files of the folder whose names start with the database's, with their sizes and
+    // inodes: what a start made, changed or removed beside the database shows in it.
+    std::set<std::string> Listing() const {
+        const size_t slash = path.rfind('/');
+        const std::string folder = path.substr(0, slash), stem = path.substr(slash + 1);
+        std::set<std::string> files;
+        if (DIR* pDir = opendir(folder.c_str())) {
+            while (const dirent* pEntry = readdir(pDir)) {
+                const std::string name = pEntry->d_name;
+                struct stat info;
+                if (name.compare(0, stem.size(), stem) != 0 || lstat((folder + "/" + name).c_str(), &info) != 0) continue;
+                files.insert(name + " " + std::to_string(info.st_size) + " bytes, inode " + std::to_string(info.st_ino));
+            }
+            closedir(pDir);
+        }
+        return files;
+    }
+    static std::string Lines(const std::set<std::string>& files) {
+        std::string text;
+        for (const std::string& file : files) text += file + "\n";
+        return text;
     }
 
     // A place of the first card room of hallserverd: a second server's room would void its holds.
@@ -238,31 +273,272 @@ TEST_F(StoreLockTest, TheLocksDescriptorOutlivesTheProcesssConnectionsOnTheFile)
 }
 
 // A lock that cannot be taken because of the place (a folder where the database or its lock file
-// would be, a folder that does not exist) is not another process serving the database: hallserverd
-// says what is in the way and exits with 1, not 3, and leaves no database behind.
+// would be, a folder that does not exist) or of the system (no lock records left: flock fails with
+// ENOLCK) is not another process serving the database: hallserverd says what is in the way and
+// exits with 1, not 3, and leaves nothing behind (no database, no lock file) and nothing changed.
 TEST_F(StoreLockTest, ALockThatCannotBeTakenIsNotAnotherServer) {
     const struct {
         const char* pszCase;
+        bool bStore;         // a store is there first
         std::string folder;  // made first, when not empty
         std::string name;    // the database's path given to hallserverd
+        servertest::Fault eFault;
         const char* pszReason;
     } places[] = {
-        {"a folder where the database would be", path, path, "Is a directory"},
-        {"a folder where its lock file would be", path + ".lock", path, "Is a directory"},
-        {"a folder that does not exist", "", path + "/missing/servers.db", "No such file or directory"},
+        {"a folder where the database would be", false, path, path, servertest::Fault::None, "Is a directory"},
+        {"a folder where its lock file would be", false, path + ".lock", path, servertest::Fault::None,
+         "Is a directory"},
+        {"a folder that does not exist", false, "", path + "/missing/servers.db", servertest::Fault::None,
+         "No such file or directory"},
+        {"no lock records left, a new store", false, "", path, servertest::Fault::Flock, "No locks available"},
+        {"no lock records left, a store", true, "", path, servertest::Fault::Flock, "No locks available"},
     };
     for (const auto& p : places) {
         SCOPED_TRACE(p.pszCase);
         servertest::RemoveStoreFiles(path);
+        if (p.bStore) {
+            AccountStore store;
+            MakeStore(store, path);
+        }
         if (!p.folder.empty()) ASSERT_EQ(0, mkdir(p.folder.c_str(), 0755));
+        const std::set<std::string> before = Listing();
         std::string output;
-        EXPECT_EQ(1, servertest::RunSecondServer(p.name, &output)) << output;
+        EXPECT_EQ(1, servertest::RunSecondServer(p.name, &output, p.eFault)) << output;
         EXPECT_NE(std::string::npos, output.find(p.pszReason)) << output;
         EXPECT_EQ(std::string::npos, output.find("already served")) << output;
-        struct stat info;
-        EXPECT_FALSE(stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) << "a database was left behind";
+        EXPECT_EQ(Lines(before), Lines(Listing())) << "files were made, changed or removed";
         if (!p.folder.empty()) ASSERT_EQ(0, rmdir(p.folder.c_str()));
     }
+}
+
+// A file that SQLite, the ledger or the lock keeps beside a database (its write-ahead log, shared
+// memory, journals, lock file) is never served as a store, whether its database is served now or
+// not, and whether the file is there or not: a store made in the journal of owed groups (empty
+// while nothing is owed) would be written over by its server's next owed group and refuse that
+// server's next start; one made on the name of a log would be taken for the log. hallserverd says
+// what the file is and exits with 1, and makes, changes and removes nothing (a start on X.owed
+// would have made X.owed.lock, X.owed-wal, X.owed.owed beside it). Nor is an empty file a store:
+// our stores are never empty, and a new one is made only where no file is. The database itself
+// still serves and pays what it owes afterwards.
+TEST_F(StoreLockTest, NoFileButADatabaseIsServedAsAStore) {
+    const std::string empty = path + ".empty";
+    for (const bool bServed : {true, false}) {
+        SCOPED_TRACE(bServed ? "its database served" : "its database not served");
+        servertest::RemoveStoreFiles(path);
+        std::unique_ptr<AccountStore> store(new AccountStore());
+        MakeStore(*store, path);
+        if (!bServed) store.reset();
+        std::ofstream(empty, std::ios::binary).flush();
+        std::vector<std::pair<std::string, const char*>> names;  // a name, what hallserverd says of it
+        for (const char* const* ppszSuffix = kStoreCompanions; *ppszSuffix; ++ppszSuffix)
+            names.push_back({path + *ppszSuffix, "never a store of its own"});
+        names.push_back({empty, "an empty file, not a store of ours"});
+        for (const auto& name : names) {
+            SCOPED_TRACE(name.first);
+            const std::set<std::string> before = Listing();
+            std::string output;
+            EXPECT_EQ(1, servertest::RunSecondServer(name.first, &output)) << output;
+            EXPECT_NE(std::string::npos, output.find(name.second)) << output;
+            EXPECT_EQ(Lines(before), Lines(Listing())) << "files were made, changed or removed";
+        }
+        std::remove(empty.c_str());
+        if (!store) {
+            store.reset(new AccountStore());
+            std::string error;
+            ASSERT_TRUE(store->Open(path, &error)) << error;
+            store->SetServedKinds({kKind});
+        }
+        store->SetCommitFault([] { return true; });
+        ASSERT_EQ(LedgerResult::Owed, store->GetLedger().Settle(table, {{kA, 50}}, "hand 1"));
+        store.reset();
+        AccountStore reopened;
+        std::string error;
+        ASSERT_TRUE(reopened.Open(path, &error)) << error;
+        int64 lScore = 0;
+        EXPECT_TRUE(reopened.GetGameScore(kA, kKind, &lScore));
+        EXPECT_EQ(1050, lScore) << "the owed settlement";
+        EXPECT_TRUE(ledgertest::Sound(reopened, true));
+    }
+}
+
+// A database moved aside (with its lock file) while it is served leaves its write-ahead log, its
+// shared memory and its journal under the old name, still its server's: a start on the old name
+// makes no new store among them (SQLite would take the log for the new store's, and a start that
+// failed removed them on its way out, and with them what the log held), says which files are
+// there and what to do (exit 1), and leaves them as they are; with the database put back beside
+// them once its server has stopped, nothing is lost.
+TEST_F(StoreLockTest, AStartWhereAMovedDatabaseWasLeavesItsFilesAlone) {
+    const std::string moved = path + ".moved";
+    std::unique_ptr<AccountStore> store(new AccountStore());
+    MakeStore(*store, path);  // the stake is in the log
+    ASSERT_EQ(0, std::rename(path.c_str(), moved.c_str()));
+    ASSERT_EQ(0, std::rename((path + ".lock").c_str(), (moved + ".lock").c_str()));
+    const std::set<std::string> before = Listing();
+    std::string output;
+    EXPECT_EQ(1, servertest::RunSecondServer(path, &output)) << output;
+    EXPECT_NE(std::string::npos, output.find(path + "-wal (the write-ahead log)")) << output;
+    EXPECT_NE(std::string::npos, output.find("put it back")) << output;
+    EXPECT_EQ(Lines(before), Lines(Listing())) << "files were made, changed or removed";
+    store.reset();
+    ASSERT_EQ(0, std::rename(moved.c_str(), path.c_str()));
+    ASSERT_EQ(0, std::rename((moved + ".lock").c_str(), (path + ".lock").c_str()));
+    LedgerAudit audit;
+    std::string error;
+    ASSERT_TRUE(AccountStore::AuditFile(path, &audit, &error)) << error;
+    EXPECT_TRUE(audit.bSound) << FormatAudit(audit);
+    EXPECT_EQ(1u, audit.openHolds.size()) << FormatAudit(audit);
+    servertest::RemoveStoreFiles(moved);
+}
+
+// A look at the lock (a script's `flock` of the database file or of its lock file) holds it for a
+// moment: a start meanwhile waits for it (up to StoreLock::kBusyWaitMs) rather than taking the
+// store for served by another process; a lock held beyond that is another server's, named.
+TEST_F(StoreLockTest, ALockHeldForAMomentIsWaitedFor) {
+    {
+        AccountStore store;
+        MakeStore(store, path);
+    }
+    const struct {
+        const char* pszCase;
+        std::string locked;
+        bool bMoment;  // released a fifth of the wait after it was taken; else held until the start is refused
+    } locks[] = {
+        {"the database file, for a moment", path, true},
+        {"the lock file, for a moment", path + ".lock", true},
+        {"the lock file alone, held on (a server of an earlier version)", path + ".lock", false},
+    };
+    for (const auto& l : locks) {
+        SCOPED_TRACE(l.pszCase);
+        int locked[2], release[2];
+        ASSERT_EQ(0, pipe(locked));
+        ASSERT_EQ(0, pipe(release));
+        const pid_t child = fork();
+        ASSERT_NE(-1, child);
+        if (child == 0) {
+            close(locked[0]);
+            close(release[1]);
+            const int fd = open(l.locked.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(locked[1], "+", 1) != 1) _exit(2);
+            char ch;
+            if (l.bMoment)
+                std::this_thread::sleep_for(std::chrono::milliseconds(StoreLock::kBusyWaitMs / 5));
+            else if (read(release[0], &ch, 1) < 0)
+                _exit(3);
+            _exit(0);
+        }
+        close(locked[1]);
+        close(release[0]);
+        char ch = 0;
+        ASSERT_EQ(1, read(locked[0], &ch, 1));
+        close(locked[0]);
+        {
+            AccountStore store;
+            std::string error;
+            bool bServed = false;
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(l.bMoment, store.Open(path, &error, std::string(), &bServed)) << error;
+            const long lWaitedMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         std::chrono::steady_clock::now() - start)
+                                                         .count());
+            if (!l.bMoment) {
+                EXPECT_TRUE(bServed);
+                EXPECT_NE(std::string::npos, error.find("already served by another process (pid " +
+                                                        std::to_string(child) + ")"))
+                    << error;
+                EXPECT_GE(lWaitedMs, StoreLock::kBusyWaitMs) << "refused before the wait was over";
+            }
+        }
+        close(release[1]);
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
+// Where the file system has no unnamed files (O_TMPFILE) nor renames that replace nothing, a new
+// store is written under a name of its own beside the database and then linked in place: the
+// store is made whole, and nothing but its own files is left beside it.
+TEST_F(StoreLockTest, ANewStoreIsMadeWhereTheFileSystemHasNoUnnamedFiles) {
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        if (!servertest::InstallFault(servertest::Fault::NoUnnamedFiles)) _exit(126);
+        int nExit = 0;
+        {
+            AccountStore store;
+            std::string error;
+            if (!store.Open(path, &error)) std::fprintf(stderr, "%s\n", error.c_str());
+            nExit = !store.GetLedger().IsFile() ? 1 : store.GetAccountCount() == kDemoAccountCount ? 0 : 2;
+        }
+        _exit(nExit);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(0, WEXITSTATUS(status)) << "the start failed (126: no seccomp filter here)";
+    std::string names;
+    for (const std::string& file : Listing()) names += file.substr(0, file.find(' ')) + " ";
+    const std::string stem = path.substr(path.rfind('/') + 1);
+    EXPECT_EQ(stem + " " + stem + ".lock " + stem + ".owed ", names);
+    AccountStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(path, &error)) << error;
+    EXPECT_EQ(kDemoAccountCount, store.GetAccountCount());
+    EXPECT_TRUE(ledgertest::Sound(store));
+}
+
+// A start killed (SIGKILL) at any moment while it makes a new store leaves no store or a whole
+// one, never a file that the next start refuses (an empty one above all: the lock once made the
+// database file empty before SQLite wrote to it); the next start serves it.
+TEST_F(StoreLockTest, AStartKilledWhileItMakesTheStoreLeavesNoneOrAWholeOne) {
+    // A start in a child process, from the moment it begins: its pid.
+    const auto start = [&] {
+        int started[2];
+        if (pipe(started) != 0) return pid_t(-1);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(started[0]);
+            if (write(started[1], "+", 1) != 1) _exit(2);
+            AccountStore store;
+            _exit(store.Open(path) ? 0 : 3);
+        }
+        close(started[1]);
+        char ch = 0;
+        const bool bStarted = child > 0 && read(started[0], &ch, 1) == 1;
+        close(started[0]);
+        return bStarted ? child : pid_t(-1);
+    };
+    // The kill moments are spread over the time a whole start takes to make the store.
+    const auto begin = std::chrono::steady_clock::now();
+    const pid_t whole = start();
+    ASSERT_NE(-1, whole);
+    int status = 0;
+    ASSERT_EQ(whole, waitpid(whole, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto took = std::chrono::steady_clock::now() - begin;
+    const int kKills = 40;
+    size_t nNone = 0, nWhole = 0;
+    for (int nKill = 0; nKill < kKills; ++nKill) {
+        SCOPED_TRACE(nKill);
+        servertest::RemoveStoreFiles(path);
+        const pid_t child = start();
+        ASSERT_NE(-1, child);
+        std::this_thread::sleep_for(took * nKill / (kKills - 8));
+        kill(child, SIGKILL);
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the start failed";
+        struct stat info;
+        (stat(path.c_str(), &info) == 0 ? nWhole : nNone) += 1;
+        AccountStore next;
+        std::string error;
+        ASSERT_TRUE(next.Open(path, &error)) << error;
+        EXPECT_EQ(kDemoAccountCount, next.GetAccountCount());
+        EXPECT_TRUE(ledgertest::Sound(next));
+    }
+    std::printf("[ figures  ] %d starts killed while making a store (a whole start took %lld ms): %zu before it "
+                "was in place, %zu after\n",
+                kKills, static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
+                nNone, nWhole);
 }
 
 }  // namespace
