@@ -297,6 +297,7 @@ int main(int argc, char** argv) {
         config.strHoldOwner = "room " + std::to_string(option.wKindID) + "/" + std::to_string(n);
         std::unique_ptr<RoomServer> room(new RoomServer(store, config, &sessions));
         room->SetConnectionLimits(limits);
+        room->SetReceivedLog(0);  // the tests' log: nothing a peer sent stays once it is gone
         if (!room->Start(host, option.wPort, &error)) {
             std::fprintf(stderr, "hallserverd: room %u: %s\n", option.wKindID, error.c_str());
             return 1;
@@ -314,6 +315,7 @@ int main(int argc, char** argv) {
 
     LobbyServer lobby(store, &sessions);
     lobby.SetConnectionLimits(limits);
+    lobby.SetReceivedLog(0);
     for (size_t i = 0; i < rooms.size(); ++i) lobby.AddRoom(*rooms[i], static_cast<WORD>(i + 1));
     if (!lobby.Start(host, static_cast<WORD>(lobbyPort), &error)) {
         std::fprintf(stderr, "hallserverd: lobby: %s\n", error.c_str());

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
 
 namespace hallserver {
 
@@ -22,10 +25,98 @@ ConnectionLimits ConnectionLimits::FitDescriptors(size_t nDescriptors, size_t nS
     const size_t nShare =
         nDescriptors > kReservedDescriptors && nServers > 0 ? (nDescriptors - kReservedDescriptors) / nServers : 1;
     limits.nMaxConnections = std::max<size_t>(1, std::min(limits.nMaxConnections, nShare));
-    // An address holds at most a quarter of a server's share before logging on, half in all.
-    limits.nMaxPerAddress = std::max<size_t>(1, std::min(limits.nMaxPerAddress, limits.nMaxConnections / 4));
-    limits.nMaxPerAddressAll = std::max<size_t>(1, std::min(limits.nMaxPerAddressAll, limits.nMaxConnections / 2));
+    // An address holds a 32nd of a server, and no more than a quarter of it before logging on.
+    limits.nMaxPerAddressAll =
+        std::min(limits.nMaxConnections, std::max(kMinAddressShare, limits.nMaxConnections / 32));
+    limits.nMaxPerAddress = std::max<size_t>(
+        1, std::min({limits.nMaxPerAddress, limits.nMaxConnections / 4, limits.nMaxPerAddressAll}));
     return limits;
+}
+
+namespace {
+
+// Which of an address's connections goes first: those closing, then those that have not logged
+// on, then those bound by a request, then those logged on with the password.
+int LeaveRank(const LinkView& link) {
+    if (link.bClosing) return 0;
+    switch (link.eBinding) {
+    case LinkBinding::None:
+        return 1;
+    case LinkBinding::Request:
+        return 2;
+    case LinkBinding::Password:
+        break;
+    }
+    return 3;
+}
+
+bool IsOlder(const LinkView& a, const LinkView& b) { return a.opened != b.opened ? a.opened < b.opened : a.id < b.id; }
+
+// Whether a goes before b: by rank, then the oldest.
+bool GoesBefore(const LinkView& a, const LinkView& b) {
+    const int nRankA = LeaveRank(a), nRankB = LeaveRank(b);
+    return nRankA != nRankB ? nRankA < nRankB : IsOlder(a, b);
+}
+
+}  // namespace
+
+Admission DecideAdmission(const ConnectionLimits& limits, const std::vector<LinkView>& links, uint32_t dwAddress) {
+    std::map<uint32_t, size_t> held, notLoggedOn;  // by address
+    std::vector<const LinkView*> waits;
+    for (const LinkView& link : links) {
+        ++held[link.dwAddress];
+        if (link.eBinding == LinkBinding::None) ++notLoggedOn[link.dwAddress];
+        if (!link.bClosing && !link.bInPlay && (link.bWaiting || !link.bRead)) waits.push_back(&link);
+    }
+    // Each address keeps its oldest waits.
+    std::sort(waits.begin(), waits.end(), [](const LinkView* a, const LinkView* b) { return IsOlder(*a, *b); });
+    std::map<uint32_t, size_t> keptPerAddress;
+    std::set<ConnId> kept;
+    for (const LinkView* pWait : waits)
+        if (keptPerAddress[pWait->dwAddress]++ < limits.nKeptWaitsPerAddress) kept.insert(pWait->id);
+    // A closing connection may always go.
+    const auto mayGo = [&](const LinkView& link) {
+        return link.bClosing || (!link.bInPlay && kept.count(link.id) == 0);
+    };
+    const auto count = [](const std::map<uint32_t, size_t>& counts, uint32_t dwKey) {
+        const auto it = counts.find(dwKey);
+        return it == counts.end() ? size_t(0) : it->second;
+    };
+    // The newcomer takes the place of the first of those that may go, else is refused.
+    const auto placeOf = [&](const std::function<bool(const LinkView&)>& among) {
+        const LinkView* pFirst = nullptr;
+        for (const LinkView& link : links)
+            if (among(link) && mayGo(link) && (!pFirst || GoesBefore(link, *pFirst))) pFirst = &link;
+        Admission admission;
+        admission.eKind = pFirst ? Admission::Replace : Admission::Refuse;
+        admission.replaced = pFirst ? pFirst->id : 0;
+        return admission;
+    };
+    const size_t nHere = count(held, dwAddress);
+    if (limits.nMaxPerAddress > 0 && count(notLoggedOn, dwAddress) >= limits.nMaxPerAddress)
+        return placeOf([&](const LinkView& link) {
+            return link.dwAddress == dwAddress && link.eBinding == LinkBinding::None;
+        });
+    if (limits.nMaxPerAddressAll > 0 && nHere >= limits.nMaxPerAddressAll)
+        return placeOf([&](const LinkView& link) {
+            return link.dwAddress == dwAddress && (link.bClosing || link.eBinding != LinkBinding::Password);
+        });
+    if (limits.nMaxConnections == 0 || links.size() < limits.nMaxConnections) return Admission();
+    const Admission closing = placeOf([](const LinkView& link) { return link.bClosing; });
+    if (closing.eKind == Admission::Replace) return closing;
+    // Of the addresses holding at least two more than the newcomer's, the one holding the most
+    // that has a connection that may go.
+    size_t nMost = 0;
+    for (const LinkView& link : links) {
+        const size_t nThere = held[link.dwAddress];
+        if (nThere >= nHere + 2 && mayGo(link)) nMost = std::max(nMost, nThere);
+    }
+    if (nMost == 0) {
+        Admission refused;
+        refused.eKind = Admission::Refuse;
+        return refused;
+    }
+    return placeOf([&](const LinkView& link) { return held[link.dwAddress] == nMost; });
 }
 
 size_t RaiseDescriptorLimit() {
@@ -52,8 +143,7 @@ bool Acceptor::IsListening(LimitClock::time_point now, int* pWaitMs) const {
 }
 
 std::vector<Acceptor::Accepted> Acceptor::AcceptAll(int nListenFd, LimitClock::time_point now,
-                                                    const MakeRoom& makeRoom, const FreeDescriptor& freeDescriptor,
-                                                    bool bKeepOverCap) {
+                                                    const MakeRoom& makeRoom, const FreeDescriptor& freeDescriptor) {
     std::vector<Accepted> accepted;
     for (int nTaken = 0; nTaken < kMaxAcceptsPerCall; ++nTaken) {
         sockaddr_in peer{};
@@ -71,16 +161,14 @@ std::vector<Acceptor::Accepted> Acceptor::AcceptAll(int nListenFd, LimitClock::t
             return accepted;  // nothing more waiting, or resting
         }
         const uint32_t dwAddress = len >= sizeof(peer) && peer.sin_family == AF_INET ? ntohl(peer.sin_addr.s_addr) : 0;
-        if (m_Limits.nMaxPerAddress > 0 && m_OpenPerAddress[dwAddress] >= m_Limits.nMaxPerAddress &&
-            !(makeRoom && makeRoom(dwAddress))) {
-            if (bKeepOverCap)
-                accepted.push_back({fd, dwAddress, true});
-            else
+        if (m_Limits.nMaxPerAddress > 0) {
+            if (m_OpenPerAddress[dwAddress] >= m_Limits.nMaxPerAddress && !(makeRoom && makeRoom(dwAddress))) {
                 close(fd);
-            continue;
+                continue;
+            }
+            ++m_OpenPerAddress[dwAddress];
         }
-        ++m_OpenPerAddress[dwAddress];
-        accepted.push_back({fd, dwAddress, false});
+        accepted.push_back({fd, dwAddress});
     }
     return accepted;  // the rest wait for the next pass
 }

@@ -1,17 +1,38 @@
 // What keeps our servers serving when peers misbehave or descriptors run out, shared by the
 // packet servers (lobby, rooms) and the web host: accepting without spinning when accept fails,
-// a cap on the connections of one address, and the time-outs of silent connections.
+// caps on the connections of one address, the time-outs of silent connections, and who a packet
+// server admits at its bounds.
 //
-// Every local player comes from 127.0.0.1, so a cap per address must not let connections held
-// from there lock players out. The packet servers count under the address the connections that
-// have not logged on; one over that cap takes the place of the oldest of them that has had its
-// say (see PacketServer). Everything an address holds, logged on or not, has a larger bound, a
-// user's logged-on connections one of their own, and all of a server's connections one bound;
-// one over those takes the place of the oldest that has not logged on and has had its say, else
-// it is refused: nobody who logged on with his password, nor a request waiting to be served, is
-// pushed out for a newcomer (see PacketServer). At the web host nobody logs on: one over any takes
-// the place of the oldest connection. The bounds of the servers of one process together fit its
-// descriptors (FitDescriptors).
+// An address stands for a machine: every local player comes from 127.0.0.1, so what one address
+// holds must not lock players out, and a handful of machines must not fill a server. At the web
+// host nobody logs on: one over its cap of an address, or over its bound of all, takes the place of
+// the oldest connection. The bounds of the servers of one process together fit its descriptors
+// (FitDescriptors).
+//
+// Who a packet server admits (DecideAdmission, which PacketServer asks for each newcomer). Every
+// connection that holds a place counts: the open ones, those closing once their last answer is
+// written included (their readers may never read), but those refused for want of room (a few, for
+// a moment: PacketServer). A newcomer from an address
+//   1. over the cap of that address's connections that have not logged on (nMaxPerAddress) takes
+//      the place of one of them, else is refused;
+//   2. at the address's share of the server (nMaxPerAddressAll, a 32nd of its bound) takes the
+//      place of one of the address's own that has not logged on with a password, else is refused;
+//   3. at the server's bound (nMaxConnections) takes the place of a closing connection of any
+//      address, else of one of the address that holds the most, when that address holds at least
+//      two more than the newcomer's (after the exchange it still holds no fewer: two addresses
+//      never push each other out in turn); when none of that address's may go, of the next that
+//      holds the most, as long as it holds two more; else it is refused.
+// Never pushed out: a connection whose user is in a hand or round (in a room: a person seated at a
+// table, whom the seats bound), and an address's first nKeptWaitsPerAddress connections whose
+// request waits (held for its turn, arrived and not served yet, or not read since it was accepted:
+// its request may have come with it). An address's other waiting connections go like the rest of
+// its connections, so that waits from 32 addresses cannot fill a bound (they keep 64 of
+// hallserverd's 1,024). Of the connections of an address that may go, the first to go are those
+// closing, then those that have not logged on, then those bound to a user by a request, then those
+// logged on with the password; the oldest first.
+// So throw-away accounts logged on from a few machines hold a few shares, and from 32 machines hold
+// the bound only until a newcomer from another machine comes: he takes the place of one of theirs.
+// A user's own logged-on connections are bounded apart (nMaxPerUser, PacketServer).
 #pragma once
 
 #include <atomic>
@@ -34,12 +55,14 @@ struct ConnectionLimits {
     // A connection from which nothing has arrived for this long is dropped; 0: never.
     int nIdleTimeoutMs = 300000;
     // Open connections from one address that have not logged on (the web host's are never
-    // logged on). One more is closed at once, unless the server makes room for it (our servers
-    // close the oldest of them that may go) or refuses it with a message (the packet servers).
-    // 0: no cap.
+    // logged on). One more is closed at once at the web host, which closes the address's oldest
+    // first; a packet server admits it as the rules above say. 0: no cap.
     size_t nMaxPerAddress = 32;
-    // Packet servers: every open connection of one address, logged on or not. 0: no cap.
-    size_t nMaxPerAddressAll = 256;
+    // Packet servers: every connection of one address, logged on or not: its share. 0: no cap.
+    size_t nMaxPerAddressAll = 32;
+    // Packet servers: the waiting connections of one address that a newcomer never pushes out
+    // (its oldest); its others may go.
+    size_t nKeptWaitsPerAddress = 2;
     // Packet servers: the logged-on connections of one user (PacketServer::BindUserLocked). 0: no cap.
     size_t nMaxPerUser = 8;
     // All open connections. 0: no cap.
@@ -47,27 +70,64 @@ struct ConnectionLimits {
 
     // The defaults made to fit nDescriptors descriptors shared by nServers servers (and the rest of
     // the process, which keeps kReservedDescriptors): each server's bound of all connections is its
-    // share, and the caps of an address follow it.
+    // share of them; an address's share of a server is a 32nd of its bound, never fewer than
+    // kMinAddressShare (the players of one machine share its address), and the address's cap of
+    // connections that have not logged on is no larger than its share.
     static constexpr size_t kReservedDescriptors = 64;
+    static constexpr size_t kMinAddressShare = 8;
     static ConnectionLimits FitDescriptors(size_t nDescriptors, size_t nServers);
 };
 
-// Raises the process's soft limit of open descriptors to its hard limit; the limit in force.
-size_t RaiseDescriptorLimit();
+typedef unsigned int ConnId;  // a packet server's connection; 0 is never one
+
+// How a packet server's connection acts for a user.
+enum class LinkBinding {
+    None,      // it has not logged on
+    Request,   // a request of it named the user (the lobby's fresh links of his client)
+    Password,  // it logged on with the password
+};
 
 typedef std::chrono::steady_clock LimitClock;
+
+// What the admission sees of one connection that holds a place at a packet server.
+struct LinkView {
+    ConnId id = 0;
+    uint32_t dwAddress = 0;  // its peer's IPv4 address, host order: its machine
+    LinkBinding eBinding = LinkBinding::None;
+    bool bInPlay = false;   // its user is in a hand or round
+    bool bWaiting = false;  // a request of it is held, or has arrived whole and is not served yet
+    bool bClosing = false;  // it closes once its last answer is written
+    bool bRead = false;     // the server has read it since it was accepted
+    LimitClock::time_point opened;  // when it was accepted: the oldest goes first (then the lowest id)
+};
+
+// The answer for a newcomer: admitted, admitted in place of a connection (which the server closes
+// at once), or refused.
+struct Admission {
+    enum Kind { Admit, Replace, Refuse };
+    Kind eKind = Admit;
+    ConnId replaced = 0;  // Replace: the connection whose place the newcomer takes
+};
+
+// Who a packet server admits: a newcomer from dwAddress, the server's connections that hold a place
+// being links (in any order), under limits (see the rules at the top). A pure function: the same
+// arguments give the same answer, whatever the order of links.
+Admission DecideAdmission(const ConnectionLimits& limits, const std::vector<LinkView>& links, uint32_t dwAddress);
+
+// Raises the process's soft limit of open descriptors to its hard limit; the limit in force.
+size_t RaiseDescriptorLimit();
 
 // Lowers *pWaitMs (a poll time-out, -1 for none) so that the loop wakes at due.
 void WakeBy(LimitClock::time_point now, LimitClock::time_point due, int* pWaitMs);
 
 // Accepting on a non-blocking listening socket; used by one loop thread (the failure count may
-// be read from any thread).
+// be read from any thread). The packet servers use it without a cap per address (they admit by
+// DecideAdmission), the web host with one.
 class Acceptor {
 public:
     struct Accepted {
         int fd;
         uint32_t dwAddress;  // the peer's IPv4 address, host order
-        bool bOverCap;       // over the cap of its address, nobody made room: to be refused, not counted
     };
 
     void SetLimits(const ConnectionLimits& limits) { m_Limits = limits; }
@@ -86,15 +146,13 @@ public:
 
     // Accepts the waiting connections (non-blocking, close-on-exec), a bounded number per call so
     // that a peer connecting without pause cannot starve the loop. One over the cap of its
-    // address is closed at once unless makeRoom frees a place (with bKeepOverCap it is returned
-    // marked bOverCap instead, for the server to refuse). When the process has no descriptor
+    // address is closed at once unless makeRoom frees a place. When the process has no descriptor
     // left, freeDescriptor is asked for one and the accept tried again; without one, the failure
-    // starts a rest (as does a failure for want of memory). Each returned connection but those
-    // over the cap is counted under its address.
+    // starts a rest (as does a failure for want of memory). With a cap, each returned connection
+    // is counted under its address.
     std::vector<Accepted> AcceptAll(int nListenFd, LimitClock::time_point now, const MakeRoom& makeRoom = nullptr,
-                                    const FreeDescriptor& freeDescriptor = nullptr, bool bKeepOverCap = false);
-    // A connection AcceptAll returned no longer counts under its address: it has closed or
-    // logged on.
+                                    const FreeDescriptor& freeDescriptor = nullptr);
+    // A connection AcceptAll returned no longer counts under its address: it has closed.
     void Release(uint32_t dwAddress);
     // Forgets the open connections and the rest (the server stopped).
     void Reset();

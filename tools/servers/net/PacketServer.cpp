@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace hallserver {
 
 namespace {
@@ -35,7 +37,7 @@ const std::chrono::microseconds kServeBudget(2000);
 
 }  // namespace
 
-PacketServer::PacketServer() {}
+PacketServer::PacketServer() { SetConnectionLimits(m_Limits); }
 
 PacketServer::~PacketServer() { Stop(); }
 
@@ -57,7 +59,10 @@ bool PacketServer::Start(const std::string& address, WORD wPort, std::string* pE
 
 void PacketServer::SetConnectionLimits(const ConnectionLimits& limits) {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Acceptor.SetLimits(limits);
+    m_Limits = limits;
+    ConnectionLimits accepting = limits;
+    accepting.nMaxPerAddress = 0;  // DecideAdmission keeps it
+    m_Acceptor.SetLimits(accepting);
     Wake();
 }
 
@@ -188,9 +193,20 @@ std::vector<ReceivedMessage> PacketServer::GetReceived() const {
     return std::vector<ReceivedMessage>(m_Received.begin(), m_Received.end());
 }
 
+void PacketServer::SetReceivedLog(size_t nMaxBytes) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_nMaxLogBytes = nMaxBytes;
+    while (!m_Received.empty() && m_nLogBytes > m_nMaxLogBytes) {
+        m_nLogBytes -= sizeof(ReceivedMessage) + m_Received.front().data.size();
+        m_Received.pop_front();
+    }
+    if (m_nMaxLogBytes == 0) std::deque<ReceivedMessage>().swap(m_Received);
+}
+
 void PacketServer::ClearReceived() {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Received.clear();
+    m_nLogBytes = 0;
 }
 
 bool PacketServer::WaitForReceived(const std::function<bool(const ReceivedMessage&)>& match, int nTimeoutMs,
@@ -311,13 +327,8 @@ void PacketServer::BindUserLocked(ConnId conn, DWORD dwUserID, Binding eBinding)
     c->dwUserID = dwUserID;
     c->bByPassword = dwUserID != 0 && eBinding == Binding::Password;
     if (dwUserID == 0) return;
-    // Logged on: no longer counted under its address, but among the user's connections, of
-    // which the oldest go when there are too many.
-    if (c->bCounted) {
-        m_Acceptor.Release(c->dwPeer);
-        c->bCounted = false;
-    }
-    const size_t nMax = m_Acceptor.GetLimits().nMaxPerUser;
+    // Logged on: among the user's connections, of which the oldest go when there are too many.
+    const size_t nMax = m_Limits.nMaxPerUser;
     if (nMax == 0) return;
     std::vector<ConnId> byRequest, byPassword;  // ids grow with age
     for (const auto& entry : m_Connections) {
@@ -340,64 +351,40 @@ uint32_t PacketServer::GetPeerAddressLocked(ConnId conn) const {
     return c ? c->dwPeer : 0;
 }
 
-bool PacketServer::MayPushOutLocked(const Connection& c) const {
-    if (c.dropping || c.closeAfterFlush || c.fd < 0 || c.bRefused || c.bByPassword || c.held || !c.bRead) return false;
-    // A first request that arrived whole waits to be served: it goes with its connection.
-    return c.bServed || !HasPacketLocked(c);
+bool PacketServer::IsWaitingLocked(const Connection& c) const {
+    if (c.dropping || c.closeAfterFlush || c.bRefused) return false;  // served no more
+    return c.held || !c.bRead || HasPacketLocked(c);
 }
 
-bool PacketServer::CountsTowardBoundsLocked(const Connection& c) {
-    return !c.dropping && !c.closeAfterFlush && !c.bRefused && c.fd >= 0;
-}
+bool PacketServer::CountsTowardBoundsLocked(const Connection& c) { return !c.dropping && !c.bRefused && c.fd >= 0; }
 
-size_t PacketServer::CountAtAddressLocked(uint32_t dwAddress) const {
-    size_t n = 0;
-    for (const auto& entry : m_Connections)
-        if (CountsTowardBoundsLocked(entry.second) && entry.second.dwPeer == dwAddress) ++n;
-    return n;
-}
-
-size_t PacketServer::CountTowardBoundsLocked() const {
-    size_t n = 0;
-    for (const auto& entry : m_Connections)
-        if (CountsTowardBoundsLocked(entry.second)) ++n;
-    return n;
-}
-
-bool PacketServer::MakeRoomLocked(const uint32_t* pAddress, ConnId newcomer, bool bNotLoggedOn) {
-    // The oldest that has not logged on (that is bound to nobody), then the oldest bound by a
-    // request.
-    for (const bool bBound : {false, true}) {
-        if (bBound && bNotLoggedOn) break;
-        for (auto& entry : m_Connections) {
-            Connection& c = entry.second;
-            if (c.id == newcomer || (pAddress && c.dwPeer != *pAddress) || (c.dwUserID != 0) != bBound ||
-                !MayPushOutLocked(c))
-                continue;
-            if (c.bCounted) {
-                m_Acceptor.Release(c.dwPeer);
-                c.bCounted = false;
-            }
-            DropLocked(c.id);
-            return true;
-        }
-    }
-    return false;
+LinkView PacketServer::ViewLocked(const Connection& c, const std::vector<ConnId>& inPlay) const {
+    LinkView view;
+    view.id = c.id;
+    view.dwAddress = c.dwPeer;
+    view.eBinding = c.dwUserID == 0 ? LinkBinding::None : c.bByPassword ? LinkBinding::Password : LinkBinding::Request;
+    view.bInPlay = std::binary_search(inPlay.begin(), inPlay.end(), c.id);
+    view.bWaiting = IsWaitingLocked(c);
+    view.bClosing = c.closeAfterFlush;
+    view.bRead = c.bRead;
+    view.opened = c.opened;
+    return view;
 }
 
 bool PacketServer::FreeDescriptorLocked() {
-    // A refused connection first (it is on its way out), then as for a newcomer.
-    for (const bool bRefused : {true, false}) {
+    // A refused connection first (it is on its way out), then one closing, then the oldest that has
+    // not logged on and whose request does not wait.
+    for (int nPass = 0; nPass < 3; ++nPass) {
         for (auto& entry : m_Connections) {
             Connection& c = entry.second;
-            if (c.dropping || c.fd < 0 || (bRefused ? !c.bRefused : !(c.bCounted && MayPushOutLocked(c)))) continue;
+            if (c.dropping || c.fd < 0) continue;
+            const bool bFits = nPass == 0   ? c.bRefused
+                               : nPass == 1 ? c.closeAfterFlush && !c.bRefused
+                                            : CountsTowardBoundsLocked(c) && c.dwUserID == 0 && !IsWaitingLocked(c);
+            if (!bFits) continue;
             shutdown(c.fd, SHUT_RDWR);
             close(c.fd);
             c.fd = -1;  // the loop closes the rest of it on its next pass
-            if (c.bCounted) {
-                m_Acceptor.Release(c.dwPeer);
-                c.bCounted = false;
-            }
             DropLocked(c.id);
             return true;
         }
@@ -406,10 +393,6 @@ bool PacketServer::FreeDescriptorLocked() {
 }
 
 void PacketServer::RefuseLocked(Connection& c) {
-    if (c.bCounted) {
-        m_Acceptor.Release(c.dwPeer);
-        c.bCounted = false;
-    }
     c.bRefused = true;
     ++m_nRefused;
     if (m_nRefused > kMaxRefused) DropLocked(c.id);
@@ -432,10 +415,11 @@ bool PacketServer::IsOpenLocked(ConnId conn) const {
     return c && !c->dropping;
 }
 
-ConnId PacketServer::AddDetachedConnectionLocked() {
+ConnId PacketServer::AddDetachedConnectionLocked(uint32_t dwPeer) {
     const ConnId id = m_NextConnId++;
     Connection& c = m_Connections[id];
     c.id = id;
+    c.dwPeer = dwPeer;
     c.lastHeard = Clock::now();
     return id;
 }
@@ -528,32 +512,38 @@ void PacketServer::Run() {
 
 void PacketServer::AcceptLocked() {
     const Clock::time_point now = Clock::now();
-    const auto makeRoom = [this](uint32_t dwAddress) { return MakeRoomLocked(&dwAddress, 0, true); };
     const auto freeDescriptor = [this] { return FreeDescriptorLocked(); };
-    const size_t nMaxConnections = m_Acceptor.GetLimits().nMaxConnections;
-    const size_t nMaxPerAddressAll = m_Acceptor.GetLimits().nMaxPerAddressAll;
-    for (const Acceptor::Accepted& accepted :
-         m_Acceptor.AcceptAll(m_Listener.nListenFd, now, makeRoom, freeDescriptor, true)) {
-        const int fd = accepted.fd;
+    const std::vector<Acceptor::Accepted> accepted =
+        m_Acceptor.AcceptAll(m_Listener.nListenFd, now, nullptr, freeDescriptor);
+    if (accepted.empty()) return;
+    // What holds a place, kept up to date as newcomers come and take places.
+    std::vector<ConnId> inPlay = GetConnectionsInPlayLocked();
+    std::sort(inPlay.begin(), inPlay.end());
+    std::vector<LinkView> links;
+    for (const auto& entry : m_Connections)
+        if (CountsTowardBoundsLocked(entry.second)) links.push_back(ViewLocked(entry.second, inPlay));
+    for (const Acceptor::Accepted& newcomer : accepted) {
         const int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        setsockopt(newcomer.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
         const ConnId id = m_NextConnId++;
         Connection& c = m_Connections[id];
         c.id = id;
-        c.fd = fd;
+        c.fd = newcomer.fd;
         c.stalled = m_bStallAll;
         c.opened = c.lastHeard = now;
-        c.bCounted = !accepted.bOverCap;
-        c.dwPeer = accepted.dwAddress;
-        // Over a bound of what the address holds or of all, another makes room, else this one is
-        // refused (see the header).
-        if (accepted.bOverCap ||
-            (nMaxPerAddressAll > 0 && CountAtAddressLocked(c.dwPeer) > nMaxPerAddressAll &&
-             !MakeRoomLocked(&c.dwPeer, id)) ||
-            (nMaxConnections > 0 && CountTowardBoundsLocked() > nMaxConnections && !MakeRoomLocked(nullptr, id)))
+        c.dwPeer = newcomer.dwAddress;
+        const Admission admission = DecideAdmission(m_Limits, links, c.dwPeer);
+        if (admission.eKind == Admission::Refuse) {
             RefuseLocked(c);
-        else
+        } else {
+            if (admission.eKind == Admission::Replace) {
+                DropLocked(admission.replaced);
+                links.erase(std::find_if(links.begin(), links.end(),
+                                         [&](const LinkView& link) { return link.id == admission.replaced; }));
+            }
+            links.push_back(ViewLocked(c, inPlay));
             OnConnectionOpened(id);
+        }
         m_Changed.notify_all();
     }
 }
@@ -608,10 +598,7 @@ void PacketServer::DispatchLocked(Connection& c, WORD wMainCmdID, WORD wSubCmdID
                                   WORD wDataSize) {
     const bool bKeep = OnMessage(c.id, wMainCmdID, wSubCmdID, pData, wDataSize);
     if (!bKeep) c.dropping = true;
-    if (!c.bHoldAsked) {
-        c.bServed = true;
-        return;
-    }
+    if (!c.bHoldAsked) return;
     c.bHoldAsked = false;
     if (!bKeep) return;
     c.held = true;
@@ -717,7 +704,7 @@ void PacketServer::KeepAliveLocked(Clock::time_point now) {
 }
 
 void PacketServer::ExpireLocked(Clock::time_point now, int* pWaitMs) {
-    const ConnectionLimits& limits = m_Acceptor.GetLimits();
+    const ConnectionLimits& limits = m_Limits;
     for (auto& entry : m_Connections) {
         Connection& c = entry.second;
         if (c.dropping || c.stalled || c.fd < 0) continue;
@@ -742,10 +729,6 @@ void PacketServer::CloseLocked(Connection& c) {
         shutdown(c.fd, SHUT_RDWR);
         close(c.fd);
         c.fd = -1;
-    }
-    if (c.bCounted) {
-        m_Acceptor.Release(c.dwPeer);
-        c.bCounted = false;
     }
     if (c.bRefused) {
         c.bRefused = false;
@@ -780,8 +763,14 @@ bool PacketServer::EncodeLocked(Connection& c, WORD wMainCmdID, WORD wSubCmdID, 
 
 void PacketServer::LogLocked(const Connection& c, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData,
                              WORD wDataSize) {
-    if (m_Received.size() >= kMaxLogEntries) m_Received.pop_front();
+    const size_t nBytes = sizeof(ReceivedMessage) + wDataSize;
+    if (nBytes > m_nMaxLogBytes) return;  // off, or too large to keep
+    while (!m_Received.empty() && (m_Received.size() >= kMaxLogEntries || m_nLogBytes + nBytes > m_nMaxLogBytes)) {
+        m_nLogBytes -= sizeof(ReceivedMessage) + m_Received.front().data.size();
+        m_Received.pop_front();
+    }
     m_Received.push_back({c.id, c.dwUserID, wMainCmdID, wSubCmdID, std::vector<BYTE>(pData, pData + wDataSize)});
+    m_nLogBytes += nBytes;
     m_Changed.notify_all();
 }
 

@@ -13,19 +13,23 @@
 // while the loop is busy). A connection's receive buffer grows with what arrives and is given
 // back once it is served.
 //
-// Who goes when there are too many (ConnectionLimits). A newcomer only ever takes the place of a
-// connection that has had its say: one the loop has read since it was accepted (a player's logon
-// comes with his connection) whose first request is not waiting to be served, and none whose
-// request is held (a password waiting for its check) or that logged on with the password. One over
-// the cap of an address's connections that have not logged on takes the place of the oldest such
-// of them; one over the bound of all an address holds, or of all the server holds, of the oldest
-// such connection that has not logged on there, else of the oldest bound to a user by a request.
-// When there is none, the newcomer is refused: its first request is answered with the derived
-// server's refusal (OnRefusedRequest), and it closes; a few wait for their first request at a
-// time, the rest close at once. Each pass serves the connections it has before it accepts new
-// ones. A user's connections: one bound by a request pushes out only his oldest bound by a
-// request; one that logged on with the password pushes out his oldest, those bound by a request
-// first.
+// Who goes when there are too many: the rules of ConnectionLimits.h, which this server keeps by
+// asking DecideAdmission for each newcomer with a view of its connections. Whether a connection's
+// user is in a hand or round the derived server says (GetConnectionsInPlayLocked); a connection's
+// request waits while it is held, or has arrived whole and is not served yet, or while the loop
+// has not read the connection since it was accepted (a player's logon comes with his connection).
+// A newcomer that takes another's place is admitted and the other closed at once. A refused
+// newcomer has its first request answered with the derived server's refusal (OnRefusedRequest),
+// and closes; a few wait for their first request at a time, the rest close at once. Each pass
+// serves the connections it has before it accepts new ones. When the process has no descriptor
+// left, a refused connection is closed for the accept, else one closing, else the oldest that has
+// not logged on and whose request does not wait. A user's connections: past his cap, one bound by
+// a request pushes out only his oldest bound by a request; one that logged on with the password
+// pushes out his oldest, those bound by a request first.
+//
+// The log of received packets is for the tests (GetReceived, WaitForReceived): it keeps the newest
+// packets up to a bound in bytes, and a server that runs for players turns it off
+// (SetReceivedLog), so that nothing a peer sent stays once its connection is gone.
 #pragma once
 
 #include "LoopbackListener.h"
@@ -46,8 +50,6 @@
 #include "PacketCodec.h"
 
 namespace hallserver {
-
-typedef unsigned int ConnId;  // 0 is never a connection
 
 // One packet a client sent, unscrambled.
 struct ReceivedMessage {
@@ -105,8 +107,8 @@ public:
     // connection that has sent nothing for three intervals.
     void SetKeepAliveInterval(int nIntervalMs);
 
-    // The back-off after a failed accept, the time-outs of silent connections and the cap per
-    // address (ConnectionLimits' defaults until set); may be set while running.
+    // The back-off after a failed accept, the time-outs of silent connections and the bounds
+    // (ConnectionLimits' defaults until set); may be set while running.
     void SetConnectionLimits(const ConnectionLimits& limits);
     // Accept calls that failed for want of descriptors or memory.
     size_t GetAcceptFailures() const;
@@ -119,7 +121,11 @@ public:
     size_t GetHeldCount() const;
     bool WaitForHeldCount(size_t nCount, int nTimeoutMs) const;
 
-    // Every packet received (oldest first; the log keeps the newest 10000).
+    // The log of received packets keeps the newest, at most 10000 whose records and payloads take
+    // at most nMaxBytes together; 0 turns it off and empties it. On with kDefaultLogBytes until set.
+    static constexpr size_t kDefaultLogBytes = size_t(8) << 20;
+    void SetReceivedLog(size_t nMaxBytes);
+    // Every packet received that the log keeps (oldest first).
     std::vector<ReceivedMessage> GetReceived() const;
     void ClearReceived();
     // Waits until a logged packet matches; copies the first match into *pOut.
@@ -154,6 +160,9 @@ protected:
     virtual void OnRefusedRequest(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {}
     // The connection is gone (also for every connection when the server stops).
     virtual void OnConnectionClosed(ConnId conn) {}
+    // The connections whose user is in a hand or round (a room's seated persons): never pushed out
+    // for a newcomer. Asked when newcomers come.
+    virtual std::vector<ConnId> GetConnectionsInPlayLocked() const { return {}; }
 
     // Helpers for the hooks and for derived public operations; m_Mutex must be held.
     bool SendLocked(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize);
@@ -163,17 +172,18 @@ protected:
     // How a connection came to act for a user: it logged on with the password, or a request of it
     // named him (the lobby's fresh links of the user's own client).
     enum class Binding { Password, Request };
-    // Binds the connection to the user (0: to nobody). A bound connection no longer counts under
-    // its peer's address among those that have not logged on; past the cap per user, the user's
-    // oldest go (see the header).
+    // Binds the connection to the user (0: to nobody). A bound connection no longer counts among
+    // those of its address that have not logged on; past the cap per user, the user's oldest go
+    // (see the header).
     void BindUserLocked(ConnId conn, DWORD dwUserID, Binding eBinding = Binding::Password);
     DWORD GetBoundUserLocked(ConnId conn) const;
     // The peer's IPv4 address in host order; 0 for a connection without a socket.
     uint32_t GetPeerAddressLocked(ConnId conn) const;
     bool IsOpenLocked(ConnId conn) const;
-    // A connection without a socket: the hooks can be driven without a network (the fuzz
-    // targets); what is sent to it is refused as to a connection not keyed yet.
-    ConnId AddDetachedConnectionLocked();
+    // A connection without a socket, from that peer address: the hooks can be driven without a
+    // network (the fuzz targets, the simulations); what is sent to it is refused as to a connection
+    // not keyed yet. It holds no place toward the bounds.
+    ConnId AddDetachedConnectionLocked(uint32_t dwPeer = 0);
     // From OnMessage: the request being served is held until the clock reaches tUntil, then served
     // again; the connection's later requests wait. A connection whose peer closes meanwhile goes
     // with its held request unserved.
@@ -205,10 +215,8 @@ private:
         Clock::time_point opened;
         Clock::time_point lastHeard;
         DWORD dwKeepAliveSerial = 0;
-        bool bCounted = false;  // counted by the acceptor under its peer's address: not logged on
         uint32_t dwPeer = 0;
         bool bRead = false;     // the loop has read it since it was accepted
-        bool bServed = false;   // its first request has been served (not held)
         bool bRefused = false;  // no room for it: its first request gets the refusal, then it closes
     };
 
@@ -231,22 +239,19 @@ private:
     // Drops the connections silent past their time-out; lowers *pWaitMs to the next one.
     void ExpireLocked(Clock::time_point now, int* pWaitMs);
     void CloseLocked(Connection& c);
-    // Whether a newcomer may take the connection's place (see the header).
-    bool MayPushOutLocked(const Connection& c) const;
-    // Makes room for newcomer among what that address holds (null: among all the server holds),
-    // among the connections that have not logged on alone when bNotLoggedOn; see the header. False
-    // when there is nothing to push out.
-    bool MakeRoomLocked(const uint32_t* pAddress, ConnId newcomer, bool bNotLoggedOn = false);
-    // Closes the socket of a refused connection, else of the oldest that has not logged on and may
-    // be pushed out, now (a descriptor for the accept); false when there is none.
+    // Whether a request of the connection waits (see the header).
+    bool IsWaitingLocked(const Connection& c) const;
+    // What counts toward the bounds: the open connections, those closing once their last answer is
+    // written included, but those refused.
+    static bool CountsTowardBoundsLocked(const Connection& c);
+    // What DecideAdmission sees of the connection; inPlay sorted.
+    LinkView ViewLocked(const Connection& c, const std::vector<ConnId>& inPlay) const;
+    // Closes the socket of a refused connection, else of one closing, else of the oldest that has
+    // not logged on and whose request does not wait, now (a descriptor for the accept); false when
+    // there is none.
     bool FreeDescriptorLocked();
     // A newcomer without room: refused (see the header).
     void RefuseLocked(Connection& c);
-    // What counts toward the bounds: the open connections but those refused and those closing once
-    // their last answer is written (a refused guess, a wrong password).
-    static bool CountsTowardBoundsLocked(const Connection& c);
-    size_t CountAtAddressLocked(uint32_t dwAddress) const;
-    size_t CountTowardBoundsLocked() const;
     size_t GetConnectionCountLocked() const;
     bool QueueLocked(Connection& c, const BYTE* pData, size_t n);
     bool EncodeLocked(Connection& c, WORD wMainCmdID, WORD wSubCmdID, const void* pData, size_t nDataSize,
@@ -258,7 +263,8 @@ private:
     std::thread m_Thread;
     bool m_bRunning = false;
     bool m_bStopping = false;
-    Acceptor m_Acceptor;
+    ConnectionLimits m_Limits;
+    Acceptor m_Acceptor;  // without a cap per address: newcomers are admitted by DecideAdmission
     std::string m_strAddress;
     std::atomic<WORD> m_wPort{0};  // read without the mutex
     LoopbackListener m_Listener;  // the listening socket, the wake-up pipe, the port
@@ -272,6 +278,8 @@ private:
     int m_nKeepAliveMs = 0;
     Clock::time_point m_NextKeepAlive;
     std::deque<ReceivedMessage> m_Received;
+    size_t m_nLogBytes = 0;  // what m_Received's records and payloads take
+    size_t m_nMaxLogBytes = kDefaultLogBytes;
     mutable std::condition_variable m_Changed;  // a packet was logged or a connection came or went
 };
 

@@ -455,6 +455,13 @@ void RoomServer::OnConnectionClosed(ConnId conn) {
     if (pUser && pUser->conn == conn) RemoveUserLocked(dwUserID);
 }
 
+std::vector<ConnId> RoomServer::GetConnectionsInPlayLocked() const {
+    std::vector<ConnId> conns;
+    for (const RoomUser& user : m_Users)
+        if (!user.bBot && IsSeated(user)) conns.push_back(user.conn);
+    return conns;
+}
+
 // The password's digest opens the room. The digest of the empty password opens it only with the
 // ticket of the user's registration (Sessions: his client forgets the password), taken by this
 // connection, and never while he is in the room.

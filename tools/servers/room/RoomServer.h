@@ -153,6 +153,9 @@ protected:
     bool OnMessage(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
     void OnRefusedRequest(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
     void OnConnectionClosed(ConnId conn) override;
+    // The connections of the persons seated at a table: a newcomer never takes their places, and
+    // the seats bound them.
+    std::vector<ConnId> GetConnectionsInPlayLocked() const override;
 
 private:
     bool OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize);

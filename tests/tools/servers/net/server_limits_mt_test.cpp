@@ -1,6 +1,7 @@
 // Our servers under hostile peers, each case for the lobby (the shared packet server) and the web
 // host: descriptors run out and accept fails, silent and half-open connections, and many
-// connections from one address.
+// connections from one address; and the lobby and rooms held by throw-away accounts from a few or
+// many machines.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -353,10 +354,11 @@ TEST_F(ServerLimitsTest, ConnectionsPerAddressAreCapped) {
     }
 }
 
-// Five hundred connections at once, from ten addresses under their cap, meet the bound of all:
-// the oldest that have not logged on make room, so the server holds no more than its bound, a
-// player logged on before is still served and a new player logs on. One user's logged-on
-// connections are bounded too: his oldest go.
+// Five hundred connections at once, from ten addresses under their cap, meet the bound of all: as
+// every address then holds as many as the others, those past the bound are refused, so the server
+// holds no more than its bound; a player logged on before is still served, and a new player from
+// his machine, which holds fewer, logs on. One user's logged-on connections are bounded too: his
+// oldest go.
 TEST_F(ServerLimitsTest, AFloodAndOneUsersConnectionsAreBounded) {
     ConnectionLimits limits;
     limits.nMaxConnections = 200;
@@ -370,9 +372,9 @@ TEST_F(ServerLimitsTest, AFloodAndOneUsersConnectionsAreBounded) {
         flood.emplace_back(new Client(Kind::Lobby));
         ASSERT_TRUE(flood.back()->Connect(port, "127.0.1." + std::to_string(1 + i % 10))) << i;
     }
-    // Once the server has taken the whole flood, the oldest it let go run up to this one.
+    // Once the server has taken the whole flood, those it refused run up to the newest.
     EXPECT_TRUE(flood[flood.size() - limits.nMaxConnections]->ClosedWithin(kWaitMs));
-    EXPECT_TRUE(flood.front()->ClosedWithin(kWaitMs));
+    EXPECT_TRUE(flood.back()->ClosedWithin(kWaitMs));
     Client newcomer(Kind::Lobby);
     ASSERT_TRUE(newcomer.Connect(port));
     EXPECT_TRUE(newcomer.LogOn());
@@ -481,18 +483,20 @@ TEST_F(ServerLimitsTest, AWaitingRequestCostsAboutItsSize) {
     EXPECT_LE(lobby->GetReceiveBufferBytes(), kReadOnce + kLinks * 256);
 }
 
-// Throw-away accounts logged on many times from a few addresses fill what one address may hold
-// and then the whole lobby: nobody who logged on with his password is pushed out for a newcomer. A
-// player from those addresses, and one from another, is refused and told that the lobby is full;
-// once a place is given back, a player gets in. Nothing holds more than its bound.
-TEST_F(ServerLimitsTest, LogonsOfThrowAwayAccountsPushNobodyOut) {
+// Throw-away accounts logged on many times from two machines fill what one machine may keep and
+// then the whole lobby. A player from the machine at its share is refused, told that the lobby is
+// full: every link of his machine logged on with the password. A player from a third machine takes
+// the place of the oldest link of the machine that holds the most; then a newcomer from the second
+// machine, which holds but one fewer than that one, is refused: two machines never push each other
+// out in turn. Nothing holds more than its bound.
+TEST_F(ServerLimitsTest, AtTheBoundANewcomerTakesThePlaceOfALinkOfTheMachineHoldingTheMost) {
     ConnectionLimits limits;
     limits.nMaxPerAddressAll = 6;
     limits.nMaxPerUser = 3;
     limits.nMaxConnections = 10;
     Start(Kind::Lobby, limits);
     lobby->GetSessions().GetGuard().SetRules(NoWaits());
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 5; ++i) {
         const std::string name = "throwaway" + std::to_string(i);
         ASSERT_EQ(RegisterCheck::Ok, store.Register(name, Digest("123456"), Digest("123456"), name, 0, 0, nullptr));
     }
@@ -516,40 +520,46 @@ TEST_F(ServerLimitsTest, LogonsOfThrowAwayAccountsPushNobodyOut) {
                link.WaitFor(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_RANK, nullptr, kWaitMs);
     };
     const std::string full = std::to_string(LOGON_ERROR_TRY_LATER) + " " + kTextServerFull;
-    // Two accounts, three links each, from 127.0.0.5: what the address may hold; two more accounts
+    // Two accounts, three links each, from 127.0.0.5: what the machine may keep; two more accounts
     // from 127.0.0.6, two links each, fill the lobby.
     std::vector<std::unique_ptr<RawTestClient>> held;
     for (int i = 0; i < 10; ++i) {
         held.emplace_back(new RawTestClient());
-        const bool bFirstAddress = i < 6;
-        const std::string account = "throwaway" + std::to_string(bFirstAddress ? i / 3 : 2 + (i - 6) / 2);
-        ASSERT_TRUE(logOn(*held.back(), account, bFirstAddress ? "127.0.0.5" : "127.0.0.6")) << i;
+        const bool bFirstMachine = i < 6;
+        const std::string account = "throwaway" + std::to_string(bFirstMachine ? i / 3 : 2 + (i - 6) / 2);
+        ASSERT_TRUE(logOn(*held.back(), account, bFirstMachine ? "127.0.0.5" : "127.0.0.6")) << i;
     }
     const struct {
         const char* pszCase;
         const char* pszAccount;
         const char* pszFrom;
-    } refused[] = {
-        {"a player from an address that holds its bound", "demo01", "127.0.0.5"},
-        {"a player from another address, the lobby full", "demo02", "127.0.0.7"},
+        bool bIn;
+        size_t nPushedOut;  // the link whose place it takes; held.size() for none
+    } newcomers[] = {
+        {"a player from the machine at its share", "demo01", "127.0.0.5", false, held.size()},
+        {"a player from a third machine", "demo02", "127.0.0.7", true, 0},
+        {"a newcomer from the machine holding one fewer", "throwaway4", "127.0.0.6", false, held.size()},
     };
-    for (const auto& c : refused) {
+    std::vector<std::unique_ptr<RawTestClient>> in;
+    for (const auto& c : newcomers) {
         SCOPED_TRACE(c.pszCase);
-        RawTestClient player;
+        std::unique_ptr<RawTestClient> link(new RawTestClient());
         std::string refusal;
-        EXPECT_FALSE(logOn(player, c.pszAccount, c.pszFrom, &refusal));
-        EXPECT_EQ(full, refusal);
-        EXPECT_EQ(RecvResult::Closed, player.WaitForClose(kWaitMs));
+        EXPECT_EQ(c.bIn, logOn(*link, c.pszAccount, c.pszFrom, &refusal));
+        if (c.bIn) {
+            EXPECT_TRUE(served(*link));
+            in.push_back(std::move(link));
+        } else {
+            EXPECT_EQ(full, refusal);
+            EXPECT_EQ(RecvResult::Closed, link->WaitForClose(kWaitMs));
+        }
+        if (c.nPushedOut < held.size()) {
+            EXPECT_EQ(RecvResult::Closed, held[c.nPushedOut]->WaitForClose(kWaitMs));
+            held.erase(held.begin() + std::ptrdiff_t(c.nPushedOut));
+        }
     }
     for (size_t i = 0; i < held.size(); ++i) EXPECT_TRUE(served(*held[i])) << i;
-    EXPECT_LE(lobby->GetConnectionCount(), limits.nMaxConnections);
-
-    // A place given back is taken.
-    held.back()->Close();
-    ASSERT_TRUE(lobby->WaitForConnectionCount(limits.nMaxConnections - 1, kWaitMs));
-    RawTestClient elsewhere;
-    ASSERT_TRUE(logOn(elsewhere, "demo02", "127.0.0.7"));
-    EXPECT_TRUE(served(elsewhere));
+    EXPECT_EQ(limits.nMaxConnections, lobby->GetConnectionCount());
 }
 
 // Connections held open from the players' own address lock no player out, whatever they do:
@@ -645,6 +655,190 @@ TEST(PacketServerLimitsTest, HeldLocalConnectionsLockNoPlayerOut) {
             ASSERT_TRUE(server.pServer->WaitForConnectionCount(0, kWaitMs));
         }
     }
+}
+
+// Throw-away accounts log on from a few machines (4) and from many (32), each machine as many links
+// as the server keeps, to the lobby and to a room (kind 160, where they also take every seat), with
+// hallserverd's bounds made small (a server keeps 256): a player from another machine gets in at
+// once, and a fresh lobby link of his asks for his bank.
+TEST(PacketServerLimitsTest, ThrowAwayAccountsOnFewOrManyMachinesLeaveAPlayerRoom) {
+    const size_t kServers = 13;
+    const ConnectionLimits limits =
+        ConnectionLimits::FitDescriptors(ConnectionLimits::kReservedDescriptors + 256 * kServers, kServers);
+    ASSERT_EQ(256u, limits.nMaxConnections);
+    ledgertest::AuditedStore store;
+    store.AddDemoAccounts();
+    const DWORD kDemo01 = AccountStore::kFirstUserID;
+    std::vector<Account> accounts;  // the throw-away accounts, made as the crowds need them
+    const auto throwaway = [&](size_t i) {
+        while (accounts.size() <= i) {
+            const std::string name = "throwaway" + std::to_string(accounts.size());
+            Account account;
+            EXPECT_EQ(RegisterCheck::Ok,
+                      store.Register(name, Digest("123456"), Digest("123456"), name, 0, 0, &account));
+            accounts.push_back(account);
+        }
+        return accounts[i];
+    };
+    // Receives until one of the two commands comes: true for the first.
+    const auto answered = [](RawTestClient& link, WORD wMain, WORD wYes, WORD wNo, ClientPacket* pLast = nullptr) {
+        ClientPacket p;
+        while (link.Receive(p, kWaitMs) == RecvResult::Packet) {
+            if (pLast) *pLast = p;
+            if (p.wMainCmdID == wMain && (p.wSubCmdID == wYes || p.wSubCmdID == wNo)) return p.wSubCmdID == wYes;
+        }
+        return false;
+    };
+    const struct {
+        bool bRoom;
+        size_t nMachines;
+    } cases[] = {{false, 4}, {false, 32}, {true, 4}, {true, 32}};
+    for (const auto& c : cases) {
+        const std::string where = c.bRoom ? "the room" : "the lobby";
+        SCOPED_TRACE(where + ", " + std::to_string(c.nMachines) + " machines");
+        Sessions sessions;
+        sessions.GetGuard().SetRules(NoWaits());
+        std::unique_ptr<PacketServer> server;
+        if (c.bRoom) {
+            RoomConfig config;
+            config.wKindID = 160;
+            config.wTableCount = 10;
+            config.wChairCount = 2;
+            config.gameOptions.bManualClock = true;
+            server.reset(new RoomServer(store, config, &sessions));
+        } else {
+            server.reset(new LobbyServer(store, &sessions));
+        }
+        server->SetConnectionLimits(limits);
+        ASSERT_TRUE(server->Start("127.0.0.1", 0));
+        const WORD wPort = server->GetPort();
+        // A room takes one link of an account (a second logon closes the first), the lobby its cap.
+        const size_t nLinksPerAccount = c.bRoom ? 1 : limits.nMaxPerUser;
+        const size_t nTries = limits.nMaxConnections / c.nMachines + 2;
+        std::vector<std::unique_ptr<RawTestClient>> crowd;
+        size_t nIn = 0;
+        for (size_t m = 0; m < c.nMachines; ++m) {
+            const std::string from = "127.0." + std::to_string(10 + m) + ".1";
+            for (size_t i = 0; i < nTries; ++i) {
+                const Account account = throwaway((m * nTries + i) / nLinksPerAccount);
+                crowd.emplace_back(new RawTestClient());
+                RawTestClient& link = *crowd.back();
+                ASSERT_TRUE(link.Connect("127.0.0.1", wPort, kWaitMs, from));
+                if (!c.bRoom) {
+                    ASSERT_TRUE(link.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS,
+                                          LogonRequest(account.strAccount, "123456")));
+                    if (answered(link, MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, SUBID_GP_LOGON_ERROR)) ++nIn;
+                    continue;
+                }
+                ASSERT_TRUE(
+                    link.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(account.dwUserID, "123456")));
+                if (!answered(link, MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, SUBID_GR_LOGON_ERROR)) continue;
+                ++nIn;
+                // Seated at the first free chair, or told there is none.
+                ASSERT_TRUE(link.Send(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ, SitDownRequest(0xFFFF, 0xFFFF)));
+                ClientPacket last;
+                while (answered(link, MAINID_GR_USER, SUBID_GR_USER_STATUS, SUBID_GR_SIT_FAILED, &last) &&
+                       U32(last.data, 0) != account.dwUserID) {
+                }
+            }
+        }
+
+        // Many machines hold the whole server; a few, their shares.
+        EXPECT_EQ(std::min(limits.nMaxConnections, c.nMachines * limits.nMaxPerAddressAll),
+                  server->GetConnectionCount());
+
+        const Clock::time_point start = Clock::now();
+        RawTestClient player;
+        ASSERT_TRUE(player.Connect("127.0.0.1", wPort));
+        bool bIn = false;
+        if (c.bRoom) {
+            bIn = player.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(kDemo01, "123456")) &&
+                  answered(player, MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, SUBID_GR_LOGON_ERROR);
+        } else {
+            bIn = player.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest("demo01", "123456")) &&
+                  answered(player, MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, SUBID_GP_LOGON_ERROR);
+        }
+        const long long nInMs = MsSince(start);
+        std::printf("[ figures  ] %s held by %zu throw-away links on %zu machines: a player %s in %lld ms\n",
+                    where.c_str(), nIn, c.nMachines, bIn ? "got in" : "was refused", nInMs);
+        EXPECT_TRUE(bIn);
+        EXPECT_LT(nInMs, 10000);
+        if (!c.bRoom) {
+            RawTestClient fresh;
+            RecordWriter query(SCORE_QUERY_REQUEST_SIZE);
+            query.U32(0, kDemo01);
+            ASSERT_TRUE(fresh.Connect("127.0.0.1", wPort));
+            ASSERT_TRUE(fresh.Send(MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_BANK, query.Data()));
+            EXPECT_TRUE(fresh.WaitFor(MAINID_GP_USER_SERVICE, SUBID_GP_GAME_SCORE, nullptr, kWaitMs));
+        }
+        EXPECT_LE(server->GetConnectionCount(), limits.nMaxConnections);
+        server.reset();
+    }
+}
+
+// A person seated at a table is never pushed out for a newcomer, though his is the oldest link of
+// the machine that holds the most: its other links go, and once it holds no more than a
+// newcomer's machine but one, the next newcomer is refused; the seated player is served all along.
+TEST(PacketServerLimitsTest, ASeatedPlayerIsNotPushedOutForANewcomer) {
+    ledgertest::AuditedStore store;
+    store.AddDemoAccounts();
+    std::vector<Account> accounts(7);
+    for (size_t i = 0; i < accounts.size(); ++i) {
+        const std::string name = "throwaway" + std::to_string(i);
+        ASSERT_EQ(RegisterCheck::Ok,
+                  store.Register(name, Digest("123456"), Digest("123456"), name, 0, 0, &accounts[i]));
+    }
+    RoomConfig config;
+    config.wKindID = 163;
+    config.wTableCount = 2;
+    config.wChairCount = 4;
+    Sessions sessions;
+    sessions.GetGuard().SetRules(NoWaits());
+    RoomServer room(store, config, &sessions);
+    ConnectionLimits limits;
+    limits.nMaxConnections = 4;
+    room.SetConnectionLimits(limits);
+    ASSERT_TRUE(room.Start("127.0.0.1", 0));
+    const DWORD kDemo01 = AccountStore::kFirstUserID;
+    // The first answer to a room logon.
+    const auto logOn = [&](RawTestClient& link, DWORD dwUserID, const std::string& from, ClientPacket* pAnswer) {
+        return link.Connect("127.0.0.1", room.GetPort(), kWaitMs, from) &&
+               link.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(dwUserID, "123456")) &&
+               link.Receive(*pAnswer, kWaitMs) == RecvResult::Packet;
+    };
+    const auto sit = [](RawTestClient& link) {
+        return link.Send(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ, SitDownRequest(0, 0)) &&
+               link.WaitFor(MAINID_GR_USER, SUBID_GR_USER_STATUS, nullptr, kWaitMs);
+    };
+    RawTestClient player;
+    ClientPacket answer;
+    ASSERT_TRUE(logOn(player, kDemo01, "127.0.0.1", &answer));
+    ASSERT_TRUE(player.WaitFor(MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, nullptr, kWaitMs));
+    ASSERT_TRUE(sit(player));
+    std::vector<std::unique_ptr<RawTestClient>> idle;
+    for (size_t i = 0; i < 3; ++i) {
+        idle.emplace_back(new RawTestClient());
+        ASSERT_TRUE(logOn(*idle.back(), accounts[i].dwUserID, "127.0.0.1", &answer));
+        ASSERT_EQ(SUBID_GR_LOGON_SUCCESS, answer.wSubCmdID) << i;
+    }
+    std::vector<std::unique_ptr<RawTestClient>> newcomers;
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE("newcomer " + std::to_string(i));
+        newcomers.emplace_back(new RawTestClient());
+        ASSERT_TRUE(logOn(*newcomers.back(), accounts[3 + i].dwUserID, "127.0.9." + std::to_string(1 + i), &answer));
+        if (i < idle.size()) {
+            EXPECT_EQ(SUBID_GR_LOGON_SUCCESS, answer.wSubCmdID);
+            EXPECT_EQ(RecvResult::Closed, idle[i]->WaitForClose(kWaitMs));
+        } else {
+            EXPECT_EQ(SUBID_GR_LOGON_ERROR, answer.wSubCmdID);
+            EXPECT_EQ(kTextServerFull, Text(answer.data, 2, answer.data.size()));
+        }
+        RoomUser self;
+        ASSERT_TRUE(room.GetUser(kDemo01, &self)) << "the seated player was pushed out";
+        EXPECT_EQ(0, self.wTableID);
+    }
+    EXPECT_TRUE(sit(player));
+    EXPECT_EQ(limits.nMaxConnections, room.GetConnectionCount());
 }
 
 }  // namespace
