@@ -24,6 +24,9 @@ const int kMissedKeepAlives = 3;
 // request waits (held, or behind another) costs about its request.
 const size_t kReceiveBuffer = 2 * TCP_MAX_PACKET;
 const size_t kKeptInput = 1024;
+// What a connection's send queue keeps once it is written out: a burst of answers that waited for
+// a slow reader does not hold its memory for the rest of the connection's life.
+const size_t kKeptOutput = 64 * 1024;
 // Refused connections waiting for their first request, to be told why (more close at once), and
 // how long they may take.
 const size_t kMaxRefused = 32;
@@ -142,6 +145,13 @@ size_t PacketServer::GetReceiveBufferBytes() const {
     std::lock_guard<std::mutex> lock(m_Mutex);
     size_t n = m_ReadBuffer.capacity();
     for (const auto& entry : m_Connections) n += entry.second.in.capacity() + entry.second.heldData.capacity();
+    return n;
+}
+
+size_t PacketServer::GetSendBufferBytes() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    size_t n = 0;
+    for (const auto& entry : m_Connections) n += entry.second.out.capacity();
     return n;
 }
 
@@ -684,6 +694,7 @@ void PacketServer::FlushLocked(Connection& c) {
         }
     }
     c.out.erase(c.out.begin(), c.out.begin() + static_cast<std::ptrdiff_t>(sent));
+    if (c.out.empty() && c.out.capacity() > kKeptOutput) std::vector<BYTE>().swap(c.out);
 }
 
 void PacketServer::KeepAliveLocked(Clock::time_point now) {

@@ -95,6 +95,8 @@ public:
     bool WaitForConnectionCount(size_t nCount, int nTimeoutMs) const;
     // The bytes the connections' receive buffers and held requests take.
     size_t GetReceiveBufferBytes() const;
+    // The bytes the connections' send queues take.
+    size_t GetSendBufferBytes() const;
 
     // Sends one packet to a connection that has sent its first packet. False when the
     // connection is unknown, closing, not keyed yet, or the payload exceeds 16384 bytes.

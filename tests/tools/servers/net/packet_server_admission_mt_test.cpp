@@ -166,4 +166,27 @@ TEST_F(PacketServerAdmissionTest, TheLogOfReceivedPacketsIsBoundedAndOffKeepsNot
     EXPECT_LE(server.GetReceiveBufferBytes(), 2 * TCP_MAX_PACKET);  // the one buffer every read goes through
 }
 
+// A burst of answers that a slow reader reads only later waits in the connection's send queue; once
+// it is written out, the queue gives its memory back: the connection, which lives on, does not
+// keep megabytes for the rest of its life.
+TEST_F(PacketServerAdmissionTest, AnAnswerBurstWrittenOutLeavesNoMemoryBehind) {
+    Start(ConnectionLimits());
+    std::unique_ptr<RawTestClient> reader = Link("127.0.0.1", kSubEcho);
+    const std::vector<ConnId> conns = server.GetConnections();
+    ASSERT_EQ(1u, conns.size());
+    // Stalled, the server writes nothing to it: the burst waits in its queue as for a slow reader.
+    ASSERT_TRUE(server.SetConnectionStalled(conns[0], true));
+    const std::vector<BYTE> largest(TCP_MAX_SEND_PAYLOAD, 0x3C);
+    const int kBurst = 200;
+    for (int i = 0; i < kBurst; ++i) ASSERT_TRUE(server.SendTo(conns[0], kMain, kSubEcho, largest.data(), largest.size()));
+    const size_t nWaiting = server.GetSendBufferBytes();
+    ASSERT_TRUE(server.SetConnectionStalled(conns[0], false));
+    for (int i = 0; i < kBurst; ++i) ASSERT_TRUE(reader->WaitFor(kMain, kSubEcho, nullptr, kWaitMs)) << i;
+    ASSERT_TRUE(Served(*reader));  // written out to its last byte
+    std::printf("[ figures  ] a burst of %d largest answers: %zu bytes queued while unread, %zu once read\n", kBurst,
+                nWaiting, server.GetSendBufferBytes());
+    EXPECT_GE(nWaiting, kBurst * largest.size());
+    EXPECT_LE(server.GetSendBufferBytes(), size_t(64 * 1024));
+}
+
 }  // namespace
