@@ -92,20 +92,35 @@ void Help() {
                 "(what he wins or buys above it is his to give); no other rule holds granted gold back.\n"
                 "One address registers at most %zu accounts an hour.\n",
                 static_cast<long long>(AccountStore::kDefaultStartScore), rules.nRegistrationsPerHour);
-    std::printf("\nPasswords: a wrong one closes the link; failures are counted per account and per\n"
-                "address, and after the first a check waits %lld ms, doubling up to %lld s for an account\n"
-                "and %lld s for an address (an address the account logged on from waits only for the\n"
-                "account's); forgotten %lld minutes after the last. The same for the bank password. An\n"
-                "account, and an address, is checked once per wait, however many links ask: one request\n"
-                "waits for the check, the others are refused at once; a request from an address the\n"
-                "account logged on from goes before one from elsewhere.\n"
-                "\nConnections: at a bound, a newcomer takes the place only of a connection that has had\n"
-                "its say and has not logged on with a password; else it is refused and told the server\n"
-                "is full. Nobody logged on with his password, and no request waiting, is pushed out.\n",
+    const ConnectionLimits limits;
+    std::printf("\nPasswords (logons and the bank password): a wrong one closes the link and counts against\n"
+                "the account and the address. A key is due at once after no failure or one, %lld ms after\n"
+                "the second, doubling up to %lld s for an account and %lld s for an address; failures are\n"
+                "forgotten %lld minutes after the last, and a right password forgets the account's. An\n"
+                "account, and an address, is checked at most once per due time, however many links,\n"
+                "servers and addresses ask; no request is refused for want of a turn, it waits. Turns go\n"
+                "first to a machine the account logged on from (it needs no turn of its address), then\n"
+                "to machines with fewer failures, then to the earlier; a machine's requests for one\n"
+                "account in the order they came. So the player's right password from his machine is\n"
+                "checked within %lld s, unless a program on his machine guessed his account before him\n"
+                "(%lld s for each of its requests); from a new machine, %lld s for each machine without\n"
+                "failures that asked before him. A machine stays known while it is among the %zu an\n"
+                "account logged on from most lately (kept in the database). A bank password is compared\n"
+                "before the store moves anything: a failing store neither passes nor fails it.\n"
+                "\nConnections: a machine holds at most a 32nd of a server (at least %zu). At the bound a\n"
+                "newcomer from a machine below its share takes the place of a connection of the machine\n"
+                "holding the most, if it holds two more (a closing one first, then one not logged on, one\n"
+                "bound by a request, an idle one logged on), never of a person seated at a table nor of a\n"
+                "machine's %zu oldest waiting requests; else it is refused and told the server is full.\n"
+                "A closed connection leaves nothing behind.\n",
                 static_cast<long long>(rules.firstDelay.count()),
                 static_cast<long long>(rules.maxAccountDelay.count() / 1000),
                 static_cast<long long>(rules.maxAddressDelay.count() / 1000),
-                static_cast<long long>(rules.forgetAfter.count()));
+                static_cast<long long>(rules.forgetAfter.count()),
+                static_cast<long long>(rules.maxAccountDelay.count() / 1000),
+                static_cast<long long>(rules.maxAccountDelay.count() / 1000),
+                static_cast<long long>(rules.maxAccountDelay.count() / 1000), MachineBook::kPerAccount,
+                ConnectionLimits::kMinAddressShare, limits.nKeptWaitsPerAddress);
 }
 
 bool ParseNumber(const std::string& text, long lMin, long lMax, long* pValue) {
@@ -277,6 +292,7 @@ int main(int argc, char** argv) {
     }
 
     Sessions sessions;  // the lobby opens them, the rooms read the registrations' tickets
+    sessions.GetGuard().SetMachineBook(&store);  // the machines each account logs on from, kept in the store
     std::vector<std::unique_ptr<RoomServer>> rooms;
     std::vector<int> kindCounts(0x10000, 0);
     for (const RoomOption& option : roomOptions) {

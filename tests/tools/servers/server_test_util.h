@@ -44,11 +44,13 @@ inline std::vector<BYTE> LogonRequest(const std::string& account, const std::str
     return r.Data();
 }
 
+// deviceDigest: the client's device identifier (none: all zero, as a client without one sends).
 inline std::vector<BYTE> RegisterRequest(const std::string& account, const std::string& firstDigest,
-                                         const std::string& secondDigest, WORD wFaceID = 3, BYTE cbGender = 1) {
+                                         const std::string& secondDigest, WORD wFaceID = 3, BYTE cbGender = 1,
+                                         const std::string& deviceDigest = std::string()) {
     hallserver::RecordWriter r(hallserver::REGISTER_REQUEST_SIZE);
     r.U32(2, REGISTER_CLIENT_VERSION).U8(6, 16).Text(7, 33, firstDigest).Text(40, 33, secondDigest);
-    r.U16(73, wFaceID).U8(75, cbGender).Text(76, 32, account).Text(108, 32, account);
+    r.U16(73, wFaceID).U8(75, cbGender).Text(76, 32, account).Text(108, 32, account).Text(140, 33, deviceDigest);
     r.Text(173, 12, "ch0000001").Text(185, 12, "ch0000001").Text(204, 32, "0");
     return r.Data();
 }

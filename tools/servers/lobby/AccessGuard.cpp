@@ -9,17 +9,41 @@ namespace {
 // Changes between sweeps of what is past its time.
 const size_t kChangesPerSweep = 256;
 const std::chrono::hours kHour(1);
-// A key of an asker's turns that it does not hold.
-const uint64_t kNoKey = ~uint64_t(0);
-// A player's own request that meets a check of his account being made by another thread waits
-// this long and asks again (a check is made within one request's serving).
-const std::chrono::milliseconds kMoment(1);
-// A turn held this long past its time, or checked this long, was lost by a road that never came
-// back (it cannot happen on the servers' roads); the key is free again.
-const std::chrono::minutes kTurnLapse(1);
+// A request told to ask again that has not come back this long after (or whose check has not
+// reported this long) was lost by a road that never came back (it cannot happen on the servers'
+// roads, whose requests end with their connections): it competes no more.
+const std::chrono::minutes kLapse(1);
+
+// The machines of each account in the guard's memory, when no book of the store is given: the
+// newest of each account, as the store keeps them, for the life of the process.
+class MemoryMachineBook : public MachineBook {
+public:
+    bool IsKnownMachine(DWORD dwUserID, uint32_t dwAddress) const override {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        const auto it = m_Machines.find(dwUserID);
+        return it != m_Machines.end() && std::find(it->second.begin(), it->second.end(), dwAddress) != it->second.end();
+    }
+    void RememberMachine(DWORD dwUserID, uint32_t dwAddress) override {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::deque<uint32_t>& machines = m_Machines[dwUserID];
+        machines.erase(std::remove(machines.begin(), machines.end(), dwAddress), machines.end());
+        machines.push_back(dwAddress);
+        if (machines.size() > kPerAccount) machines.pop_front();
+    }
+
+private:
+    mutable std::mutex m_Mutex;
+    std::map<DWORD, std::deque<uint32_t>> m_Machines;  // newest last
+};
 }  // namespace
 
 constexpr size_t AccessGuard::kMaxKeys;
+constexpr std::chrono::milliseconds AccessGuard::kFollow;
+constexpr std::chrono::milliseconds AccessGuard::kMoment;
+
+AccessGuard::AccessGuard() : m_pOwnBook(new MemoryMachineBook()), m_pBook(m_pOwnBook.get()) {}
+
+AccessGuard::~AccessGuard() {}
 
 void AccessGuard::SetRules(const AccessRules& rules) {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -29,6 +53,21 @@ void AccessGuard::SetRules(const AccessRules& rules) {
 AccessRules AccessGuard::GetRules() const {
     std::lock_guard<std::mutex> lock(m_Mutex);
     return m_Rules;
+}
+
+void AccessGuard::SetObserver(Observer* pObserver) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_pObserver = pObserver;
+}
+
+void AccessGuard::SetMachineBook(MachineBook* pBook) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_pBook = pBook ? pBook : m_pOwnBook.get();
+}
+
+MachineBook& AccessGuard::Book() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return *m_pBook;
 }
 
 std::chrono::milliseconds AccessGuard::Delay(size_t nFailures, std::chrono::milliseconds first,
@@ -50,105 +89,200 @@ AccessGuard::Clock::time_point AccessGuard::DueLocked(std::map<uint64_t, Failure
     return it->second.last + Delay(it->second.n, m_Rules.firstDelay, largest);
 }
 
-bool AccessGuard::IsKnownLocked(DWORD dwUserID, uint32_t dwAddress, Clock::time_point now) const {
-    if (dwUserID == 0) return false;
-    const auto it = m_KnownPairs.find(PairKey(dwUserID, dwAddress));
-    return it != m_KnownPairs.end() && now - it->second < m_Rules.knownFor;
-}
-
-AccessGuard::Clock::time_point AccessGuard::CheckTimeLocked(DWORD dwUserID, uint32_t dwAddress, bool bKnown,
-                                                          Clock::time_point now) {
+AccessGuard::Clock::time_point AccessGuard::KeysDueLocked(const Waiter& w, Clock::time_point now) {
     Clock::time_point due = now;
-    if (dwUserID != 0) due = std::max(due, DueLocked(m_Accounts, AccountKey(dwUserID), m_Rules.maxAccountDelay, now));
-    if (!bKnown) due = std::max(due, DueLocked(m_Addresses, dwAddress, m_Rules.maxAddressDelay, now));
+    if (w.dwUserID != 0) due = std::max(due, DueLocked(m_Accounts, w.dwUserID, m_Rules.maxAccountDelay, now));
+    if (!w.bKnown) due = std::max(due, DueLocked(m_Addresses, w.dwAddress, m_Rules.maxAddressDelay, now));
     return due;
 }
 
-AccessGuard::Clock::time_point AccessGuard::CheckTime(DWORD dwUserID, uint32_t dwAddress, Clock::time_point now) {
+AccessGuard::Clock::time_point AccessGuard::DueTime(DWORD dwUserID, uint32_t dwAddress, Clock::time_point now) {
+    const bool bKnown = dwUserID != 0 && Book().IsKnownMachine(dwUserID, dwAddress);
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return CheckTimeLocked(dwUserID, dwAddress, IsKnownLocked(dwUserID, dwAddress, now), now);
+    Waiter w;
+    w.dwUserID = dwUserID;
+    w.dwAddress = dwAddress;
+    w.bKnown = bKnown;
+    return KeysDueLocked(w, now);
 }
 
-bool AccessGuard::IsLapsed(const Turn& turn, Clock::time_point now) { return now - turn.due > kTurnLapse; }
+bool AccessGuard::KeyBusyLocked(const CheckAsker& asker, const Waiter& w, Clock::time_point now) {
+    bool bBusy = false;
+    const auto busy = [&](const CheckAsker& holder) {
+        if (holder == asker) return;
+        const auto it = m_Waiters.find(holder);
+        if (it != m_Waiters.end() && now - it->second.told > kLapse) {
+            EndLocked(holder, Observer::End::NotCompared, now);  // a check that never reported: the key is free
+            return;
+        }
+        bBusy = true;
+    };
+    if (w.dwUserID != 0) {
+        const auto it = m_AccountChecks.find(w.dwUserID);
+        if (it != m_AccountChecks.end()) busy(it->second);
+    }
+    if (!w.bKnown) {
+        const auto it = m_AddressChecks.find(w.dwAddress);
+        if (it != m_AddressChecks.end()) busy(it->second);
+    }
+    return bBusy;
+}
+
+bool AccessGuard::IsFirstOfLineLocked(const CheckAsker& asker, const Waiter& w) const {
+    const auto it = m_Lines.find(PairKey(w.dwUserID, w.dwAddress));
+    return it != m_Lines.end() && !it->second.empty() && it->second.front() == asker;
+}
+
+bool AccessGuard::ReadyLocked(const CheckAsker& asker, const Waiter& w, Clock::time_point now) {
+    if (w.bChecking || now - w.told > kLapse || !IsFirstOfLineLocked(asker, w)) return false;
+    return KeysDueLocked(w, now) <= now && !KeyBusyLocked(asker, w, now);
+}
+
+size_t AccessGuard::AddressFailuresLocked(uint32_t dwAddress, Clock::time_point now) const {
+    const auto it = m_Addresses.find(dwAddress);
+    return it == m_Addresses.end() || now - it->second.last >= m_Rules.forgetAfter ? 0 : it->second.n;
+}
+
+bool AccessGuard::BeforeLocked(const Waiter& a, const Waiter& b, Clock::time_point now) const {
+    if (a.bKnown != b.bKnown) return a.bKnown;
+    const size_t nA = AddressFailuresLocked(a.dwAddress, now), nB = AddressFailuresLocked(b.dwAddress, now);
+    if (nA != nB) return nA < nB;
+    return a.nSeq < b.nSeq;
+}
+
+void AccessGuard::ForEachRivalLocked(const CheckAsker& asker, const Waiter& w,
+                                     const std::function<bool(const CheckAsker&, Waiter&)>& visit) {
+    // Copies: a visit may end a lapsed check, which changes the lines.
+    std::vector<CheckAsker> rivals;
+    const auto firstOf = [&](DWORD dwUserID, uint32_t dwAddress) {
+        const auto line = m_Lines.find(PairKey(dwUserID, dwAddress));
+        if (line != m_Lines.end() && !line->second.empty() && !(line->second.front() == asker))
+            rivals.push_back(line->second.front());
+    };
+    if (w.dwUserID != 0) {
+        const auto it = m_LinesOfAccount.find(w.dwUserID);
+        if (it != m_LinesOfAccount.end())
+            for (uint32_t dwAddress : it->second) firstOf(w.dwUserID, dwAddress);
+    }
+    if (!w.bKnown) {
+        const auto it = m_LinesOfAddress.find(w.dwAddress);
+        if (it != m_LinesOfAddress.end())
+            for (DWORD dwUserID : it->second)
+                if (dwUserID != w.dwUserID) firstOf(dwUserID, w.dwAddress);
+    }
+    for (const CheckAsker& rival : rivals) {
+        const auto it = m_Waiters.find(rival);
+        if (it == m_Waiters.end()) continue;
+        // A rival on the address key alone that needs no turn of the address is no rival.
+        if (it->second.dwUserID != w.dwUserID && it->second.bKnown) continue;
+        if (!visit(rival, it->second)) return;
+    }
+}
 
 CheckTurn AccessGuard::AskCheck(DWORD dwUserID, uint32_t dwAddress, const CheckAsker& asker, Clock::time_point now,
                                 Clock::time_point* pDue) {
+    bool bNew = true;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        const auto it = m_Waiters.find(asker);
+        bNew = it == m_Waiters.end() || it->second.dwUserID != dwUserID || it->second.dwAddress != dwAddress;
+    }
+    const bool bKnown = bNew && dwUserID != 0 && Book().IsKnownMachine(dwUserID, dwAddress);
+
     std::lock_guard<std::mutex> lock(m_Mutex);
-    const bool bKnown = IsKnownLocked(dwUserID, dwAddress, now);
-    // The keys whose turn the request needs: the account's (an account that exists), the
-    // address's (unless the account logged on from there).
-    struct Need {
-        std::map<uint64_t, Turn>* pTurns;
-        uint64_t key;
-        bool bAccount;
+    auto it = m_Waiters.find(asker);
+    if (it != m_Waiters.end() && (it->second.dwUserID != dwUserID || it->second.dwAddress != dwAddress)) {
+        EndLocked(asker, Observer::End::NotCompared, now);  // another request of the asker than its last
+        it = m_Waiters.end();
+    }
+    if (it == m_Waiters.end()) {
+        Waiter w;
+        w.dwUserID = dwUserID;
+        w.dwAddress = dwAddress;
+        w.bKnown = bKnown;
+        w.nSeq = m_nNextSeq++;
+        w.told = now;
+        it = m_Waiters.emplace(asker, w).first;
+        m_Lines[PairKey(dwUserID, dwAddress)].push_back(asker);
+        if (dwUserID != 0) m_LinesOfAccount[dwUserID].insert(dwAddress);
+        m_LinesOfAddress[dwAddress].insert(dwUserID);
+        if (++m_nChangesSinceSweep >= kChangesPerSweep) SweepLocked(now);
+    }
+    Waiter& w = it->second;
+    if (w.bChecking) {
+        // A check it had under way ended unreported (it asks again instead): its keys are free.
+        w.bChecking = false;
+        const auto account = m_AccountChecks.find(dwUserID);
+        if (account != m_AccountChecks.end() && account->second == asker) m_AccountChecks.erase(account);
+        const auto address = m_AddressChecks.find(dwAddress);
+        if (address != m_AddressChecks.end() && address->second == asker) m_AddressChecks.erase(address);
+    }
+
+    const auto later = [&](Clock::time_point due) {
+        w.told = due;
+        *pDue = due;
+        if (m_pObserver) m_pObserver->OnTold(dwUserID, dwAddress, asker, due, now);
+        return CheckTurn::Later;
     };
-    Need needs[2];
-    size_t nNeeds = 0;
-    if (dwUserID != 0) needs[nNeeds++] = {&m_AccountTurns, AccountKey(dwUserID), true};
-    if (!bKnown) needs[nNeeds++] = {&m_AddressTurns, dwAddress, false};
-    for (size_t i = 0; i < nNeeds; ++i) {
-        const auto it = needs[i].pTurns->find(needs[i].key);
-        if (it == needs[i].pTurns->end() || it->second.asker == asker || IsLapsed(it->second, now)) continue;
-        const Turn& other = it->second;
-        // The player's own request takes the account's next turn from one of an unknown address
-        // (not while that one is being checked: his waits a moment and asks again).
-        if (needs[i].bAccount && bKnown && !other.bKnown && !other.bChecking) continue;
-        if (bKnown && other.bChecking) {
-            *pDue = now + kMoment;
-            return CheckTurn::Later;
-        }
-        EndTurnLocked(asker);
-        return CheckTurn::Refused;
-    }
-    const Clock::time_point due = CheckTimeLocked(dwUserID, dwAddress, bKnown, now);
-    EndTurnLocked(asker);  // what it held before (an address it no longer needs)
-    if (asker.pServer != nullptr && nNeeds > 0) {
-        std::pair<uint64_t, uint64_t> keys(kNoKey, kNoKey);
-        for (size_t i = 0; i < nNeeds; ++i) {
-            Turn& turn = (*needs[i].pTurns)[needs[i].key];
-            // Taken from another request (or lapsed): that one holds the key no more.
-            ForgetKeyLocked(turn.asker, needs[i].bAccount);
-            turn.asker = asker;
-            turn.bKnown = bKnown;
-            turn.bChecking = due <= now;
-            turn.due = due;
-            (needs[i].bAccount ? keys.first : keys.second) = needs[i].key;
-        }
-        m_TurnsOf[asker] = keys;
-    }
-    if (due <= now) return CheckTurn::Now;
-    *pDue = due;
-    return CheckTurn::Later;
+    const Clock::time_point keysDue = KeysDueLocked(w, now);
+    // Behind an earlier request of the same account and machine: after that one's check.
+    if (!IsFirstOfLineLocked(asker, w)) return later(std::max(keysDue, now) + kFollow);
+    const bool bBusy = KeyBusyLocked(asker, w, now);
+    // Another that goes before it and could go now: that one is checked first.
+    bool bBehind = false, bBest = true;
+    ForEachRivalLocked(asker, w, [&](const CheckAsker& rival, Waiter& other) {
+        if (!BeforeLocked(other, w, now)) return true;
+        bBest = false;
+        bBehind = bBehind || ReadyLocked(rival, other, now);
+        return !bBehind;
+    });
+    if (keysDue > now) return later(bBest ? keysDue : keysDue + kFollow);
+    if (bBusy || bBehind) return later(now + kMoment);
+
+    w.bChecking = true;
+    w.told = now;
+    if (dwUserID != 0) m_AccountChecks[dwUserID] = asker;
+    if (!w.bKnown) m_AddressChecks[dwAddress] = asker;
+    if (m_pObserver) m_pObserver->OnCheckBegun(dwUserID, dwAddress, w.bKnown, asker, now);
+    return CheckTurn::Now;
 }
 
 void AccessGuard::EndTurn(const CheckAsker& asker) {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    EndTurnLocked(asker);
+    EndLocked(asker, Observer::End::NotCompared, Clock::time_point());
 }
 
-void AccessGuard::EndTurnLocked(const CheckAsker& asker) {
-    const auto it = m_TurnsOf.find(asker);
-    if (it == m_TurnsOf.end()) return;
-    const auto release = [&](std::map<uint64_t, Turn>& turns, uint64_t key) {
-        if (key == kNoKey) return;
-        const auto turn = turns.find(key);
-        if (turn != turns.end() && turn->second.asker == asker) turns.erase(turn);
-    };
-    release(m_AccountTurns, it->second.first);
-    release(m_AddressTurns, it->second.second);
-    m_TurnsOf.erase(it);
+void AccessGuard::EndLocked(const CheckAsker& asker, Observer::End eEnd, Clock::time_point now) {
+    const auto it = m_Waiters.find(asker);
+    if (it == m_Waiters.end()) return;
+    const Waiter w = it->second;
+    m_Waiters.erase(it);
+    if (m_pObserver) {
+        if (eEnd == Observer::End::NotCompared && !w.bChecking) eEnd = Observer::End::Gone;
+        m_pObserver->OnRequestEnded(w.dwUserID, w.dwAddress, asker, eEnd, now);
+    }
+    const auto account = m_AccountChecks.find(w.dwUserID);
+    if (account != m_AccountChecks.end() && account->second == asker) m_AccountChecks.erase(account);
+    const auto address = m_AddressChecks.find(w.dwAddress);
+    if (address != m_AddressChecks.end() && address->second == asker) m_AddressChecks.erase(address);
+    const auto line = m_Lines.find(PairKey(w.dwUserID, w.dwAddress));
+    if (line == m_Lines.end()) return;
+    line->second.erase(std::remove(line->second.begin(), line->second.end(), asker), line->second.end());
+    if (!line->second.empty()) return;
+    m_Lines.erase(line);
+    if (w.dwUserID != 0) {
+        const auto lines = m_LinesOfAccount.find(w.dwUserID);
+        if (lines != m_LinesOfAccount.end() && lines->second.erase(w.dwAddress) > 0 && lines->second.empty())
+            m_LinesOfAccount.erase(lines);
+    }
+    const auto lines = m_LinesOfAddress.find(w.dwAddress);
+    if (lines != m_LinesOfAddress.end() && lines->second.erase(w.dwUserID) > 0 && lines->second.empty())
+        m_LinesOfAddress.erase(lines);
 }
 
-void AccessGuard::ForgetKeyLocked(const CheckAsker& asker, bool bAccount) {
-    const auto it = m_TurnsOf.find(asker);
-    if (it == m_TurnsOf.end()) return;
-    (bAccount ? it->second.first : it->second.second) = kNoKey;
-    if (it->second.first == kNoKey && it->second.second == kNoKey) m_TurnsOf.erase(it);
-}
-
-size_t AccessGuard::GetTurnCount() const {
+size_t AccessGuard::GetWaitingCount() const {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_AccountTurns.size() + m_AddressTurns.size();
+    return m_Waiters.size();
 }
 
 void AccessGuard::CountLocked(std::map<uint64_t, Failures>& keys, uint64_t key, Clock::time_point now) {
@@ -160,23 +294,37 @@ void AccessGuard::CountLocked(std::map<uint64_t, Failures>& keys, uint64_t key, 
 
 void AccessGuard::Failed(DWORD dwUserID, uint32_t dwAddress, Clock::time_point now, const CheckAsker& asker) {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    EndTurnLocked(asker);
-    if (dwUserID != 0) CountLocked(m_Accounts, AccountKey(dwUserID), now);
+    if (m_Waiters.count(asker) > 0)
+        EndLocked(asker, Observer::End::Failed, now);
+    else if (m_pObserver)
+        m_pObserver->OnRequestEnded(dwUserID, dwAddress, asker, Observer::End::Failed, now);
+    if (dwUserID != 0) CountLocked(m_Accounts, dwUserID, now);
     CountLocked(m_Addresses, dwAddress, now);
     if (++m_nChangesSinceSweep >= kChangesPerSweep) SweepLocked(now);
 }
 
 void AccessGuard::Passed(DWORD dwUserID, uint32_t dwAddress, Clock::time_point now, const CheckAsker& asker) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    EndTurnLocked(asker);
-    m_Accounts.erase(AccountKey(dwUserID));
-    m_KnownPairs[PairKey(dwUserID, dwAddress)] = now;
-    if (++m_nChangesSinceSweep >= kChangesPerSweep) SweepLocked(now);
+    MachineBook* pBook = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Waiters.count(asker) > 0)
+            EndLocked(asker, Observer::End::Passed, now);
+        else if (m_pObserver)
+            m_pObserver->OnRequestEnded(dwUserID, dwAddress, asker, Observer::End::Passed, now);
+        m_Accounts.erase(dwUserID);
+        // The account's later requests from this machine are its own from now on.
+        const auto line = m_Lines.find(PairKey(dwUserID, dwAddress));
+        if (line != m_Lines.end() && dwUserID != 0)
+            for (const CheckAsker& waiting : line->second) m_Waiters[waiting].bKnown = true;
+        if (++m_nChangesSinceSweep >= kChangesPerSweep) SweepLocked(now);
+        pBook = m_pBook;
+    }
+    if (dwUserID != 0) pBook->RememberMachine(dwUserID, dwAddress);
 }
 
 size_t AccessGuard::GetAccountFailures(DWORD dwUserID) const {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    const auto it = m_Accounts.find(AccountKey(dwUserID));
+    const auto it = m_Accounts.find(dwUserID);
     return it == m_Accounts.end() ? 0 : it->second.n;
 }
 
@@ -214,26 +362,10 @@ void AccessGuard::SweepLocked(Clock::time_point now) {
         const Clock::time_point median = times[keys.size() / 2];
         for (auto it = keys.begin(); it != keys.end();) it = it->second.last < median ? keys.erase(it) : std::next(it);
     }
-    for (auto it = m_KnownPairs.begin(); it != m_KnownPairs.end();)
-        it = now - it->second >= m_Rules.knownFor ? m_KnownPairs.erase(it) : std::next(it);
-    if (m_KnownPairs.size() > kMaxKeys) {
-        std::vector<Clock::time_point> times;
-        for (const auto& entry : m_KnownPairs) times.push_back(entry.second);
-        std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
-        const Clock::time_point median = times[times.size() / 2];
-        for (auto it = m_KnownPairs.begin(); it != m_KnownPairs.end();)
-            it = it->second < median ? m_KnownPairs.erase(it) : std::next(it);
-    }
-    for (std::map<uint64_t, Turn>* pTurns : {&m_AccountTurns, &m_AddressTurns}) {
-        for (auto it = pTurns->begin(); it != pTurns->end();) {
-            if (!IsLapsed(it->second, now)) {
-                ++it;
-                continue;
-            }
-            ForgetKeyLocked(it->second.asker, pTurns == &m_AccountTurns);
-            it = pTurns->erase(it);
-        }
-    }
+    std::vector<CheckAsker> lapsed;
+    for (const auto& entry : m_Waiters)
+        if (now - entry.second.told > kLapse) lapsed.push_back(entry.first);
+    for (const CheckAsker& asker : lapsed) EndLocked(asker, Observer::End::NotCompared, now);
     for (auto it = m_Registrations.begin(); it != m_Registrations.end();) {
         std::deque<Clock::time_point>& times = it->second;
         while (!times.empty() && now - times.front() >= kHour) times.pop_front();

@@ -2,39 +2,54 @@
 // shared by the lobby and the rooms of one process (Sessions holds it).
 //
 // Passwords. Every check of a password (the lobby's logon, a room's logon, and the bank password
-// in its check, its change, a withdrawal and a gift) that fails is counted against the account
-// and against the address it came from. A key (an account or an address) with n failures is due
-// Delay(n) after its last failure: at once after none or one (a player who mistypes once is not
-// slowed), then after the first delay, doubling up to the key's largest. A key is checked once
-// per due time, whatever the number of links, servers, services or addresses that ask: a request
-// asks for its turn (AskCheck), and gets it now, or later (the server holds it until then and asks
-// again), or not at all when another request has the key's next turn (it is refused at once: a
-// second request held for the same due time could not be checked then anyway). So an account is
-// checked at most once per due time, an address likewise, and a key has one request held at most.
-//   An address from which the account logged on with its password (or registered) is known: a
-// request from there does not need the address's turn (another program guessing other accounts
-// from the player's own address does not slow his logon; his own account's failures still do),
-// and it takes the account's next turn from a request of an unknown address, which is then
-// refused when it comes due. So the player's own logon from his machine is checked at the
-// account's next due time, within the account's largest delay, however many guess at it. A key's
-// failures are forgotten kForgetAfter after its last; a right password forgets the account's,
-// never the address's (a guesser logging on to his own account must not clear his address).
+// in its check, its change, a withdrawal and a gift) asks the guard for its turn first (AskCheck),
+// and reports how the comparison came out (Failed, Passed) or that there was none (EndTurn). A
+// failure counts against the account and against the address it came from. A key (an account or
+// an address) with n failures is due Delay(n) after its last failure: at once after none or one (a
+// player who mistypes once is not slowed), then after the first delay, doubling up to the key's
+// largest. The rules the guard keeps, whatever the number of links, servers, roads and addresses:
+//
+//   1. A key is checked at most once per due time: a check starts only when every key it needs is
+//      due and no other check of them is under way.
+//   2. No request is refused for want of a turn: it waits (the server holds it until the time the
+//      guard gives, and asks again then) until it is the best of those that could be checked.
+//   3. The best is decided by one order over all waiting requests: first those from a machine the
+//      account logged on from with its password (known, from the MachineBook: they need no turn of
+//      the address, so a program guessing other accounts from the player's machine does not slow
+//      him), then those from machines with fewer failures, then the earlier. Only the first request
+//      of an account from one machine competes; the machine's later requests for it wait behind
+//      it in the order they came. The one order makes the best waiting request that could be
+//      checked always go first, so no set of requests blocks itself.
+//   4. So the player's right password from a known machine is checked within the account's largest
+//      delay (8 s) of his asking however many machines guess at it, unless requests from his own
+//      machine (a program there guessing his account) came before his: each of those costs one
+//      due time. From a new machine with no failures it waits only for the requests of machines
+//      without failures that came before it, one due time each: with 32 guessing machines, at most
+//      33 of the account's largest delays, since a machine that has failed once comes after him.
+//
+// A key's failures are forgotten kForgetAfter after its last; a right password forgets the
+// account's, never the address's (a guesser logging on to his own account must not clear his
+// address), and tells the book that the account logs on from that machine.
 //
 // Registrations: at most nRegistrationsPerHour from one address in any hour.
 //
 // The clock is the caller's (the server's, which a test drives). Every operation may be called
-// from any thread; no other lock is taken under this one.
+// from any thread; the machine book is asked and told outside the guard's lock, and no other lock
+// is taken under it.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 
 #include "BaseTypes.h"
+#include "MachineBook.h"
 
 namespace hallserver {
 
@@ -51,9 +66,8 @@ struct CheckAsker {
 
 // The answer to a request that asks to check a password.
 enum class CheckTurn {
-    Now,      // check it now, then report Failed or Passed (or EndTurn)
-    Later,    // hold the request until the time given, then ask again
-    Refused,  // another request has the next check of the account or the address
+    Now,    // compare it now, then report Failed or Passed (or EndTurn when there was no comparison)
+    Later,  // hold the request until the time given, then ask again
 };
 
 struct AccessRules {
@@ -61,48 +75,84 @@ struct AccessRules {
     std::chrono::milliseconds maxAccountDelay{8000};  // under the client's 10 s wait for a room
     std::chrono::milliseconds maxAddressDelay{16000};
     std::chrono::minutes forgetAfter{15};
-    std::chrono::hours knownFor{12};  // an address an account logged on from, after the last logon
     size_t nRegistrationsPerHour = 5;
 };
 
 class AccessGuard {
 public:
     typedef std::chrono::steady_clock Clock;
-    // Keys remembered at most (failures, known pairs, registering addresses); past that the
-    // oldest are forgotten.
+
+    // What the guard decides and is told, for a test that checks its rules from outside (the
+    // simulation of crowds on every road). Called with the guard's lock held: it must not call the
+    // guard.
+    class Observer {
+    public:
+        enum class End { Failed, Passed, NotCompared, Gone };  // Gone: ended while it waited
+        virtual ~Observer() {}
+        // A request told to ask again at that time (Later).
+        virtual void OnTold(DWORD dwUserID, uint32_t dwAddress, const CheckAsker& asker, Clock::time_point due,
+                            Clock::time_point now) = 0;
+        // A request's check may begin (Now); bKnown: from a machine the account logged on from, so
+        // that it took no turn of the address.
+        virtual void OnCheckBegun(DWORD dwUserID, uint32_t dwAddress, bool bKnown, const CheckAsker& asker,
+                                  Clock::time_point now) = 0;
+        // A request's end (asker empty: a password passed without a request of the guard's, a
+        // registration; now the epoch when EndTurn ended it, which is not told the time).
+        virtual void OnRequestEnded(DWORD dwUserID, uint32_t dwAddress, const CheckAsker& asker, End eEnd,
+                                    Clock::time_point now) = 0;
+    };
+    // Keys whose failures are remembered at most (accounts, addresses, registering addresses);
+    // past that the oldest are forgotten.
     static constexpr size_t kMaxKeys = 100000;
+    // A request that is not the first to be due on its keys asks again this long after the first
+    // (which is then checked, and has moved the keys' next due time).
+    static constexpr std::chrono::milliseconds kFollow{5};
+    // A request that meets a check under way, or a better one that could go, asks again this soon.
+    static constexpr std::chrono::milliseconds kMoment{1};
+
+    AccessGuard();
+    ~AccessGuard();
 
     void SetRules(const AccessRules& rules);
     AccessRules GetRules() const;
+    // Null: none.
+    void SetObserver(Observer* pObserver);
+    // The book of the machines the accounts logged on from (the account store's, kept across
+    // restarts); null: one in memory of the guard's own. It must outlive the guard's use.
+    void SetMachineBook(MachineBook* pBook);
 
     // The wait after n failures of an account's or an address's key.
     static std::chrono::milliseconds Delay(size_t nFailures, std::chrono::milliseconds first,
                                            std::chrono::milliseconds largest);
 
-    // When a password of the user (0: an account that does not exist, which has no key of its own)
-    // sent from that address is due to be checked, turns aside: now, or later.
-    Clock::time_point CheckTime(DWORD dwUserID, uint32_t dwAddress, Clock::time_point now);
-    // A request of the asker carrying a password of the user (0: an account that does not exist)
-    // from that address asks for its turn (see the header); *pDue is set for Later. A request held
-    // asks again when it comes due, as the same asker.
+    // A request of the asker carrying a password of the user (0: an account that does not exist,
+    // which has no key of its own) from that address asks for its turn (see the header); *pDue is
+    // set for Later. A request held asks again when it comes due, as the same asker.
     CheckTurn AskCheck(DWORD dwUserID, uint32_t dwAddress, const CheckAsker& asker, Clock::time_point now,
                        Clock::time_point* pDue);
-    // A check failed; a check passed (the account's failures are forgotten, and the address is
-    // one the account logs on from). The asker's turns end.
+    // The password was compared and was wrong; was right (the account's failures are forgotten,
+    // and the book told of the machine). The asker's request is over.
     void Failed(DWORD dwUserID, uint32_t dwAddress, Clock::time_point now, const CheckAsker& asker = CheckAsker());
     void Passed(DWORD dwUserID, uint32_t dwAddress, Clock::time_point now, const CheckAsker& asker = CheckAsker());
-    // The asker's turns end without a check (its request ended otherwise, or its connection
+    // The asker's request is over without a comparison (it ended otherwise, or its connection
     // closed). Harmless when it has none.
     void EndTurn(const CheckAsker& asker);
-    // Turns held now (the tests read them).
-    size_t GetTurnCount() const;
+
+    // Requests waiting for their check or being checked now (the tests read them).
+    size_t GetWaitingCount() const;
     // Failures counted against the account, against the address (the tests read them).
     size_t GetAccountFailures(DWORD dwUserID) const;
     size_t GetAddressFailures(uint32_t dwAddress) const;
+    // When a check of the account (0: none) from that address could start next, were nothing else
+    // waiting: the due time of the keys it needs.
+    Clock::time_point DueTime(DWORD dwUserID, uint32_t dwAddress, Clock::time_point now);
 
     // Whether the address may register another account now; a registration made.
     bool MayRegister(uint32_t dwAddress, Clock::time_point now);
     void Registered(uint32_t dwAddress, Clock::time_point now);
+
+    AccessGuard(const AccessGuard&) = delete;
+    AccessGuard& operator=(const AccessGuard&) = delete;
 
 private:
     struct Failures {
@@ -110,38 +160,59 @@ private:
         Clock::time_point last;
     };
 
-    // The next check of a key: the request that has it, whether that request is the player's own
-    // (from a known address), whether it is being checked now, and when it is due.
-    struct Turn {
-        CheckAsker asker;
-        bool bKnown = false;
-        bool bChecking = false;
-        Clock::time_point due;
+    // A request waiting for its check, or being checked.
+    struct Waiter {
+        DWORD dwUserID = 0;
+        uint32_t dwAddress = 0;
+        bool bKnown = false;     // from a machine the account logged on from
+        uint64_t nSeq = 0;       // the order it came in
+        bool bChecking = false;  // its check is under way (since told)
+        Clock::time_point told;  // when it was told to ask again (or its check began)
     };
+
+    // The requests of one account (0: accounts that do not exist) from one machine, oldest first:
+    // only the first competes for the keys.
+    typedef std::deque<CheckAsker> Line;
+    static uint64_t PairKey(DWORD dwUserID, uint32_t dwAddress) { return (uint64_t(dwUserID) << 32) | dwAddress; }
 
     Clock::time_point DueLocked(std::map<uint64_t, Failures>& keys, uint64_t key, std::chrono::milliseconds largest,
                                 Clock::time_point now);
-    bool IsKnownLocked(DWORD dwUserID, uint32_t dwAddress, Clock::time_point now) const;
-    Clock::time_point CheckTimeLocked(DWORD dwUserID, uint32_t dwAddress, bool bKnown, Clock::time_point now);
-    // A turn that nobody took up long after its time (a road that never reported) is free again.
-    static bool IsLapsed(const Turn& turn, Clock::time_point now);
-    void EndTurnLocked(const CheckAsker& asker);
-    // The asker holds the account's (or the address's) turn no more: another took it, or it lapsed.
-    void ForgetKeyLocked(const CheckAsker& asker, bool bAccount);
+    // The due time of the keys the waiter needs.
+    Clock::time_point KeysDueLocked(const Waiter& w, Clock::time_point now);
+    // Whether a check of another request holds one of the waiter's keys (one that lapsed is ended).
+    bool KeyBusyLocked(const CheckAsker& asker, const Waiter& w, Clock::time_point now);
+    // Whether the waiter could be checked now: first of its line, keys due and free, and it has
+    // not failed to come back when told.
+    bool ReadyLocked(const CheckAsker& asker, const Waiter& w, Clock::time_point now);
+    size_t AddressFailuresLocked(uint32_t dwAddress, Clock::time_point now) const;
+    // The one order (see the header): true when a goes before b.
+    bool BeforeLocked(const Waiter& a, const Waiter& b, Clock::time_point now) const;
+    // The first requests of the lines that compete with the waiter for its keys.
+    void ForEachRivalLocked(const CheckAsker& asker, const Waiter& w,
+                            const std::function<bool(const CheckAsker&, Waiter&)>& visit);
+    bool IsFirstOfLineLocked(const CheckAsker& asker, const Waiter& w) const;
+    // The asker's request is over (eEnd as the observer is told; NotCompared turns into Gone for
+    // a request that was not being checked).
+    void EndLocked(const CheckAsker& asker, Observer::End eEnd, Clock::time_point now);
     void CountLocked(std::map<uint64_t, Failures>& keys, uint64_t key, Clock::time_point now);
     // Forgets what is past its time; past kMaxKeys, the oldest.
     void SweepLocked(Clock::time_point now);
-    static uint64_t AccountKey(DWORD dwUserID) { return dwUserID; }
-    static uint64_t PairKey(DWORD dwUserID, uint32_t dwAddress) { return (uint64_t(dwUserID) << 32) | dwAddress; }
+    MachineBook& Book() const;
 
     mutable std::mutex m_Mutex;
     AccessRules m_Rules;
+    std::unique_ptr<MachineBook> m_pOwnBook;
+    MachineBook* m_pBook = nullptr;
+    Observer* m_pObserver = nullptr;
     std::map<uint64_t, Failures> m_Accounts;
     std::map<uint64_t, Failures> m_Addresses;
-    std::map<uint64_t, Turn> m_AccountTurns;
-    std::map<uint64_t, Turn> m_AddressTurns;
-    std::map<CheckAsker, std::pair<uint64_t, uint64_t>> m_TurnsOf;  // an asker's keys (kNoKey: none)
-    std::map<uint64_t, Clock::time_point> m_KnownPairs;  // an account and an address it logged on from: when
+    std::map<CheckAsker, Waiter> m_Waiters;
+    std::map<uint64_t, Line> m_Lines;                     // by PairKey
+    std::map<DWORD, std::set<uint32_t>> m_LinesOfAccount;  // an account's lines, by machine
+    std::map<uint32_t, std::set<DWORD>> m_LinesOfAddress;  // a machine's lines, by account
+    std::map<DWORD, CheckAsker> m_AccountChecks;           // the check under way of each account
+    std::map<uint32_t, CheckAsker> m_AddressChecks;        // of each address
+    uint64_t m_nNextSeq = 1;
     std::map<uint32_t, std::deque<Clock::time_point>> m_Registrations;  // per address, within the hour
     size_t m_nChangesSinceSweep = 0;
 };

@@ -366,9 +366,7 @@ bool LobbyServer::OnUserService(ConnId conn, WORD wSubCmdID, const BYTE* pData, 
     const auto actingUser = [&](DWORD dwRequestedUserID) {
         return ActingUserLocked(conn, MAINID_GP_USER_SERVICE, wSubCmdID, dwRequestedUserID, pData, wDataSize);
     };
-    const auto checkTurn = [&](DWORD dwUserID) {
-        return CheckTurnLocked(conn, dwUserID, MAINID_GP_USER_SERVICE, wSubCmdID, pData, wDataSize);
-    };
+    const auto checkTurn = [&](DWORD dwUserID) { return CheckTurnLocked(conn, dwUserID); };
     switch (wSubCmdID) {
     case SUBID_GP_REFRESH_SCORE: {
         if (wDataSize != USER_ID_REQUEST_SIZE) return false;
@@ -438,12 +436,15 @@ bool LobbyServer::OnUserService(ConnId conn, WORD wSubCmdID, const BYTE* pData, 
         if (wDataSize != BANK_PASS_REQUEST_SIZE) return false;
         const DWORD dwUserID = actingUser(ReadDwordLE(pData));
         if (dwUserID == 0 || !checkTurn(dwUserID)) return true;
-        const bool bRight = m_Store.CheckBankPassword(dwUserID, ReadFixedText(pData + 4, 33));
-        if (bRight)
-            SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_BANK_PASS_OK, nullptr, 0);
-        else
+        switch (CompareBankPasswordLocked(conn, dwUserID, ReadFixedText(pData + 4, 33))) {
+        case BankPassword::Right: SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_BANK_PASS_OK, nullptr, 0); break;
+        case BankPassword::Wrong:
             SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_BANK_PASS_ERROR, 4, kTextBankPassWrong);
-        PasswordCheckedLocked(conn, dwUserID, bRight);
+            break;
+        case BankPassword::NotCompared:
+            SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_BANK_PASS_ERROR, 4, kTextStoreFailed);
+            break;
+        }
         return true;
     }
     case SUBID_GP_CHANGE_BANK_PASS:
@@ -473,10 +474,15 @@ void LobbyServer::OnSaveScore(ConnId conn, DWORD dwUserID, const BYTE* pData) {
 }
 
 void LobbyServer::OnTakeScore(ConnId conn, DWORD dwUserID, const BYTE* pData) {
+    const std::string passMD5 = ReadFixedText(pData + 14, 66);
+    switch (CompareBankPasswordLocked(conn, dwUserID, passMD5)) {
+    case BankPassword::Right: break;
+    case BankPassword::Wrong: SendTransferFailure(conn, LedgerResult::WrongPassword); return;
+    case BankPassword::NotCompared: SendTransferFailure(conn, LedgerResult::StoreFailed); return;
+    }
     Balance balance;
-    const LedgerResult eResult = m_Store.TakeFromBank(dwUserID, ReadWordLE(pData + 4), ReadInt64LE(pData + 6),
-                                                      ReadFixedText(pData + 14, 66), &balance);
-    BankPasswordResultLocked(conn, dwUserID, eResult);
+    const LedgerResult eResult =
+        m_Store.TakeFromBank(dwUserID, ReadWordLE(pData + 4), ReadInt64LE(pData + 6), passMD5, &balance);
     if (eResult != LedgerResult::Ok) {
         SendTransferFailure(conn, eResult);
         return;
@@ -487,6 +493,14 @@ void LobbyServer::OnTakeScore(ConnId conn, DWORD dwUserID, const BYTE* pData) {
 }
 
 void LobbyServer::OnGift(ConnId conn, DWORD dwUserID, const BYTE* pData) {
+    const std::string passMD5 = ReadFixedText(pData + 13, 33);
+    switch (CompareBankPasswordLocked(conn, dwUserID, passMD5)) {
+    case BankPassword::Right: break;
+    case BankPassword::Wrong: SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SERVICE_MESSAGE, 8, kTextBankPassWrong); return;
+    case BankPassword::NotCompared:
+        SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SERVICE_MESSAGE, 8, kTextStoreFailed);
+        return;
+    }
     const DWORD dwReceiverGameID = ParseGameID(ReadFixedText(pData + 46, 65));
     const int64 lAmount = ReadInt64LE(pData + 5);
     // What grants and rewards gave an account stays with it: a gift that the bank covers leaves it
@@ -500,9 +514,7 @@ void LobbyServer::OnGift(ConnId conn, DWORD dwUserID, const BYTE* pData) {
     }
     int64 lGiverBank = 0;
     Account receiver;
-    const LedgerResult eResult = m_Store.Gift(dwUserID, dwReceiverGameID, lAmount, ReadFixedText(pData + 13, 33),
-                                              &lGiverBank, &receiver);
-    BankPasswordResultLocked(conn, dwUserID, eResult);
+    const LedgerResult eResult = m_Store.Gift(dwUserID, dwReceiverGameID, lAmount, passMD5, &lGiverBank, &receiver);
     if (eResult != LedgerResult::Ok) {
         const char* pszText = eResult == LedgerResult::BadAmount ? kTextGiftTooSmall : LedgerText(eResult, false);
         SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_SERVICE_MESSAGE, 8, pszText);
@@ -578,9 +590,13 @@ void LobbyServer::SendGiftRecords(ConnId conn, DWORD dwUserID) {
 }
 
 void LobbyServer::OnChangeBankPass(ConnId conn, DWORD dwUserID, const BYTE* pData) {
-    const LedgerResult eResult =
-        m_Store.ChangeBankPassword(dwUserID, ReadFixedText(pData + 37, 33), ReadFixedText(pData + 4, 33));
-    BankPasswordResultLocked(conn, dwUserID, eResult);
+    const std::string oldMD5 = ReadFixedText(pData + 37, 33);
+    LedgerResult eResult = LedgerResult::StoreFailed;
+    switch (CompareBankPasswordLocked(conn, dwUserID, oldMD5)) {
+    case BankPassword::Right: eResult = m_Store.ChangeBankPassword(dwUserID, oldMD5, ReadFixedText(pData + 4, 33)); break;
+    case BankPassword::Wrong: eResult = LedgerResult::WrongPassword; break;
+    case BankPassword::NotCompared: break;
+    }
     if (eResult == LedgerResult::Ok) {
         SendText(conn, MAINID_GP_USER_SERVICE, SUBID_GP_CHANGE_PASS_OK, 4, kTextBankPassChanged);
         return;
@@ -742,7 +758,7 @@ bool LobbyServer::OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize) {
     const std::string account = ReadFixedText(pData + 40, 32);
     Account found;
     const DWORD dwUserID = m_Store.FindAccount(account, &found) ? found.dwUserID : 0;
-    if (!CheckTurnLocked(conn, dwUserID, MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, pData, wDataSize)) return true;
+    if (!CheckTurnLocked(conn, dwUserID)) return true;
     switch (m_Store.CheckLogon(account, passwordMD5, &found)) {
     case LogonCheck::UnknownAccount:
         SendLogonError(conn, LOGON_ERROR_UNKNOWN_ACCOUNT, kTextUnknownAccount);
@@ -756,26 +772,18 @@ bool LobbyServer::OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize) {
         break;
     }
     PasswordCheckedLocked(conn, found.dwUserID, true);
-    SendLogonSequence(conn, found, Sessions::Origin::Logon);
+    SendLogonSequence(conn, found, Sessions::Origin::Logon, ReadFixedText(pData + 72, 33));
     return true;
 }
 
-bool LobbyServer::CheckTurnLocked(ConnId conn, DWORD dwUserID, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData,
-                                  WORD wDataSize) {
+bool LobbyServer::CheckTurnLocked(ConnId conn, DWORD dwUserID) {
     Clock::time_point due;
-    switch (m_Sessions.GetGuard().AskCheck(dwUserID, GetPeerAddressLocked(conn), CheckAsker{this, conn}, NowLocked(),
-                                           &due)) {
-    case CheckTurn::Now:
+    if (m_Sessions.GetGuard().AskCheck(dwUserID, GetPeerAddressLocked(conn), CheckAsker{this, conn}, NowLocked(),
+                                       &due) == CheckTurn::Now) {
         m_bCheckTurnTaken = true;
         return true;
-    case CheckTurn::Later:
-        HoldRequestLocked(conn, due);
-        return false;
-    case CheckTurn::Refused:
-        break;
     }
-    SendRefusal(conn, wMainCmdID, wSubCmdID, pData, wDataSize, kTextChecksBusy);
-    CloseAfterFlushLocked(conn);
+    HoldRequestLocked(conn, due);
     return false;
 }
 
@@ -789,9 +797,15 @@ void LobbyServer::PasswordCheckedLocked(ConnId conn, DWORD dwUserID, bool bRight
     CloseAfterFlushLocked(conn);
 }
 
-void LobbyServer::BankPasswordResultLocked(ConnId conn, DWORD dwUserID, LedgerResult eResult) {
-    // The store checks the bank password before anything but the user.
-    if (eResult != LedgerResult::UnknownUser) PasswordCheckedLocked(conn, dwUserID, eResult != LedgerResult::WrongPassword);
+LobbyServer::BankPassword LobbyServer::CompareBankPasswordLocked(ConnId conn, DWORD dwUserID,
+                                                                const std::string& passMD5) {
+    // Compared here, before the store is asked to move anything: a store that fails (a full disk,
+    // groups owed that cannot be stored) must not make a password pass that was never compared.
+    Account account;
+    if (!m_Store.FindUser(dwUserID, &account)) return BankPassword::NotCompared;
+    const bool bRight = !passMD5.empty() && account.strBankPassMD5 == passMD5;
+    PasswordCheckedLocked(conn, dwUserID, bRight);
+    return bRight ? BankPassword::Right : BankPassword::Wrong;
 }
 
 bool LobbyServer::OnRegister(ConnId conn, const BYTE* pData, WORD wDataSize) {
@@ -831,7 +845,7 @@ bool LobbyServer::OnRegister(ConnId conn, const BYTE* pData, WORD wDataSize) {
     RecordWriter success(REGISTER_SUCCESS_SIZE);
     success.U32(0, created.dwUserID).Text(4, 33, created.strPasswordMD5).U8(37, 1);  // 1: a normal account
     SendLocked(conn, MAINID_MB_LOGON, SUBID_GP_REGISTER_SUCCESS, success.Bytes(), success.Size());
-    SendLogonSequence(conn, created, Sessions::Origin::Registration);
+    SendLogonSequence(conn, created, Sessions::Origin::Registration, ReadFixedText(pData + 140, 33));
     return true;
 }
 
@@ -842,8 +856,9 @@ void LobbyServer::SendLogonError(ConnId conn, DWORD dwCode, const char* pszText)
     SendLocked(conn, MAINID_MB_LOGON, SUBID_GP_LOGON_ERROR, record.Bytes(), record.Size());
 }
 
-void LobbyServer::SendLogonSequence(ConnId conn, const Account& account, Sessions::Origin eOrigin) {
-    m_Sessions.Open(account.dwUserID, GetPeerAddressLocked(conn), eOrigin);
+void LobbyServer::SendLogonSequence(ConnId conn, const Account& account, Sessions::Origin eOrigin,
+                                    const std::string& device) {
+    m_Sessions.Open(account.dwUserID, GetPeerAddressLocked(conn), eOrigin, device);
     BindUserLocked(conn, account.dwUserID, Binding::Password);
     m_UserConns[account.dwUserID] = conn;
 

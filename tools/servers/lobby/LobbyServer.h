@@ -12,12 +12,13 @@
 // Passwords and registrations (AccessGuard, shared with the rooms). A request that carries a
 // password (the logon; the bank password's check (3,512), its change (3,513), a withdrawal
 // (3,501) and a gift (3,502)) is checked in its turn, no faster than the guard lets the account
-// and the address: until then it is held, the lobby serving the other links meanwhile. One that
-// comes while another request has the next turn is refused at once, in its failure form below
-// (a logon with code 8), with kTextChecksBusy, and ends the link. A wrong password (or an account
+// and the address: until then it is held, the lobby serving the other links meanwhile. Only a
+// password compared counts: a bank password is compared before the store is asked to move
+// anything, so a store that fails neither passes nor fails it. A wrong password (or an account
 // that does not exist) is answered and ends the link. One address registers at most the guard's
 // number of accounts an hour; one more is refused with code 7. A connection the lobby has no
-// room for (PacketServer) has its first request refused the same way with kTextServerFull.
+// room for (PacketServer) has its first request refused in its failure form below (a logon with
+// code 8) with kTextServerFull.
 //   The one rule on granted gold: a gift that the bank covers is refused with (3,206)
 // when it would leave the bank below what the start grants and the rewards gave the giver.
 //
@@ -246,19 +247,20 @@ private:
                      const char* pszText);
 
     bool OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize);
-    // A request (main, sub) carrying a password of the user (0: an account that does not exist):
-    // true when it is its turn to be checked now; else false, and it is held until its turn
-    // (AccessGuard), or refused when another request has the turn (answered, the link closed).
-    bool CheckTurnLocked(ConnId conn, DWORD dwUserID, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData,
-                         WORD wDataSize);
-    // The check's outcome counted; after a wrong password the link closes once answered.
+    // A request carrying a password of the user (0: an account that does not exist): true when it
+    // is its turn to be checked now; else false, and it is held until its turn (AccessGuard).
+    bool CheckTurnLocked(ConnId conn, DWORD dwUserID);
+    // The comparison's outcome counted; after a wrong password the link closes once answered.
     void PasswordCheckedLocked(ConnId conn, DWORD dwUserID, bool bRight);
-    // The same after a bank operation that carried the bank password.
-    void BankPasswordResultLocked(ConnId conn, DWORD dwUserID, LedgerResult eResult);
+    // How a bank password compares with the user's, counted as above. Only a password compared
+    // passes or fails: an account the store cannot read compares nothing (the turn just ends).
+    enum class BankPassword { Right, Wrong, NotCompared };
+    BankPassword CompareBankPasswordLocked(ConnId conn, DWORD dwUserID, const std::string& passMD5);
     bool OnRegister(ConnId conn, const BYTE* pData, WORD wDataSize);
     void SendLogonError(ConnId conn, DWORD dwCode, const char* pszText);
-    // Opens the user's session, binds the connection to him and sends what a logon answers.
-    void SendLogonSequence(ConnId conn, const Account& account, Sessions::Origin eOrigin);
+    // Opens the user's session (for the client of that device identifier), binds the connection to
+    // him and sends what a logon answers.
+    void SendLogonSequence(ConnId conn, const Account& account, Sessions::Origin eOrigin, const std::string& device);
     std::vector<tagGameServerType> TypeRecordsLocked() const;
     std::vector<tagGameKind> KindRecordsLocked() const;
     std::vector<tagGameServer> ServerRecordsLocked() const;

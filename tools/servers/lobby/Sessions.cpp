@@ -26,12 +26,23 @@ void Sessions::SetClock(std::function<Clock::time_point()> clock) {
 
 Sessions::Clock::time_point Sessions::NowLocked() const { return m_Clock ? m_Clock() : Clock::now(); }
 
-void Sessions::Open(DWORD dwUserID, uint32_t dwAddress, Origin eOrigin) {
+void Sessions::Open(DWORD dwUserID, uint32_t dwAddress, Origin eOrigin, const std::string& device) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     const Clock::time_point now = NowLocked();
+    // The client is another user's now: the room ticket of the one it registered before has ended
+    // (the client's own copy of it, the empty password's digest, is gone with his logon).
+    if (!device.empty()) {
+        DWORD& dwClientUser = m_ClientUsers[std::make_pair(dwAddress, device)];
+        const auto before = m_Sessions.find(dwClientUser);
+        if (dwClientUser != dwUserID && before != m_Sessions.end() && before->second.dwAddress == dwAddress &&
+            before->second.device == device)
+            before->second.bTicketEnded = true;
+        dwClientUser = dwUserID;
+    }
     Session& session = m_Sessions[dwUserID];
     session = Session();
     session.dwAddress = dwAddress;
+    session.device = device;
     session.eOrigin = eOrigin;
     session.lastUse = now;
     if (++m_nOpensSinceSweep >= kOpensPerSweep) SweepLocked(now);
@@ -50,7 +61,9 @@ bool Sessions::TakeRegistrationTicket(DWORD dwUserID, uint32_t dwAddress, const 
     std::lock_guard<std::mutex> lock(m_Mutex);
     const Clock::time_point now = NowLocked();
     Session* pSession = FindLiveLocked(dwUserID, dwAddress, now);
-    if (!pSession || pSession->eOrigin != Origin::Registration || pSession->pTicketRoom != nullptr) return false;
+    if (!pSession || pSession->eOrigin != Origin::Registration || pSession->bTicketEnded ||
+        pSession->pTicketRoom != nullptr)
+        return false;
     pSession->pTicketRoom = pRoom;
     pSession->ticketLink = roomLink;
     pSession->lastUse = now;
@@ -135,6 +148,15 @@ void Sessions::SweepLocked(Clock::time_point now) {
     for (auto it = m_Sessions.begin(); it != m_Sessions.end();) {
         if (now - it->second.lastUse >= kIdleLifetime)
             it = m_Sessions.erase(it);
+        else
+            ++it;
+    }
+    // A client whose user's session has ended (or is another client's now) is forgotten.
+    for (auto it = m_ClientUsers.begin(); it != m_ClientUsers.end();) {
+        const auto session = m_Sessions.find(it->second);
+        if (session == m_Sessions.end() || session->second.dwAddress != it->first.first ||
+            session->second.device != it->first.second)
+            it = m_ClientUsers.erase(it);
         else
             ++it;
     }

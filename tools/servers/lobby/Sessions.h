@@ -13,7 +13,11 @@
 // registers again), or after kIdleLifetime without a use.
 //
 // A session ends when the user logs on or registers again (the new one replaces it, from any
-// address) or after kIdleLifetime without a use. A use is a lobby request acting for the user or
+// address) or after kIdleLifetime without a use. A registration's ticket ends with it, and also
+// when the client that registered logs on or registers as another user: the same address and
+// the same device identifier, which the client sends with both (clients started with the same
+// data folder share one, and are one client here; a client without one is not told apart from the
+// others of its address, and ends no ticket). A use is a lobby request acting for the user or
 // a room logon of the user from the session's address.
 //
 // Refusals are logged here, one line each, at most kMaxLogLines a minute for the lobby and its
@@ -29,6 +33,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "AccessGuard.h"
 #include "BaseTypes.h"
@@ -50,8 +55,9 @@ public:
     // A test's clock; null restores the steady clock.
     void SetClock(std::function<Clock::time_point()> clock);
 
-    // The user logged on or registered from that address (IPv4, host order).
-    void Open(DWORD dwUserID, uint32_t dwAddress, Origin eOrigin);
+    // The user logged on or registered from that address (IPv4, host order), from the client of
+    // that device identifier (empty: none).
+    void Open(DWORD dwUserID, uint32_t dwAddress, Origin eOrigin, const std::string& device = std::string());
     // True when the user has a live session from that address; the use keeps it alive.
     bool Use(DWORD dwUserID, uint32_t dwAddress);
     // A room's logon of the user from that address with the empty password's digest: true when
@@ -84,7 +90,9 @@ public:
 private:
     struct Session {
         uint32_t dwAddress = 0;
+        std::string device;
         Origin eOrigin = Origin::Logon;
+        bool bTicketEnded = false;  // its client logged on or registered as another user
         Clock::time_point lastUse;
         // A registration's ticket: the room connection that holds it (none when pTicketRoom is null).
         const void* pTicketRoom = nullptr;
@@ -101,6 +109,7 @@ private:
     std::function<Clock::time_point()> m_Clock;
     std::function<void(const std::string& line)> m_LogWriter;
     std::map<DWORD, Session> m_Sessions;
+    std::map<std::pair<uint32_t, std::string>, DWORD> m_ClientUsers;  // the user a client (address, device) opened last
     size_t m_nOpensSinceSweep = 0;
     size_t m_nRefusals = 0;
     Clock::time_point m_LogWindowStart;

@@ -8,7 +8,6 @@ const char* const kTextBadAccount = "账号必须是6-16个字母或数字！";
 const char* const kTextBadPassword = "密码格式不正确，请重新输入！";
 const char* const kTextAccountTaken = "该账号已被注册，请换一个账号！";
 const char* const kTextTooManyRegistrations = "注册过于频繁，请一小时后再试！";
-const char* const kTextChecksBusy = "密码验证过于频繁，请稍后再试！";
 const char* const kTextServerFull = "服务器人数已满，请稍后再试！";
 
 const char* const kTextRoomBadLogon = "房间登录失败，请重新登录！";

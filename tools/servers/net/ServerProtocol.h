@@ -42,7 +42,6 @@ extern const char* const kTextAccountTaken;
 extern const char* const kTextTooManyRegistrations;
 // Refusals of the lobby and the rooms alike: another request has the next check of the password
 // (AccessGuard); the server has no room for another connection (PacketServer).
-extern const char* const kTextChecksBusy;
 extern const char* const kTextServerFull;
 
 // ---- room ---------------------------------------------------------------------------------------
@@ -57,7 +56,7 @@ const size_t TABLE_STATUS_SIZE = 4;
 // Room logon error codes: 0 asks the client to collect its scores (no text shown).
 const WORD ROOM_ERROR_NO_SCORE = 0;
 const WORD ROOM_ERROR_BAD_LOGON = 1;
-const WORD ROOM_ERROR_TRY_LATER = 2;  // kTextChecksBusy or kTextServerFull
+const WORD ROOM_ERROR_TRY_LATER = 2;  // kTextServerFull
 
 extern const char* const kTextRoomBadLogon;
 extern const char* const kTextSeatTaken;

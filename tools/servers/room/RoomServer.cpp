@@ -252,19 +252,14 @@ bool RoomServer::OnLogon(ConnId conn, const BYTE* pData, WORD wDataSize) {
     const DWORD dwUserID = ReadDwordLE(pData + 11);
     Account account;
     const bool bKnown = m_Store.FindUser(dwUserID, &account);
-    // A password is checked in its turn, no faster than the process's guard lets it (the request
-    // waits held); refused when another request has the turn.
+    // A password is checked in its turn, no faster than the process's guard lets it: until then
+    // the request waits, held.
     AccessGuard& guard = m_pSessions->GetGuard();
     const CheckAsker asker{this, conn};
     Clock::time_point due;
-    switch (guard.AskCheck(bKnown ? dwUserID : 0, GetPeerAddressLocked(conn), asker, NowLocked(), &due)) {
-    case CheckTurn::Now:
-        break;
-    case CheckTurn::Later:
+    if (guard.AskCheck(bKnown ? dwUserID : 0, GetPeerAddressLocked(conn), asker, NowLocked(), &due) ==
+        CheckTurn::Later) {
         HoldRequestLocked(conn, due);
-        return true;
-    case CheckTurn::Refused:
-        SendLogonError(conn, ROOM_ERROR_TRY_LATER, kTextChecksBusy);
         return true;
     }
     LogOnInTurnLocked(conn, bKnown ? &account : nullptr, ReadFixedText(pData + 15, 33));

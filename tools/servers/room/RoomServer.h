@@ -6,14 +6,13 @@
 // newcomer's (3,100). A logon needs the digest of the user's password, or, with the ticket of the
 // user's registration (Sessions), the digest of the empty password; its password is tried in its
 // turn, no faster than the guard of the process lets it (AccessGuard: the request waits held). A
-// refused logon gets (1,101) and the connection is closed: code 1 for a wrong password, code 2
-// with kTextChecksBusy when another request has the turn, and code 2 with kTextServerFull when the
-// room has no room for the connection (PacketServer). A sit-down (3,14) is answered with the user's
-// (3,102) status to the whole room, or (3,103) with a text. The client information (100,1) and
-// the scene request (100,6) are answered with the option (100,100) and the scene (100,101). Ready
-// (100,2) and leave (100,4) change the status. Game messages (main 200) are only logged: a test
-// reads them and scripts the answers; in a room whose kind has a game of its own (RoomGame), the
-// game answers them, sends the scene and runs its rounds on its clock.
+// refused logon gets (1,101) and the connection is closed: code 1 for a wrong password, and code 2
+// with kTextServerFull when the room has no room for the connection (PacketServer). A sit-down
+// (3,14) is answered with the user's (3,102) status to the whole room, or (3,103) with a text. The
+// client information (100,1) and the scene request (100,6) are answered with the option (100,100)
+// and the scene (100,101). Ready (100,2) and leave (100,4) change the status. Game messages (main
+// 200) are only logged: a test reads them and scripts the answers; in a room whose kind has a game
+// of its own (RoomGame), the game answers them, sends the scene and runs its rounds on its clock.
 //
 // Bots (RoomBots.cpp) are room users without a connection: they come and go, sit down at tables
 // without real players, get ready, play and stand up again, one move at a time. The moves follow

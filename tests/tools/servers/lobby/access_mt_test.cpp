@@ -33,19 +33,29 @@ class AccessTest : public ::testing::Test {
 public:
     void SetUp() override {
         store.AddDemoAccounts();
+        StartServers();
+        rules = sessions->GetGuard().GetRules();
+    }
+
+    // The lobby and a room, with a guard of their own that asks the store which machines each
+    // account logged on from; again after a restart (what they held is gone, the store is not).
+    void StartServers() {
+        room.reset();
+        lobby.reset();
         const auto clock = [this] { return m_Start + std::chrono::milliseconds(m_nOffsetMs.load()); };
-        sessions.SetClock(clock);
-        lobby.reset(new LobbyServer(store, &sessions));
+        sessions.reset(new Sessions());
+        sessions->SetClock(clock);
+        sessions->GetGuard().SetMachineBook(&store);
+        lobby.reset(new LobbyServer(store, sessions.get()));
         RoomConfig config;
         config.wKindID = 163;
         config.wTableCount = 2;
         config.wChairCount = 4;
-        room.reset(new RoomServer(store, config, &sessions));
+        room.reset(new RoomServer(store, config, sessions.get()));
         for (PacketServer* pServer : {static_cast<PacketServer*>(lobby.get()), static_cast<PacketServer*>(room.get())}) {
             pServer->SetClock(clock);
             ASSERT_TRUE(pServer->Start("127.0.0.1", 0));
         }
-        rules = sessions.GetGuard().GetRules();
     }
 
     // The servers' clock moves on; each has seen it once this returns (a sign of life on another
@@ -80,7 +90,7 @@ public:
     }
 
     ledgertest::AuditedStore store;
-    Sessions sessions;
+    std::unique_ptr<Sessions> sessions;
     std::unique_ptr<LobbyServer> lobby;
     std::unique_ptr<RoomServer> room;
     AccessRules rules;
@@ -152,7 +162,7 @@ TEST_P(AccessDoorTest, EachGuessEndsItsLinkAndWaitsLongerThanTheOneBefore) {
         }
         ASSERT_TRUE(Next(guess, door().wMain, door().wRefused));
         EXPECT_EQ(RecvResult::Closed, guess.WaitForClose(kWaitMs));
-        EXPECT_EQ(nFailures + 1, sessions.GetGuard().GetAccountFailures(kDemo01));
+        EXPECT_EQ(nFailures + 1, sessions->GetGuard().GetAccountFailures(kDemo01));
     }
     EXPECT_EQ(0u, lobby->FindUserConnection(kDemo01) + room->FindUserConnection(kDemo01));
 
@@ -164,7 +174,7 @@ TEST_P(AccessDoorTest, EachGuessEndsItsLinkAndWaitsLongerThanTheOneBefore) {
     EXPECT_EQ(1u, server().GetHeldCount());
     Advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(player.WaitFor(door().wMain, door().wDone, nullptr, kWaitMs));
-    EXPECT_EQ(0u, sessions.GetGuard().GetAccountFailures(kDemo01));
+    EXPECT_EQ(0u, sessions->GetGuard().GetAccountFailures(kDemo01));
 }
 
 // A player who mistypes once gets in with the right password at once (the clock never moves).
@@ -203,7 +213,7 @@ TEST_F(AccessTest, GuessesFromThePlayersAddressDoNotSlowHisLogon) {
         }
         ASSERT_TRUE(guess.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_ERROR, nullptr, kWaitMs)) << i;
     }
-    ASSERT_GE(sessions.GetGuard().GetAddressFailures(0x7F000001), 8u);
+    ASSERT_GE(sessions->GetGuard().GetAddressFailures(0x7F000001), 8u);
 
     const struct {
         const char* pszCase;
@@ -281,7 +291,7 @@ TEST_F(AccessTest, TheBankPasswordIsGuardedAsTheLogonIs) {
         ASSERT_TRUE(link.WaitFor(MAINID_GP_USER_SERVICE, service.wRefused, &p, kWaitMs));
         EXPECT_EQ(service.pszText, Text(p.data, service.nTextAt, 256));
         EXPECT_EQ(RecvResult::Closed, link.WaitForClose(kWaitMs));
-        EXPECT_EQ(++nFailures, sessions.GetGuard().GetAccountFailures(kDemo01));
+        EXPECT_EQ(++nFailures, sessions->GetGuard().GetAccountFailures(kDemo01));
     }
     Account after;
     ASSERT_TRUE(store.FindUser(kDemo01, &after));
@@ -296,7 +306,7 @@ TEST_F(AccessTest, TheBankPasswordIsGuardedAsTheLogonIs) {
     ASSERT_TRUE(lobby->WaitForHeldCount(1, kWaitMs));
     Advance(AccessGuard::Delay(nFailures, rules.firstDelay, rules.maxAccountDelay));
     EXPECT_TRUE(link.WaitFor(MAINID_GP_USER_SERVICE, SUBID_GP_BANK_PASS_OK, nullptr, kWaitMs));
-    EXPECT_EQ(0u, sessions.GetGuard().GetAccountFailures(kDemo01));
+    EXPECT_EQ(0u, sessions->GetGuard().GetAccountFailures(kDemo01));
 }
 
 // The due times of an account within a span from its first guess, guesses never lacking: its
@@ -314,7 +324,7 @@ size_t DueTimesWithin(const AccessRules& rules, std::chrono::milliseconds span) 
 // guesses: many links at once on every road (the lobby's logon, the room's, and the bank
 // password's check, change, withdrawal and gift from the player's own machine), or the logons
 // from many addresses. Each link answered is followed by a fresh one. The account is checked once
-// per due time: nine checks in 25 s; every other guess is refused at once, or waits its turn.
+// per due time: nine checks in 25 s; every other guess waits its turn, and none is refused.
 TEST_F(AccessTest, AnAccountIsCheckedOncePerDueTimeHoweverManyGuessAtIt) {
     LogOnDemo01();
     const std::chrono::milliseconds span(25000), step(250);
@@ -364,22 +374,180 @@ TEST_F(AccessTest, AnAccountIsCheckedOncePerDueTimeHoweverManyGuessAtIt) {
             }
             Advance(step);
         }
-        const size_t nChecks = sessions.GetGuard().GetAccountFailures(crowd.dwUserID);
+        const size_t nChecks = sessions->GetGuard().GetAccountFailures(crowd.dwUserID);
         std::printf("[ figures  ] %s: %zu guesses sent, %zu checked in %lld s\n", crowd.pszCase, nSent, nChecks,
                     static_cast<long long>(span.count() / 1000));
         EXPECT_EQ(DueTimesWithin(rules, span), nChecks);
         links.clear();
         ASSERT_TRUE(lobby->WaitForHeldCount(0, kWaitMs));
         ASSERT_TRUE(room->WaitForHeldCount(0, kWaitMs));
-        EXPECT_EQ(0u, sessions.GetGuard().GetTurnCount());
+        EXPECT_EQ(0u, sessions->GetGuard().GetWaitingCount());
     }
+}
+
+// One machine guesses the player's password without pause, two links on the lobby's logon and two
+// on the room's, each followed by a fresh one when answered; meanwhile the player logs on ten
+// times, to the lobby and to the room in turn. Nobody refuses him for want of a turn: from his
+// machine each logon is checked within the account's largest wait, also after the servers
+// restarted (the store keeps the machines an account logged on from) and after other accounts
+// logged on from 100,300 machines; from a new machine too, as the one guessing machine has
+// failed before him.
+TEST_F(AccessTest, AGuessingMachineNeverKeepsThePlayerOut) {
+    const struct {
+        const char* pszCase;
+        const char* pszFrom;
+        bool bRestart;
+        size_t nOthersLogons;
+    } cases[] = {
+        {"from his machine", "127.0.0.1", false, 0},
+        {"from his machine, after a restart", "127.0.0.1", true, 0},
+        {"from his machine, after 100,300 logons of others", "127.0.0.1", false, 100300},
+        {"from a new machine", "127.0.0.9", false, 0},
+    };
+    LogOnDemo01();
+    std::vector<DWORD> others;
+    for (int i = 0; i < 100; ++i) {
+        Account created;
+        const std::string name = "throwaway" + std::to_string(i);
+        ASSERT_EQ(RegisterCheck::Ok, store.Register(name, Digest("pw1234"), Digest("pw1234"), name, 1, 1, &created));
+        others.push_back(created.dwUserID);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        if (c.bRestart) StartServers();
+        for (size_t i = 0; i < c.nOthersLogons; ++i)
+            sessions->GetGuard().Passed(others[i % others.size()], 0x0A000000 + static_cast<uint32_t>(i), Clock::now());
+        struct Guess {
+            PacketServer* pServer;
+            WORD wMain, wSub;
+            std::vector<BYTE> request;
+            std::unique_ptr<RawTestClient> link;
+        };
+        Guess guesses[] = {
+            {lobby.get(), MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest("demo01", "guess"), nullptr},
+            {lobby.get(), MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest("demo01", "guess"), nullptr},
+            {room.get(), MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(kDemo01, "guess"), nullptr},
+            {room.get(), MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(kDemo01, "guess"), nullptr},
+        };
+        const std::chrono::milliseconds step(250), patience = rules.maxAccountDelay + 4 * step;
+        const size_t kLogons = 10;
+        size_t nServed = 0, nRefused = 0;
+        long long nLongestMs = 0;
+        const auto guess = [&] {
+            for (Guess& guess : guesses) {
+                ClientPacket answer;
+                if (guess.link && guess.link->Receive(answer, 0) == RecvResult::Timeout) continue;
+                guess.link.reset(new RawTestClient());
+                ASSERT_TRUE(guess.link->Connect("127.0.0.1", guess.pServer->GetPort(), kWaitMs, "127.0.0.2"));
+                ASSERT_TRUE(guess.link->Send(guess.wMain, guess.wSub, guess.request));
+            }
+        };
+        for (size_t n = 0; n < kLogons; ++n) {
+            // The guessing goes on before he asks: its next request waits for the account's turn.
+            for (int i = 0; i < 4; ++i) {
+                guess();
+                Advance(step);
+            }
+            const bool bLobby = n % 2 == 0;
+            RawTestClient player;
+            ASSERT_TRUE(player.Connect("127.0.0.1", (bLobby ? static_cast<PacketServer*>(lobby.get())
+                                                            : static_cast<PacketServer*>(room.get()))->GetPort(),
+                                       kWaitMs, c.pszFrom));
+            if (bLobby)
+                ASSERT_TRUE(player.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest("demo01", "123456")));
+            else
+                ASSERT_TRUE(player.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(kDemo01, "123456")));
+            bool bAnswered = false;
+            for (std::chrono::milliseconds waited(0); !bAnswered && waited <= patience; waited += step) {
+                guess();
+                ClientPacket p;
+                while (!bAnswered && player.Receive(p, 0) == RecvResult::Packet) {
+                    const bool bError = p.wSubCmdID == (bLobby ? SUBID_GP_LOGON_ERROR : SUBID_GR_LOGON_ERROR);
+                    const bool bIn = p.wSubCmdID == (bLobby ? SUBID_GP_LOGON_SUCCESS : SUBID_GR_LOGON_SUCCESS);
+                    if (!bError && !bIn) continue;
+                    bAnswered = true;
+                    (bIn ? nServed : nRefused) += 1;
+                    if (bIn) nLongestMs = std::max<long long>(nLongestMs, waited.count());
+                }
+                if (!bAnswered) Advance(step);
+            }
+            EXPECT_TRUE(bAnswered) << "logon " << n << " not answered in " << patience.count() << " ms";
+        }
+        std::printf("[ figures  ] one machine guessing, the player %s: %zu of %zu logons served, %zu refused, the "
+                    "longest within %lld ms\n",
+                    c.pszCase, nServed, kLogons, nRefused, static_cast<long long>(nLongestMs));
+        EXPECT_EQ(kLogons, nServed);
+        EXPECT_LE(nLongestMs, rules.maxAccountDelay.count());
+        for (Guess& guess : guesses) guess.link.reset();
+        ASSERT_TRUE(lobby->WaitForHeldCount(0, kWaitMs));
+        ASSERT_TRUE(room->WaitForHeldCount(0, kWaitMs));
+    }
+}
+
+// While the store cannot keep what is owed (a full disk), every bank operation fails before it
+// moves anything. A bank password is compared all the same, before the store is asked, and counts
+// as compared: a program on the player's machine sending withdrawals with any bank password
+// between another machine's guesses at his logon password does not clear the account's failures,
+// and the account is still checked once per due time over both roads.
+TEST_F(AccessTest, AStoreThatFailsNeitherPassesNorFailsABankPassword) {
+    LogOnDemo01();
+    ASSERT_TRUE(store.SetBankScore(kDemo01, 500000));
+    const HoldPlace table{163, "room 163/1", "table 0"};
+    ASSERT_EQ(LedgerResult::Ok, store.GetLedger().Reserve(table, kDemo01, 100, "hand 1"));
+    store.SetCommitFault([] { return true; });
+    ASSERT_EQ(LedgerResult::Owed, store.GetLedger().Settle(table, {{kDemo01, 50}}, "hand 1"));
+
+    struct Road {
+        const char* pszName;
+        PacketServer* pServer;
+        WORD wMain, wSub;
+        std::vector<BYTE> request;
+        std::string from;
+        size_t nAnswered;
+    };
+    RecordWriter withdraw(TAKE_SCORE_REQUEST_SIZE);
+    withdraw.U32(0, kDemo01).U16(4, 163).I64(6, 1000).Text(14, 66, Digest("any"));
+    std::vector<Road> roads = {
+        {"logon guesses from another machine", lobby.get(), MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS,
+         LogonRequest("demo01", "guess"), "127.0.0.2", 0},
+        {"withdrawals from his machine", lobby.get(), MAINID_GP_USER_SERVICE, SUBID_GP_SCORE_TO_GAME, withdraw.Data(),
+         "127.0.0.1", 0},
+    };
+    const std::chrono::milliseconds span(10000), step(250);
+    std::vector<std::unique_ptr<RawTestClient>> links(roads.size() * 2);
+    for (std::chrono::milliseconds at(0); at <= span; at += step) {
+        for (size_t i = 0; i < links.size(); ++i) {
+            Road& road = roads[i / 2];
+            ClientPacket answer;
+            if (links[i]) {
+                if (links[i]->Receive(answer, 0) == RecvResult::Timeout) continue;  // waits its turn
+                ++road.nAnswered;
+            }
+            links[i].reset(new RawTestClient());
+            ASSERT_TRUE(links[i]->Connect("127.0.0.1", road.pServer->GetPort(), kWaitMs, road.from));
+            ASSERT_TRUE(links[i]->Send(road.wMain, road.wSub, road.request));
+        }
+        Advance(step);
+    }
+    size_t nChecks = 0;
+    for (const Road& road : roads) {
+        std::printf("[ figures  ] %s answered in %lld s with the store failing: %zu\n", road.pszName,
+                    static_cast<long long>(span.count() / 1000), road.nAnswered);
+        nChecks += road.nAnswered;
+    }
+    EXPECT_LE(nChecks, DueTimesWithin(rules, span));
+    EXPECT_EQ(nChecks, sessions->GetGuard().GetAccountFailures(kDemo01));  // every answer a compared password
+    links.clear();
+    store.SetCommitFault(nullptr);
+    Account after;
+    ASSERT_TRUE(store.FindUser(kDemo01, &after));
+    EXPECT_EQ(500000, after.lBankScore);
 }
 
 // A crowd of sixteen addresses guesses at demo01's password and at others', in bursts of new
 // links around each of his own logons from his machine; the lobby's bound of connections is
 // smaller than a burst. Each of his logons is served within the account's largest wait; what
-// the crowd holds waiting is bounded (a guess per address and per account), and costs about the
-// size of its requests.
+// the crowd holds waiting stays within the lobby's bound, and costs about the size of its requests.
 TEST_F(AccessTest, APlayersLogonsAreServedWhileACrowdGuesses) {
     LogOnDemo01();
     ConnectionLimits limits;
@@ -407,7 +575,7 @@ TEST_F(AccessTest, APlayersLogonsAreServedWhileACrowdGuesses) {
         ASSERT_TRUE(player.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest("demo01", "123456")));
         burst(crowd, 64);
         Sync(*lobby);
-        EXPECT_LE(lobby->GetHeldCount(), kAddresses + 1);
+        EXPECT_LE(lobby->GetHeldCount(), limits.nMaxConnections);  // the guesses wait within the lobby's bound
         EXPECT_LT(lobby->GetReceiveBufferBytes(), 64 * 1024 + lobby->GetConnectionCount() * 1024);
         Advance(rules.maxAccountDelay);
         if (player.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs)) ++nServed;

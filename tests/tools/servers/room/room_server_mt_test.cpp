@@ -202,8 +202,9 @@ TEST_F(RoomServerTest, TheRegistrationsTicketOpensTheRoomToItsOwnClientOnly) {
         ASSERT_TRUE(link.Send(MAINID_MB_LOGON, wSub, request));
         ASSERT_TRUE(link.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs));
     };
-    auto registerNew = [&](RawTestClient& link, const std::string& account) {
-        lobbyLogOn(link, RegisterRequest(account, Digest("pw1234"), Digest("pw1234")), SUBID_MB_REGISTER_ACCOUNTS);
+    auto registerNew = [&](RawTestClient& link, const std::string& account, const std::string& device = std::string()) {
+        lobbyLogOn(link, RegisterRequest(account, Digest("pw1234"), Digest("pw1234"), 3, 1, device),
+                   SUBID_MB_REGISTER_ACCOUNTS);
         Account created;
         EXPECT_TRUE(store.FindAccount(account, &created));
         return created.dwUserID;
@@ -278,7 +279,31 @@ TEST_F(RoomServerTest, TheRegistrationsTicketOpensTheRoomToItsOwnClientOnly) {
         EXPECT_FALSE(enter(idle, kNewcomer));
     }
     RawTestClient laterLink;
-    registerNew(laterLink, "newbie02");
+    registerNew(laterLink, "newbie02", Digest("his phone"));
+    {
+        SCOPED_TRACE("his client registers another account, or logs on as another: his ticket has ended");
+        Account second, third;
+        RawTestClient thirdLink, otherClientLink, before, after, thirds, thirdsAgain;
+        ASSERT_TRUE(store.FindAccount("newbie02", &second));
+        ASSERT_TRUE(enter(before, second.dwUserID));
+        before.Close();
+        ASSERT_TRUE(room->WaitForConnectionCount(1, kWaitMs));  // demo02's
+        registerNew(thirdLink, "newbie03", Digest("his phone"));
+        ASSERT_TRUE(store.FindAccount("newbie03", &third));
+        EXPECT_FALSE(enter(after, second.dwUserID));
+        // Another client of the same machine (another device identifier) ends nobody's ticket.
+        registerNew(otherClientLink, "newbie04", Digest("another phone"));
+        ASSERT_TRUE(enter(thirds, third.dwUserID));
+        thirds.Close();
+        ASSERT_TRUE(room->WaitForConnectionCount(1, kWaitMs));
+        RawTestClient demoOnHisPhone;
+        std::vector<BYTE> logon = LogonRequest("demo02", "123456");
+        RecordWriter device(33);
+        device.Text(0, 33, Digest("his phone"));
+        std::copy(device.Bytes(), device.Bytes() + 33, logon.begin() + 72);
+        lobbyLogOn(demoOnHisPhone, logon, SUBID_MB_LOGON_ACCOUNTS);
+        EXPECT_FALSE(enter(thirdsAgain, third.dwUserID));
+    }
 
     // Once the newcomer logs on with his password, only that password opens the room.
     RawTestClient relogon, again, withPassword;
