@@ -228,16 +228,22 @@ CheckTurn AccessGuard::AskCheck(DWORD dwUserID, uint32_t dwAddress, const CheckA
     // Behind an earlier request of the same account and machine: after that one's check.
     if (!IsFirstOfLineLocked(asker, w)) return later(std::max(keysDue, now) + kFollow);
     const bool bBusy = KeyBusyLocked(asker, w, now);
-    // Another that goes before it and could go now: that one is checked first.
+    // Another that goes before it and could go now: that one is checked first, when it comes back
+    // as it was told; this one asks again just after.
     bool bBehind = false, bBest = true;
+    Clock::time_point behindUntil = Clock::time_point::max();
     ForEachRivalLocked(asker, w, [&](const CheckAsker& rival, Waiter& other) {
         if (!BeforeLocked(other, w, now)) return true;
         bBest = false;
-        bBehind = bBehind || ReadyLocked(rival, other, now);
-        return !bBehind;
+        if (ReadyLocked(rival, other, now)) {
+            bBehind = true;
+            behindUntil = std::min(behindUntil, std::max(other.told, now));
+        }
+        return true;
     });
     if (keysDue > now) return later(bBest ? keysDue : keysDue + kFollow);
-    if (bBusy || bBehind) return later(now + kMoment);
+    if (bBehind) return later(behindUntil + kMoment);
+    if (bBusy) return later(now + kMoment);
 
     w.bChecking = true;
     w.told = now;

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <set>
 
 namespace hallserver {
 
@@ -61,26 +60,35 @@ bool GoesBefore(const LinkView& a, const LinkView& b) {
 }  // namespace
 
 Admission DecideAdmission(const ConnectionLimits& limits, const std::vector<LinkView>& links, uint32_t dwAddress) {
-    std::map<uint32_t, size_t> held, notLoggedOn;  // by address
+    // What each address holds, and holds not logged on: its addresses sorted, counted by range (one
+    // decision per newcomer, over up to a server's bound of connections).
+    std::vector<uint32_t> held, notLoggedOn;
     std::vector<const LinkView*> waits;
+    held.reserve(links.size());
     for (const LinkView& link : links) {
-        ++held[link.dwAddress];
-        if (link.eBinding == LinkBinding::None) ++notLoggedOn[link.dwAddress];
+        held.push_back(link.dwAddress);
+        if (link.eBinding == LinkBinding::None) notLoggedOn.push_back(link.dwAddress);
         if (!link.bClosing && !link.bInPlay && (link.bWaiting || !link.bRead)) waits.push_back(&link);
     }
+    std::sort(held.begin(), held.end());
+    std::sort(notLoggedOn.begin(), notLoggedOn.end());
+    const auto count = [](const std::vector<uint32_t>& sorted, uint32_t dwKey) {
+        const auto range = std::equal_range(sorted.begin(), sorted.end(), dwKey);
+        return static_cast<size_t>(range.second - range.first);
+    };
     // Each address keeps its oldest waits.
-    std::sort(waits.begin(), waits.end(), [](const LinkView* a, const LinkView* b) { return IsOlder(*a, *b); });
-    std::map<uint32_t, size_t> keptPerAddress;
-    std::set<ConnId> kept;
-    for (const LinkView* pWait : waits)
-        if (keptPerAddress[pWait->dwAddress]++ < limits.nKeptWaitsPerAddress) kept.insert(pWait->id);
+    std::sort(waits.begin(), waits.end(), [](const LinkView* a, const LinkView* b) {
+        return a->dwAddress != b->dwAddress ? a->dwAddress < b->dwAddress : IsOlder(*a, *b);
+    });
+    std::vector<ConnId> kept;
+    for (size_t i = 0, nInAddress = 0; i < waits.size(); ++i) {
+        nInAddress = i > 0 && waits[i - 1]->dwAddress == waits[i]->dwAddress ? nInAddress + 1 : 0;
+        if (nInAddress < limits.nKeptWaitsPerAddress) kept.push_back(waits[i]->id);
+    }
+    std::sort(kept.begin(), kept.end());
     // A closing connection may always go.
     const auto mayGo = [&](const LinkView& link) {
-        return link.bClosing || (!link.bInPlay && kept.count(link.id) == 0);
-    };
-    const auto count = [](const std::map<uint32_t, size_t>& counts, uint32_t dwKey) {
-        const auto it = counts.find(dwKey);
-        return it == counts.end() ? size_t(0) : it->second;
+        return link.bClosing || (!link.bInPlay && !std::binary_search(kept.begin(), kept.end(), link.id));
     };
     // The newcomer takes the place of the first of those that may go, else is refused.
     const auto placeOf = [&](const std::function<bool(const LinkView&)>& among) {
@@ -108,15 +116,15 @@ Admission DecideAdmission(const ConnectionLimits& limits, const std::vector<Link
     // that has a connection that may go.
     size_t nMost = 0;
     for (const LinkView& link : links) {
-        const size_t nThere = held[link.dwAddress];
-        if (nThere >= nHere + 2 && mayGo(link)) nMost = std::max(nMost, nThere);
+        const size_t nThere = count(held, link.dwAddress);
+        if (nThere >= nHere + 2 && nThere > nMost && mayGo(link)) nMost = nThere;
     }
     if (nMost == 0) {
         Admission refused;
         refused.eKind = Admission::Refuse;
         return refused;
     }
-    return placeOf([&](const LinkView& link) { return held[link.dwAddress] == nMost; });
+    return placeOf([&](const LinkView& link) { return count(held, link.dwAddress) == nMost; });
 }
 
 size_t RaiseDescriptorLimit() {

@@ -171,6 +171,7 @@ public:
     void OnTold(DWORD, uint32_t, const CheckAsker& asker, Clock::time_point due, Clock::time_point) override {
         Request* r = Find(asker);
         if (!r) return;
+        Trace(r, "told to ask again at " + std::to_string((due - m_Start) / ms(1)) + " ms");
         r->bHeld = true;
         r->due = due;
         if (++r->nTold > 4 * r->nKeyChecks + 8) Fail(r, "asked again " + std::to_string(r->nTold) + " times");
@@ -180,6 +181,7 @@ public:
         Request* r = Find(asker);
         if (!r) return Fail(nullptr, "a check of a request the simulation did not send");
         ++m_nChecks;
+        Trace(r, bKnown ? "checked (a known machine)" : "checked");
         r->bChecking = true;
         r->bHeld = false;
         if (bKnown && !m_Logged.count(std::make_pair(dwUserID, dwAddress)))
@@ -278,6 +280,13 @@ private:
     void Forget(Shadow& key) const {
         if (key.n > 0 && m_Now - key.last >= m_Rules.forgetAfter) key.n = 0;
     }
+    // HALL_SIM_TRACE=1 (with HALL_SIM_SEED): every decision of the guard, as it comes.
+    void Trace(const Request* r, const std::string& what) const {
+        if (!m_bTrace) return;
+        std::printf("%8lld ms  %s #%zu of user %u from %s%s: %s\n", static_cast<long long>((m_Now - m_Start) / ms(1)),
+                    RoadName(r->eRoad), r->id, r->dwUserID, AddressText(r->dwAddress).c_str(),
+                    r->bPlayer ? " (the player)" : "", what.c_str());
+    }
     void Fail(const Request* r, const std::string& what) {
         std::ostringstream text;
         text << "seed " << m_nSeed << " at " << (m_Now - m_Start) / ms(1) << " ms: ";
@@ -298,6 +307,7 @@ private:
     std::vector<BYTE> RequestData(const Request& r) const;
 
     const uint64_t m_nSeed;
+    const bool m_bTrace = std::getenv("HALL_SIM_TRACE") != nullptr;
     std::mt19937_64 m_Random;
     Clock::time_point m_Now;
     const Clock::time_point m_Start = m_Now;
@@ -664,9 +674,9 @@ TEST(AccessSimulation, EverySeedKeepsEveryPromise) {
         Simulation simulation(nSeed);
         if (!simulation.Run()) {
             ++nFailed;
-            for (const std::string& failure : simulation.Failures()) ADD_FAILURE() << failure;
+            if (nFailed <= 3)
+                for (const std::string& failure : simulation.Failures()) ADD_FAILURE() << failure;
             ADD_FAILURE() << "replay: HALL_SIM_SEED=" << nSeed << " (" << simulation.Summary() << ")";
-            if (nFailed >= 3) break;
         }
         nChecks += simulation.GetChecks();
         nRequests += simulation.GetRequests();

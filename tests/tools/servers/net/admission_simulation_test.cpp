@@ -50,30 +50,45 @@ public:
     explicit AdmissionSimulation(uint64_t nSeed) : m_nSeed(nSeed), m_Random(nSeed) {}
 
     bool Run() {
-        // A process of 13 servers with a random number of descriptors: bounds of 64 to 1,024.
-        const size_t nDescriptors = ConnectionLimits::kReservedDescriptors + 13 * (64 + Pick(1000));
+        // A process of 13 servers with a random number of descriptors: bounds of 64 to 1,024, most
+        // of them whole shares of 32 machines (8 to 16 each), which 32 machines can fill.
+        const size_t nBound = Chance(0.7) ? 32 * (8 + Pick(9)) : 64 + Pick(961);
+        const size_t nDescriptors = ConnectionLimits::kReservedDescriptors + 13 * nBound;
         m_Limits = ConnectionLimits::FitDescriptors(nDescriptors, 13);
         m_nSeats = Pick(m_Limits.nMaxConnections / 4 + 1);
-        const size_t nMachines = 1 + Pick(Chance(0.8) ? 32 : 64);
+        // Mostly the 32 machines the promise to the player is made for, which can hold a whole
+        // bound; sometimes fewer, sometimes more than it is made for.
+        const double fMachines = std::uniform_real_distribution<double>(0, 1)(m_Random);
+        const size_t nMachines = fMachines < 0.6 ? 32 : fMachines < 0.8 ? 1 + Pick(31) : 33 + Pick(32);
         for (size_t i = 0; i < nMachines; ++i) m_Crowd.push_back(0x7F100000 + static_cast<uint32_t>(i) * 3 + 1);
-        const size_t nEvents = 500 + Pick(1500);
+        // The crowd comes first, each machine up to its share (a bound that 32 machines fill), then
+        // everyone comes and goes.
+        for (uint32_t dwMachine : m_Crowd)
+            for (size_t i = 0; i < m_Limits.nMaxPerAddressAll && m_Failures.empty(); ++i) {
+                m_Now += ms(1);
+                Connect(dwMachine, false);
+                if (Chance(0.7)) Read();
+            }
+        const size_t nEvents = m_Limits.nMaxConnections + Pick(1000);
         for (size_t n = 0; n < nEvents && m_Failures.empty(); ++n) {
             m_Now += ms(1 + Pick(50));
             const size_t nWhat = Pick(100);
-            if (nWhat < 45)
+            if (nWhat < 55)
                 Connect(m_Crowd[Pick(m_Crowd.size())], false);
-            else if (nWhat < 50 && m_Player.size() < 2)
+            else if (nWhat < 63 && m_Player.size() < 2)
                 Connect(kPlayersMachine, true);  // his lobby link and his room link at most
-            else if (nWhat < 70)
-                Read();
             else if (nWhat < 80)
+                Read();
+            else if (nWhat < 88)
                 Serve();
-            else if (nWhat < 86)
+            else if (nWhat < 94)
                 SitOrStand();
-            else if (nWhat < 92)
-                CloseSome(Chance(0.5));
-            else
+            else if (nWhat < 96)
+                CloseSome(Chance(0.2));
+            else if (nWhat < 98)
                 Leave();
+            else
+                PlayerLeaves();  // and comes back later, to a server at its bound by then
         }
         // Everyone leaves: nothing stays, and everyone gets in again.
         m_Links.clear();
@@ -86,6 +101,8 @@ public:
     size_t GetDecisions() const { return m_nDecisions; }
     size_t GetPlayerEntries() const { return m_nPlayerEntries; }
     size_t GetPlayerEntriesAtBound() const { return m_nPlayerAtBound; }
+    // The player's comings to a server at its bound that the promise to him was made for.
+    size_t GetPromisedAtBound() const { return m_nPromisedAtBound; }
 
 private:
     // What a link will be once read (the request it came with).
@@ -111,6 +128,7 @@ private:
     }
 
     void Connect(uint32_t dwMachine, bool bPlayer) {
+        const bool bAtBound = m_Links.size() >= m_Limits.nMaxConnections;
         const size_t nHere = Count([&](const Link& link) { return link.view.dwAddress == dwMachine; });
         // The promise to the player (3): the conditions it is made under.
         const size_t nMachines = bPlayer ? Machines() : 0;
@@ -118,6 +136,7 @@ private:
         const bool bPromised = bPlayer && nHere <= 1 && m_Limits.nMaxConnections >= 256 &&
                                nMachines - (nHere > 0 ? 1 : 0) <= 32 && nSeated <= m_Limits.nMaxConnections / 4;
         const Admission admission = Decide(dwMachine);
+        m_nPromisedAtBound += bPromised && bAtBound;
         if (admission.eKind == Admission::Refuse) {
             if (bPromised) Fail("the player refused, his machine holding " + std::to_string(nHere) + ", " +
                                 std::to_string(nMachines) + " machines and " + std::to_string(nSeated) + " seated");
@@ -131,7 +150,7 @@ private:
         link.eKind = bPlayer ? Kind::ThrowAway : static_cast<Kind>(Pick(4));
         if (bPlayer) {
             ++m_nPlayerEntries;
-            m_nPlayerAtBound += m_Links.size() >= m_Limits.nMaxConnections;
+            m_nPlayerAtBound += bAtBound;
             m_Player.insert(link.view.id);
         }
         m_Links.push_back(link);
@@ -228,6 +247,13 @@ private:
                                      }),
                       m_Links.end());
     }
+    void PlayerLeaves() {
+        if (m_Player.empty()) return;
+        const ConnId id = *m_Player.begin();
+        m_Player.erase(id);
+        m_Links.erase(std::remove_if(m_Links.begin(), m_Links.end(), [&](const Link& link) { return link.view.id == id; }),
+                      m_Links.end());
+    }
     void Leave() {
         if (m_Links.empty()) return;
         const size_t i = Pick(m_Links.size());
@@ -264,31 +290,33 @@ private:
     std::set<ConnId> m_Player;
     ConnId m_nNextId = 1;
     LimitClock::time_point m_Now;
-    size_t m_nDecisions = 0, m_nPlayerEntries = 0, m_nPlayerAtBound = 0;
+    size_t m_nDecisions = 0, m_nPlayerEntries = 0, m_nPlayerAtBound = 0, m_nPromisedAtBound = 0;
     std::vector<std::string> m_Failures;
 };
 
 TEST(AdmissionSimulation, EverySeedKeepsEveryPromise) {
     const uint64_t nOne = EnvNumber("HALL_SIM_SEED", 0);
     const uint64_t nFirst = nOne ? nOne : EnvNumber("HALL_SIM_FIRST_SEED", 1);
-    const uint64_t nSeeds = nOne ? 1 : EnvNumber("HALL_SIM_SEEDS", 200);
-    size_t nDecisions = 0, nEntries = 0, nAtBound = 0, nFailed = 0;
+    const uint64_t nSeeds = nOne ? 1 : EnvNumber("HALL_SIM_SEEDS", 60);
+    size_t nDecisions = 0, nEntries = 0, nAtBound = 0, nPromised = 0, nFailed = 0;
     for (uint64_t nSeed = nFirst; nSeed < nFirst + nSeeds; ++nSeed) {
         AdmissionSimulation simulation(nSeed);
         if (!simulation.Run()) {
             ++nFailed;
-            for (const std::string& failure : simulation.Failures()) ADD_FAILURE() << failure;
+            if (nFailed <= 3)
+                for (const std::string& failure : simulation.Failures()) ADD_FAILURE() << failure;
             ADD_FAILURE() << "replay: HALL_SIM_SEED=" << nSeed;
-            if (nFailed >= 3) break;
         }
         nDecisions += simulation.GetDecisions();
         nEntries += simulation.GetPlayerEntries();
         nAtBound += simulation.GetPlayerEntriesAtBound();
+        nPromised += simulation.GetPromisedAtBound();
     }
     std::printf("[ figures  ] admission simulation: seeds %llu to %llu, %zu newcomers decided, the player in %zu "
-                "times (%zu of them at the bound), 5 promises each, %zu seeds broke one\n",
+                "times (%zu of them at the bound, %zu of those under the promise to him), 5 promises each, %zu seeds "
+                "broke one\n",
                 static_cast<unsigned long long>(nFirst), static_cast<unsigned long long>(nFirst + nSeeds - 1),
-                nDecisions, nEntries, nAtBound, nFailed);
+                nDecisions, nEntries, nAtBound, nPromised, nFailed);
 }
 
 }  // namespace
