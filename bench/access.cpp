@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "AccessGuard.h"
 #include "AccountStore.h"
 #include "LobbyServer.h"
 #include "RawTestClient.h"
@@ -161,8 +162,32 @@ void BM_GuessesFromOneAddress(benchmark::State& state) {
     }
 }
 
+// A crowd of n machines, each with one request for demo01's password waiting while his account
+// is not due (it failed lately): the guard's work for one due time, when every waiting request
+// asks again once, as the servers do at the time each was told (all under the guard's lock, which
+// the lobby and every room share). Counter: microseconds of the lock per request asking.
+void BM_GuardAsksOfACrowd(benchmark::State& state) {
+    const size_t nMachines = static_cast<size_t>(state.range(0));
+    AccessGuard guard;
+    const AccessGuard::Clock::time_point now = AccessGuard::Clock::now();
+    for (int i = 0; i < 8; ++i) guard.Failed(kDemo01, 0x0A000001, now);
+    const int server = 0;
+    AccessGuard::Clock::time_point due;
+    const auto machine = [](size_t i) { return 0x7F010000 + static_cast<uint32_t>(i); };
+    for (size_t i = 0; i < nMachines; ++i)
+        guard.AskCheck(kDemo01, machine(i), CheckAsker{&server, static_cast<unsigned>(i + 1)}, now, &due);
+    for (auto _ : state) {
+        for (size_t i = 0; i < nMachines; ++i)
+            guard.AskCheck(kDemo01, machine(i), CheckAsker{&server, static_cast<unsigned>(i + 1)}, now, &due);
+    }
+    state.counters["us_per_ask"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * nMachines) / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
+// Argument: the machines waiting.
+BENCHMARK(BM_GuardAsksOfACrowd)->Arg(1000)->Arg(12000)->Unit(benchmark::kMillisecond);
 // Argument: 0 the logon's password, 1 the bank password.
 BENCHMARK(BM_GuessesOnOneLink)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Arguments: the password as above; the player who logs on meanwhile (0 none, 1 demo01, 2 demo02);

@@ -40,6 +40,8 @@ private:
 constexpr size_t AccessGuard::kMaxKeys;
 constexpr std::chrono::milliseconds AccessGuard::kFollow;
 constexpr std::chrono::milliseconds AccessGuard::kMoment;
+constexpr size_t AccessGuard::kRivalsLooked;
+constexpr std::chrono::minutes AccessGuard::kPlaceKept;
 
 AccessGuard::AccessGuard() : m_pOwnBook(new MemoryMachineBook()), m_pBook(m_pOwnBook.get()) {}
 
@@ -128,13 +130,8 @@ bool AccessGuard::KeyBusyLocked(const CheckAsker& asker, const Waiter& w, Clock:
     return bBusy;
 }
 
-bool AccessGuard::IsFirstOfLineLocked(const CheckAsker& asker, const Waiter& w) const {
-    const auto it = m_Lines.find(PairKey(w.dwUserID, w.dwAddress));
-    return it != m_Lines.end() && !it->second.empty() && it->second.front() == asker;
-}
-
 bool AccessGuard::ReadyLocked(const CheckAsker& asker, const Waiter& w, Clock::time_point now) {
-    if (w.bChecking || now - w.told > kLapse || !IsFirstOfLineLocked(asker, w)) return false;
+    if (w.bChecking || !w.bFirst || now - w.told > kLapse) return false;
     return KeysDueLocked(w, now) <= now && !KeyBusyLocked(asker, w, now);
 }
 
@@ -143,40 +140,54 @@ size_t AccessGuard::AddressFailuresLocked(uint32_t dwAddress, Clock::time_point 
     return it == m_Addresses.end() || now - it->second.last >= m_Rules.forgetAfter ? 0 : it->second.n;
 }
 
-bool AccessGuard::BeforeLocked(const Waiter& a, const Waiter& b, Clock::time_point now) const {
-    if (a.bKnown != b.bKnown) return a.bKnown;
-    const size_t nA = AddressFailuresLocked(a.dwAddress, now), nB = AddressFailuresLocked(b.dwAddress, now);
-    if (nA != nB) return nA < nB;
-    return a.nSeq < b.nSeq;
+void AccessGuard::PlaceLocked(const CheckAsker& asker, Waiter& w, Clock::time_point now) {
+    w.bFirst = true;
+    w.rank.nClass = w.bKnown ? 0 : 1;
+    w.rank.nFailures = AddressFailuresLocked(w.dwAddress, now);
+    w.rank.nSeq = w.nSeq;
+    w.rank.asker = asker;
+    if (w.dwUserID != 0) m_AccountOrders[w.dwUserID].insert(w.rank);
+    if (!w.bKnown) m_AddressOrders[w.dwAddress].insert(w.rank);
 }
 
-void AccessGuard::ForEachRivalLocked(const CheckAsker& asker, const Waiter& w,
-                                     const std::function<bool(const CheckAsker&, Waiter&)>& visit) {
-    // Copies: a visit may end a lapsed check, which changes the lines.
-    std::vector<CheckAsker> rivals;
-    const auto firstOf = [&](DWORD dwUserID, uint32_t dwAddress) {
-        const auto line = m_Lines.find(PairKey(dwUserID, dwAddress));
-        if (line != m_Lines.end() && !line->second.empty() && !(line->second.front() == asker))
-            rivals.push_back(line->second.front());
+void AccessGuard::UnplaceLocked(Waiter& w) {
+    if (!w.bFirst) return;
+    w.bFirst = false;
+    const auto unplace = [&](auto& orders, auto key) {
+        const auto it = orders.find(key);
+        if (it == orders.end()) return;
+        it->second.erase(w.rank);
+        if (it->second.empty()) orders.erase(it);
     };
-    if (w.dwUserID != 0) {
-        const auto it = m_LinesOfAccount.find(w.dwUserID);
-        if (it != m_LinesOfAccount.end())
-            for (uint32_t dwAddress : it->second) firstOf(w.dwUserID, dwAddress);
+    if (w.dwUserID != 0) unplace(m_AccountOrders, w.dwUserID);
+    unplace(m_AddressOrders, w.dwAddress);
+}
+
+void AccessGuard::ReplaceFromLocked(uint32_t dwAddress, Clock::time_point now) {
+    const auto from = m_LinesFrom.find(dwAddress);
+    if (from == m_LinesFrom.end()) return;
+    for (DWORD dwUserID : from->second) {
+        const auto line = m_Lines.find(PairKey(dwUserID, dwAddress));
+        if (line == m_Lines.end() || line->second.empty()) continue;
+        const auto it = m_Waiters.find(line->second.front());
+        if (it == m_Waiters.end() || !it->second.bFirst) continue;
+        UnplaceLocked(it->second);
+        PlaceLocked(it->first, it->second, now);
     }
-    if (!w.bKnown) {
-        const auto it = m_LinesOfAddress.find(w.dwAddress);
-        if (it != m_LinesOfAddress.end())
-            for (DWORD dwUserID : it->second)
-                if (dwUserID != w.dwUserID) firstOf(dwUserID, w.dwAddress);
+}
+
+AccessGuard::Clock::time_point AccessGuard::BetterReadyLocked(const std::set<Rank>& order, const Waiter& w,
+                                                            Clock::time_point now) {
+    size_t nLooked = 0;
+    for (auto it = order.begin(); it != order.end() && *it < w.rank && nLooked < kRivalsLooked; ++nLooked) {
+        // A look may end a lapsed check, which changes the orders: the next one is found again.
+        const Rank rival = *it;
+        const auto other = m_Waiters.find(rival.asker);
+        const bool bReady = other != m_Waiters.end() && ReadyLocked(rival.asker, other->second, now);
+        if (bReady) return std::max(other->second.told, now);
+        it = order.upper_bound(rival);
     }
-    for (const CheckAsker& rival : rivals) {
-        const auto it = m_Waiters.find(rival);
-        if (it == m_Waiters.end()) continue;
-        // A rival on the address key alone that needs no turn of the address is no rival.
-        if (it->second.dwUserID != w.dwUserID && it->second.bKnown) continue;
-        if (!visit(rival, it->second)) return;
-    }
+    return Clock::time_point::max();
 }
 
 CheckTurn AccessGuard::AskCheck(DWORD dwUserID, uint32_t dwAddress, const CheckAsker& asker, Clock::time_point now,
@@ -196,17 +207,26 @@ CheckTurn AccessGuard::AskCheck(DWORD dwUserID, uint32_t dwAddress, const CheckA
         it = m_Waiters.end();
     }
     if (it == m_Waiters.end()) {
+        if (++m_nChangesSinceSweep >= kChangesPerSweep) SweepLocked(now);
         Waiter w;
         w.dwUserID = dwUserID;
         w.dwAddress = dwAddress;
         w.bKnown = bKnown;
         w.nSeq = m_nNextSeq++;
         w.told = now;
+        Line& line = m_Lines[PairKey(dwUserID, dwAddress)];
+        if (line.empty()) {
+            // The place its line had, when a request of it went without a check a moment ago.
+            const auto kept = m_KeptPlaces.find(PairKey(dwUserID, dwAddress));
+            if (kept != m_KeptPlaces.end()) {
+                if (now < kept->second.until) w.nSeq = kept->second.nSeq;
+                m_KeptPlaces.erase(kept);
+            }
+        }
+        line.push_back(asker);
+        m_LinesFrom[dwAddress].insert(dwUserID);
         it = m_Waiters.emplace(asker, w).first;
-        m_Lines[PairKey(dwUserID, dwAddress)].push_back(asker);
-        if (dwUserID != 0) m_LinesOfAccount[dwUserID].insert(dwAddress);
-        m_LinesOfAddress[dwAddress].insert(dwUserID);
-        if (++m_nChangesSinceSweep >= kChangesPerSweep) SweepLocked(now);
+        if (line.size() == 1) PlaceLocked(asker, it->second, now);
     }
     Waiter& w = it->second;
     if (w.bChecking) {
@@ -226,23 +246,27 @@ CheckTurn AccessGuard::AskCheck(DWORD dwUserID, uint32_t dwAddress, const CheckA
     };
     const Clock::time_point keysDue = KeysDueLocked(w, now);
     // Behind an earlier request of the same account and machine: after that one's check.
-    if (!IsFirstOfLineLocked(asker, w)) return later(std::max(keysDue, now) + kFollow);
+    if (!w.bFirst) return later(std::max(keysDue, now) + kFollow);
+    if (keysDue > now) {
+        // The first in the orders of its keys asks again at their due time, the others just after.
+        bool bBest = true;
+        if (dwUserID != 0) bBest = m_AccountOrders[dwUserID].begin()->asker == asker;
+        if (!w.bKnown) bBest = bBest && m_AddressOrders[dwAddress].begin()->asker == asker;
+        return later(bBest ? keysDue : keysDue + kFollow);
+    }
     const bool bBusy = KeyBusyLocked(asker, w, now);
-    // Another that goes before it and could go now: that one is checked first, when it comes back
-    // as it was told; this one asks again just after.
-    bool bBehind = false, bBest = true;
+    // A better first that could go now is checked first, when it comes back as it was told; this
+    // one asks again just after.
     Clock::time_point behindUntil = Clock::time_point::max();
-    ForEachRivalLocked(asker, w, [&](const CheckAsker& rival, Waiter& other) {
-        if (!BeforeLocked(other, w, now)) return true;
-        bBest = false;
-        if (ReadyLocked(rival, other, now)) {
-            bBehind = true;
-            behindUntil = std::min(behindUntil, std::max(other.told, now));
-        }
-        return true;
-    });
-    if (keysDue > now) return later(bBest ? keysDue : keysDue + kFollow);
-    if (bBehind) return later(behindUntil + kMoment);
+    if (dwUserID != 0) {
+        const auto order = m_AccountOrders.find(dwUserID);
+        if (order != m_AccountOrders.end()) behindUntil = BetterReadyLocked(order->second, w, now);
+    }
+    if (!w.bKnown && behindUntil == Clock::time_point::max()) {
+        const auto order = m_AddressOrders.find(dwAddress);
+        if (order != m_AddressOrders.end()) behindUntil = BetterReadyLocked(order->second, w, now);
+    }
+    if (behindUntil != Clock::time_point::max()) return later(behindUntil + kMoment);
     if (bBusy) return later(now + kMoment);
 
     w.bChecking = true;
@@ -261,29 +285,39 @@ void AccessGuard::EndTurn(const CheckAsker& asker) {
 void AccessGuard::EndLocked(const CheckAsker& asker, Observer::End eEnd, Clock::time_point now) {
     const auto it = m_Waiters.find(asker);
     if (it == m_Waiters.end()) return;
-    const Waiter w = it->second;
+    Waiter w = it->second;
+    UnplaceLocked(it->second);
     m_Waiters.erase(it);
-    if (m_pObserver) {
-        if (eEnd == Observer::End::NotCompared && !w.bChecking) eEnd = Observer::End::Gone;
-        m_pObserver->OnRequestEnded(w.dwUserID, w.dwAddress, asker, eEnd, now);
-    }
+    if (eEnd == Observer::End::NotCompared && !w.bChecking) eEnd = Observer::End::Gone;
+    if (m_pObserver) m_pObserver->OnRequestEnded(w.dwUserID, w.dwAddress, asker, eEnd, now);
     const auto account = m_AccountChecks.find(w.dwUserID);
     if (account != m_AccountChecks.end() && account->second == asker) m_AccountChecks.erase(account);
     const auto address = m_AddressChecks.find(w.dwAddress);
     if (address != m_AddressChecks.end() && address->second == asker) m_AddressChecks.erase(address);
-    const auto line = m_Lines.find(PairKey(w.dwUserID, w.dwAddress));
+    const uint64_t pair = PairKey(w.dwUserID, w.dwAddress);
+    const auto line = m_Lines.find(pair);
     if (line == m_Lines.end()) return;
+    const bool bWasFirst = !line->second.empty() && line->second.front() == asker;
     line->second.erase(std::remove(line->second.begin(), line->second.end(), asker), line->second.end());
-    if (!line->second.empty()) return;
-    m_Lines.erase(line);
-    if (w.dwUserID != 0) {
-        const auto lines = m_LinesOfAccount.find(w.dwUserID);
-        if (lines != m_LinesOfAccount.end() && lines->second.erase(w.dwAddress) > 0 && lines->second.empty())
-            m_LinesOfAccount.erase(lines);
+    if (!line->second.empty()) {
+        // The next of the line comes first, in the place the line had.
+        const auto next = m_Waiters.find(line->second.front());
+        if (bWasFirst && next != m_Waiters.end() && !next->second.bFirst) {
+            next->second.nSeq = std::min(next->second.nSeq, w.nSeq);
+            PlaceLocked(next->first, next->second, now == Clock::time_point() ? next->second.told : now);
+        }
+        return;
     }
-    const auto lines = m_LinesOfAddress.find(w.dwAddress);
-    if (lines != m_LinesOfAddress.end() && lines->second.erase(w.dwUserID) > 0 && lines->second.empty())
-        m_LinesOfAddress.erase(lines);
+    m_Lines.erase(line);
+    // Gone without a check (its connection closed): the line's place is kept for a while. EndTurn
+    // is not told the time: the place lasts from the time the request was last told.
+    if (eEnd == Observer::End::Gone || eEnd == Observer::End::NotCompared) {
+        KeptPlace& kept = m_KeptPlaces[pair];
+        kept.nSeq = kept.nSeq == 0 ? w.nSeq : std::min(kept.nSeq, w.nSeq);
+        kept.until = (now == Clock::time_point() ? w.told : now) + kPlaceKept;
+    }
+    const auto from = m_LinesFrom.find(w.dwAddress);
+    if (from != m_LinesFrom.end() && from->second.erase(w.dwUserID) > 0 && from->second.empty()) m_LinesFrom.erase(from);
 }
 
 size_t AccessGuard::GetWaitingCount() const {
@@ -306,6 +340,7 @@ void AccessGuard::Failed(DWORD dwUserID, uint32_t dwAddress, Clock::time_point n
         m_pObserver->OnRequestEnded(dwUserID, dwAddress, asker, Observer::End::Failed, now);
     if (dwUserID != 0) CountLocked(m_Accounts, dwUserID, now);
     CountLocked(m_Addresses, dwAddress, now);
+    ReplaceFromLocked(dwAddress, now);  // its machine has one more failure: its lines go further back
     if (++m_nChangesSinceSweep >= kChangesPerSweep) SweepLocked(now);
 }
 
@@ -320,8 +355,15 @@ void AccessGuard::Passed(DWORD dwUserID, uint32_t dwAddress, Clock::time_point n
         m_Accounts.erase(dwUserID);
         // The account's later requests from this machine are its own from now on.
         const auto line = m_Lines.find(PairKey(dwUserID, dwAddress));
-        if (line != m_Lines.end() && dwUserID != 0)
-            for (const CheckAsker& waiting : line->second) m_Waiters[waiting].bKnown = true;
+        if (line != m_Lines.end() && dwUserID != 0) {
+            for (const CheckAsker& waiting : line->second) {
+                Waiter& other = m_Waiters[waiting];
+                const bool bFirst = other.bFirst;
+                UnplaceLocked(other);
+                other.bKnown = true;
+                if (bFirst) PlaceLocked(waiting, other, now);
+            }
+        }
         if (++m_nChangesSinceSweep >= kChangesPerSweep) SweepLocked(now);
         pBook = m_pBook;
     }
@@ -372,6 +414,9 @@ void AccessGuard::SweepLocked(Clock::time_point now) {
     for (const auto& entry : m_Waiters)
         if (now - entry.second.told > kLapse) lapsed.push_back(entry.first);
     for (const CheckAsker& asker : lapsed) EndLocked(asker, Observer::End::NotCompared, now);
+    for (auto it = m_KeptPlaces.begin(); it != m_KeptPlaces.end();)
+        it = now >= it->second.until ? m_KeptPlaces.erase(it) : std::next(it);
+    if (m_KeptPlaces.size() > kMaxKeys) m_KeptPlaces.clear();  // a flood of lines given up: their places go
     for (auto it = m_Registrations.begin(); it != m_Registrations.end();) {
         std::deque<Clock::time_point>& times = it->second;
         while (!times.empty() && now - times.front() >= kHour) times.pop_front();

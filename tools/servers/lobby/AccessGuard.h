@@ -18,8 +18,12 @@
 //      the address, so a program guessing other accounts from the player's machine does not slow
 //      him), then those from machines with fewer failures, then the earlier. Only the first request
 //      of an account from one machine competes; the machine's later requests for it wait behind
-//      it in the order they came. The one order makes the best waiting request that could be
-//      checked always go first, so no set of requests blocks itself.
+//      it in the order they came, and the line keeps its place (as it also does for a while after
+//      its requests went without a check: a client that gave up and asks again keeps it). The one
+//      order makes the best waiting request that could be checked go first, so no set of requests
+//      blocks itself; a request looks at no more than the kRivalsLooked better ones of each key,
+//      kept in order, so that a crowd of machines costs each request a few steps, and past them it
+//      goes before better ones that are not due (machines that failed often).
 //   4. So the player's right password from a known machine is checked within the account's largest
 //      delay (8 s) of his asking however many machines guess at it, unless requests from his own
 //      machine (a program there guessing his account) came before his: each of those costs one
@@ -107,8 +111,15 @@ public:
     // A request that is not the first to be due on its keys asks again this long after the first
     // (which is then checked, and has moved the keys' next due time).
     static constexpr std::chrono::milliseconds kFollow{5};
-    // A request that meets a check under way, or a better one that could go, asks again this soon.
+    // A request that meets a check under way, or a better one that could go, asks again this soon
+    // (after the better one came back).
     static constexpr std::chrono::milliseconds kMoment{1};
+    // The better firsts of lines looked at for one that could go now: past them, a request goes
+    // before better ones that are not due (machines that failed often); the player's own machine,
+    // and machines without failures, are always among them.
+    static constexpr size_t kRivalsLooked = 64;
+    // How long a line's place is kept for a client that gave up and asks again.
+    static constexpr std::chrono::minutes kPlaceKept{1};
 
     AccessGuard();
     ~AccessGuard();
@@ -160,13 +171,30 @@ private:
         Clock::time_point last;
     };
 
+    // A first request's place in the one order (see the header): known machines first, then
+    // fewer failures of its address (as they were when it was last placed), then the earlier.
+    struct Rank {
+        int nClass = 1;  // 0: a known machine
+        size_t nFailures = 0;
+        uint64_t nSeq = 0;
+        CheckAsker asker;
+        bool operator<(const Rank& other) const {
+            if (nClass != other.nClass) return nClass < other.nClass;
+            if (nFailures != other.nFailures) return nFailures < other.nFailures;
+            if (nSeq != other.nSeq) return nSeq < other.nSeq;
+            return asker < other.asker;
+        }
+    };
+
     // A request waiting for its check, or being checked.
     struct Waiter {
         DWORD dwUserID = 0;
         uint32_t dwAddress = 0;
         bool bKnown = false;     // from a machine the account logged on from
-        uint64_t nSeq = 0;       // the order it came in
+        uint64_t nSeq = 0;       // the order it came in (or the place kept for its line)
         bool bChecking = false;  // its check is under way (since told)
+        bool bFirst = false;     // the first of its line: placed in the orders of its keys
+        Rank rank;               // its place there while it is the first
         Clock::time_point told;  // when it was told to ask again (or its check began)
     };
 
@@ -175,22 +203,32 @@ private:
     typedef std::deque<CheckAsker> Line;
     static uint64_t PairKey(DWORD dwUserID, uint32_t dwAddress) { return (uint64_t(dwUserID) << 32) | dwAddress; }
 
+    // A line's place, kept a while after its requests went without a check (their connections
+    // closed): a client that gives up and asks again from the same machine keeps its place.
+    struct KeptPlace {
+        uint64_t nSeq = 0;
+        Clock::time_point until;
+    };
+
     Clock::time_point DueLocked(std::map<uint64_t, Failures>& keys, uint64_t key, std::chrono::milliseconds largest,
                                 Clock::time_point now);
     // The due time of the keys the waiter needs.
     Clock::time_point KeysDueLocked(const Waiter& w, Clock::time_point now);
     // Whether a check of another request holds one of the waiter's keys (one that lapsed is ended).
     bool KeyBusyLocked(const CheckAsker& asker, const Waiter& w, Clock::time_point now);
-    // Whether the waiter could be checked now: first of its line, keys due and free, and it has
+    // Whether the waiter (a first of its line) could be checked now: keys due and free, and it has
     // not failed to come back when told.
     bool ReadyLocked(const CheckAsker& asker, const Waiter& w, Clock::time_point now);
     size_t AddressFailuresLocked(uint32_t dwAddress, Clock::time_point now) const;
-    // The one order (see the header): true when a goes before b.
-    bool BeforeLocked(const Waiter& a, const Waiter& b, Clock::time_point now) const;
-    // The first requests of the lines that compete with the waiter for its keys.
-    void ForEachRivalLocked(const CheckAsker& asker, const Waiter& w,
-                            const std::function<bool(const CheckAsker&, Waiter&)>& visit);
-    bool IsFirstOfLineLocked(const CheckAsker& asker, const Waiter& w) const;
+    // The first of a line placed in the orders of its keys, and taken out of them.
+    void PlaceLocked(const CheckAsker& asker, Waiter& w, Clock::time_point now);
+    void UnplaceLocked(Waiter& w);
+    // The firsts of the lines from the address placed again (its failures changed).
+    void ReplaceFromLocked(uint32_t dwAddress, Clock::time_point now);
+    // A better first that could be checked now, in the order of one of the waiter's keys: its
+    // told time (the earliest it comes back), or max when there is none among the kRivalsLooked
+    // best.
+    Clock::time_point BetterReadyLocked(const std::set<Rank>& order, const Waiter& w, Clock::time_point now);
     // The asker's request is over (eEnd as the observer is told; NotCompared turns into Gone for
     // a request that was not being checked).
     void EndLocked(const CheckAsker& asker, Observer::End eEnd, Clock::time_point now);
@@ -207,11 +245,13 @@ private:
     std::map<uint64_t, Failures> m_Accounts;
     std::map<uint64_t, Failures> m_Addresses;
     std::map<CheckAsker, Waiter> m_Waiters;
-    std::map<uint64_t, Line> m_Lines;                     // by PairKey
-    std::map<DWORD, std::set<uint32_t>> m_LinesOfAccount;  // an account's lines, by machine
-    std::map<uint32_t, std::set<DWORD>> m_LinesOfAddress;  // a machine's lines, by account
-    std::map<DWORD, CheckAsker> m_AccountChecks;           // the check under way of each account
-    std::map<uint32_t, CheckAsker> m_AddressChecks;        // of each address
+    std::map<uint64_t, Line> m_Lines;                   // by PairKey
+    std::map<uint32_t, std::set<DWORD>> m_LinesFrom;     // a machine's lines, by account
+    std::map<DWORD, std::set<Rank>> m_AccountOrders;     // the firsts of an account's lines
+    std::map<uint32_t, std::set<Rank>> m_AddressOrders;  // of a machine's lines that need its turn
+    std::map<DWORD, CheckAsker> m_AccountChecks;         // the check under way of each account
+    std::map<uint32_t, CheckAsker> m_AddressChecks;      // of each address
+    std::map<uint64_t, KeptPlace> m_KeptPlaces;          // by PairKey
     uint64_t m_nNextSeq = 1;
     std::map<uint32_t, std::deque<Clock::time_point>> m_Registrations;  // per address, within the hour
     size_t m_nChangesSinceSweep = 0;

@@ -622,6 +622,7 @@ bool PacketServer::ServeLocked(Connection& c) {
     if (c.held) {
         if (c.dropping || NowLocked() < c.heldUntil) return false;
         c.held = false;
+        c.lastHeard = Clock::now();  // its idle time starts again once its request is served
         m_bServingHeld = true;
         DispatchLocked(c, c.wHeldMain, c.wHeldSub, c.heldData.data(), static_cast<WORD>(c.heldData.size()));
         m_bServingHeld = false;
@@ -718,7 +719,8 @@ void PacketServer::ExpireLocked(Clock::time_point now, int* pWaitMs) {
     const ConnectionLimits& limits = m_Limits;
     for (auto& entry : m_Connections) {
         Connection& c = entry.second;
-        if (c.dropping || c.stalled || c.fd < 0) continue;
+        // A request held for its turn is not idle: it goes when it is served, or with its peer.
+        if (c.dropping || c.stalled || c.fd < 0 || c.held) continue;
         // Until its first packet a connection has the hand-shake's time; then it may be idle. A
         // refused one has a short time for its first request.
         const bool bFirst = !c.codec.IsKeyed() || c.bRefused;

@@ -226,6 +226,27 @@ TEST(AccessGuardTest, ThePlayersMachineWaitsNoLongerThanTheAccountsLargestWait) 
     }
 }
 
+// A client that gives up waiting (its connection closes) and asks again from the same machine a
+// moment later keeps the place its request had; one that comes back later than that has lost it.
+TEST(AccessGuardTest, AClientThatGivesUpAndAsksAgainSoonKeepsItsPlace) {
+    for (const bool bSoon : {true, false}) {
+        SCOPED_TRACE(bSoon ? "asks again at once" : "asks again after its place has gone");
+        AccessGuard guard;
+        const Clock::time_point t0 = Clock::now();
+        for (int i = 0; i < 4; ++i) guard.Failed(kUser, 0x7F0000FF, t0);  // the account waits a second
+        Crowd crowd(guard, t0);
+        crowd.Ask("new machine", kUser, kThere, true);
+        crowd.Gone("new machine");  // his client's room logon gave up
+        crowd.Ask("guess", kUser, kElsewhere);
+        if (!bSoon) crowd.RunUntil(t0 + AccessGuard::kPlaceKept + std::chrono::seconds(1));
+        crowd.Ask("new machine again", kUser, kThere, true);
+        crowd.RunUntil(t0 + std::chrono::hours(1));
+        const std::vector<std::string> soon = {"new machine again", "guess"};
+        const std::vector<std::string> late = {"guess", "new machine again"};
+        EXPECT_EQ(bSoon ? soon : late, Names(crowd.Checked()));
+    }
+}
+
 // Requests that each need a key another one holds the best turn of, around a circle (two accounts
 // guessed from two machines): the one order lets the first of them go, and then all in turn.
 TEST(AccessGuardTest, RequestsOverTwoKeysEachNeverBlockOneAnother) {

@@ -189,4 +189,22 @@ TEST_F(PacketServerAdmissionTest, AnAnswerBurstWrittenOutLeavesNoMemoryBehind) {
     EXPECT_LE(server.GetSendBufferBytes(), size_t(64 * 1024));
 }
 
+// A request held for its turn is not idle, however long it waits: the idle time-out that drops a
+// link gone silent after an answer leaves it alone.
+TEST_F(PacketServerAdmissionTest, ARequestHeldForItsTurnIsNotIdle) {
+    ConnectionLimits limits;
+    limits.nIdleTimeoutMs = 120;
+    Start(limits);
+    std::unique_ptr<RawTestClient> waiting = Link("127.0.7.1", kSubWait);
+    ASSERT_TRUE(server.WaitForHeldCount(1, kWaitMs));
+    // Connected after the held one, silent after its answer: once it is dropped, the held one
+    // has been silent longer still.
+    std::unique_ptr<RawTestClient> silent = Link("127.0.7.2", kSubEcho);
+    EXPECT_EQ(RecvResult::Closed, silent->WaitForClose(kWaitMs));
+    EXPECT_EQ(1u, server.GetHeldCount());
+    EXPECT_EQ(1u, server.GetConnectionCount());
+    ClientPacket nothing;
+    EXPECT_EQ(RecvResult::Timeout, waiting->Receive(nothing, 0));
+}
+
 }  // namespace
