@@ -33,8 +33,11 @@
 // left behind) a --state that names a file kept beside a database (its write-ahead log, shared
 // memory, journals or lock file), an empty file (a new store is made only where no file is, built
 // whole and then put in place), a missing database whose log or journal is still there (moved or
-// removed while it was served), a database file with more than one name (hard links: SQLite names
-// its log after the name it is opened by), and one that SQLite's integrity check finds damaged, or
+// removed while it was served), a database left in WAL mode by a server that did not stop whose
+// log did not come with it (moved or copied without its -wal, or while it was served: a clean stop
+// leaves the file needing no log), a file where the lock file would be that is not one (a database
+// named X.lock, a link: never followed nor written over), a database file with more than one name
+// (hard links: SQLite names its log after the name it is opened by), and one that SQLite's integrity check finds damaged, or
 // whose ledger the audit finds unsound (the file left as it is). A database of an earlier schema
 // version is brought to this one's at the start; --audit reads either as it is.
 //

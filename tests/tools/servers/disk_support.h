@@ -1,6 +1,6 @@
 // A small disk of a test's own that it fills up and frees again, and hallserverd started as a
-// second process on a store (with the file locks failing, if need be) or to audit one, for the
-// tests of our servers' store.
+// second process on a store (with the file locks failing, if need be), to serve one until it is
+// stopped or killed, or to audit one, for the tests of our servers' store.
 #pragma once
 
 #include <cerrno>
@@ -153,6 +153,79 @@ inline int RunSecondServer(const std::string& statePath, std::string* pOutput, F
     waitpid(child, &status, 0);
     return bClosed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// hallserverd serving the store at statePath as a child process, with one room and no bots, until
+// Stop (SIGTERM: a clean stop) or Kill (SIGKILL: as a crash leaves the store); killed when the test
+// ends first.
+class ServerChild {
+public:
+    ~ServerChild() { Kill(); }
+    // Starts it and reads its output until "ready": false, with what it printed and its exit code,
+    // when it stops before or is not ready within ten seconds (it is killed then).
+    bool Start(const std::string& statePath, std::string* pOutput) {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        m_Pid = fork();
+        if (m_Pid < 0) return false;
+        if (m_Pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            dup2(fds[1], 1);
+            dup2(fds[1], 2);
+            close(fds[0]);
+            close(fds[1]);
+            execl(ServerPath(), ServerPath(), "--host", "127.0.0.1", "--lobby-port", "0", "--room", "163", "--bots",
+                  "0", "--state", statePath.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        m_nOut = fds[0];
+        std::string text;
+        for (int nWaits = 0; nWaits < 100 && text.find("\nready\n") == std::string::npos; ++nWaits) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(m_nOut, &readable);
+            timeval wait = {0, 100000};
+            const int n = select(m_nOut + 1, &readable, nullptr, nullptr, &wait);
+            if (n <= 0) continue;
+            char buffer[4096];
+            const ssize_t nRead = read(m_nOut, buffer, sizeof(buffer));
+            if (nRead <= 0) break;
+            text.append(buffer, static_cast<size_t>(nRead));
+        }
+        if (pOutput) *pOutput = text;
+        unsigned port = 0;
+        const size_t lobby = text.find("lobby 127.0.0.1:");
+        if (text.find("\nready\n") == std::string::npos || lobby == std::string::npos ||
+            std::sscanf(text.c_str() + lobby, "lobby 127.0.0.1:%u", &port) != 1) {
+            const int nExit = Kill();
+            if (pOutput) *pOutput += "(not ready; exit " + std::to_string(nExit) + ")";
+            return false;
+        }
+        m_wLobbyPort = static_cast<unsigned short>(port);
+        return true;
+    }
+    unsigned short LobbyPort() const { return m_wLobbyPort; }
+    // SIGTERM, and its exit code once it has stopped (-1: it did not exit by itself).
+    int Stop() { return End(SIGTERM); }
+    // SIGKILL: the exit code when it had stopped before, else -1.
+    int Kill() { return End(SIGKILL); }
+
+private:
+    int End(int nSignal) {
+        if (m_Pid <= 0) return -1;
+        kill(m_Pid, nSignal);
+        int status = 0;
+        waitpid(m_Pid, &status, 0);
+        m_Pid = -1;
+        close(m_nOut);
+        m_nOut = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    pid_t m_Pid = -1;
+    int m_nOut = -1;
+    unsigned short m_wLobbyPort = 0;
+};
 
 // `hallserverd --audit path`: its exit code and what it printed.
 inline int RunAudit(const std::string& path, std::string* pOutput) {

@@ -604,6 +604,14 @@ bool AccountStore::AuditFile(const std::string& path, LedgerAudit* pOut, std::st
         pOut->problems.insert(pOut->problems.begin(),
                               "the file is damaged (SQLite's integrity check: " + problem + ")");
     }
+    // Nor is a file whose log is lost: the server refuses it, and the figures above are those of
+    // the file alone, without what the log held.
+    const std::string lostLog = ledger.GetLostLog();
+    if (!lostLog.empty()) {
+        pOut->bSound = false;
+        pOut->problems.insert(pOut->problems.begin(), ResolvedPath(path) + ": " + lostLog +
+                                                          " (the figures are the file's alone)");
+    }
     return true;
 }
 

@@ -44,6 +44,23 @@ bool ReadSchema(sqlite3* pDb, std::vector<std::string>* pOut) {
     return rc == SQLITE_DONE;
 }
 
+// A statement's one text row, stepped to its end (a pragma's transaction commits at the end, where
+// it may still fail); empty on an error, with *pError.
+std::string PragmaText(sqlite3* pDb, const char* pszSql, std::string* pError) {
+    sqlite3_stmt* pStmt = nullptr;
+    std::string text;
+    int rc = sqlite3_prepare_v2(pDb, pszSql, -1, &pStmt, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(pStmt)) == SQLITE_ROW) {
+        const unsigned char* p = sqlite3_column_text(pStmt, 0);
+        text = p ? reinterpret_cast<const char*>(p) : "";
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(pStmt);
+    if (rc == SQLITE_DONE) return text;
+    if (pError) *pError = sqlite3_errmsg(pDb);
+    return std::string();
+}
+
 bool PragmaInt(sqlite3* pDb, const char* pszSql, int* pValue) {
     sqlite3_stmt* pStmt = nullptr;
     if (sqlite3_prepare_v2(pDb, pszSql, -1, &pStmt, nullptr) != SQLITE_OK) return false;
@@ -86,15 +103,53 @@ void CloseWhenUnusedLocked(const FileKey& key, int fd) {
     use->second.unused.push_back(fd);
 }
 
+// The first nSize bytes of the file at path into pBytes; false when it has fewer or cannot be
+// read. The descriptor is closed only once no connection of the process is open on the file (its
+// close would drop their locks). The caller holds FilesMutex.
+bool ReadFileStartLocked(const std::string& path, unsigned char* pBytes, size_t nSize) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        close(fd);
+        return false;
+    }
+    const bool bRead = pread(fd, pBytes, nSize, 0) == static_cast<ssize_t>(nSize);
+    CloseWhenUnusedLocked(FileKey(info.st_dev, info.st_ino), fd);
+    return bRead;
+}
+
+// The journal mode that the database file's header says: 1 rollback, 2 WAL; 0 when it cannot be
+// read. The caller holds FilesMutex.
+int HeaderModeLocked(const std::string& path) {
+    unsigned char header[20];
+    return ReadFileStartLocked(path, header, sizeof(header)) && header[18] == header[19] ? header[18] : 0;
+}
+
 void ConnectionOpened(const FileKey& key) {
     std::lock_guard<std::mutex> guard(FilesMutex());
     ++FileUses()[key].nConnections;
 }
 
-void ConnectionClosed(const FileKey& key) {
+// True when the only connection of the process open on the file is the caller's.
+bool IsOnlyConnection(const FileKey& key) {
     std::lock_guard<std::mutex> guard(FilesMutex());
     auto use = FileUses().find(key);
-    if (use == FileUses().end() || --use->second.nConnections > 0) return;
+    return use != FileUses().end() && use->second.nConnections == 1;
+}
+
+// foldedPath: the file's, when its last connection folded the log and left it in rollback mode:
+// the log and its shared memory, kept (empty) until then, are removed, unless a connection of the
+// process has been opened on the file meanwhile (it may use them; another process has none open,
+// as the fold took the file's exclusive lock).
+void ConnectionClosed(const FileKey& key, const std::string& foldedPath) {
+    std::lock_guard<std::mutex> guard(FilesMutex());
+    auto use = FileUses().find(key);
+    if (use == FileUses().end()) return;
+    // Only once the file's header says rollback mode: a file in WAL mode keeps its log.
+    if (!foldedPath.empty() && use->second.nConnections == 1 && HeaderModeLocked(foldedPath) == 1)
+        for (const char* pszSuffix : {"-wal", "-shm"}) unlink((foldedPath + pszSuffix).c_str());
+    if (--use->second.nConnections > 0) return;
     for (int fd : use->second.unused) close(fd);
     FileUses().erase(use);
 }
@@ -157,7 +212,7 @@ Database::Database() {}
 Database::~Database() { Close(); }
 
 bool Database::Open(const std::string& path, bool bCreate, const std::vector<std::string>& schema,
-                    std::string* pError) {
+                    std::string* pError, bool bLookOnly) {
     Close();
     m_Schema = schema;
     const int nVersion = static_cast<int>(schema.size());
@@ -175,11 +230,37 @@ bool Database::Open(const std::string& path, bool bCreate, const std::vector<std
                     " names (hard links); SQLite names its write-ahead log after the name a file is opened by, and "
                     "what the log held under one name would be lost to a start under another, so a database file "
                     "is opened under one name only: remove the others");
+    // Told before SQLite opens it: SQLite would make an empty log beside it and serve the file
+    // without what the lost one held.
+    const std::string lostLog = bExists ? LostLogProblem(path) : std::string();
+    if (!lostLog.empty() && !bLookOnly)
+        return fail(lostLog + " (`hallserverd --audit " + path + "` shows what the file holds alone)");
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
     if (bCreate) flags |= SQLITE_OPEN_CREATE;
-    if (sqlite3_open_v2(path.empty() ? ":memory:" : path.c_str(), &m_pDb, flags, nullptr) != SQLITE_OK)
+    std::string name = path.empty() ? ":memory:" : path;
+    if (!lostLog.empty()) {
+        // Read as it is: no lock, no log looked for or made (immutable), nothing written.
+        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_URI;
+        name = "file:";
+        for (char ch : path) {
+            static const char kHex[] = "0123456789ABCDEF";
+            const unsigned char c = static_cast<unsigned char>(ch);
+            if (c == '%' || c == '?' || c == '#' || c <= ' ' || c >= 0x7F)
+                name += std::string("%") + kHex[c >> 4] + kHex[c & 15];
+            else
+                name += ch;
+        }
+        name += "?immutable=1";
+    }
+    if (sqlite3_open_v2(name.c_str(), &m_pDb, flags, nullptr) != SQLITE_OK)
         return fail(m_pDb ? sqlite3_errmsg(m_pDb) : "cannot be opened");
     m_bFile = !path.empty();
+    m_strPath = path;
+    m_strLostLog = lostLog;
+    // SQLite folds the log into the file and removes it when the last connection closes, and
+    // leaves the file's header saying WAL: a file so closed would be taken for one whose log was
+    // lost. Only Close of a served file folds it, and leaves the file in rollback mode.
+    if (m_bFile) sqlite3_db_config(m_pDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     struct stat opened;
     if (m_bFile && stat(path.c_str(), &opened) == 0) {
         m_lDevice = opened.st_dev;
@@ -210,8 +291,7 @@ bool Database::Open(const std::string& path, bool bCreate, const std::vector<std
     if (!bNew && !CheckSchema(nFileVersion)) return fail(m_strError);
     m_nVersion = bNew ? nVersion : nFileVersion;
 
-    // The log first: it cannot change inside a transaction. Every commit is synced.
-    if (m_bFile && !Exec("PRAGMA journal_mode=WAL")) return fail(m_strError);
+    // Every commit is synced. The file stays in the mode its header says until it is served.
     if (!Exec("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON")) return fail(m_strError);
     if (bNew) {
         std::string all;
@@ -236,7 +316,59 @@ bool Database::Upgrade(std::string* pError) {
         return false;
     }
     m_nVersion = nVersion;
+    // The new version in the file itself, not in the log alone: a file of this version is told
+    // when its log is lost.
+    if (m_bFile) Exec("PRAGMA wal_checkpoint(PASSIVE)");
     return true;
+}
+
+void Database::Serve() {
+    if (!m_bFile) return;
+    // The log first: it cannot change inside a transaction.
+    // The log is made (and its name synced) before the header says WAL: a start killed in between
+    // leaves a file in rollback mode beside an empty log, never one in WAL mode without its log.
+    const std::string log = m_strPath + "-wal";
+    struct stat info;
+    const mode_t mode = stat(m_strPath.c_str(), &info) == 0 ? (info.st_mode & 0666) : 0644;
+    int fd = open(log.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    const bool bMadeLog = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = open(log.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) close(fd);  // the log: no lock of SQLite's is kept on it
+    if (fd < 0 || !SyncFolderOf(log))
+        std::fprintf(stderr, "%s: cannot be made ahead of the header: %s\n", log.c_str(), std::strerror(errno));
+    // A file that cannot be put in WAL mode (the header cannot be written: a failing disk) is
+    // served in rollback mode, as safe for what is stored, if slower; it has no log to lose.
+    std::string error;
+    const std::string journal = PragmaText(m_pDb, "PRAGMA journal_mode=WAL", &error);
+    if (journal != "wal") {
+        std::fprintf(stderr, "%s: served in rollback mode, as the write-ahead log cannot be used: %s\n",
+                     m_strPath.c_str(), journal.empty() ? error.c_str() : journal.c_str());
+        if (bMadeLog && stat(log.c_str(), &info) == 0 && info.st_size == 0) unlink(log.c_str());
+        return;
+    }
+    // The header's WAL mode in the file itself, not in the log alone.
+    Exec("PRAGMA wal_checkpoint(PASSIVE)");
+    int nHeader = 0;
+    {
+        std::lock_guard<std::mutex> guard(FilesMutex());
+        nHeader = HeaderModeLocked(m_strPath);
+    }
+    if (nHeader != 2)
+        std::fprintf(stderr, "%s: its header does not say WAL mode (%d): a loss of its log would not be told\n",
+                     m_strPath.c_str(), nHeader);
+    m_bServing = true;
+}
+
+bool Database::FoldLog() {
+    // Another process (an audit) that has the file open keeps it in WAL mode: a short wait, then
+    // the file is left beside its log, as a killed server leaves it.
+    sqlite3_busy_timeout(m_pDb, 250);
+    // The log kept (cut to nothing) while the header still says WAL: a crash in between leaves a
+    // file in WAL mode beside its empty log, not one that would be taken for a file whose log was
+    // lost.
+    int nPersist = 1;
+    sqlite3_file_control(m_pDb, "main", SQLITE_FCNTL_PERSIST_WAL, &nPersist);
+    return Exec("PRAGMA journal_size_limit=0") && PragmaText(m_pDb, "PRAGMA journal_mode=DELETE", nullptr) == "delete";
 }
 
 bool Database::Serialize(std::string* pBytes) {
@@ -289,6 +421,7 @@ bool Database::CheckSchema(int nVersion) {
 
 void Database::CloseUntouched() {
     if (m_pDb) sqlite3_db_config(m_pDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    m_bServing = false;
     Close();
 }
 
@@ -315,11 +448,15 @@ bool Database::CheckIntegrity(std::string* pProblem) {
 void Database::Close() {
     for (auto& entry : m_Statements) sqlite3_finalize(entry.second.pStmt);
     m_Statements.clear();
+    const FileKey key(m_lDevice, m_lInode);
+    const bool bFolded = m_pDb && m_bServing && m_bCounted && IsOnlyConnection(key) && FoldLog();
     if (m_pDb) sqlite3_close_v2(m_pDb);
     m_pDb = nullptr;
     m_bFile = false;
+    m_bServing = false;
     m_nVersion = 0;
-    if (m_bCounted) ConnectionClosed({m_lDevice, m_lInode});
+    m_strLostLog.clear();
+    if (m_bCounted) ConnectionClosed(key, bFolded ? m_strPath : std::string());
     m_bCounted = false;
 }
 
@@ -454,6 +591,35 @@ std::string ResolvedPath(const std::string& path) {
     return (resolved == "/" ? std::string() : resolved) + "/" + name.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
+std::string LostLogProblem(const std::string& path) {
+    unsigned char header[100];
+    bool bRead = false;
+    {
+        std::lock_guard<std::mutex> guard(FilesMutex());
+        bRead = ReadFileStartLocked(path, header, sizeof(header));
+    }
+    const auto big32 = [&](size_t at) {
+        return static_cast<unsigned>(header[at]) << 24 | static_cast<unsigned>(header[at + 1]) << 16 |
+               static_cast<unsigned>(header[at + 2]) << 8 | static_cast<unsigned>(header[at + 3]);
+    };
+    if (!bRead || std::memcmp(header, "SQLite format 3", 16) != 0 ||
+        header[18] != 2 || header[19] != 2 || big32(68) != static_cast<unsigned>(kApplicationId) ||
+        big32(60) < static_cast<unsigned>(Database::kFirstVersionLeftInRollbackMode))
+        return std::string();
+    const std::string log = path + "-wal";
+    struct stat info;
+    if (lstat(log.c_str(), &info) == 0 || errno != ENOENT) return std::string();
+    return "its write-ahead log " + log +
+           " is missing. The file was left in WAL mode by a server that did not stop (it was killed, or the "
+           "machine stopped) or that still serves it, and what was stored last is in the log kept under the name "
+           "it was served by, which did not come with it (moved or copied without its -wal and -shm, or while it "
+           "was served). It is not served, and left as it is: put it back under that name, beside its -wal and "
+           "-shm, once the server that has it has stopped, and start on that name. Only if the log is lost for "
+           "good, or another program folded it into the file since (the sqlite3 shell does when it closes the "
+           "file): `: > " + log + "` gives it an empty one, and the next start serves what the file holds, without "
+           "what a lost log held";
+}
+
 const char* const kStoreCompanions[] = {"-wal", "-shm", "-journal", ".owed", ".lock", nullptr};
 
 // ---- the lock of a store ------------------------------------------------------------------------
@@ -579,10 +745,46 @@ std::string ServedError(const std::string& path, const std::string& holder) {
 
 FileKey KeyOf(const struct stat& info) { return FileKey(info.st_dev, info.st_ino); }
 
+// What the file open at fd is when it is not a lock file of ours (empty, or the note of the
+// process that holds it: its number and a line's end, as every version wrote it); empty when it is
+// one.
+std::string NotALockFile(int fd) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) return std::strerror(errno);
+    if (!S_ISREG(info.st_mode)) return "not a file";
+    char szText[100] = {};
+    const ssize_t n = pread(fd, szText, sizeof(szText), 0);
+    if (n < 0) return std::strerror(errno);
+    const std::string text(szText, static_cast<size_t>(n));
+    const size_t nDigits = text.find_first_not_of("0123456789");
+    if (info.st_size < 32 && (nDigits == std::string::npos || text.find_first_not_of("\n ", nDigits) == std::string::npos))
+        return std::string();
+    const std::string size = std::to_string(static_cast<long long>(info.st_size)) + " bytes";
+    if (text.compare(0, 16, std::string("SQLite format 3\0", 16)) == 0) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(szText);
+        const bool bOurs = n >= 72 && (static_cast<unsigned>(p[68]) << 24 | static_cast<unsigned>(p[69]) << 16 |
+                                       static_cast<unsigned>(p[70]) << 8 | p[71]) == static_cast<unsigned>(kApplicationId);
+        return bOurs ? "a database of our servers (a store, " + size + ")" : "an SQLite database (" + size + ")";
+    }
+    const size_t nFirst = text.find_first_not_of(" \t\r\n");
+    if (nFirst != std::string::npos && (text[nFirst] == '{' || text[nFirst] == '['))
+        return "a JSON file (" + size + ")";
+    return "a file of " + size + " that is no lock file of ours (a lock file is empty or holds a process number)";
+}
+
+std::string NotALockFileError(const std::string& path, const std::string& lockPath, const std::string& what) {
+    return lockPath + ": " + what + ", where the lock file of the store " + path +
+           " would be (a store's lock file is named after its database, with .lock added). It is not written "
+           "over, and the store is not served; nothing was changed. Move that file aside (a store of its own is "
+           "best served under a name without .lock), or serve " + path + " under another name";
+}
+
 // The lock file beside the database at path, made when missing, locked (waited for until the
 // deadline) and noting this process: its descriptor, or -1 with the reason (*pServed when another
 // process holds it). *pMade: this call made it. A lock file that the call made and could not lock
-// for another reason than a holder is removed again.
+// for another reason than a holder is removed again. A file there that is not a lock file of ours
+// (a database named X.lock beside a store X, a symbolic link) is refused before it is locked, and
+// never written to nor followed.
 int TakeLockFile(const std::string& path, const std::string& lockPath, Clock::time_point deadline, bool* pMade,
                  std::string* pError, bool* pServed) {
     for (int nTry = 0; nTry < 8; ++nTry) {
@@ -590,12 +792,32 @@ int TakeLockFile(const std::string& path, const std::string& lockPath, Clock::ti
         int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
         if (fd < 0 && errno == EEXIST) {
             bMade = false;
-            fd = open(lockPath.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            fd = open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (fd < 0 && errno == ENOENT) continue;  // removed meanwhile
+            if (fd < 0 && errno == ELOOP) {
+                // No version made its lock file a link: what one points to is not ours to write.
+                char szTarget[4096];
+                const ssize_t nTarget = readlink(lockPath.c_str(), szTarget, sizeof(szTarget) - 1);
+                if (pError)
+                    *pError = NotALockFileError(
+                        path, lockPath,
+                        "a symbolic link" + (nTarget > 0 ? " to " + std::string(szTarget, static_cast<size_t>(nTarget))
+                                                         : std::string()) +
+                            " (a lock file is never one; it is not followed)");
+                return -1;
+            }
         }
         if (fd < 0) {
             if (pError) *pError = lockPath + ": " + std::strerror(errno);
             return -1;
+        }
+        if (!bMade) {
+            const std::string what = NotALockFile(fd);
+            if (!what.empty()) {
+                close(fd);
+                if (pError) *pError = NotALockFileError(path, lockPath, what);
+                return -1;
+            }
         }
         struct stat opened, named;
         const int nError = LockWaiting(fd, deadline);
@@ -617,6 +839,14 @@ int TakeLockFile(const std::string& path, const std::string& lockPath, Clock::ti
         if (fstat(fd, &opened) != 0 || stat(lockPath.c_str(), &named) != 0 || KeyOf(opened) != KeyOf(named)) {
             close(fd);
             continue;
+        }
+        // Still a lock file of ours, now that it is held (a file written into it meanwhile is not
+        // cut).
+        const std::string what = NotALockFile(fd);
+        if (!what.empty()) {
+            close(fd);
+            if (pError) *pError = NotALockFileError(path, lockPath, what);
+            return -1;
         }
         // Who holds it, for the refusal of the next one.
         const std::string pid = std::to_string(getpid()) + "\n";
@@ -698,7 +928,7 @@ bool StoreLock::Take(const std::string& path, std::string* pError, bool* pServed
             }
             if (nError != EWOULDBLOCK) return fail(path + ": " + std::strerror(nError));
             if (pServed) *pServed = true;
-            const int fdLockFile = open(LockPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const int fdLockFile = open(LockPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             const std::string holder = LockHolder(key, fdLockFile);
             if (fdLockFile >= 0) close(fdLockFile);
             return fail(ServedError(path, holder));

@@ -2,6 +2,17 @@
 // acknowledged transaction survive a crash (write-ahead log, synchronous=FULL), its prepared
 // statements kept for the connection's life, write transactions taken at once (BEGIN IMMEDIATE),
 // and a schema with a version number. Not locked: its owner serialises the calls.
+//
+// A served file is in WAL mode (the header's bytes 18 and 19 are 2): what was stored last may be
+// in its write-ahead log (-wal) alone. Its clean close (the last connection of the process that
+// served it) folds the log into the file and leaves it in rollback mode (bytes 18 and 19 are 1,
+// no -wal beside it), so that a file of schema version kFirstVersionLeftInRollbackMode or later
+// whose header says WAL was left by a server that did not stop (killed, the machine stopped) or
+// still serves it, and belongs beside its log: without it (a database moved or copied without
+// its -wal, or while it was served) it is refused, as what the log held would be lost without a
+// word. Files of earlier versions were left in WAL mode by every close, so the loss of their log
+// cannot be told from a clean stop: they are served as before, and stamped with this version
+// (folded into the file at once) from their first start on.
 #pragma once
 
 #include <functional>
@@ -61,13 +72,32 @@ public:
     // with more than one name (hard links) is refused: SQLite names its write-ahead log after the
     // path it is given, so what the log of a crash under one name held would be lost to a start
     // under another. False, with the reason in *pError.
-    bool Open(const std::string& path, bool bCreate, const std::vector<std::string>& schema, std::string* pError);
+    // A file of ours whose log is lost (LostLogProblem) is refused, untouched; with bLookOnly it
+    // is opened as it is, to be read only (nothing made beside it), and LostLog says why. A file
+    // is opened in the mode its header says: Serve puts it in WAL mode once it is to be served,
+    // so that a file refused before is left byte for byte; a connection opened to look only never
+    // changes the file, not even at its close.
+    bool Open(const std::string& path, bool bCreate, const std::vector<std::string>& schema, std::string* pError,
+              bool bLookOnly = false);
+    // The file to be served: in WAL mode from now on, and this connection's Close, when it is the
+    // last of the process on the file, folds the log into the file and leaves it in rollback mode.
+    // A file whose header cannot be written (a failing disk) is served in rollback mode, said on
+    // the standard error.
+    void Serve();
+    // Why the file was opened as it is (bLookOnly): its write-ahead log is lost; empty otherwise.
+    const std::string& LostLog() const { return m_strLostLog; }
+    // The first schema version whose files a clean close leaves in rollback mode.
+    static constexpr int kFirstVersionLeftInRollbackMode = 3;
     // The schema version of the open file.
     int GetVersion() const { return m_nVersion; }
     // Brings a file of an earlier version to the program's in one transaction (what each later
-    // version added, then the version number). False, with the reason, when it cannot be stored:
+    // version added, then the version number), folded from the log into the file at once (the
+    // stamp that makes a lost log told). False, with the reason, when it cannot be stored:
     // nothing has changed then.
     bool Upgrade(std::string* pError);
+    // Closes; a served file (Serve) is left in rollback mode with its log folded in when this is
+    // the last connection of the process on it and no other process has it open (else it is left
+    // in WAL mode beside its log, as a killed server leaves it, and served again as it is).
     void Close();
     // Closes without folding the write-ahead log into the file: a store refused at its start is
     // left byte for byte as it was found.
@@ -110,6 +140,9 @@ private:
     bool CheckSchema(int nVersion);
     // Hooks the commit fault, if any, into the open connection.
     void InstallCommitFault();
+    // The log folded into the file, the file in rollback mode, its log kept (empty) until then:
+    // true when done (the log's files are then removed after the close).
+    bool FoldLog();
     static int OnCommit(void* pSelf);
 
     sqlite3* m_pDb = nullptr;
@@ -124,6 +157,9 @@ private:
     std::map<std::string, Kept> m_Statements;
     std::function<bool()> m_CommitFault;
     bool m_bCounted = false;  // counted among the connections open on its file (StoreLock)
+    bool m_bServing = false;  // Serve: the close folds the log
+    std::string m_strPath;    // the file's, as opened
+    std::string m_strLostLog;
     unsigned long long m_lDevice = 0, m_lInode = 0;
 };
 
@@ -138,6 +174,12 @@ bool SyncFolderOf(const std::string& path);
 // path names the file. For a file that does not exist, the name it would be made under: its
 // folder resolved, and a symbolic link in its place followed to where it points.
 std::string ResolvedPath(const std::string& path);
+// Why the database file at path (as SQLite is given it, which names its log after it) cannot be
+// served as it is: a file of ours, of schema version Database::kFirstVersionLeftInRollbackMode or
+// later, whose header says WAL mode while no write-ahead log is beside it (it was left by a server
+// that did not stop, and the log that holds what was stored last did not come with it). Empty
+// when that is not so, or cannot be told (not our file, an earlier version's, unreadable).
+std::string LostLogProblem(const std::string& path);
 // The files that SQLite, the ledger and the store's lock keep beside a database: the suffixes of
 // their names, after the database's resolved path.
 extern const char* const kStoreCompanions[];  // null-terminated
@@ -147,7 +189,10 @@ struct LockedFile;
 // One process serves a store: an exclusive lock (flock) on the database file itself, whatever path
 // or link names it, taken before anything of the store is read and kept while it is served.
 // Beside it, LockPath (named after the resolved path; made when missing) is locked too, as earlier
-// versions locked it alone, and notes the process that holds it. A lock that another process
+// versions locked it alone, and notes the process that holds it. A file there that is not a lock
+// file of ours (one is empty or holds a process number, as every version left it) is never locked,
+// cut or written: a database X.lock beside a store X, a symbolic link (not followed; no version
+// made one) refuse the store, nothing changed. A lock that another process
 // holds is waited for kBusyWaitMs before the store is taken for served: a look at the lock (a
 // `flock` of the file by a script) holds it for a moment. The stores of one process share the lock
 // of a file (a restart within a test opens the store again before the old one has gone); another
@@ -168,9 +213,10 @@ public:
     // names the process when it can be told); when the path names a file that SQLite, the ledger
     // or a lock keeps beside a database (a log, a journal, a lock file: never a store of its own);
     // when the database file is missing and a log, shared memory or journal of its name is there
-    // (a new store would be made under another store's log); or when the lock cannot be taken (the
-    // file cannot be opened, or is not a file; the lock file cannot be made or locked). Nothing
-    // that the refused Take made is left behind.
+    // (a new store would be made under another store's log); when the file where its lock file
+    // would be is not one of ours (a database, a symbolic link: named, and left as it is); or when
+    // the lock cannot be taken (the file cannot be opened, or is not a file; the lock file cannot
+    // be made or locked). Nothing that the refused Take made is left behind.
     bool Take(const std::string& path, std::string* pError, bool* pServed = nullptr);
     // The database file was missing: the store is new, and Place makes its file.
     bool IsNew() const;

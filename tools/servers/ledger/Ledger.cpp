@@ -265,6 +265,9 @@ LedgerResult Ledger::Tx::Move(const LedgerAccount& from, const LedgerAccount& to
 
 namespace {
 
+static_assert(Ledger::kSchemaVersion >= Database::kFirstVersionLeftInRollbackMode,
+              "a clean close leaves the files of this version in rollback mode");
+
 // What each schema version added: the ledger's tables, then the records' of that version.
 std::vector<std::string> SchemaSteps(const std::vector<std::string>& recordsSchema) {
     std::vector<std::string> steps(Ledger::kSchemaVersion);
@@ -308,11 +311,14 @@ bool Ledger::OpenLocked(const std::string& path, bool bCreate, bool bServe, std:
     m_Owed.clear();
     m_strPath = ResolvedPath(path);  // SQLite's log and the journal named after the file, not a link to it
     m_bTried = true;
-    if (!m_Writer.Open(m_strPath, bCreate, m_Schema, pError)) return false;
+    // An audit only looks: a file whose log is lost is read as it is (GetLostLog says so), and
+    // nothing of the file is changed, not even by the close.
+    const bool bLookOnly = !bServe && !path.empty();
+    if (!m_Writer.Open(m_strPath, bCreate, m_Schema, pError, bLookOnly)) return false;
     if (!path.empty()) {
         // An earlier version's file is brought to this one's only once it is found sound, its
-        // journal too: a refused file is left as it was.
-        if (!m_Reader.Open(m_strPath, false, m_Schema, pError) || !m_Reader.Exec("PRAGMA query_only=ON") ||
+        // journal too, and it is put in WAL mode only then: a refused file is left as it was.
+        if (!m_Reader.Open(m_strPath, false, m_Schema, pError, bLookOnly) || !m_Reader.Exec("PRAGMA query_only=ON") ||
             (bServe && !CheckBeforeServingLocked(pError)) || !ReadJournal(bServe, pError) ||
             (bServe && !UpgradeLocked(pError))) {
             // Refused: left as it was found, its log not folded in.
@@ -321,6 +327,7 @@ bool Ledger::OpenLocked(const std::string& path, bool bCreate, bool bServe, std:
             m_Writer.CloseUntouched();
             return false;
         }
+        if (bServe) m_Writer.Serve();
         if (bServe) ReserveJournalLocked();
         if (bServe && !m_Owed.empty()) DrainLocked();
     }
@@ -375,6 +382,11 @@ void Ledger::Close() {
     m_Owed.clear();
     m_strPath.clear();
     m_bTried = false;
+}
+
+std::string Ledger::GetLostLog() const {
+    std::lock_guard<std::mutex> lock(m_WriteMutex);
+    return m_Writer.LostLog();
 }
 
 bool Ledger::IsFile() const {

@@ -182,7 +182,9 @@ public:
     static constexpr int64 kAsHeld = -1;  // SeatReturn: the seat as the ledger holds it
     // The version of the database's schema: 1 the ledger's tables and the records', 2 the
     // machines an account logs on from (the account store's).
-    static constexpr int kSchemaVersion = 2;
+    // Version 3 added no table: its files are left in rollback mode by a clean close, so that one
+    // whose write-ahead log is lost is told (Database::kFirstVersionLeftInRollbackMode).
+    static constexpr int kSchemaVersion = 3;
 
     // recordsSchema: the tables of the records kept beside the money (the account store's), made
     // with the ledger's own in a new database: what each schema version added to the records
@@ -199,16 +201,21 @@ public:
     // transaction: every record kept), space for the journal reserved (kJournalReserve), and its
     // owed groups applied when they can be. False, with the reason, when the file is not a store
     // of ours, has a newer schema version or other tables than its version's, is damaged or
-    // unsound, its journal is damaged, or its upgrade cannot be stored (the file left as it was);
-    // the ledger's groups then fail until it is opened again. The caller holds the store's lock
-    // (StoreLock).
+    // unsound, its write-ahead log is lost (Database::Open), its journal is damaged, or its
+    // upgrade cannot be stored (the file left as it was); the ledger's groups then fail until it
+    // is opened again. A served file is in WAL mode, and Close leaves it in rollback mode with its
+    // log folded in (Database::Close). The caller holds the store's lock (StoreLock).
     bool Open(const std::string& path, bool bCreate, std::string* pError);
     // The journal's room kept on the disk ahead of need: owed groups can be written when the disk
     // has filled up.
     static constexpr long kJournalReserve = 1 << 20;
-    // Opens an existing file to look at it only: what is owed is read, not applied, and a file of
-    // an earlier schema version is left at it.
+    // Opens an existing file to look at it only: what is owed is read, not applied, a file of an
+    // earlier schema version is left at it, and nothing of the file changes, its log neither
+    // folded in nor removed. A file of ours whose write-ahead log is lost (LostLogProblem) is read
+    // as it is, without what the log held: GetLostLog says so.
     bool OpenForAudit(const std::string& path, std::string* pError);
+    // Why the file opened for an audit was read without its write-ahead log; empty otherwise.
+    std::string GetLostLog() const;
     // Closes the database; the ledger lives in memory again when used.
     void Close();
     bool IsFile() const;

@@ -415,10 +415,10 @@ TEST_F(LedgerTest, FilesThatAreNotOurStoreAreRefused) {
         {"empty", [&] { Write(""); }, "an empty file, not a store of ours"},
         {"text", [&] { Write("{\"accounts\": []}"); }, "not a database"},
         {"another program's", [&] { sqlite("CREATE TABLE t (x); PRAGMA application_id = 7"); }, "not a store of our servers"},
-        {"a newer schema", [&] { sqlite("PRAGMA application_id = 1212238924; PRAGMA user_version = 3; CREATE TABLE t (x)"); },
+        {"a newer schema", [&] { sqlite("PRAGMA application_id = 1212238924; PRAGMA user_version = 4; CREATE TABLE t (x)"); },
          "newer"},
         {"another schema of our version",
-         [&] { sqlite("PRAGMA application_id = 1212238924; PRAGMA user_version = 2; CREATE TABLE t (x)"); }, "other tables"},
+         [&] { sqlite("PRAGMA application_id = 1212238924; PRAGMA user_version = 3; CREATE TABLE t (x)"); }, "other tables"},
         {"another schema of an earlier version",
          [&] { sqlite("PRAGMA application_id = 1212238924; PRAGMA user_version = 1; CREATE TABLE t (x)"); }, "other tables"},
     };

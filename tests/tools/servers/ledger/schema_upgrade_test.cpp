@@ -107,6 +107,10 @@ TEST_F(SchemaUpgradeTest, AVersion1StoreIsUpgradedInPlaceKeepingEverything) {
         ASSERT_EQ(LedgerResult::Ok, store.GetLedger().SeatExchange(kA, kFishKind, 700, "exchange"));
         store.SetCommitFault([] { return true; });
         ASSERT_EQ(LedgerResult::Owed, store.GetLedger().Settle(table, {{kA, 40}, {kB, -40}}, "hand 1"));
+        // The disk works again for the close, which leaves the file in rollback mode: a file left
+        // in WAL mode would lose its log to the copy's SQLite connection (the last one to close
+        // folds it in and removes it), and be refused as one whose log was lost.
+        store.SetCommitFault(nullptr);
     }
     MakeVersion1();
 
@@ -179,7 +183,9 @@ TEST_F(SchemaUpgradeTest, AnUpgradeThatCannotBeStoredLeavesTheFileAsItWas) {
         store.SetCommitFault([] { return true; });
         std::string error;
         EXPECT_FALSE(store.Open(path, &error)) << "served without its upgrade";
-        EXPECT_NE(std::string::npos, error.find("schema version 1 could not be brought to version 2")) << error;
+        EXPECT_NE(std::string::npos, error.find("schema version 1 could not be brought to version " +
+                                                std::to_string(Ledger::kSchemaVersion)))
+            << error;
     }
     EXPECT_TRUE(before == ReadFile(path)) << "the file was changed";
     EXPECT_EQ(1, Version());

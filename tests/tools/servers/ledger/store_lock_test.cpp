@@ -6,20 +6,28 @@
 // database. Nothing but a database is ever served as a store: not a file kept beside one (its
 // log, journal or lock file), not an empty file; a new store is put in place whole, never where
 // another database's log still is, and a start that is refused or killed leaves nothing behind
-// and removes nothing it did not make.
+// and removes nothing it did not make. A database that comes without the write-ahead log it was
+// left with (moved or copied while served, or after a kill) is refused, not served without what
+// the log held; a clean stop leaves a file that needs no log. The lock file is never a file that
+// is not one: a database named after it, a link, a text are refused before they are locked, and
+// left as they are.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <dirent.h>
+#include <sqlite3.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -38,6 +46,48 @@ namespace {
 
 const WORD kKind = 163;
 const DWORD kA = 10001;  // a demo account
+
+// Registers the account (password pw1234) through the lobby on port: true once it is acknowledged.
+bool RegisterThroughLobby(WORD wPort, const std::string& account) {
+    RawTestClient client;
+    const std::string digest = servertest::Digest("pw1234");
+    return client.Connect("127.0.0.1", wPort) &&
+           client.Send(MAINID_MB_LOGON, SUBID_MB_REGISTER_ACCOUNTS, servertest::RegisterRequest(account, digest, digest)) &&
+           servertest::Next(client, MAINID_MB_LOGON, SUBID_GP_REGISTER_SUCCESS);
+}
+
+// The whole file as it is ("" when missing). Read only where no connection of this process is
+// open on it: closing a descriptor of a file drops the process's locks on it, SQLite's too.
+std::string Bytes(const std::string& name) {
+    std::ifstream file(name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void Put(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+
+// The journal mode the database file's header says: 1 rollback, 2 WAL (0: neither, or no file).
+int HeaderMode(const std::string& name) {
+    const std::string bytes = Bytes(name);
+    return bytes.size() >= 100 && bytes[18] == bytes[19] ? bytes[18] : 0;
+}
+
+bool Exists(const std::string& name) {
+    struct stat info;
+    return lstat(name.c_str(), &info) == 0;
+}
+
+// How many of the accounts the store at name holds, opened by this process (a log beside it is
+// folded in by the close).
+size_t AccountsFound(const std::string& name, const std::vector<std::string>& accounts, std::string* pError) {
+    AccountStore store;
+    if (!store.Open(name, pError)) return 0;
+    size_t nFound = 0;
+    for (const std::string& account : accounts) nFound += store.FindAccount(account, nullptr);
+    EXPECT_TRUE(ledgertest::Sound(store));
+    return nFound;
+}
 
 class StoreLockTest : public servertest::ScratchFileTest {
 protected:
@@ -388,6 +438,213 @@ TEST_F(StoreLockTest, AStartWhereAMovedDatabaseWasLeavesItsFilesAlone) {
     EXPECT_TRUE(audit.bSound) << FormatAudit(audit);
     EXPECT_EQ(1u, audit.openHolds.size()) << FormatAudit(audit);
     servertest::RemoveStoreFiles(moved);
+}
+
+// The operator's mistake: a served database moved (mv servers.db servers.db.moved) and its server
+// killed afterwards. What the server stored since its start is in the log it kept under the old
+// name (SQLite names it after the name it opened the file by), three acknowledged registrations
+// here. A start on the moved file is refused (exit 1) with what is missing and what to do, and so
+// is the audit (not sound, exit 1); neither changes or makes anything. Put back beside its log,
+// the file is served with every registration; a copy whose log is truly lost is served once an
+// empty log is put beside it, without what the log held.
+TEST_F(StoreLockTest, ADatabaseMovedWhileServedIsNotServedWithoutItsLog) {
+    const std::string moved = path + ".moved", copy = path + ".copy";
+    const std::vector<std::string> accounts = {"mover01", "mover02", "mover03"};
+    size_t nAcknowledged = 0;
+    {
+        servertest::ServerChild server;
+        std::string output;
+        ASSERT_TRUE(server.Start(path, &output)) << output;
+        nAcknowledged += RegisterThroughLobby(server.LobbyPort(), accounts[0]);
+        nAcknowledged += RegisterThroughLobby(server.LobbyPort(), accounts[1]);
+        ASSERT_EQ(0, std::rename(path.c_str(), moved.c_str()));
+        nAcknowledged += RegisterThroughLobby(server.LobbyPort(), accounts[2]);
+        server.Kill();
+    }
+    ASSERT_EQ(3u, nAcknowledged);
+    EXPECT_TRUE(Exists(path + "-wal")) << "the log under the name the file was served by";
+    EXPECT_EQ(2, HeaderMode(moved));
+
+    const std::string before = Bytes(moved);
+    const std::set<std::string> listing = Listing();
+    std::string started, audited;
+    const int nStart = servertest::RunSecondServer(moved, &started);
+    EXPECT_EQ(1, nStart) << started;
+    EXPECT_NE(std::string::npos, started.find("write-ahead log " + moved + "-wal is missing")) << started;
+    EXPECT_NE(std::string::npos, started.find("put it back under that name")) << started;
+    EXPECT_NE(std::string::npos, started.find(": > " + moved + "-wal")) << started;
+    const int nAudit = servertest::RunAudit(moved, &audited);
+    EXPECT_EQ(1, nAudit) << audited;
+    EXPECT_NE(std::string::npos, audited.find(moved + "-wal is missing")) << audited;
+    EXPECT_NE(std::string::npos, audited.find("NOT SOUND")) << audited;
+    EXPECT_TRUE(before == Bytes(moved)) << "the file was changed";
+    EXPECT_EQ(Lines(listing), Lines(Listing())) << "files were made, changed or removed";
+
+    // The loss accepted on a copy: an empty log, and the file is served as it is.
+    Put(copy, Bytes(moved));
+    Put(copy + "-wal", "");
+    std::string error;
+    const size_t nAlone = AccountsFound(copy, accounts, &error);
+    EXPECT_EQ(1, HeaderMode(copy)) << "not served: " << error;
+    servertest::RemoveStoreFiles(copy);
+
+    // Put back beside its log: nothing acknowledged is lost.
+    ASSERT_EQ(0, std::rename(moved.c_str(), path.c_str()));
+    const size_t nBack = AccountsFound(path, accounts, &error);
+    EXPECT_EQ(3u, nBack) << error;
+    std::printf("[ figures  ] a store moved while served, then killed: %zu registrations acknowledged; a start on "
+                "the moved file exits %d, its audit %d; the file alone holds %zu of them, put back beside its log "
+                "%zu\n",
+                nAcknowledged, nStart, nAudit, nAlone, nBack);
+    servertest::RemoveStoreFiles(moved);
+}
+
+// A copy of the database made while it is served (cp servers.db backup.db) is in WAL mode without
+// the log that holds what was stored last: refused too, the copy left as it is. The store itself,
+// stopped cleanly, is left in rollback mode with its log folded in and removed: it can then be
+// moved or copied alone and is served, and so is a file of an earlier version that its server
+// left in WAL mode without a log (every close did so then; a lost log cannot be told there).
+TEST_F(StoreLockTest, ACopyMadeWhileServedIsRefusedAndACleanStopLeavesAFileThatNeedsNoLog) {
+    const std::string copy = path + ".copy", moved = path + ".moved";
+    servertest::ServerChild server;
+    std::string output;
+    ASSERT_TRUE(server.Start(path, &output)) << output;
+    ASSERT_TRUE(RegisterThroughLobby(server.LobbyPort(), "copier01"));
+    Put(copy, Bytes(path));
+    const std::string before = Bytes(copy);
+    std::string started, audited;
+    const int nCopyStart = servertest::RunSecondServer(copy, &started);
+    EXPECT_EQ(1, nCopyStart) << started;
+    EXPECT_NE(std::string::npos, started.find(copy + "-wal is missing")) << started;
+    const int nCopyAudit = servertest::RunAudit(copy, &audited);
+    EXPECT_EQ(1, nCopyAudit) << audited;
+    EXPECT_TRUE(before == Bytes(copy)) << "the copy was changed";
+    EXPECT_FALSE(Exists(copy + "-wal") || Exists(copy + "-shm") || Exists(copy + ".lock")) << "files were made";
+
+    const int nStop = server.Stop();
+    EXPECT_EQ(0, nStop);
+    const int nMode = HeaderMode(path);
+    EXPECT_EQ(1, nMode) << "left in WAL mode by a clean stop";
+    EXPECT_FALSE(Exists(path + "-wal") || Exists(path + "-shm")) << "its log left beside it";
+    ASSERT_EQ(0, std::rename(path.c_str(), moved.c_str()));
+    audited.clear();
+    const int nMovedAudit = servertest::RunAudit(moved, &audited);
+    EXPECT_EQ(0, nMovedAudit) << audited;
+    std::string error;
+    const size_t nFound = AccountsFound(moved, {"copier01"}, &error);
+    EXPECT_EQ(1u, nFound) << error;
+    std::printf("[ figures  ] a copy made while served: start exits %d, audit %d; the store stopped cleanly: "
+                "stop exits %d, header mode %d (1: rollback), moved alone: audit %d, its registration found %zu\n",
+                nCopyStart, nCopyAudit, nStop, nMode, nMovedAudit, nFound);
+
+    // An earlier version's file, in WAL mode without a log, is served (and stamped with this
+    // version, then left in rollback mode too).
+    {
+        sqlite3* pDb = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open(moved.c_str(), &pDb));
+        EXPECT_EQ(SQLITE_OK, sqlite3_exec(pDb, "PRAGMA user_version = 2; PRAGMA journal_mode = WAL", nullptr,
+                                          nullptr, nullptr));
+        sqlite3_close(pDb);
+    }
+    ASSERT_EQ(2, HeaderMode(moved));
+    ASSERT_FALSE(Exists(moved + "-wal"));
+    EXPECT_EQ(1u, AccountsFound(moved, {"copier01"}, &error)) << error;
+    EXPECT_EQ(1, HeaderMode(moved));
+    servertest::RemoveStoreFiles(copy);
+    servertest::RemoveStoreFiles(moved);
+}
+
+// A file where the store's lock file would be (X.lock beside the database X) that is not a lock
+// file of ours is never locked, cut or written: a store of its own named X.lock (with X missing,
+// with a database copied in as X, or while it is served), a symbolic link (not followed, even
+// where it leads nowhere), a text. hallserverd started on X names the file and what it is, exits
+// 1 (not 3: no process serves X) and changes nothing. An empty lock file, and one noting a process
+// (as every version left it), are lock files and are reused.
+TEST_F(StoreLockTest, AFileWhereTheLockFileWouldBeIsNotWrittenOver) {
+    const std::string lockName = path + ".lock", target = path + ".target", nowhere = path + ".nowhere";
+    const auto storeAt = [&](const std::string& name) {
+        AccountStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(name, &error)) << error;
+    };
+    const struct {
+        const char* pszCase;
+        std::function<void()> make;
+        bool bServeLockName;
+        std::string what;  // what hallserverd says the file is
+    } files[] = {
+        {"a store named after the lock file, no database", [&] { storeAt(lockName); }, false,
+         "a database of our servers"},
+        {"a store named after the lock file, a database copied in",
+         [&] {
+             storeAt(lockName);
+             Put(path, Bytes(lockName));
+         },
+         false, "a database of our servers"},
+        {"a store named after the lock file, served", [&] { storeAt(lockName); }, true, "a database of our servers"},
+        {"a symbolic link to a file",
+         [&] {
+             storeAt(path);
+             Put(target, "kept as it is\n");
+             std::remove(lockName.c_str());
+             ASSERT_EQ(0, symlink(target.c_str(), lockName.c_str()));
+         },
+         false, "a symbolic link to " + target},
+        {"a symbolic link to nothing",
+         [&] {
+             storeAt(path);
+             std::remove(lockName.c_str());
+             ASSERT_EQ(0, symlink(nowhere.c_str(), lockName.c_str()));
+         },
+         false, "a symbolic link to " + nowhere},
+        {"a text",
+         [&] {
+             storeAt(path);
+             Put(lockName, "kept as it is too\n");
+         },
+         false, "a file of 18 bytes"},
+    };
+    std::string figures;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.pszCase);
+        for (const std::string& name : {path, lockName, target, nowhere}) servertest::RemoveStoreFiles(name);
+        f.make();
+        servertest::ServerChild server;
+        std::string output;
+        if (f.bServeLockName) ASSERT_TRUE(server.Start(lockName, &output)) << output;
+        const std::set<std::string> before = Listing();
+        const std::string lockBytes = Bytes(lockName), databaseBytes = Bytes(path);
+        const int nExit = servertest::RunSecondServer(path, &output);
+        EXPECT_EQ(1, nExit) << output;
+        EXPECT_NE(std::string::npos, output.find(lockName + ": " + f.what)) << output;
+        EXPECT_NE(std::string::npos, output.find("nothing was changed")) << output;
+        EXPECT_EQ(std::string::npos, output.find("already served")) << output;
+        const bool bKept = lockBytes == Bytes(lockName) && databaseBytes == Bytes(path);
+        EXPECT_TRUE(bKept) << "a file was changed";
+        EXPECT_EQ(Lines(before), Lines(Listing())) << "files were made, changed or removed";
+        EXPECT_FALSE(Exists(nowhere)) << "the link was followed";
+        figures += std::string("  ") + f.pszCase + ": exit " + std::to_string(nExit) + ", " +
+                   (bKept ? "kept" : "CHANGED") + "\n";
+        if (f.bServeLockName) EXPECT_EQ(0, server.Stop());
+        if (f.what == "a database of our servers") {
+            std::string audited;
+            EXPECT_EQ(0, servertest::RunAudit(lockName, &audited)) << audited;
+        }
+    }
+    std::printf("[ figures  ] a file where the lock file would be, a start on the database:\n%s", figures.c_str());
+
+    // Lock files of ours: empty, or noting a process (one long gone, left by a kill).
+    for (const char* pszNote : {"", "4194304\n"}) {
+        SCOPED_TRACE(std::string("a lock file holding \"") + pszNote + "\"");
+        for (const std::string& name : {path, lockName}) servertest::RemoveStoreFiles(name);
+        storeAt(path);
+        Put(lockName, pszNote);
+        AccountStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(path, &error)) << error;
+        EXPECT_EQ(std::to_string(getpid()) + "\n", Bytes(lockName));
+    }
+    for (const std::string& name : {lockName, target}) servertest::RemoveStoreFiles(name);
 }
 
 // A look at the lock (a script's `flock` of the database file or of its lock file) holds it for a
