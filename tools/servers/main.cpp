@@ -345,6 +345,7 @@ int main(int argc, char** argv) {
     if (webPort >= 0) {
         web.SetLedger(&store, &sessions);
         web.SetConnectionLimits(limits);
+        web.SetRequestLog(0);  // the tests' log: nothing a stranger sent stays once he is gone
         if (!web.Start(host, static_cast<uint16_t>(webPort), &error)) {
             std::fprintf(stderr, "hallserverd: web: %s\n", error.c_str());
             lobby.Stop();

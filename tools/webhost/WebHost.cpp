@@ -13,6 +13,7 @@
 #include <memory>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 #include <json/json.h>
 
@@ -31,7 +32,8 @@ namespace {
 
 const size_t kMaxHead = 8192;
 const size_t kMaxBody = 1024 * 1024;
-const size_t kMaxLoggedRequests = 10000;
+const size_t kKeptInput = 4096;  // what a connection's receive buffer keeps once its request is served
+const size_t kOrderDigestDigits = 8;  // of an order number of the host's own
 const int kSplitDelayMs = 20;
 const int kStatusNotStored = -1;  // a receipt whose credit the ledger could not store
 const int kStatusNotLoggedOn = -2;  // a receipt for an order of a user not logged on from its address
@@ -134,6 +136,35 @@ std::string Refusal(int nRet, const char* pszMsg) {
     return ToJson(v);
 }
 
+// What a record of the log takes: the record and its texts.
+size_t LogBytes(const RequestRecord& r) {
+    return sizeof(r) + r.strHead.size() + r.strMethod.size() + r.strTarget.size() + r.strBody.size();
+}
+size_t LogBytes(const OrderRecord& o) { return sizeof(o) + o.strOrderNum.size() + o.strPath.size(); }
+size_t LogBytes(const ReceiptRecord& r) { return sizeof(r) + r.strOrderNum.size() + r.strReceipt.size(); }
+
+// Drops the oldest records of a log until it holds nMaxBytes and nMaxEntries at most; an empty
+// log gives its memory back.
+template <typename Record>
+void TrimLog(std::deque<Record>& log, size_t& nBytes, size_t nMaxBytes, size_t nMaxEntries) {
+    while (!log.empty() && (nBytes > nMaxBytes || log.size() > nMaxEntries)) {
+        nBytes -= LogBytes(log.front());
+        log.pop_front();
+    }
+    if (log.empty()) std::deque<Record>().swap(log);
+}
+
+// Keeps a copy of the record as the log's newest, the oldest going to make room; a record larger
+// than the bound (every record, when the log is off) is not kept.
+template <typename Record>
+void AppendToLog(std::deque<Record>& log, size_t& nBytes, size_t nMaxBytes, const Record& record) {
+    const size_t n = LogBytes(record);
+    if (n > nMaxBytes) return;
+    TrimLog(log, nBytes, nMaxBytes - n, WebHost::kMaxLogEntries - 1);
+    log.push_back(record);
+    nBytes += n;
+}
+
 // The store's gold packs: product identifier and gold.
 struct GoldPack {
     const char* pszProductID;
@@ -163,7 +194,13 @@ const char* Reason(int nCode) {
 
 }  // namespace
 
-WebHost::WebHost() {}
+WebHost::WebHost() {
+    // The secret of the host's own order numbers: another host knows none of them.
+    std::random_device device;
+    char szSecret[33];
+    std::snprintf(szSecret, sizeof(szSecret), "%08x%08x%08x%08x", device(), device(), device(), device());
+    m_strOrderSecret = szSecret;
+}
 
 WebHost::~WebHost() { Stop(); }
 
@@ -194,6 +231,7 @@ void WebHost::Stop() {
     m_Connections.clear();
     m_Acceptor.Reset();
     std::lock_guard<std::mutex> lock(m_Mutex);
+    m_nInputBytes = 0;
     m_Listener.Close();
     m_bRunning = false;
     m_bStopping = false;
@@ -221,25 +259,37 @@ std::string WebHost::GetBaseUrl() const {
     return "http://" + m_strAddress + ":" + std::to_string(m_Listener.wPort);
 }
 
+void WebHost::SetRequestLog(size_t nMaxBytes) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_nMaxLogBytes = nMaxBytes;
+    TrimLog(m_Requests, m_nRequestBytes, nMaxBytes, kMaxLogEntries);
+    TrimLog(m_Orders, m_nOrderBytes, nMaxBytes, kMaxLogEntries);
+    TrimLog(m_Receipts, m_nReceiptBytes, nMaxBytes, kMaxLogEntries);
+}
+
 std::vector<RequestRecord> WebHost::GetRequests() const {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Requests;
+    return std::vector<RequestRecord>(m_Requests.begin(), m_Requests.end());
 }
 
 std::vector<OrderRecord> WebHost::GetOrders() const {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Orders;
+    return std::vector<OrderRecord>(m_Orders.begin(), m_Orders.end());
 }
 
 std::vector<ReceiptRecord> WebHost::GetReceipts() const {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Receipts;
+    return std::vector<ReceiptRecord>(m_Receipts.begin(), m_Receipts.end());
 }
 
 bool WebHost::WaitForRequestCount(size_t nCount, int nTimeoutMs) const {
     std::unique_lock<std::mutex> lock(m_Mutex);
-    return m_Changed.wait_for(lock, std::chrono::milliseconds(nTimeoutMs),
-                              [&] { return m_Requests.size() >= nCount; });
+    return m_Changed.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), [&] { return m_nRequests >= nCount; });
+}
+
+size_t WebHost::GetReceiveBufferBytes() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_nInputBytes;
 }
 
 void WebHost::SetFault(Fault eFault, int nTimes) {
@@ -320,6 +370,8 @@ void WebHost::Run() {
             std::lock_guard<std::mutex> lock(m_Mutex);
             bCloseIdle = m_bCloseIdle;
             m_bCloseIdle = false;
+            m_nInputBytes = 0;
+            for (const auto& entry : m_Connections) m_nInputBytes += entry.second.in.capacity();
             m_Acceptor.SetLimits(m_Limits);
         }
         int nTimeoutMs = -1;
@@ -383,6 +435,8 @@ void WebHost::Run() {
             Connection& c = it->second;
             if (fds[k + 2].revents & (POLLIN | POLLHUP | POLLERR)) Read(c);
             if (!c.closeNow) Serve(c);
+            // A buffer that grew for a large request is given back once the request is served.
+            if (c.in.empty() && c.in.capacity() > kKeptInput) std::string().swap(c.in);
             if (!c.closeNow) Flush(c);
         }
     }
@@ -523,8 +577,8 @@ void WebHost::Serve(Connection& c) {
         Fault eFault = Fault::Stall;
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
-            if (m_Requests.size() >= kMaxLoggedRequests) m_Requests.erase(m_Requests.begin());
-            m_Requests.push_back(record);
+            ++m_nRequests;
+            AppendToLog(m_Requests, m_nRequestBytes, m_nMaxLogBytes, record);
             if (!m_Faults.empty()) {
                 bFault = true;
                 eFault = m_Faults.front();
@@ -768,14 +822,17 @@ WebHost::Reply WebHost::CreateOrder(const std::string& strPath, const std::strin
         if (order.strOrderNum.empty()) return {200, Refusal(4, "用户不存在")};
         order.bInLedger = true;
     }
+    if (order.strOrderNum.empty()) {
+        unsigned nOrder;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            nOrder = m_nNextOrder++;
+        }
+        order.strOrderNum = OwnOrderNumber(nOrder);
+    }
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        if (order.strOrderNum.empty()) {
-            char szNum[32];
-            std::snprintf(szNum, sizeof(szNum), "HW%08u", m_nNextOrder++);
-            order.strOrderNum = szNum;
-        }
-        m_Orders.push_back(order);
+        AppendToLog(m_Orders, m_nOrderBytes, m_nMaxLogBytes, order);
     }
     Json::Value v(Json::objectValue);
     v["ret"] = 0;
@@ -798,17 +855,16 @@ WebHost::Reply WebHost::DeliverReceipt(const std::string& strBody, uint32_t dwPe
     receipt.strOrderNum = itOrder->second;
     receipt.strReceipt = itReceipt->second;
     std::function<int(const ReceiptRecord&)> handler;
-    bool bLedgerOrder = false;
+    hallserver::AccountStore* pLedger = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        for (const OrderRecord& order : m_Orders) {
-            if (order.strOrderNum != receipt.strOrderNum) continue;
-            receipt.bKnownOrder = true;
-            bLedgerOrder = order.bInLedger;
-        }
         handler = m_ReceiptHandler;
+        pLedger = m_pLedger;
     }
-    receipt.nStatus = handler ? handler(receipt) : DecideReceipt(receipt, bLedgerOrder, dwPeer);
+    // The ledger knows the orders of earlier runs too; the host knows its own by their numbers.
+    const uint32_t dwOrderUser = pLedger != nullptr ? pLedger->GetPayOrderUser(receipt.strOrderNum) : 0;
+    receipt.bKnownOrder = dwOrderUser != 0 || IsOwnOrderNumber(receipt.strOrderNum);
+    receipt.nStatus = handler ? handler(receipt) : DecideReceipt(receipt, pLedger, dwOrderUser, dwPeer);
     // The credit could not be stored: neither confirmed nor refused, the client keeps the receipt
     // and delivers it again.
     if (receipt.nStatus == kStatusNotStored) return {200, Refusal(5, "支付确认失败，请稍后再试")};
@@ -816,7 +872,7 @@ WebHost::Reply WebHost::DeliverReceipt(const std::string& strBody, uint32_t dwPe
     if (receipt.nStatus == kStatusNotLoggedOn) return {200, Refusal(6, hallserver::kTextNotLoggedOn)};
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Receipts.push_back(receipt);
+        AppendToLog(m_Receipts, m_nReceiptBytes, m_nMaxLogBytes, receipt);
     }
     Json::Value v(Json::objectValue);
     v["ret"] = 0;
@@ -825,24 +881,35 @@ WebHost::Reply WebHost::DeliverReceipt(const std::string& strBody, uint32_t dwPe
     return {200, ToJson(v)};
 }
 
-int WebHost::DecideReceipt(const ReceiptRecord& receipt, bool bLedgerOrder, uint32_t dwPeer) {
-    hallserver::AccountStore* pLedger = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        pLedger = m_pLedger;
-    }
+int WebHost::DecideReceipt(const ReceiptRecord& receipt, hallserver::AccountStore* pLedger, uint32_t dwOrderUser,
+                           uint32_t dwPeer) {
     if (pLedger == nullptr) return receipt.bKnownOrder ? 1 : 2;
+    // An order of user 0, the host's own: nothing to credit.
+    if (dwOrderUser == 0 && receipt.bKnownOrder) return 1;
     // Only the order's own user, from where he is logged on, has its gold credited.
-    const DWORD dwOrderUser = pLedger->GetPayOrderUser(receipt.strOrderNum);
     if (dwOrderUser != 0 && !MayActFor(dwOrderUser, dwPeer, "web receipt")) return kStatusNotLoggedOn;
-    // The ledger knows the orders of earlier runs too; the receipt must pay for the order's pack.
+    // The receipt must pay for the order's pack.
     const hallserver::LedgerResult eResult =
         pLedger->CreditPayOrder(receipt.strOrderNum, ReceiptGold(receipt.strReceipt), nullptr, nullptr);
     if (eResult == hallserver::LedgerResult::StoreFailed) return kStatusNotStored;
     if (eResult == hallserver::LedgerResult::Ok || eResult == hallserver::LedgerResult::AlreadyDone) return 1;
-    // An order of user 0: nothing to credit.
-    if (eResult == hallserver::LedgerResult::UnknownOrder && receipt.bKnownOrder && !bLedgerOrder) return 1;
     return 2;
+}
+
+std::string WebHost::OwnOrderNumber(unsigned nOrder) const {
+    char szHead[16];
+    std::snprintf(szHead, sizeof(szHead), "HW%08u", nOrder);
+    return szHead + Md5Hex(m_strOrderSecret + szHead).substr(0, kOrderDigestDigits);
+}
+
+bool WebHost::IsOwnOrderNumber(const std::string& strOrderNum) const {
+    if (strOrderNum.size() < 2 + 8 + kOrderDigestDigits || strOrderNum.size() > 2 + 10 + kOrderDigestDigits ||
+        strOrderNum.compare(0, 2, "HW") != 0)
+        return false;
+    const std::string head = strOrderNum.substr(0, strOrderNum.size() - kOrderDigestDigits);
+    if (head.find_first_not_of("0123456789", 2) != std::string::npos) return false;
+    return strOrderNum.compare(head.size(), kOrderDigestDigits,
+                               Md5Hex(m_strOrderSecret + head).substr(0, kOrderDigestDigits)) == 0;
 }
 
 bool WebHost::MayActFor(uint32_t dwUserID, uint32_t dwPeer, const char* pszWhat) {

@@ -14,8 +14,18 @@
 // a receipt delivered again is confirmed again without a second credit. The requests name the
 // user and nothing proves who sends them, so an order for a user, and a receipt for his order,
 // are served only from the address of his live lobby session (the lobby's Sessions), as the
-// lobby's own user services are; the credit goes to the user the order was made for. Without a
-// ledger, the host keeps its orders in memory and confirms a receipt of any order it created.
+// lobby's own user services are; the credit goes to the user the order was made for. The orders
+// the host makes itself (every order without a ledger; with one, those of user 0, the
+// single-player coin packs, who has no account) are kept nowhere: their numbers carry a digest
+// keyed with a secret the host draws when it is made, so it confirms a receipt of any order it
+// created, and of no other, however many it made.
+//
+// What the host keeps of what it was sent. The log of the requests, and of the orders and
+// receipts they made (GetRequests, GetOrders, GetReceipts), is for the tests: it keeps the newest
+// up to a bound in bytes, and a host that serves players turns it off (SetRequestLog), so that
+// nothing a stranger sent stays once his connection is gone. A connection's receive buffer grows
+// with the request on its way (a head of at most 8 KB and a body of at most 1 MB) and is given
+// back once the request is served.
 //
 // Orders are answered {"ret":0,"ordernum":...,"msg":...} (plus "responseXML" for bill orders),
 // refusals {"ret":<not 0>,"msg":...}, receipts {"ret":0,"status":...,"ordernum":...}.
@@ -61,7 +71,7 @@ struct RequestRecord {
     std::string strBody;
 };
 
-// An order the host created.
+// An order the host created (the log's record of it).
 struct OrderRecord {
     std::string strOrderNum;
     std::string strPath;  // "/Bill/Create.aspx" or "/PayPhone/CreateApple.aspx"
@@ -77,7 +87,7 @@ struct OrderRecord {
 struct ReceiptRecord {
     std::string strOrderNum;
     std::string strReceipt;  // the decoded receipt text
-    bool bKnownOrder = false;
+    bool bKnownOrder = false;  // an order of the host's own or of the ledger's
     int nStatus = 0;  // what the host answered: 1 confirmed, 2 refused
 };
 
@@ -107,11 +117,20 @@ public:
     // "http://ADDRESS:PORT", the base address the client puts before the paths.
     std::string GetBaseUrl() const;
 
+    // The log of the requests, and of the orders and receipts they made, keeps the newest of each:
+    // at most kMaxLogEntries whose records and texts take at most nMaxBytes; 0 turns it off and
+    // empties it. On with kDefaultLogBytes until set.
+    static constexpr size_t kDefaultLogBytes = size_t(8) << 20;
+    static constexpr size_t kMaxLogEntries = 10000;
+    void SetRequestLog(size_t nMaxBytes);
+    // What the log keeps, oldest first.
     std::vector<RequestRecord> GetRequests() const;
     std::vector<OrderRecord> GetOrders() const;
     std::vector<ReceiptRecord> GetReceipts() const;
-    // Waits until at least nCount requests have arrived; false after the time-out.
+    // Waits until at least nCount requests have arrived, logged or not; false after the time-out.
     bool WaitForRequestCount(size_t nCount, int nTimeoutMs) const;
+    // The bytes the connections' receive buffers take, as of the loop's last pass.
+    size_t GetReceiveBufferBytes() const;
 
     // Fault injection: the next nTimes requests get the fault (after those set before).
     void SetFault(Fault eFault, int nTimes = 1);
@@ -193,7 +212,13 @@ private:
                 uint32_t dwPeer);
     Reply CreateOrder(const std::string& strPath, const std::string& strQuery, uint32_t dwPeer);
     Reply DeliverReceipt(const std::string& strBody, uint32_t dwPeer);
-    int DecideReceipt(const ReceiptRecord& receipt, bool bLedgerOrder, uint32_t dwPeer);
+    // With the ledger and the user of the order it keeps (0: it keeps none).
+    int DecideReceipt(const ReceiptRecord& receipt, hallserver::AccountStore* pLedger, uint32_t dwOrderUser,
+                      uint32_t dwPeer);
+    // The number of the host's own nOrder-th order: "HW", nOrder in at least 8 digits, and the first
+    // digits of the digest of both with the host's secret; whether a number is one of them.
+    std::string OwnOrderNumber(unsigned nOrder) const;
+    bool IsOwnOrderNumber(const std::string& strOrderNum) const;
     // Whether a request from that address may act for the user: he has a live lobby session
     // there. A refusal is logged.
     bool MayActFor(uint32_t dwUserID, uint32_t dwPeer, const char* pszWhat);
@@ -207,6 +232,7 @@ private:
     bool m_bCloseIdle = false;   // under m_Mutex
     bool m_bIdleClosed = false;  // under m_Mutex
     std::string m_strAddress;
+    std::string m_strOrderSecret;  // drawn by the constructor, then only read
     hallserver::LoopbackListener m_Listener;  // the listening socket, the wake-up pipe, the port
 
     // Loop thread only.
@@ -216,10 +242,14 @@ private:
 
     // Under m_Mutex.
     unsigned m_nAccepted = 0;
+    size_t m_nRequests = 0;    // requests arrived
+    size_t m_nInputBytes = 0;  // the connections' receive buffers at the loop's last pass
     std::deque<Fault> m_Faults;
-    std::vector<RequestRecord> m_Requests;
-    std::vector<OrderRecord> m_Orders;
-    std::vector<ReceiptRecord> m_Receipts;
+    size_t m_nMaxLogBytes = kDefaultLogBytes;
+    std::deque<RequestRecord> m_Requests;
+    std::deque<OrderRecord> m_Orders;
+    std::deque<ReceiptRecord> m_Receipts;
+    size_t m_nRequestBytes = 0, m_nOrderBytes = 0, m_nReceiptBytes = 0;  // what each log's records take
     unsigned m_nNextOrder = 1;
     std::function<int(const ReceiptRecord&)> m_ReceiptHandler;
     hallserver::AccountStore* m_pLedger = nullptr;

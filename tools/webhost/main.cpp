@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     hallweb::WebHost web;
+    web.SetRequestLog(0);  // the tests' log: nothing a stranger sent stays once he is gone
     std::string error;
     if (!web.Start(host, static_cast<uint16_t>(port), &error)) {
         std::fprintf(stderr, "hallwebhostd: %s\n", error.c_str());

@@ -1,5 +1,6 @@
 // Our web host: orders signed the two ways the client signs them, refusals, receipts and the
-// receipt hook, requests it will not serve, and the ledger that a receipt credits.
+// receipt hook, requests it will not serve, the ledger that a receipt credits, and what the host
+// keeps of what it was sent.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -515,5 +516,130 @@ TEST(WebHostPages, ServeTheHallsLinksAndCheckTheAgentDigest) {
         EXPECT_NE(reply.find(c.text), std::string::npos) << c.target << " -> " << reply;
         EXPECT_EQ(reply.find("<b>"), std::string::npos) << c.target;
     }
+    host.Stop();
+}
+
+namespace {
+
+std::string ShopOrderTarget(DWORD dwUserID) {
+    const std::string user = std::to_string(dwUserID);
+    return "/PayPhone/CreateApple.aspx?userId=" + user + "&money=6&score=108000&Sign=" +
+           Md5(user + "6108000" + hallweb::kShopSignKey);
+}
+
+std::string ReceiptBody(const std::string& num, const std::string& receipt) {
+    return "json=" + UrlEncode(receipt.c_str()) + "&ordernum=" + num;
+}
+
+}  // namespace
+
+// What strangers post, large bodies, to the receipt path (whose receipt text the receipts' log
+// keeps too) and to a path that does not exist. The log (the tests' view of what came: the
+// requests, and the orders and receipts they made) keeps the newest within its bound in bytes.
+// Turned off, as hallserverd runs, it is emptied and keeps nothing more, while every answer is
+// what it was: an order of user 0 (kept nowhere) has its receipt confirmed again and again, a
+// made-up order is refused, an order for a user without a session is refused, and the player's
+// order is the ledger's and credited once.
+TEST(WebHostMemory, TheLogKeepsTheNewestWithinItsBoundAndOffKeepsNothing) {
+    hallserver::AccountStore store;
+    store.AddDemoAccounts();
+    LoggedOn sessions;  // demo01 from 127.0.0.1
+    sessions.SetLogWriter([](const std::string&) {});
+    hallweb::WebHost host;
+    host.SetLedger(&store, &sessions);
+    ASSERT_TRUE(host.Start("127.0.0.1", 0));
+    const uint16_t wPort = host.GetPort();
+    const size_t kLogBytes = 1 << 20, kBody = kLogBytes / 4;
+    host.SetRequestLog(kLogBytes);
+    const std::string largeReceipt = ReceiptBody("HW00000001", std::string(kBody, 'r'));
+    const std::string largeBody(kBody, 'x');
+    const size_t kPosts = kLogBytes / kBody + 3;
+    for (size_t i = 0; i < kPosts; ++i) {
+        ASSERT_EQ(2, PostFrom("127.0.0.7", wPort, "/PayPhone/EnditApple.aspx", largeReceipt)["status"].asInt()) << i;
+        ASSERT_EQ(1, PostFrom("127.0.0.8", wPort, "/nothing", largeBody)["ret"].asInt()) << i;
+    }
+    ASSERT_EQ(0, PostFrom("127.0.0.9", wPort, ShopOrderTarget(0), "")["ret"].asInt());
+    const std::vector<hallweb::RequestRecord> requests = host.GetRequests();
+    const std::vector<hallweb::ReceiptRecord> receipts = host.GetReceipts();
+    size_t nRequestBytes = 0, nReceiptBytes = 0;
+    for (const hallweb::RequestRecord& r : requests) nRequestBytes += r.strHead.size() + r.strBody.size();
+    for (const hallweb::ReceiptRecord& r : receipts) nReceiptBytes += r.strOrderNum.size() + r.strReceipt.size();
+    std::printf("[ figures  ] %zu posts of %zu KB: a log of %zu KB keeps %zu requests (%zu bytes), %zu receipts "
+                "(%zu bytes)\n",
+                2 * kPosts, kBody >> 10, kLogBytes >> 10, requests.size(), nRequestBytes, receipts.size(),
+                nReceiptBytes);
+    EXPECT_LE(nRequestBytes, kLogBytes);
+    EXPECT_LE(nReceiptBytes, kLogBytes);
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(ShopOrderTarget(0), requests.back().strTarget) << "the newest is kept";
+    EXPECT_EQ(largeBody, requests[requests.size() - 2].strBody);
+    ASSERT_FALSE(receipts.empty());
+    EXPECT_EQ(kBody, receipts.back().strReceipt.size());
+    EXPECT_EQ(1u, host.GetOrders().size());
+
+    host.SetRequestLog(0);
+    EXPECT_TRUE(host.GetRequests().empty());
+    EXPECT_TRUE(host.GetOrders().empty());
+    EXPECT_TRUE(host.GetReceipts().empty());
+    hallserver::Account before;
+    ASSERT_TRUE(store.FindUser(10001, &before));
+    const std::string pack = "{\"product_id\":\"b.x1\"}";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(2, PostFrom("127.0.0.7", wPort, "/PayPhone/EnditApple.aspx", largeReceipt)["status"].asInt());
+        EXPECT_EQ(1, PostFrom("127.0.0.8", wPort, "/nothing", largeBody)["ret"].asInt());
+        EXPECT_EQ(6, PostFrom("127.0.0.8", wPort, ShopOrderTarget(10002), "")["ret"].asInt()) << "no session";
+        const std::string coins = PostFrom("127.0.0.9", wPort, ShopOrderTarget(0), "")["ordernum"].asString();
+        ASSERT_FALSE(coins.empty());
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(1, PostFrom("127.0.0.9", wPort, "/PayPhone/EnditApple.aspx", ReceiptBody(coins, pack))["status"]
+                             .asInt());
+        std::string madeUp = coins;
+        madeUp.back() = madeUp.back() == '0' ? '1' : '0';
+        EXPECT_EQ(2, PostFrom("127.0.0.9", wPort, "/PayPhone/EnditApple.aspx", ReceiptBody(madeUp, pack))["status"]
+                         .asInt());
+        const std::string num = PostFrom("127.0.0.1", wPort, ShopOrderTarget(10001), "")["ordernum"].asString();
+        ASSERT_FALSE(num.empty());
+        EXPECT_EQ(1, PostFrom("127.0.0.1", wPort, "/PayPhone/EnditApple.aspx", ReceiptBody(num, pack))["status"].asInt());
+        EXPECT_EQ(1, PostFrom("127.0.0.1", wPort, "/PayPhone/EnditApple.aspx", ReceiptBody(num, pack))["status"].asInt());
+    }
+    hallserver::Account after;
+    ASSERT_TRUE(store.FindUser(10001, &after));
+    EXPECT_EQ(before.lBankScore + 3 * 108000, after.lBankScore);
+    EXPECT_TRUE(host.GetRequests().empty());
+    EXPECT_TRUE(host.GetOrders().empty());
+    EXPECT_TRUE(host.GetReceipts().empty());
+    host.Stop();
+}
+
+// A kept connection (Keep-Alive) that posted a megabyte and stays open does not keep the buffer
+// its request took once it is answered.
+TEST(WebHostMemory, AKeptConnectionGivesBackTheBufferOfALargeRequest) {
+    const size_t kLargeBody = 1024 * 1024 - 64;  // about the most the host takes
+    hallweb::WebHost host;
+    host.SetRequestLog(0);
+    ASSERT_TRUE(host.Start("127.0.0.1", 0));
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(host.GetPort());
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)));
+    const std::string request = "POST /nothing HTTP/1.0\r\nConnection: Keep-Alive\r\nContent-Length: " +
+                                std::to_string(kLargeBody) + "\r\n\r\n" + std::string(kLargeBody, 'x');
+    ASSERT_EQ(ssize_t(request.size()), send(fd, request.data(), request.size(), MSG_NOSIGNAL));
+    std::string reply;
+    char buf[4096];
+    for (ssize_t n; reply.find("}") == std::string::npos && (n = recv(fd, buf, sizeof(buf), 0)) > 0;)
+        reply.append(buf, size_t(n));
+    EXPECT_EQ(0u, reply.rfind("HTTP/1.0 404", 0)) << reply;
+    EXPECT_NE(std::string::npos, reply.find("Connection: Keep-Alive")) << reply;
+    // Another connection's answer: the loop has ended the pass that answered the first.
+    EXPECT_EQ(1, PostFrom("127.0.0.1", host.GetPort(), "/nothing", "")["ret"].asInt());
+    const size_t nBytes = host.GetReceiveBufferBytes();
+    std::printf("[ figures  ] a kept connection that posted %zu bytes keeps a buffer of %zu bytes\n", kLargeBody,
+                nBytes);
+    EXPECT_LT(nBytes, size_t(64 * 1024));
+    close(fd);
     host.Stop();
 }

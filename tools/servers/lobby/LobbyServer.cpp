@@ -338,9 +338,17 @@ void LobbyServer::SendText(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, size_t 
     SendLocked(conn, wMainCmdID, wSubCmdID, record.Bytes(), record.Size());
 }
 
-// Rank list 0: the largest bank balances; rank list 1 (the one the ranking dialog shows): the
-// largest fortunes, bank and games together.
 std::vector<BYTE> LobbyServer::BuildRankPayload() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return RankPayloadLocked();
+}
+
+// Rank list 0: the largest bank balances; rank list 1 (the one the ranking dialog shows): the
+// largest fortunes, bank and games together. A read of every user and balance, so at most one per
+// kRankListLifetime (a clock set back reads again).
+const std::vector<BYTE>& LobbyServer::RankPayloadLocked() const {
+    const Clock::time_point now = NowLocked();
+    if (m_bRankRead && now >= m_RankReadAt && now - m_RankReadAt < kRankListLifetime) return m_RankPayload;
     std::vector<RankEntry> entries = m_Store.GetRankEntries();
     std::vector<RankEntry> byBank = entries;
     std::stable_sort(byBank.begin(), byBank.end(),
@@ -355,7 +363,10 @@ std::vector<BYTE> LobbyServer::BuildRankPayload() const {
     for (size_t i = 0; i < nBank; ++i, off += RANK_ITEM_SIZE) WriteRankItem(record, off, byBank[i], 0, byBank[i].lBankScore);
     for (size_t i = 0; i < nTotal; ++i, off += RANK_ITEM_SIZE)
         WriteRankItem(record, off, entries[i], 1, entries[i].lTotalScore);
-    return record.Data();
+    m_RankPayload = record.Data();
+    m_RankReadAt = now;
+    m_bRankRead = true;
+    return m_RankPayload;
 }
 
 void LobbyServer::SendTransferFailure(ConnId conn, LedgerResult eResult) {
@@ -453,7 +464,7 @@ bool LobbyServer::OnUserService(ConnId conn, WORD wSubCmdID, const BYTE* pData, 
             if (checkTurn(dwUserID)) OnChangeBankPass(conn, dwUserID, pData);
         return true;
     case SUBID_GP_QUERY_RANK: {
-        const std::vector<BYTE> payload = BuildRankPayload();
+        const std::vector<BYTE>& payload = RankPayloadLocked();
         SendLocked(conn, MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_RANK, payload.data(), payload.size());
         return true;
     }
@@ -675,7 +686,7 @@ bool LobbyServer::OnMobile(ConnId conn, WORD wSubCmdID, const BYTE* pData, WORD 
             OnTaskReward(conn, dwUserID, ReadWordLE(pData + 4));
         return true;
     case SUBID_GP_RANK_LIST: {
-        const std::vector<BYTE> payload = BuildRankPayload();
+        const std::vector<BYTE>& payload = RankPayloadLocked();
         SendLocked(conn, MAINID_GP_MOBILE, SUBID_GP_RANK_LIST, payload.data(), payload.size());
         return true;
     }

@@ -208,7 +208,11 @@ public:
     // The announcements sent on entering the hall (our Chinese defaults at first); texts longer
     // than a slot are cut.
     void SetNotices(const std::vector<std::string>& notices);
-    // The answer to a rank request as it would go out now: u16 count, then the records.
+    // The answer to a rank request as it would go out now: u16 count, then the records. The rank
+    // lists, which anyone may ask for without logging on, are read from the store at most once per
+    // kRankListLifetime on the lobby's clock however many ask, and answered from that read
+    // meanwhile: a new or richer player shows within that while.
+    static constexpr std::chrono::seconds kRankListLifetime{1};
     std::vector<BYTE> BuildRankPayload() const;
 
 protected:
@@ -266,6 +270,8 @@ private:
     std::vector<tagGameServer> ServerRecordsLocked() const;
     // Tells the store the kinds of the listed rooms.
     void ServeListedKindsLocked();
+    // The rank lists' answer, read again from the store when the last read is kRankListLifetime old.
+    const std::vector<BYTE>& RankPayloadLocked() const;
 
     AccountStore& m_Store;
     std::unique_ptr<Sessions> m_pOwnSessions;  // when none were given
@@ -276,6 +282,10 @@ private:
     std::vector<std::string> m_Notices;
     std::map<DWORD, ConnId> m_UserConns;  // the newest connection of each user
     bool m_bCheckTurnTaken = false;       // the request being served has its turn to check a password
+    // The rank lists' answer as last read from the store, and when (none yet: m_bRankRead false).
+    mutable std::vector<BYTE> m_RankPayload;
+    mutable Clock::time_point m_RankReadAt;
+    mutable bool m_bRankRead = false;
 };
 
 }  // namespace hallserver

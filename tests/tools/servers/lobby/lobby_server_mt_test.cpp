@@ -1,8 +1,11 @@
 // The loopback lobby server, spoken to over 127.0.0.1 by a bare client of the packet protocol.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "LedgerAuditSupport.h"
 #include "LobbyServer.h"
@@ -355,6 +358,93 @@ TEST_F(LobbyServerTest, StalledServerAnswersAfterRelease) {
     EXPECT_EQ(1u, lobby->GetReceived().size());  // the logon only: nothing read since
     lobby->SetStalled(false);
     EXPECT_TRUE(Next(client, 100, 103));
+}
+
+// The rank lists need no logon, so anyone may ask for them as often as he likes: the lobby reads
+// them from the store at most once per kRankListLifetime on its clock. A flood from 31 machines
+// within that while gets the lists of that one read, though a player registers and players grow
+// rich meanwhile (a second read would show them). The first request after the while reads the
+// store again: the newcomers are in their places, each list in its order.
+TEST_F(LobbyServerTest, RankListsAreReadFromTheStoreOncePerLifetimeHoweverManyAsk) {
+    std::atomic<long long> nOffsetMs{0};
+    const PacketServer::Clock::time_point start = PacketServer::Clock::now();
+    lobby->SetClock([&] { return start + std::chrono::milliseconds(nOffsetMs.load()); });
+    const WORD kAsks[][2] = {{MAINID_GP_USER_SERVICE, SUBID_GP_QUERY_RANK}, {MAINID_GP_MOBILE, SUBID_GP_RANK_LIST}};
+    const auto ask = [&](RawTestClient& link, size_t nKind) {
+        ClientPacket p;
+        if (!link.Send(kAsks[nKind][0], kAsks[nKind][1]) || !link.WaitFor(kAsks[nKind][0], kAsks[nKind][1], &p, kWaitMs))
+            return std::vector<BYTE>{0xBA, 0xD0};
+        return p.data;
+    };
+    RawTestClient asker;
+    Connect(asker);
+    const std::vector<BYTE> read = ask(asker, 0);
+    ASSERT_EQ(2 + 6 * RANK_ITEM_SIZE, read.size());
+
+    Account newcomer;
+    const std::string pass = Digest("abc123");
+    ASSERT_EQ(RegisterCheck::Ok, store.Register("richer01", pass, pass, "新来的富翁", 1, 0, &newcomer));
+    ASSERT_TRUE(store.SetBankScore(newcomer.dwUserID, 5000000));
+    ASSERT_TRUE(store.SetGameScore(10003, 163, 9000000));
+
+    const size_t kMachines = 31, kLinksEach = 4, kRounds = 4;
+    std::vector<std::unique_ptr<RawTestClient>> links;
+    for (size_t m = 0; m < kMachines; ++m)
+        for (size_t k = 0; k < kLinksEach; ++k) {
+            links.emplace_back(new RawTestClient());
+            ASSERT_TRUE(links.back()->Connect("127.0.0.1", lobby->GetPort(), kWaitMs, "127.0.1." + std::to_string(m + 1)));
+        }
+    const auto t0 = std::chrono::steady_clock::now();
+    size_t nAnswers = 0, nSame = 0;
+    for (size_t r = 0; r < kRounds; ++r) {
+        for (auto& link : links) ASSERT_TRUE(link->Send(kAsks[r % 2][0], kAsks[r % 2][1]));
+        for (auto& link : links) {
+            ClientPacket p;
+            if (!link->WaitFor(kAsks[r % 2][0], kAsks[r % 2][1], &p, kWaitMs)) continue;
+            ++nAnswers;
+            if (p.data == read) ++nSame;
+        }
+    }
+    const double dMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("[ figures  ] %zu rank lists to %zu links from %zu machines in %.0f ms\n", nAnswers, links.size(),
+                kMachines, dMs);
+    EXPECT_EQ(links.size() * kRounds, nAnswers);
+    EXPECT_EQ(nAnswers, nSame) << "answers with lists read again within the while";
+    EXPECT_EQ(read, lobby->BuildRankPayload());
+
+    nOffsetMs = (LobbyServer::kRankListLifetime - std::chrono::milliseconds(1)).count();
+    EXPECT_EQ(read, ask(asker, 1));
+    nOffsetMs = std::chrono::milliseconds(LobbyServer::kRankListLifetime).count();
+    const std::vector<BYTE> lists = ask(asker, 1);
+    ASSERT_EQ(2 + 8 * RANK_ITEM_SIZE, lists.size());
+    EXPECT_EQ(8, U16(lists, 0));
+    Account demo03;
+    ASSERT_TRUE(store.FindUser(10003, &demo03));
+    const struct {
+        WORD wList;
+        size_t nIndex;  // place in the whole answer
+        DWORD dwGameID;
+        int64 lValue;
+    } expected[] = {
+        {0, 0, newcomer.dwGameID, 5000000},
+        {1, 4, demo03.dwGameID, demo03.lBankScore + 9000000},
+        {1, 5, newcomer.dwGameID, 5000000},
+    };
+    for (const auto& e : expected) {
+        const size_t off = 2 + e.nIndex * RANK_ITEM_SIZE;
+        EXPECT_EQ(e.wList, U16(lists, off + 4)) << e.nIndex;
+        EXPECT_EQ(e.lValue, I64(lists, off + 38)) << e.nIndex;
+        EXPECT_EQ(int64(e.dwGameID), I64(lists, off + 46)) << e.nIndex;
+    }
+    EXPECT_EQ("新来的富翁", Text(lists, 2 + 6, 32));
+    for (size_t i = 1; i < 8; ++i) {
+        const size_t off = 2 + i * RANK_ITEM_SIZE;
+        if (i == 4) continue;  // list 1 starts
+        EXPECT_EQ(U16(lists, off - RANK_ITEM_SIZE + 4), U16(lists, off + 4)) << i;
+        EXPECT_GE(I64(lists, off - RANK_ITEM_SIZE + 38), I64(lists, off + 38)) << i;
+    }
+    EXPECT_EQ(lists, ask(*links.front(), 0));
+    EXPECT_EQ(lists, lobby->BuildRankPayload());
 }
 
 TEST(LobbyServerStart, OnlyLoopbackAddresses) {
