@@ -113,8 +113,9 @@ void Help() {
                 "\nConnections: a machine holds at most a 32nd of a server (at least %zu). At the bound a\n"
                 "newcomer from a machine below its share takes the place of a connection of the machine\n"
                 "holding the most, if it holds two more (a closing one first, then one not logged on, one\n"
-                "bound by a request, an idle one logged on), never of a person seated at a table nor of a\n"
-                "machine's %zu oldest waiting requests; else it is refused and told the server is full.\n"
+                "bound by a request, an idle one logged on, seated or not), never of a person with gold at\n"
+                "stake (a hand's stake, a round's bet, a fish seat) nor of a machine's %zu oldest waiting\n"
+                "requests; else it is refused and told the server is full.\n"
                 "A closed connection leaves nothing behind.\n",
                 static_cast<long long>(rules.firstDelay.count()),
                 static_cast<long long>(rules.maxAccountDelay.count() / 1000),

@@ -22,8 +22,9 @@
 //      two more than the newcomer's (after the exchange it still holds no fewer: two addresses
 //      never push each other out in turn); when none of that address's may go, of the next that
 //      holds the most, as long as it holds two more; else it is refused.
-// Never pushed out: a connection whose user is in a hand or round (in a room: a person seated at a
-// table, whom the seats bound), and an address's first nKeptWaitsPerAddress connections whose
+// Never pushed out: a connection whose user is in a hand or round (in a room: a person with gold at
+// stake in its ledger, a hand's stake, a round's bet or a fish seat; one merely seated goes like
+// the rest, RoomServer.h), and an address's first nKeptWaitsPerAddress connections whose
 // request waits (held for its turn, arrived and not served yet, or not read since it was accepted:
 // its request may have come with it). An address's other waiting connections go like the rest of
 // its connections, so that waits from 32 addresses cannot fill a bound (they keep 64 of

@@ -162,8 +162,8 @@ protected:
     virtual void OnRefusedRequest(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) {}
     // The connection is gone (also for every connection when the server stops).
     virtual void OnConnectionClosed(ConnId conn) {}
-    // The connections whose user is in a hand or round (a room's seated persons): never pushed out
-    // for a newcomer. Asked when newcomers come.
+    // The connections whose user is in a hand or round (a room's persons with gold at stake, not
+    // those merely seated): never pushed out for a newcomer. Asked when newcomers come.
     virtual std::vector<ConnId> GetConnectionsInPlayLocked() const { return {}; }
 
     // Helpers for the hooks and for derived public operations; m_Mutex must be held.

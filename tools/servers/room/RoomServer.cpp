@@ -450,11 +450,25 @@ void RoomServer::OnConnectionClosed(ConnId conn) {
     if (pUser && pUser->conn == conn) RemoveUserLocked(dwUserID);
 }
 
+// A person is in play while the room's ledger holds gold of his at stake: a seat alone is not.
 std::vector<ConnId> RoomServer::GetConnectionsInPlayLocked() const {
+    std::set<DWORD> staked(m_FishSeats);
+    for (const auto& slot : m_Stakes) staked.insert(slot.second.begin(), slot.second.end());
     std::vector<ConnId> conns;
     for (const RoomUser& user : m_Users)
-        if (!user.bBot && IsSeated(user)) conns.push_back(user.conn);
+        if (!user.bBot && staked.count(user.dwUserID) != 0) conns.push_back(user.conn);
     return conns;
+}
+
+void RoomServer::EndStakesLocked(const std::string& strSlot, const std::vector<DWORD>& persons) {
+    auto slot = m_Stakes.find(strSlot);
+    if (slot == m_Stakes.end()) return;
+    if (persons.empty()) {
+        m_Stakes.erase(slot);
+        return;
+    }
+    for (DWORD dwUserID : persons) slot->second.erase(dwUserID);
+    if (slot->second.empty()) m_Stakes.erase(slot);
 }
 
 // The password's digest opens the room. The digest of the empty password opens it only with the
@@ -694,6 +708,7 @@ bool RoomServer::HoldStake(const std::string& strSlot, DWORD dwUserID, int64 lAm
         if (pUser && eResult == LedgerResult::StoreFailed) TellStoreFailingLocked(*pUser);
         return false;
     }
+    m_Stakes[strSlot].insert(dwUserID);
     if (pScore) *pScore = lScore;
     return true;
 }
@@ -723,6 +738,11 @@ bool RoomServer::SettleStakes(const std::string& strSlot, const std::vector<Sett
             std::fprintf(stderr, "room %s: %s refused by the ledger (%d)\n", m_strHoldOwner.c_str(), strRef.c_str(),
                          static_cast<int>(eResult));
     }
+    // The hand or round is over for its persons: the game shows its result now (also after a
+    // refusal, said above; what it left held goes back when the room stops).
+    std::vector<DWORD> settled;
+    for (const SettleEntry& entry : persons) settled.push_back(entry.dwUserID);
+    if (!settled.empty()) EndStakesLocked(strSlot, settled);
     for (size_t i = 0; i < persons.size() && i < scores.size(); ++i)
         if (RoomUser* pUser = FindUserLocked(persons[i].dwUserID)) CopyScoreLocked(*pUser, scores[i]);
     for (const SettleEntry& entry : results) {
@@ -742,6 +762,8 @@ void RoomServer::VoidStakes(const std::string& strSlot, const std::vector<DWORD>
     }
     if (!users.empty() && persons.empty()) return;
     const LedgerResult eResult = m_Store.GetLedger().Void(PlaceOf(strSlot), persons, "void");
+    // Given back, or owed back: nothing of theirs is at stake there any more.
+    if (eResult == LedgerResult::Ok || eResult == LedgerResult::Owed) EndStakesLocked(strSlot, persons);
     if (eResult != LedgerResult::Ok) return;
     for (RoomUser& user : m_Users)
         if (!user.bBot && (persons.empty() || std::find(persons.begin(), persons.end(), user.dwUserID) != persons.end()))
@@ -774,7 +796,10 @@ LedgerResult RoomServer::ExchangeToSeat(DWORD dwUserID, int64 lAmount) {
     int64 lScore = 0;
     const LedgerResult eResult =
         m_Store.GetLedger().SeatExchange(dwUserID, m_Config.wKindID, lAmount, "fish exchange", &lScore);
-    if (eResult == LedgerResult::Ok) CopyScoreLocked(*pUser, lScore);
+    if (eResult == LedgerResult::Ok) {
+        m_FishSeats.insert(dwUserID);
+        CopyScoreLocked(*pUser, lScore);
+    }
     if (eResult == LedgerResult::StoreFailed) TellStoreFailingLocked(*pUser);
     return eResult;
 }
@@ -787,13 +812,23 @@ void RoomServer::TellStoreFailingLocked(const RoomUser& user) {
     SendRoomText(*this, user.dwUserID, kTextStoreFailing);
 }
 
+// A seat its shots have emptied holds nothing at stake (the game gives back no empty seat); a catch
+// or an exchange fills it again.
 LedgerResult RoomServer::SyncSeat(DWORD dwUserID, int64 lSeat) {
-    return m_Store.GetLedger().SeatSync(dwUserID, m_Config.wKindID, lSeat, "fish play");
+    const LedgerResult eResult = m_Store.GetLedger().SeatSync(dwUserID, m_Config.wKindID, lSeat, "fish play");
+    if (eResult == LedgerResult::Ok || eResult == LedgerResult::Owed) {
+        if (lSeat > 0)
+            m_FishSeats.insert(dwUserID);
+        else
+            m_FishSeats.erase(dwUserID);
+    }
+    return eResult;
 }
 
 LedgerResult RoomServer::ReturnSeat(DWORD dwUserID, int64 lSeat) {
     int64 lScore = 0;
     const LedgerResult eResult = m_Store.GetLedger().SeatReturn(dwUserID, m_Config.wKindID, lSeat, "fish leave", &lScore);
+    if (eResult == LedgerResult::Ok || eResult == LedgerResult::Owed) m_FishSeats.erase(dwUserID);
     RoomUser* pUser = FindUserLocked(dwUserID);
     if (eResult == LedgerResult::Ok && pUser && !pUser->bBot) CopyScoreLocked(*pUser, lScore);
     return eResult;

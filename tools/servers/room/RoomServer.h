@@ -24,6 +24,15 @@
 // with the run: what an earlier run left held is given back when the room starts, and what is
 // still held when it stops. A settlement the store cannot keep is owed; the room's clock
 // retries it and the room shows the ledger's scores once it is paid.
+//
+// In play (never pushed out for a newcomer at the room's bounds, ConnectionLimits.h): a person
+// with gold at stake in the ledger now, as the room's games hold and give it back: a stake of a
+// hand or a bet of a round from the hold until the slot is settled or voided for him (also once
+// he has stood up: his hand or round plays on), and a fish seat while it holds gold, from the
+// exchange until it goes back or his shots empty it. A person merely seated, watching a round or
+// waiting for the next hand, is not in play: his connection may go like any idle one of his
+// machine, and his game sees him leave as when his client drops. So sitting down keeps no place;
+// only gold at stake does.
 #pragma once
 
 #include <atomic>
@@ -152,8 +161,7 @@ protected:
     bool OnMessage(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
     void OnRefusedRequest(ConnId conn, WORD wMainCmdID, WORD wSubCmdID, const BYTE* pData, WORD wDataSize) override;
     void OnConnectionClosed(ConnId conn) override;
-    // The connections of the persons seated at a table: a newcomer never takes their places, and
-    // the seats bound them.
+    // The connections of the persons in play (see the header): a newcomer never takes their places.
     std::vector<ConnId> GetConnectionsInPlayLocked() const override;
 
 private:
@@ -197,6 +205,8 @@ private:
     LedgerResult ExchangeToSeat(DWORD dwUserID, int64 lAmount) override;
     LedgerResult SyncSeat(DWORD dwUserID, int64 lSeat) override;
     LedgerResult ReturnSeat(DWORD dwUserID, int64 lSeat) override;
+    // The persons' stakes that a slot held end (every stake of the slot when persons is empty).
+    void EndStakesLocked(const std::string& strSlot, const std::vector<DWORD>& persons);
     // What the ledger still owes, applied on the room's clock; the persons' copies follow it.
     void RetryOwedLocked();
     // A stake, bet or exchange of the person that the store could not take: he is told why (no
@@ -255,6 +265,11 @@ private:
     std::string m_strRunStamp;  // this run's mark on its slots: a slot of an earlier run is never reused
 
     std::map<DWORD, std::chrono::steady_clock::time_point> m_StoreFailingTold;  // by person
+    // Who is in play: the persons whose stakes each slot holds (HoldStake until SettleStakes or
+    // VoidStakes), and those whose fish seat holds gold (ExchangeToSeat until ReturnSeat, or a
+    // sync that empties it).
+    std::map<std::string, std::set<DWORD>> m_Stakes;
+    std::set<DWORD> m_FishSeats;
     std::unique_ptr<RoomGame> m_pGame;
     GameClockThread m_GameClock;
     static constexpr DWORD kFirstGameBotID = 0xB0000001;  // the game's bots; other users have smaller ids

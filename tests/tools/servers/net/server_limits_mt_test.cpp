@@ -43,6 +43,16 @@ long long MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
+// Receives until one of the two commands comes: true for the first; *pLast is the last packet.
+bool Answered(RawTestClient& link, WORD wMain, WORD wYes, WORD wNo, ClientPacket* pLast = nullptr) {
+    ClientPacket p;
+    while (link.Receive(p, kWaitMs) == RecvResult::Packet) {
+        if (pLast) *pLast = p;
+        if (p.wMainCmdID == wMain && (p.wSubCmdID == wYes || p.wSubCmdID == wNo)) return p.wSubCmdID == wYes;
+    }
+    return false;
+}
+
 // A client of either server: the lobby's speaks the packet protocol, the web host's HTTP.
 class Client {
 public:
@@ -680,15 +690,6 @@ TEST(PacketServerLimitsTest, ThrowAwayAccountsOnFewOrManyMachinesLeaveAPlayerRoo
         }
         return accounts[i];
     };
-    // Receives until one of the two commands comes: true for the first.
-    const auto answered = [](RawTestClient& link, WORD wMain, WORD wYes, WORD wNo, ClientPacket* pLast = nullptr) {
-        ClientPacket p;
-        while (link.Receive(p, kWaitMs) == RecvResult::Packet) {
-            if (pLast) *pLast = p;
-            if (p.wMainCmdID == wMain && (p.wSubCmdID == wYes || p.wSubCmdID == wNo)) return p.wSubCmdID == wYes;
-        }
-        return false;
-    };
     const struct {
         bool bRoom;
         size_t nMachines;
@@ -727,17 +728,17 @@ TEST(PacketServerLimitsTest, ThrowAwayAccountsOnFewOrManyMachinesLeaveAPlayerRoo
                 if (!c.bRoom) {
                     ASSERT_TRUE(link.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS,
                                           LogonRequest(account.strAccount, "123456")));
-                    if (answered(link, MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, SUBID_GP_LOGON_ERROR)) ++nIn;
+                    if (Answered(link, MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, SUBID_GP_LOGON_ERROR)) ++nIn;
                     continue;
                 }
                 ASSERT_TRUE(
                     link.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(account.dwUserID, "123456")));
-                if (!answered(link, MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, SUBID_GR_LOGON_ERROR)) continue;
+                if (!Answered(link, MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, SUBID_GR_LOGON_ERROR)) continue;
                 ++nIn;
                 // Seated at the first free chair, or told there is none.
                 ASSERT_TRUE(link.Send(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ, SitDownRequest(0xFFFF, 0xFFFF)));
                 ClientPacket last;
-                while (answered(link, MAINID_GR_USER, SUBID_GR_USER_STATUS, SUBID_GR_SIT_FAILED, &last) &&
+                while (Answered(link, MAINID_GR_USER, SUBID_GR_USER_STATUS, SUBID_GR_SIT_FAILED, &last) &&
                        U32(last.data, 0) != account.dwUserID) {
                 }
             }
@@ -753,10 +754,10 @@ TEST(PacketServerLimitsTest, ThrowAwayAccountsOnFewOrManyMachinesLeaveAPlayerRoo
         bool bIn = false;
         if (c.bRoom) {
             bIn = player.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(kDemo01, "123456")) &&
-                  answered(player, MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, SUBID_GR_LOGON_ERROR);
+                  Answered(player, MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, SUBID_GR_LOGON_ERROR);
         } else {
             bIn = player.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest("demo01", "123456")) &&
-                  answered(player, MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, SUBID_GP_LOGON_ERROR);
+                  Answered(player, MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, SUBID_GP_LOGON_ERROR);
         }
         const long long nInMs = MsSince(start);
         std::printf("[ figures  ] %s held by %zu throw-away links on %zu machines: a player %s in %lld ms\n",
@@ -776,69 +777,98 @@ TEST(PacketServerLimitsTest, ThrowAwayAccountsOnFewOrManyMachinesLeaveAPlayerRoo
     }
 }
 
-// A person seated at a table is never pushed out for a newcomer, though his is the oldest link of
-// the machine that holds the most: its other links go, and once it holds no more than a
-// newcomer's machine but one, the next newcomer is refused; the seated player is served all along.
-TEST(PacketServerLimitsTest, ASeatedPlayerIsNotPushedOutForANewcomer) {
+// Sitting down stakes nothing, and keeps no place. Throw-away accounts from 10 machines, 8 each,
+// log on to a hundred-player room and to a turntable room (100 chairs at one table) with
+// hallserverd's bounds at 1,024 descriptors, and sit down: seated, they hold the room's whole
+// bound. Players get in all the same, three from their own machine and three from machines new to
+// the room, each in the place of a seated throw-away account, who leaves his chair.
+TEST(PacketServerLimitsTest, SeatedThrowAwayAccountsWithoutAStakeKeepNoPlayerOut) {
+    const size_t kServers = 14;  // hallserverd's lobby, twelve rooms and web host
+    const ConnectionLimits limits = ConnectionLimits::FitDescriptors(1024, kServers);
+    ASSERT_LT(limits.nMaxConnections, 8 * 10u);
     ledgertest::AuditedStore store;
     store.AddDemoAccounts();
-    std::vector<Account> accounts(7);
-    for (size_t i = 0; i < accounts.size(); ++i) {
-        const std::string name = "throwaway" + std::to_string(i);
-        ASSERT_EQ(RegisterCheck::Ok,
-                  store.Register(name, Digest("123456"), Digest("123456"), name, 0, 0, &accounts[i]));
-    }
-    RoomConfig config;
-    config.wKindID = 163;
-    config.wTableCount = 2;
-    config.wChairCount = 4;
-    Sessions sessions;
-    sessions.GetGuard().SetRules(NoWaits());
-    RoomServer room(store, config, &sessions);
-    ConnectionLimits limits;
-    limits.nMaxConnections = 4;
-    room.SetConnectionLimits(limits);
-    ASSERT_TRUE(room.Start("127.0.0.1", 0));
     const DWORD kDemo01 = AccountStore::kFirstUserID;
-    // The first answer to a room logon.
-    const auto logOn = [&](RawTestClient& link, DWORD dwUserID, const std::string& from, ClientPacket* pAnswer) {
-        return link.Connect("127.0.0.1", room.GetPort(), kWaitMs, from) &&
-               link.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(dwUserID, "123456")) &&
-               link.Receive(*pAnswer, kWaitMs) == RecvResult::Packet;
-    };
-    const auto sit = [](RawTestClient& link) {
-        return link.Send(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ, SitDownRequest(0, 0)) &&
-               link.WaitFor(MAINID_GR_USER, SUBID_GR_USER_STATUS, nullptr, kWaitMs);
-    };
-    RawTestClient player;
-    ClientPacket answer;
-    ASSERT_TRUE(logOn(player, kDemo01, "127.0.0.1", &answer));
-    ASSERT_TRUE(player.WaitFor(MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, nullptr, kWaitMs));
-    ASSERT_TRUE(sit(player));
-    std::vector<std::unique_ptr<RawTestClient>> idle;
-    for (size_t i = 0; i < 3; ++i) {
-        idle.emplace_back(new RawTestClient());
-        ASSERT_TRUE(logOn(*idle.back(), accounts[i].dwUserID, "127.0.0.1", &answer));
-        ASSERT_EQ(SUBID_GR_LOGON_SUCCESS, answer.wSubCmdID) << i;
-    }
-    std::vector<std::unique_ptr<RawTestClient>> newcomers;
-    for (size_t i = 0; i < 4; ++i) {
-        SCOPED_TRACE("newcomer " + std::to_string(i));
-        newcomers.emplace_back(new RawTestClient());
-        ASSERT_TRUE(logOn(*newcomers.back(), accounts[3 + i].dwUserID, "127.0.9." + std::to_string(1 + i), &answer));
-        if (i < idle.size()) {
-            EXPECT_EQ(SUBID_GR_LOGON_SUCCESS, answer.wSubCmdID);
-            EXPECT_EQ(RecvResult::Closed, idle[i]->WaitForClose(kWaitMs));
-        } else {
-            EXPECT_EQ(SUBID_GR_LOGON_ERROR, answer.wSubCmdID);
-            EXPECT_EQ(kTextServerFull, Text(answer.data, 2, answer.data.size()));
+    std::vector<DWORD> accounts;  // fresh accounts, made as the crowd and the players need them
+    const auto account = [&](size_t i) {
+        while (accounts.size() <= i) {
+            const std::string name = "throwaway" + std::to_string(accounts.size());
+            Account made;
+            EXPECT_EQ(RegisterCheck::Ok, store.Register(name, Digest("123456"), Digest("123456"), name, 0, 0, &made));
+            accounts.push_back(made.dwUserID);
         }
-        RoomUser self;
-        ASSERT_TRUE(room.GetUser(kDemo01, &self)) << "the seated player was pushed out";
-        EXPECT_EQ(0, self.wTableID);
+        return accounts[i];
+    };
+    const size_t kMachines = 10, kPerMachine = 8, kPlayers = 6;
+    for (const WORD wKind : {WORD(165), WORD(2003)}) {
+        SCOPED_TRACE("kind " + std::to_string(wKind));
+        Sessions sessions;
+        sessions.GetGuard().SetRules(NoWaits());
+        RoomConfig config;
+        config.wKindID = wKind;
+        config.wTableCount = 1;
+        config.wChairCount = 100;
+        config.gameOptions.bManualClock = true;
+        RoomServer room(store, config, &sessions);
+        room.SetConnectionLimits(limits);
+        ASSERT_TRUE(room.Start("127.0.0.1", 0));
+        const auto seatedPersons = [&room] {
+            size_t n = 0;
+            for (const RoomUser& user : room.GetUsers())
+                if (!user.bBot && user.wTableID != INVALID_TABLE) ++n;
+            return n;
+        };
+        // Waits until so many persons are seated (a link that goes leaves its chair as it closes).
+        const auto waitSeated = [&](size_t nSeated) {
+            for (int i = 0; i < 500 && seatedPersons() != nSeated; ++i) room.WaitForConnectionCount(0, 10);
+            return seatedPersons() == nSeated;
+        };
+
+        std::vector<std::unique_ptr<RawTestClient>> crowd;
+        for (size_t m = 0; m < kMachines; ++m) {
+            const std::string from = "127.0." + std::to_string(10 + m) + ".1";
+            for (size_t i = 0; i < kPerMachine; ++i) {
+                const DWORD dwUserID = account(m * kPerMachine + i);
+                crowd.emplace_back(new RawTestClient());
+                RawTestClient& link = *crowd.back();
+                ASSERT_TRUE(link.Connect("127.0.0.1", room.GetPort(), kWaitMs, from));
+                ASSERT_TRUE(link.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(dwUserID, "123456")));
+                if (!Answered(link, MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, SUBID_GR_LOGON_ERROR)) continue;
+                ASSERT_TRUE(link.Send(MAINID_GR_USER, SUBID_GR_USER_SIT_REQ, SitDownRequest(0xFFFF, 0xFFFF)));
+                ClientPacket last;
+                while (Answered(link, MAINID_GR_USER, SUBID_GR_USER_STATUS, SUBID_GR_SIT_FAILED, &last) &&
+                       U32(last.data, 0) != dwUserID) {
+                }
+                ASSERT_EQ(SUBID_GR_USER_STATUS, last.wSubCmdID);
+            }
+        }
+        ASSERT_EQ(limits.nMaxConnections, room.GetConnectionCount());
+        ASSERT_TRUE(waitSeated(limits.nMaxConnections));
+
+        std::vector<std::unique_ptr<RawTestClient>> players;
+        size_t nIn = 0;
+        for (size_t i = 0; i < kPlayers; ++i) {
+            const bool bOwnMachine = i < kPlayers / 2;
+            SCOPED_TRACE("player " + std::to_string(i) + (bOwnMachine ? " from his machine" : " from a new one"));
+            const DWORD dwUserID = bOwnMachine ? kDemo01 + DWORD(i) : account(kMachines * kPerMachine + i);
+            const std::string from = bOwnMachine ? "127.0.0.1" : "127.0.99." + std::to_string(i);
+            players.emplace_back(new RawTestClient());
+            RawTestClient& player = *players.back();
+            ASSERT_TRUE(player.Connect("127.0.0.1", room.GetPort(), kWaitMs, from));
+            ClientPacket answer;
+            ASSERT_TRUE(player.Send(MAINID_GR_LOGON, SUBID_GR_LOGON_USERID, RoomLogonRequest(dwUserID, "123456")));
+            const bool bIn = Answered(player, MAINID_GR_LOGON, SUBID_GR_LOGON_FINISH, SUBID_GR_LOGON_ERROR, &answer);
+            EXPECT_TRUE(bIn) << Text(answer.data, 2, answer.data.size());
+            if (!bIn) continue;
+            ++nIn;
+            // One seated throw-away account went for him.
+            EXPECT_TRUE(waitSeated(limits.nMaxConnections - nIn));
+            EXPECT_EQ(limits.nMaxConnections, room.GetConnectionCount());
+        }
+        std::printf("[ figures  ] kind %u, bound %zu held by as many seated throw-away accounts on %zu machines: "
+                    "%zu of %zu players got in\n",
+                    unsigned(wKind), limits.nMaxConnections, kMachines, nIn, kPlayers);
     }
-    EXPECT_TRUE(sit(player));
-    EXPECT_EQ(limits.nMaxConnections, room.GetConnectionCount());
 }
 
 }  // namespace
