@@ -715,7 +715,12 @@ int LockWaiting(int fd, Clock::time_point deadline) {
 // tells (another process's namespace, a note removed by hand).
 std::string LockHolder(const FileKey& key, int fdLockFile) {
     std::string holder;
-    if (std::FILE* pLocks = std::fopen("/proc/locks", "re")) {
+    // The kernel writes the list a page at a time, each from where the last ended: a lock taken or
+    // given back meanwhile (by any process) shifts the rest, and a line may be missed. So it is read
+    // again, a few times, while the holder is not found.
+    for (int nPass = 0; nPass < 5 && holder.empty(); ++nPass) {
+        std::FILE* pLocks = std::fopen("/proc/locks", "re");
+        if (!pLocks) break;
         char szLine[256];
         while (holder.empty() && std::fgets(szLine, sizeof(szLine), pLocks)) {
             char szKind[16] = {};
