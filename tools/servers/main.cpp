@@ -28,21 +28,26 @@
 // One process serves a database: it locks the database file itself, so a second one started on it
 // (with --state), by whatever path or link, says which process serves it and exits with 3, before
 // it has read or changed anything; a lock held for a moment only (a script's look at it) is waited
-// for, half a second at most. A lock that cannot be taken for another reason (a folder in the way, a
-// place where nothing can be made) is said and exits with 1. So are (exit 1, nothing changed or
+// for, half a second at most. A lock that cannot be taken for another reason (a folder in the way,
+// a place where nothing can be made) is said and exits with 1. So are (exit 1, nothing changed or
 // left behind) a --state that names a file kept beside a database (its write-ahead log, shared
 // memory, journals or lock file), an empty file (a new store is made only where no file is, built
 // whole and then put in place), a missing database whose log or journal is still there (moved or
-// removed while it was served), a database left in WAL mode by a server that did not stop whose
-// log did not come with it (moved or copied without its -wal, or while it was served: a clean stop
-// leaves the file needing no log), a file where the lock file would be that is not one (a database
-// named X.lock, a link: never followed nor written over), a database file with more than one name
-// (hard links: SQLite names its log after the name it is opened by), and one that SQLite's integrity check finds damaged, or
-// whose ledger the audit finds unsound (the file left as it is). A database of an earlier schema
-// version is brought to this one's at the start; --audit reads either as it is.
+// removed while it was served), a database left in WAL mode by a server that did not stop whose log
+// did not come with it (moved or copied without its -wal, or while it was served: a clean stop
+// leaves the file needing no log), a file left by a clean stop beside a log with anything in it
+// (another database's), a log, shared memory or journal that is not a file (a pipe, a folder, a
+// link), a file where the lock file would be that is not one (a database named X.lock, a link:
+// never followed nor written over), a database file with more than one name (hard links: SQLite
+// names its log after the name it is opened by), and one that SQLite's integrity check finds
+// damaged, or whose ledger the audit finds unsound (the file left as it is). A database of an
+// earlier schema version is brought to this one's at the start; --audit reads either as it is.
 //
 // At start the soft limit of open descriptors is raised to the hard one, and the connection bounds
-// of the lobby, the rooms and the web host are made to fit it together (ConnectionLimits).
+// of the lobby, the rooms and the web host are made to fit it together (ConnectionLimits). A room
+// whose chairs for players are more than a quarter of its bound (persons with gold at stake, never
+// pushed out, could hold it whole) is named on the standard error, with the limit that lets every
+// player in.
 //
 // --audit checks a database: SQLite's integrity check, and its ledger (what the sources issued
 // equals the sum of all other balances, every balance is what its transfers make, none that is
@@ -282,8 +287,8 @@ int main(int argc, char** argv) {
 
     // Every server's bounds fit the descriptors of the process together.
     const size_t nDescriptors = RaiseDescriptorLimit();
-    const ConnectionLimits limits =
-        ConnectionLimits::FitDescriptors(nDescriptors, roomOptions.size() + 1 + (webPort >= 0 ? 1 : 0));
+    const size_t nServers = roomOptions.size() + 1 + (webPort >= 0 ? 1 : 0);
+    const ConnectionLimits limits = ConnectionLimits::FitDescriptors(nDescriptors, nServers);
 
     AccountStore store;
     std::string error;
@@ -307,6 +312,18 @@ int main(int argc, char** argv) {
             config.nBotIntervalMs = static_cast<int>(botSeconds * 1000);
         }
         config.lMinEnterScore = option.lMinEnterScore;
+        // Persons with gold at stake are never pushed out for a newcomer: a room whose chairs for
+        // players are more than a quarter of its bound may be held whole by them, and keep a player
+        // out. Said at the start, with the limit that lets every player in.
+        const size_t nPlayerChairs = size_t(config.wTableCount) * config.wChairCount - config.wBotCount;
+        if (nPlayerChairs > limits.nMaxConnections / 4)
+            std::fprintf(stderr,
+                         "hallserverd: room %u: its %zu chairs for players are more than a quarter of its bound of "
+                         "%zu connections (%zu open files shared by %zu servers): players with gold at stake, who "
+                         "are never pushed out, may hold it whole; a hard limit of %zu open files (ulimit -Hn) lets "
+                         "every player in\n",
+                         unsigned(option.wKindID), nPlayerChairs, limits.nMaxConnections, nDescriptors, nServers,
+                         ConnectionLimits::kReservedDescriptors + 4 * nPlayerChairs * nServers);
         config.gameOptions.bDealTables = true;
         config.gameOptions.nFishReturnPercent = static_cast<int>(fishReturnPercent);
         config.gameOptions.eFishCatch = eFishCatch;

@@ -227,9 +227,10 @@ private:
     unsigned short m_wLobbyPort = 0;
 };
 
-// `hallserverd --audit path`: its exit code and what it printed.
+// `hallserverd --audit path`: its exit code and what it printed (an audit that has not ended
+// within 20 s is killed: 137).
 inline int RunAudit(const std::string& path, std::string* pOutput) {
-    const std::string command = std::string(ServerPath()) + " --audit '" + path + "' 2>&1";
+    const std::string command = "timeout -s KILL 20 " + std::string(ServerPath()) + " --audit '" + path + "' 2>&1";
     FILE* pPipe = popen(command.c_str(), "r");
     if (!pPipe) return -1;
     char buffer[4096];

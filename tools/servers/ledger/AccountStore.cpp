@@ -606,7 +606,7 @@ bool AccountStore::AuditFile(const std::string& path, LedgerAudit* pOut, std::st
     }
     // Nor is a file whose log is lost: the server refuses it, and the figures above are those of
     // the file alone, without what the log held.
-    const std::string lostLog = ledger.GetLostLog();
+    const std::string lostLog = ledger.GetLogProblem();
     if (!lostLog.empty()) {
         pOut->bSound = false;
         pOut->problems.insert(pOut->problems.begin(), ResolvedPath(path) + ": " + lostLog +

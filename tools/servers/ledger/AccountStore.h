@@ -146,19 +146,20 @@ public:
     // In memory, empty (AddDemoAccounts or Open fill it).
     AccountStore();
 
-    // Opens the database at path. A missing file is made, built whole in memory and put in place
-    // at once (an empty or half-made file is never left at the path): from the JSON store at
+    // Opens the database at path. A missing file is made, built whole in memory and put in place at
+    // once (an empty or half-made file is never left at the path): from the JSON store at
     // importPath when that file exists (every account, balance, gift, task and order, in one
     // transaction, the balances issued by the import source; the JSON file is then renamed aside,
     // never deleted), else with the demo accounts. A file of an earlier schema version is brought
     // to this one's (Ledger::Open). False, with a reason in *pError, when the file is not a store
     // of ours (an empty file is none), is damaged or its ledger unsound (Ledger::Open), has more
-    // than one name or has lost its write-ahead log (Database::Open), or the JSON store is not
-    // valid (both are then left untouched), when another process serves the store (*pServed set then): its lock (StoreLock,
-    // on the database file whatever path names it) is taken before anything else and kept while
-    // the store lives, and when the path names a file kept beside a database (its log, journal or
-    // lock file) or, for a new store, files of another database of that name are there, or when
-    // the file where its lock file would be is not one (StoreLock::Take). A refused start leaves nothing it made behind, and removes nothing it did
+    // than one name, has lost its write-ahead log or has another's beside it (Database::Open), or
+    // the JSON store is not valid (both are then left untouched), when another process serves the
+    // store (*pServed set then): its lock (StoreLock, on the database file whatever path names it)
+    // is taken before anything else and kept while the store lives, and when the path names a file
+    // kept beside a database (its log, journal or lock file) or, for a new store, files of another
+    // database of that name are there, or when the file where its lock file would be is not one
+    // (StoreLock::Take). A refused start leaves nothing it made behind, and removes nothing it did
     // not make. A journal of owed groups that an earlier version kept beside a link to the file
     // (named after the link) refuses the store until a person adds it to the file's own.
     bool Open(const std::string& path, std::string* pError = nullptr, const std::string& importPath = std::string(),
@@ -167,8 +168,8 @@ public:
     static std::string ImportedName(const std::string& importPath);
     // The audit of the store at path, looked at only (what is owed is listed, not applied; nothing
     // of the file changes), with SQLite's integrity check: a damaged file is not sound, nor one
-    // whose write-ahead log is lost (the server refuses it), whose figures are then the file's
-    // alone.
+    // whose write-ahead log is lost or another's (the server refuses it), whose figures are then
+    // the file's alone.
     static bool AuditFile(const std::string& path, LedgerAudit* pOut, std::string* pError);
     // Adds the demo accounts that are missing.
     void AddDemoAccounts();

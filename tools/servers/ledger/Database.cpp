@@ -23,6 +23,18 @@ namespace {
 
 // "HALL": the application id of our stores.
 const int kApplicationId = 0x48414C4C;
+// A write-ahead log's own header: a log no longer than it holds no page of any database.
+const long kWalHeaderBytes = 32;
+
+// What each file beside a database is, by the suffix of its name.
+const char* CompanionName(const char* pszSuffix) {
+    if (std::strcmp(pszSuffix, "-wal") == 0) return "the write-ahead log";
+    if (std::strcmp(pszSuffix, "-shm") == 0) return "the shared memory of the write-ahead log";
+    if (std::strcmp(pszSuffix, "-journal") == 0) return "the rollback journal";
+    if (std::strcmp(pszSuffix, ".owed") == 0) return "the journal of owed groups";
+    return "the lock file";
+}
+
 
 // The schema objects of a database, in a fixed order, for comparing two of them.
 bool ReadSchema(sqlite3* pDb, std::vector<std::string>* pOut) {
@@ -230,9 +242,24 @@ bool Database::Open(const std::string& path, bool bCreate, const std::vector<std
                     " names (hard links); SQLite names its write-ahead log after the name a file is opened by, and "
                     "what the log held under one name would be lost to a start under another, so a database file "
                     "is opened under one name only: remove the others");
+    // What SQLite and the ledger keep beside the file is a file or nothing: SQLite would wait for
+    // ever to open a pipe there, and a directory or a link (never made by a version of ours) would
+    // keep its log or journal elsewhere or nowhere.
+    for (const char* const* ppszSuffix = kStoreCompanions; bExists && *ppszSuffix; ++ppszSuffix) {
+        if (std::strcmp(*ppszSuffix, ".lock") == 0) continue;  // StoreLock's, checked there
+        const std::string companion = path + *ppszSuffix;
+        struct stat kept;
+        if (lstat(companion.c_str(), &kept) != 0 || S_ISREG(kept.st_mode)) continue;
+        const char* pszWhat = S_ISFIFO(kept.st_mode)  ? "a pipe"
+                              : S_ISDIR(kept.st_mode) ? "a folder"
+                              : S_ISLNK(kept.st_mode) ? "a symbolic link"
+                                                      : "not a file";
+        return fail(companion + " is " + pszWhat + ", where " + CompanionName(*ppszSuffix) +
+                    " of the database is kept as a file; nothing was opened or changed: move it aside");
+    }
     // Told before SQLite opens it: SQLite would make an empty log beside it and serve the file
-    // without what the lost one held.
-    const std::string lostLog = bExists ? LostLogProblem(path) : std::string();
+    // without what the lost one held, or write another database's log into it.
+    const std::string lostLog = bExists ? LogProblemOf(path) : std::string();
     if (!lostLog.empty() && !bLookOnly)
         return fail(lostLog + " (`hallserverd --audit " + path + "` shows what the file holds alone)");
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
@@ -256,7 +283,7 @@ bool Database::Open(const std::string& path, bool bCreate, const std::vector<std
         return fail(m_pDb ? sqlite3_errmsg(m_pDb) : "cannot be opened");
     m_bFile = !path.empty();
     m_strPath = path;
-    m_strLostLog = lostLog;
+    m_strLogProblem = lostLog;
     // SQLite folds the log into the file and removes it when the last connection closes, and
     // leaves the file's header saying WAL: a file so closed would be taken for one whose log was
     // lost. Only Close of a served file folds it, and leaves the file in rollback mode.
@@ -455,7 +482,7 @@ void Database::Close() {
     m_bFile = false;
     m_bServing = false;
     m_nVersion = 0;
-    m_strLostLog.clear();
+    m_strLogProblem.clear();
     if (m_bCounted) ConnectionClosed(key, bFolded ? m_strPath : std::string());
     m_bCounted = false;
 }
@@ -591,7 +618,7 @@ std::string ResolvedPath(const std::string& path) {
     return (resolved == "/" ? std::string() : resolved) + "/" + name.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
-std::string LostLogProblem(const std::string& path) {
+std::string LogProblemOf(const std::string& path) {
     unsigned char header[100];
     bool bRead = false;
     {
@@ -602,13 +629,24 @@ std::string LostLogProblem(const std::string& path) {
         return static_cast<unsigned>(header[at]) << 24 | static_cast<unsigned>(header[at + 1]) << 16 |
                static_cast<unsigned>(header[at + 2]) << 8 | static_cast<unsigned>(header[at + 3]);
     };
-    if (!bRead || std::memcmp(header, "SQLite format 3", 16) != 0 ||
-        header[18] != 2 || header[19] != 2 || big32(68) != static_cast<unsigned>(kApplicationId) ||
-        big32(60) < static_cast<unsigned>(Database::kFirstVersionLeftInRollbackMode))
+    if (!bRead || std::memcmp(header, "SQLite format 3", 16) != 0 || header[18] != header[19] ||
+        big32(68) != static_cast<unsigned>(kApplicationId))
         return std::string();
     const std::string log = path + "-wal";
     struct stat info;
-    if (lstat(log.c_str(), &info) == 0 || errno != ENOENT) return std::string();
+    const bool bLog = lstat(log.c_str(), &info) == 0;
+    if (!bLog && errno != ENOENT) return std::string();
+    // A clean close leaves the file in rollback mode with its log folded in and cut to nothing, and
+    // no version left a file in that mode beside frames of a log: they are another database's (a
+    // file put in place of one whose server did not stop), which SQLite would write into this one.
+    if (header[18] == 1 && bLog && info.st_size > kWalHeaderBytes)
+        return "a write-ahead log " + log + " of " + std::to_string(static_cast<long long>(info.st_size)) +
+               " bytes is beside it, while the file was left by a clean stop, which leaves no log: the log is "
+               "another database's (this file was put in place of one whose server did not stop), and SQLite "
+               "would write it into this one. It is not served, and left as it is: move the log and " + path +
+               "-shm aside (or put back the database they belong to, and start on it)";
+    if (header[18] != 2 || big32(60) < static_cast<unsigned>(Database::kFirstVersionLeftInRollbackMode) || bLog)
+        return std::string();
     return "its write-ahead log " + log +
            " is missing. The file was left in WAL mode by a server that did not stop (it was killed, or the "
            "machine stopped) or that still serves it, and what was stored last is in the log kept under the name "
@@ -649,15 +687,6 @@ std::mutex& TakeMutex() {
 std::map<FileKey, LockedFile*>& LockedFiles() {
     static std::map<FileKey, LockedFile*> files;
     return files;
-}
-
-// What each file beside a database is, by the suffix of its name.
-const char* CompanionName(const char* pszSuffix) {
-    if (std::strcmp(pszSuffix, "-wal") == 0) return "the write-ahead log";
-    if (std::strcmp(pszSuffix, "-shm") == 0) return "the shared memory of the write-ahead log";
-    if (std::strcmp(pszSuffix, "-journal") == 0) return "the rollback journal";
-    if (std::strcmp(pszSuffix, ".owed") == 0) return "the journal of owed groups";
-    return "the lock file";
 }
 
 // A path that names a file kept beside a database that exists (its log, journal or lock file,
@@ -757,6 +786,9 @@ std::string NotALockFile(int fd) {
     struct stat info;
     if (fstat(fd, &info) != 0) return std::strerror(errno);
     if (!S_ISREG(info.st_mode)) return "not a file";
+    // No version linked its lock file: another name of it is another file's, which a note would
+    // write over and whose lock a server would hold.
+    if (info.st_nlink > 1) return "a file with " + std::to_string(static_cast<long long>(info.st_nlink)) + " names (hard links)";
     char szText[100] = {};
     const ssize_t n = pread(fd, szText, sizeof(szText), 0);
     if (n < 0) return std::strerror(errno);

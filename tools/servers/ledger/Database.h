@@ -72,8 +72,9 @@ public:
     // with more than one name (hard links) is refused: SQLite names its write-ahead log after the
     // path it is given, so what the log of a crash under one name held would be lost to a start
     // under another. False, with the reason in *pError.
-    // A file of ours whose log is lost (LostLogProblem) is refused, untouched; with bLookOnly it
-    // is opened as it is, to be read only (nothing made beside it), and LostLog says why. A file
+    // A file of ours whose log is lost or another's (LogProblemOf) is refused, untouched; with
+    // bLookOnly it is opened as it is, to be read only (nothing made beside it), and LogProblem
+    // says why. A file beside which a log, shared memory or journal is not a file is refused. A file
     // is opened in the mode its header says: Serve puts it in WAL mode once it is to be served,
     // so that a file refused before is left byte for byte; a connection opened to look only never
     // changes the file, not even at its close.
@@ -84,8 +85,9 @@ public:
     // A file whose header cannot be written (a failing disk) is served in rollback mode, said on
     // the standard error.
     void Serve();
-    // Why the file was opened as it is (bLookOnly): its write-ahead log is lost; empty otherwise.
-    const std::string& LostLog() const { return m_strLostLog; }
+    // Why the file was opened as it is (bLookOnly): its write-ahead log is lost or another's;
+    // empty otherwise.
+    const std::string& LogProblem() const { return m_strLogProblem; }
     // The first schema version whose files a clean close leaves in rollback mode.
     static constexpr int kFirstVersionLeftInRollbackMode = 3;
     // The schema version of the open file.
@@ -159,7 +161,7 @@ private:
     bool m_bCounted = false;  // counted among the connections open on its file (StoreLock)
     bool m_bServing = false;  // Serve: the close folds the log
     std::string m_strPath;    // the file's, as opened
-    std::string m_strLostLog;
+    std::string m_strLogProblem;
     unsigned long long m_lDevice = 0, m_lInode = 0;
 };
 
@@ -175,11 +177,14 @@ bool SyncFolderOf(const std::string& path);
 // folder resolved, and a symbolic link in its place followed to where it points.
 std::string ResolvedPath(const std::string& path);
 // Why the database file at path (as SQLite is given it, which names its log after it) cannot be
-// served as it is: a file of ours, of schema version Database::kFirstVersionLeftInRollbackMode or
-// later, whose header says WAL mode while no write-ahead log is beside it (it was left by a server
-// that did not stop, and the log that holds what was stored last did not come with it). Empty
-// when that is not so, or cannot be told (not our file, an earlier version's, unreadable).
-std::string LostLogProblem(const std::string& path);
+// served with the log beside it: a file of ours, of schema version
+// Database::kFirstVersionLeftInRollbackMode or later, whose header says WAL mode while no
+// write-ahead log is beside it (it was left by a server that did not stop, and the log that holds
+// what was stored last did not come with it); or a file of ours in rollback mode, as a clean stop
+// leaves it, beside a log with frames in it (another database's: the file was put in place of one
+// whose server did not stop, and SQLite would write that log into it). Empty when neither is so,
+// or it cannot be told (not our file, an earlier version's in WAL mode, unreadable).
+std::string LogProblemOf(const std::string& path);
 // The files that SQLite, the ledger and the store's lock keep beside a database: the suffixes of
 // their names, after the database's resolved path.
 extern const char* const kStoreCompanions[];  // null-terminated

@@ -311,7 +311,7 @@ bool Ledger::OpenLocked(const std::string& path, bool bCreate, bool bServe, std:
     m_Owed.clear();
     m_strPath = ResolvedPath(path);  // SQLite's log and the journal named after the file, not a link to it
     m_bTried = true;
-    // An audit only looks: a file whose log is lost is read as it is (GetLostLog says so), and
+    // An audit only looks: a file whose log is lost is read as it is (GetLogProblem says so), and
     // nothing of the file is changed, not even by the close.
     const bool bLookOnly = !bServe && !path.empty();
     if (!m_Writer.Open(m_strPath, bCreate, m_Schema, pError, bLookOnly)) return false;
@@ -384,9 +384,9 @@ void Ledger::Close() {
     m_bTried = false;
 }
 
-std::string Ledger::GetLostLog() const {
+std::string Ledger::GetLogProblem() const {
     std::lock_guard<std::mutex> lock(m_WriteMutex);
-    return m_Writer.LostLog();
+    return m_Writer.LogProblem();
 }
 
 bool Ledger::IsFile() const {

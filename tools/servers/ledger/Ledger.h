@@ -197,25 +197,26 @@ public:
     // file is made when bCreate. The file is checked first, and nothing of it is changed when it is
     // refused: SQLite's integrity check must find nothing and the audit must find the ledger sound.
     // Then the journal beside it is read (a last line that a crash cut short, never reported owed,
-    // is cut off), a file of an earlier schema version brought to kSchemaVersion (one
-    // transaction: every record kept), space for the journal reserved (kJournalReserve), and its
-    // owed groups applied when they can be. False, with the reason, when the file is not a store
-    // of ours, has a newer schema version or other tables than its version's, is damaged or
-    // unsound, its write-ahead log is lost (Database::Open), its journal is damaged, or its
-    // upgrade cannot be stored (the file left as it was); the ledger's groups then fail until it
-    // is opened again. A served file is in WAL mode, and Close leaves it in rollback mode with its
-    // log folded in (Database::Close). The caller holds the store's lock (StoreLock).
+    // is cut off), a file of an earlier schema version brought to kSchemaVersion (one transaction:
+    // every record kept), space for the journal reserved (kJournalReserve), and its owed groups
+    // applied when they can be. False, with the reason, when the file is not a store of ours, has a
+    // newer schema version or other tables than its version's, is damaged or unsound, its
+    // write-ahead log is lost or another's (Database::Open), its journal is damaged, or its upgrade
+    // cannot be stored (the file left as it was); the ledger's groups then fail until it is opened
+    // again. A served file is in WAL mode, and Close leaves it in rollback mode with its log folded
+    // in (Database::Close). The caller holds the store's lock (StoreLock).
     bool Open(const std::string& path, bool bCreate, std::string* pError);
     // The journal's room kept on the disk ahead of need: owed groups can be written when the disk
     // has filled up.
     static constexpr long kJournalReserve = 1 << 20;
     // Opens an existing file to look at it only: what is owed is read, not applied, a file of an
-    // earlier schema version is left at it, and nothing of the file changes, its log neither
-    // folded in nor removed. A file of ours whose write-ahead log is lost (LostLogProblem) is read
-    // as it is, without what the log held: GetLostLog says so.
+    // earlier schema version is left at it, and nothing of the file changes, its log neither folded
+    // in nor removed. A file of ours whose write-ahead log is lost or another's (LogProblemOf) is
+    // read as it is, without what the log held: GetLogProblem says so.
     bool OpenForAudit(const std::string& path, std::string* pError);
-    // Why the file opened for an audit was read without its write-ahead log; empty otherwise.
-    std::string GetLostLog() const;
+    // Why the file opened for an audit was read as it is, without the log beside it or without
+    // a lost one; empty otherwise.
+    std::string GetLogProblem() const;
     // Closes the database; the ledger lives in memory again when used.
     void Close();
     bool IsFile() const;

@@ -603,12 +603,21 @@ TEST_F(StoreLockTest, AFileWhereTheLockFileWouldBeIsNotWrittenOver) {
              Put(lockName, "kept as it is too\n");
          },
          false, "a file of 18 bytes"},
+        {"a hard link to an empty file",
+         [&] {
+             storeAt(path);
+             Put(target, "");
+             std::remove(lockName.c_str());
+             ASSERT_EQ(0, link(target.c_str(), lockName.c_str()));
+         },
+         false, "a file with 2 names"},
     };
     std::string figures;
     for (const auto& f : files) {
         SCOPED_TRACE(f.pszCase);
         for (const std::string& name : {path, lockName, target, nowhere}) servertest::RemoveStoreFiles(name);
         f.make();
+        const std::string targetBytes = Bytes(target);
         servertest::ServerChild server;
         std::string output;
         if (f.bServeLockName) ASSERT_TRUE(server.Start(lockName, &output)) << output;
@@ -619,7 +628,7 @@ TEST_F(StoreLockTest, AFileWhereTheLockFileWouldBeIsNotWrittenOver) {
         EXPECT_NE(std::string::npos, output.find(lockName + ": " + f.what)) << output;
         EXPECT_NE(std::string::npos, output.find("nothing was changed")) << output;
         EXPECT_EQ(std::string::npos, output.find("already served")) << output;
-        const bool bKept = lockBytes == Bytes(lockName) && databaseBytes == Bytes(path);
+        const bool bKept = lockBytes == Bytes(lockName) && databaseBytes == Bytes(path) && targetBytes == Bytes(target);
         EXPECT_TRUE(bKept) << "a file was changed";
         EXPECT_EQ(Lines(before), Lines(Listing())) << "files were made, changed or removed";
         EXPECT_FALSE(Exists(nowhere)) << "the link was followed";
@@ -645,6 +654,109 @@ TEST_F(StoreLockTest, AFileWhereTheLockFileWouldBeIsNotWrittenOver) {
         EXPECT_EQ(std::to_string(getpid()) + "\n", Bytes(lockName));
     }
     for (const std::string& name : {lockName, target}) servertest::RemoveStoreFiles(name);
+}
+
+// The operator's other mistake: a file left by a clean stop (a backup) put in place of a store whose
+// server was killed, beside that store's log. SQLite would write the log into the file: the
+// backup's accounts gone, the killed store's in their place, and SQLite's integrity check and the
+// audit content. A clean stop leaves no log with anything in it, so the log is another
+// database's: the start is refused (exit 1) saying so, the audit says the file is not sound, and
+// neither changes or makes anything. Once the log is moved aside the backup is served as it was,
+// and the killed store, put back beside its log, with everything acknowledged.
+TEST_F(StoreLockTest, AFilePutInPlaceOfAKilledServersStoreIsNotServedWithThatStoresLog) {
+    const std::string backup = path + ".backup", killed = path + ".killed";
+    {
+        AccountStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(backup, &error)) << error;
+        Account made;
+        ASSERT_EQ(RegisterCheck::Ok, store.Register("backup01", servertest::Digest("pw1234"), servertest::Digest("pw1234"), "b", 0, 0, &made));
+    }
+    ASSERT_EQ(1, HeaderMode(backup)) << "left in WAL mode by a clean close";
+    {
+        servertest::ServerChild server;
+        std::string output;
+        ASSERT_TRUE(server.Start(path, &output)) << output;
+        ASSERT_TRUE(RegisterThroughLobby(server.LobbyPort(), "killed01"));
+        server.Kill();
+    }
+    ASSERT_TRUE(Exists(path + "-wal"));
+    ASSERT_EQ(0, std::rename(path.c_str(), killed.c_str()));
+    Put(path, Bytes(backup));
+
+    const std::string before = Bytes(path);
+    const std::set<std::string> listing = Listing();
+    std::string started, audited;
+    const int nStart = servertest::RunSecondServer(path, &started);
+    EXPECT_EQ(1, nStart) << started;
+    EXPECT_NE(std::string::npos, started.find("while the file was left by a clean stop")) << started;
+    const int nAudit = servertest::RunAudit(path, &audited);
+    EXPECT_EQ(1, nAudit) << audited;
+    EXPECT_NE(std::string::npos, audited.find("NOT SOUND")) << audited;
+    EXPECT_TRUE(before == Bytes(path)) << "the file was changed";
+    EXPECT_EQ(Lines(listing), Lines(Listing())) << "files were made, changed or removed";
+
+    for (const char* pszSuffix : {"-wal", "-shm"})
+        ASSERT_EQ(0, std::rename((path + pszSuffix).c_str(), (killed + pszSuffix).c_str()));
+    std::string error;
+    const size_t nBackup = AccountsFound(path, {"backup01", "killed01"}, &error);
+    EXPECT_EQ(1u, nBackup) << error;
+    const size_t nKilled = AccountsFound(killed, {"backup01", "killed01"}, &error);
+    EXPECT_EQ(1u, nKilled) << error;
+    std::printf("[ figures  ] a backup put in place of a killed store beside its log: start exits %d, audit %d; "
+                "the log moved aside, the backup holds %zu of its 1 account and the killed store's 0, the killed "
+                "store beside its log %zu of its 1\n",
+                nStart, nAudit, nBackup, nKilled);
+    for (const std::string& name : {backup, killed}) servertest::RemoveStoreFiles(name);
+}
+
+// Where SQLite keeps a store's log, its shared memory or its rollback journal, and the ledger its
+// journal of owed groups, anything but a file refuses the store: a pipe (SQLite would wait for ever
+// to open it, the start hanging with the store's lock held), a folder, a symbolic link. The start
+// exits 1 at once naming it and what it is, and the audit 2 (the file cannot be read as it is);
+// nothing is changed.
+TEST_F(StoreLockTest, AnythingButAFileWhereAStoreKeepsItsLogOrJournalRefusesIt) {
+    {
+        AccountStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(path, &error)) << error;
+    }
+    const struct {
+        const char* pszWhat;
+        std::function<int(const std::string&)> make;
+    } kinds[] = {
+        {"a pipe", [](const std::string& name) { return mkfifo(name.c_str(), 0644); }},
+        {"a folder", [](const std::string& name) { return mkdir(name.c_str(), 0755); }},
+        {"a symbolic link", [&](const std::string& name) { return symlink((path + ".nowhere").c_str(), name.c_str()); }},
+    };
+    std::string figures;
+    for (const char* pszSuffix : {"-wal", "-shm", "-journal", ".owed"}) {
+        for (const auto& k : kinds) {
+            const std::string companion = path + pszSuffix;
+            SCOPED_TRACE(std::string(k.pszWhat) + " at " + companion);
+            unlink(companion.c_str());  // the empty journal of owed groups a clean close leaves
+            ASSERT_EQ(0, k.make(companion));
+            const std::string before = Bytes(path);
+            const std::set<std::string> listing = Listing();
+            std::string started, audited;
+            const int nStart = servertest::RunSecondServer(path, &started);
+            EXPECT_EQ(1, nStart) << started;
+            EXPECT_NE(std::string::npos, started.find(companion + " is " + k.pszWhat)) << started;
+            const int nAudit = servertest::RunAudit(path, &audited);
+            EXPECT_EQ(2, nAudit) << audited;  // cannot be read
+            EXPECT_NE(std::string::npos, audited.find(companion + " is " + k.pszWhat)) << audited;
+            EXPECT_TRUE(before == Bytes(path)) << "the file was changed";
+            EXPECT_EQ(Lines(listing), Lines(Listing())) << "files were made, changed or removed";
+            EXPECT_FALSE(Exists(path + ".nowhere")) << "the link was followed";
+            figures += std::string("  ") + k.pszWhat + " at " + pszSuffix + ": start exits " +
+                       std::to_string(nStart) + ", audit " + std::to_string(nAudit) + "\n";
+            if (std::string(k.pszWhat) == "a folder")
+                rmdir(companion.c_str());
+            else
+                unlink(companion.c_str());
+        }
+    }
+    std::printf("[ figures  ] anything but a file where a store keeps its log or journal:\n%s", figures.c_str());
 }
 
 // A look at the lock (a script's `flock` of the database file or of its lock file) holds it for a

@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <memory>
 #include <poll.h>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ConnectionLimits.h"
 #include "LobbyServer.h"
 #include "../disk_support.h"
 #include "../server_test_util.h"
@@ -26,6 +29,7 @@ namespace {
 struct LimitedServer {
     pid_t pid = -1;
     WORD wLobbyPort = 0, wRoomPort = 0;  // the lobby's, and the first card room's (kind 163)
+    std::string output;                  // what it wrote until it was ready, its errors too
 
     bool Start(rlim_t nDescriptors) {
         int out[2];
@@ -36,6 +40,7 @@ struct LimitedServer {
             const rlimit limit = {nDescriptors, nDescriptors};
             setrlimit(RLIMIT_NOFILE, &limit);
             dup2(out[1], 1);
+            dup2(out[1], 2);
             close(out[0]);
             execl(ServerPath(), ServerPath(), "--lobby-port", "0", "--bots", "0", "--keepalive", "0",
                   static_cast<char*>(nullptr));
@@ -51,6 +56,7 @@ struct LimitedServer {
             text.append(buffer, static_cast<size_t>(n));
         }
         close(out[0]);
+        output = text;
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);) {
             unsigned kind = 0, port = 0;
@@ -97,6 +103,52 @@ TEST(ServerDescriptorsTest, IdleLobbyConnectionsLeaveTheRoomsAndTheLobbyTheirPla
     ASSERT_TRUE(lobby.Connect("127.0.0.1", server.wLobbyPort));
     ASSERT_TRUE(lobby.Send(MAINID_MB_LOGON, SUBID_MB_LOGON_ACCOUNTS, LogonRequest("demo02", "123456")));
     EXPECT_TRUE(lobby.WaitFor(MAINID_MB_LOGON, SUBID_GP_LOGON_FINISH, nullptr, kWaitMs));
+}
+
+// Persons with gold at stake are never pushed out for a newcomer, so a room whose chairs for
+// players are more than a quarter of its bound could be held whole by them: the start says which
+// rooms, and the limit of open files that lets every player in. Under 256 open files every room
+// is such a room (bounds of 13 connections); under 8,192, none is.
+TEST(ServerDescriptorsTest, AStartSaysWhichRoomsPersonsWithGoldAtStakeCouldHoldWhole) {
+    ASSERT_TRUE(ServerPath() && *ServerPath()) << "set HALLSERVERD to the server's path";
+    rlimit hard = {};
+    ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &hard));
+    for (const rlim_t nLimit : {rlim_t(256), rlim_t(8192)}) {
+        SCOPED_TRACE(std::to_string(nLimit) + " open files");
+        if (nLimit > hard.rlim_max) {
+            std::printf("[ skipped  ] the hard limit of open files here is %llu\n",
+                        static_cast<unsigned long long>(hard.rlim_max));
+            continue;
+        }
+        LimitedServer server;
+        ASSERT_TRUE(server.Start(nLimit)) << server.output;
+        std::map<unsigned, std::pair<size_t, size_t>> told;  // room kind: chairs, the limit that lets all in
+        std::istringstream lines(server.output);
+        for (std::string line; std::getline(lines, line);) {
+            unsigned kind = 0;
+            size_t nChairs = 0, nNeeded = 0;
+            const size_t at = line.find("ulimit -Hn");
+            if (std::sscanf(line.c_str(), "hallserverd: room %u: its %zu chairs for players", &kind, &nChairs) == 2 &&
+                at != std::string::npos && std::sscanf(line.c_str() + line.rfind("a hard limit of "),
+                                                       "a hard limit of %zu", &nNeeded) == 1)
+                told[kind] = {nChairs, nNeeded};
+        }
+        if (nLimit > 1000) {
+            EXPECT_TRUE(told.empty()) << server.output;
+            continue;
+        }
+        const struct {
+            unsigned nKind;
+            size_t nChairs;
+        } expected[] = {{165, 100}, {2003, 100}, {2011, 80}, {163, 40}, {160, 20}};
+        for (const auto& e : expected) {
+            ASSERT_EQ(1u, told.count(e.nKind)) << e.nKind << "\n" << server.output;
+            EXPECT_EQ(e.nChairs, told[e.nKind].first) << e.nKind;
+            // Under that limit its bound holds four times its chairs.
+            const size_t nServers = (told[e.nKind].second - ConnectionLimits::kReservedDescriptors) / (4 * e.nChairs);
+            EXPECT_LE(4 * e.nChairs, ConnectionLimits::FitDescriptors(told[e.nKind].second, nServers).nMaxConnections);
+        }
+    }
 }
 
 }  // namespace
