@@ -13,6 +13,7 @@
 // left as they are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -120,7 +121,8 @@ protected:
     }
 
     // The files of the folder whose names start with the database's, with their sizes and
-    // inodes: what a start made, changed or removed beside the database shows in it.
+    // inodes: what a start made, changed or removed beside the database shows in it. A lock
+    // file's size is left out: every start that takes the lock notes its process there.
     std::set<std::string> Listing() const {
         const size_t slash = path.rfind('/');
         const std::string folder = path.substr(0, slash), stem = path.substr(slash + 1);
@@ -130,7 +132,9 @@ protected:
                 const std::string name = pEntry->d_name;
                 struct stat info;
                 if (name.compare(0, stem.size(), stem) != 0 || lstat((folder + "/" + name).c_str(), &info) != 0) continue;
-                files.insert(name + " " + std::to_string(info.st_size) + " bytes, inode " + std::to_string(info.st_ino));
+                const bool bLockFile = name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0;
+                files.insert(name + (bLockFile ? std::string() : " " + std::to_string(info.st_size) + " bytes") +
+                             ", inode " + std::to_string(info.st_ino));
             }
             closedir(pDir);
         }
@@ -287,16 +291,25 @@ TEST_F(StoreLockTest, ADatabaseFileWithTwoNamesIsNotServed) {
 // it, SQLite's among them (a connection elsewhere that then thought itself the last would fold the
 // log into the file and delete it under this one). The lock itself goes with the store.
 TEST_F(StoreLockTest, TheLocksDescriptorOutlivesTheProcesssConnectionsOnTheFile) {
+    // The kernel writes its table a page at a time, each from where the last ended: a lock taken
+    // or given back meanwhile by any process shifts the rest, and a line is missed or read twice.
+    // So the table is read a few times, each line counted once (without its number), and the
+    // most found is taken.
     const auto locks = [&](const char* pszKind) {
         struct stat info;
         if (stat(path.c_str(), &info) != 0) return -1;
         const std::string file = ":" + std::to_string(info.st_ino) + " ", pid = " " + std::to_string(getpid()) + " ";
-        std::ifstream table("/proc/locks");
-        int n = 0;
-        for (std::string line; std::getline(table, line);)
-            n += line.find(pszKind) != std::string::npos && line.find(pid) != std::string::npos &&
-                 line.find(file) != std::string::npos;
-        return n;
+        size_t nMost = 0;
+        for (int nRead = 0; nRead < 5; ++nRead) {
+            std::ifstream table("/proc/locks");
+            std::set<std::string> found;
+            for (std::string line; std::getline(table, line);)
+                if (line.find(pszKind) != std::string::npos && line.find(pid) != std::string::npos &&
+                    line.find(file) != std::string::npos)
+                    found.insert(line.substr(line.find(':') + 1));
+            nMost = std::max(nMost, found.size());
+        }
+        return static_cast<int>(nMost);
     };
     const auto descriptors = [&] {
         int n = 0;
@@ -846,7 +859,7 @@ TEST_F(StoreLockTest, ANewStoreIsMadeWhereTheFileSystemHasNoUnnamedFiles) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(0, WEXITSTATUS(status)) << "the start failed (126: no seccomp filter here)";
     std::string names;
-    for (const std::string& file : Listing()) names += file.substr(0, file.find(' ')) + " ";
+    for (const std::string& file : Listing()) names += file.substr(0, file.find_first_of(" ,")) + " ";
     const std::string stem = path.substr(path.rfind('/') + 1);
     EXPECT_EQ(stem + " " + stem + ".lock " + stem + ".owed ", names);
     AccountStore store;
