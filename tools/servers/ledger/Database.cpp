@@ -35,6 +35,29 @@ const char* CompanionName(const char* pszSuffix) {
     return "the lock file";
 }
 
+// What the first bytes of a file say of it, read as the header of an SQLite database file.
+struct FileHeader {
+    static constexpr size_t kBytes = 100;
+    bool bDatabase = false;  // an SQLite database's
+    bool bOurs = false;      // with our application id
+    int nMode = 0;           // its journal mode: 1 rollback, 2 WAL (0: neither)
+    unsigned nVersion = 0;   // its schema version (user_version)
+};
+
+FileHeader ReadHeader(const unsigned char* pBytes, size_t nSize) {
+    FileHeader header;
+    if (nSize < FileHeader::kBytes || std::memcmp(pBytes, "SQLite format 3", 16) != 0) return header;
+    const auto big32 = [pBytes](size_t at) {
+        return static_cast<unsigned>(pBytes[at]) << 24 | static_cast<unsigned>(pBytes[at + 1]) << 16 |
+               static_cast<unsigned>(pBytes[at + 2]) << 8 | static_cast<unsigned>(pBytes[at + 3]);
+    };
+    header.bDatabase = true;
+    header.bOurs = big32(68) == static_cast<unsigned>(kApplicationId);
+    header.nMode = pBytes[18] == pBytes[19] && (pBytes[18] == 1 || pBytes[18] == 2) ? pBytes[18] : 0;
+    header.nVersion = big32(60);
+    return header;
+}
+
 
 // The schema objects of a database, in a fixed order, for comparing two of them.
 bool ReadSchema(sqlite3* pDb, std::vector<std::string>* pOut) {
@@ -131,11 +154,11 @@ bool ReadFileStartLocked(const std::string& path, unsigned char* pBytes, size_t 
     return bRead;
 }
 
-// The journal mode that the database file's header says: 1 rollback, 2 WAL; 0 when it cannot be
-// read. The caller holds FilesMutex.
-int HeaderModeLocked(const std::string& path) {
-    unsigned char header[20];
-    return ReadFileStartLocked(path, header, sizeof(header)) && header[18] == header[19] ? header[18] : 0;
+// The header of the database file at path (nothing when it cannot be read). The caller holds
+// FilesMutex.
+FileHeader ReadHeaderLocked(const std::string& path) {
+    unsigned char bytes[FileHeader::kBytes];
+    return ReadFileStartLocked(path, bytes, sizeof(bytes)) ? ReadHeader(bytes, sizeof(bytes)) : FileHeader();
 }
 
 void ConnectionOpened(const FileKey& key) {
@@ -159,7 +182,7 @@ void ConnectionClosed(const FileKey& key, const std::string& foldedPath) {
     auto use = FileUses().find(key);
     if (use == FileUses().end()) return;
     // Only once the file's header says rollback mode: a file in WAL mode keeps its log.
-    if (!foldedPath.empty() && use->second.nConnections == 1 && HeaderModeLocked(foldedPath) == 1)
+    if (!foldedPath.empty() && use->second.nConnections == 1 && ReadHeaderLocked(foldedPath).nMode == 1)
         for (const char* pszSuffix : {"-wal", "-shm"}) unlink((foldedPath + pszSuffix).c_str());
     if (--use->second.nConnections > 0) return;
     for (int fd : use->second.unused) close(fd);
@@ -378,7 +401,7 @@ void Database::Serve() {
     int nHeader = 0;
     {
         std::lock_guard<std::mutex> guard(FilesMutex());
-        nHeader = HeaderModeLocked(m_strPath);
+        nHeader = ReadHeaderLocked(m_strPath).nMode;
     }
     if (nHeader != 2)
         std::fprintf(stderr, "%s: its header does not say WAL mode (%d): a loss of its log would not be told\n",
@@ -619,19 +642,12 @@ std::string ResolvedPath(const std::string& path) {
 }
 
 std::string LogProblemOf(const std::string& path) {
-    unsigned char header[100];
-    bool bRead = false;
+    FileHeader header;
     {
         std::lock_guard<std::mutex> guard(FilesMutex());
-        bRead = ReadFileStartLocked(path, header, sizeof(header));
+        header = ReadHeaderLocked(path);
     }
-    const auto big32 = [&](size_t at) {
-        return static_cast<unsigned>(header[at]) << 24 | static_cast<unsigned>(header[at + 1]) << 16 |
-               static_cast<unsigned>(header[at + 2]) << 8 | static_cast<unsigned>(header[at + 3]);
-    };
-    if (!bRead || std::memcmp(header, "SQLite format 3", 16) != 0 || header[18] != header[19] ||
-        big32(68) != static_cast<unsigned>(kApplicationId))
-        return std::string();
+    if (!header.bOurs || header.nMode == 0) return std::string();
     const std::string log = path + "-wal";
     struct stat info;
     const bool bLog = lstat(log.c_str(), &info) == 0;
@@ -639,13 +655,13 @@ std::string LogProblemOf(const std::string& path) {
     // A clean close leaves the file in rollback mode with its log folded in and cut to nothing, and
     // no version left a file in that mode beside frames of a log: they are another database's (a
     // file put in place of one whose server did not stop), which SQLite would write into this one.
-    if (header[18] == 1 && bLog && info.st_size > kWalHeaderBytes)
+    if (header.nMode == 1 && bLog && info.st_size > kWalHeaderBytes)
         return "a write-ahead log " + log + " of " + std::to_string(static_cast<long long>(info.st_size)) +
                " bytes is beside it, while the file was left by a clean stop, which leaves no log: the log is "
                "another database's (this file was put in place of one whose server did not stop), and SQLite "
                "would write it into this one. It is not served, and left as it is: move the log and " + path +
                "-shm aside (or put back the database they belong to, and start on it)";
-    if (header[18] != 2 || big32(60) < static_cast<unsigned>(Database::kFirstVersionLeftInRollbackMode) || bLog)
+    if (header.nMode != 2 || header.nVersion < static_cast<unsigned>(Database::kFirstVersionLeftInRollbackMode) || bLog)
         return std::string();
     return "its write-ahead log " + log +
            " is missing. The file was left in WAL mode by a server that did not stop (it was killed, or the "
@@ -789,7 +805,7 @@ std::string NotALockFile(int fd) {
     // No version linked its lock file: another name of it is another file's, which a note would
     // write over and whose lock a server would hold.
     if (info.st_nlink > 1) return "a file with " + std::to_string(static_cast<long long>(info.st_nlink)) + " names (hard links)";
-    char szText[100] = {};
+    char szText[FileHeader::kBytes] = {};
     const ssize_t n = pread(fd, szText, sizeof(szText), 0);
     if (n < 0) return std::strerror(errno);
     const std::string text(szText, static_cast<size_t>(n));
@@ -797,12 +813,9 @@ std::string NotALockFile(int fd) {
     if (info.st_size < 32 && (nDigits == std::string::npos || text.find_first_not_of("\n ", nDigits) == std::string::npos))
         return std::string();
     const std::string size = std::to_string(static_cast<long long>(info.st_size)) + " bytes";
-    if (text.compare(0, 16, std::string("SQLite format 3\0", 16)) == 0) {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(szText);
-        const bool bOurs = n >= 72 && (static_cast<unsigned>(p[68]) << 24 | static_cast<unsigned>(p[69]) << 16 |
-                                       static_cast<unsigned>(p[70]) << 8 | p[71]) == static_cast<unsigned>(kApplicationId);
-        return bOurs ? "a database of our servers (a store, " + size + ")" : "an SQLite database (" + size + ")";
-    }
+    const FileHeader header = ReadHeader(reinterpret_cast<const unsigned char*>(szText), static_cast<size_t>(n));
+    if (header.bDatabase)
+        return header.bOurs ? "a database of our servers (a store, " + size + ")" : "an SQLite database (" + size + ")";
     const size_t nFirst = text.find_first_not_of(" \t\r\n");
     if (nFirst != std::string::npos && (text[nFirst] == '{' || text[nFirst] == '['))
         return "a JSON file (" + size + ")";
