@@ -499,7 +499,8 @@ void Database::Close() {
     for (auto& entry : m_Statements) sqlite3_finalize(entry.second.pStmt);
     m_Statements.clear();
     const FileKey key(m_lDevice, m_lInode);
-    const bool bFolded = m_pDb && m_bServing && m_bCounted && IsOnlyConnection(key) && FoldLog();
+    const bool bLast = m_pDb && m_bServing && m_bCounted && IsOnlyConnection(key);
+    const bool bFolded = bLast && FoldLog();
     if (m_pDb) sqlite3_close_v2(m_pDb);
     m_pDb = nullptr;
     m_bFile = false;
@@ -508,6 +509,29 @@ void Database::Close() {
     m_strLogProblem.clear();
     if (m_bCounted) ConnectionClosed(key, bFolded ? m_strPath : std::string());
     m_bCounted = false;
+    if (!bLast) return;
+    // The stop was to leave the file needing no log. A file it could not fold the log into (a full
+    // disk, another process reading it), or that no longer has the name it was served by (moved
+    // while served: its log stays under that name), is left in WAL mode and needs its log: said,
+    // as a start on it without the log refuses it.
+    struct stat named;
+    const bool bNamed = stat(m_strPath.c_str(), &named) == 0 && FileKey(named.st_dev, named.st_ino) == key;
+    int nMode = 0;
+    if (bNamed) {
+        std::lock_guard<std::mutex> guard(FilesMutex());
+        nMode = ReadHeaderLocked(m_strPath).nMode;
+    }
+    if (!bNamed)
+        std::fprintf(stderr,
+                     "%s: the database was moved or removed while it was served; it is left in WAL mode and "
+                     "needs the log kept under this name (%s-wal): put it back here beside it before it is "
+                     "served or copied\n",
+                     m_strPath.c_str(), m_strPath.c_str());
+    else if (nMode != 1)
+        std::fprintf(stderr,
+                     "%s: the log could not be folded into the file at the stop; it is left in WAL mode beside "
+                     "its log (%s-wal), served from there as it is: move or copy it only with its log\n",
+                     m_strPath.c_str(), m_strPath.c_str());
 }
 
 bool Database::Exec(const char* pszSql) {

@@ -512,6 +512,32 @@ TEST_F(StoreLockTest, ADatabaseMovedWhileServedIsNotServedWithoutItsLog) {
     servertest::RemoveStoreFiles(moved);
 }
 
+// A stop meant to leave the file needing no log says so when it cannot: a database moved while
+// it was served stays in WAL mode, its log under the old name, and the stop names both; put back
+// beside its log, it is served with everything it acknowledged.
+TEST_F(StoreLockTest, AStopThatCannotLeaveTheFileWithoutItsLogSaysSo) {
+    const std::string moved = path + ".moved";
+    {
+        AccountStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(path, &error)) << error;
+        Account made;
+        ASSERT_EQ(RegisterCheck::Ok, store.Register("stopper01", servertest::Digest("pw1234"),
+                                                    servertest::Digest("pw1234"), "s", 0, 0, &made));
+        ASSERT_EQ(0, std::rename(path.c_str(), moved.c_str()));
+        testing::internal::CaptureStderr();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, said.find(ResolvedPath(path) + ": the database was moved or removed while it was served"))
+        << said;
+    EXPECT_EQ(2, HeaderMode(moved)) << "left in WAL mode";
+    ASSERT_EQ(0, std::rename(moved.c_str(), path.c_str()));
+    std::string error;
+    EXPECT_EQ(1u, AccountsFound(path, {"stopper01"}, &error)) << error;
+    EXPECT_EQ(1, HeaderMode(path));
+    servertest::RemoveStoreFiles(moved);
+}
+
 // A copy of the database made while it is served (cp servers.db backup.db) is in WAL mode without
 // the log that holds what was stored last: refused too, the copy left as it is. The store itself,
 // stopped cleanly, is left in rollback mode with its log folded in and removed: it can then be
