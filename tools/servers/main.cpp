@@ -36,7 +36,9 @@
 // removed while it was served), a database left in WAL mode by a server that did not stop whose log
 // did not come with it (moved or copied without its -wal, or while it was served: a clean stop
 // leaves the file needing no log), a file left by a clean stop beside a log with anything in it
-// (another database's), a log, shared memory or journal that is not a file (a pipe, a folder, a
+// (another database's), a file beside a log that was written over another state of it (a copy made
+// while it was served, put in place of a killed server's store: each log begins with the digests of
+// the file's pages), a log, shared memory or journal that is not a file (a pipe, a folder, a
 // link), a file where the lock file would be that is not one (a database named X.lock, a link:
 // never followed nor written over), a database file with more than one name (hard links: SQLite
 // names its log after the name it is opened by), and one that SQLite's integrity check finds

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <algorithm>
 #include <vector>
 
 #include <cstdio>
@@ -16,6 +17,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include "WriteAheadLog.h"
 
 namespace hallserver {
 
@@ -160,6 +163,29 @@ FileHeader ReadHeaderLocked(const std::string& path) {
     unsigned char bytes[FileHeader::kBytes];
     return ReadFileStartLocked(path, bytes, sizeof(bytes)) ? ReadHeader(bytes, sizeof(bytes)) : FileHeader();
 }
+
+// A descriptor of ours to read a database file by, closed as CloseWhenUnusedLocked says.
+struct FileReader {
+    int fd = -1;
+    FileKey key;
+    explicit FileReader(const std::string& path) {
+        fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat info;
+        if (fd >= 0 && fstat(fd, &info) == 0) {
+            key = FileKey(info.st_dev, info.st_ino);
+        } else if (fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    ~FileReader() {
+        if (fd < 0) return;
+        std::lock_guard<std::mutex> guard(FilesMutex());
+        CloseWhenUnusedLocked(key, fd);
+    }
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+};
 
 void ConnectionOpened(const FileKey& key) {
     std::lock_guard<std::mutex> guard(FilesMutex());
@@ -311,6 +337,9 @@ bool Database::Open(const std::string& path, bool bCreate, const std::vector<std
     // leaves the file's header saying WAL: a file so closed would be taken for one whose log was
     // lost. Only Close of a served file folds it, and leaves the file in rollback mode.
     if (m_bFile) sqlite3_db_config(m_pDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // Nor does it fold the log in as it grows: the served connection does, once a log is long, and
+    // begins the next with the digests of the file it is written over (Rebase).
+    if (m_bFile) sqlite3_wal_hook(m_pDb, &Database::OnLog, this);
     struct stat opened;
     if (m_bFile && stat(path.c_str(), &opened) == 0) {
         m_lDevice = opened.st_dev;
@@ -407,6 +436,11 @@ void Database::Serve() {
         std::fprintf(stderr, "%s: its header does not say WAL mode (%d): a loss of its log would not be told\n",
                      m_strPath.c_str(), nHeader);
     m_bServing = true;
+    int nStampTable = 0;
+    m_bStamping = PragmaInt(m_pDb, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'log_base'",
+                            &nStampTable) &&
+                  nStampTable == 1;
+    Rebase();
 }
 
 bool Database::FoldLog() {
@@ -505,6 +539,10 @@ void Database::Close() {
     m_pDb = nullptr;
     m_bFile = false;
     m_bServing = false;
+    m_bStamping = false;
+    m_bStampOwed = false;
+    m_bStampInTransaction = false;
+    m_nLogFrames = 0;
     m_nVersion = 0;
     m_strLogProblem.clear();
     if (m_bCounted) ConnectionClosed(key, bFolded ? m_strPath : std::string());
@@ -542,17 +580,70 @@ bool Database::Exec(const char* pszSql) {
     return false;
 }
 
-bool Database::Begin() { return Exec("BEGIN IMMEDIATE"); }
+bool Database::Begin() {
+    if (!Exec("BEGIN IMMEDIATE")) return false;
+    // The first transaction of a log holds the digests of the file's pages as the log began.
+    m_bStampInTransaction = m_bStampOwed && Stamp();
+    // A write that failed for want of room or of the disk may have ended the transaction: what
+    // follows would be stored statement by statement.
+    return !sqlite3_get_autocommit(m_pDb);
+}
 
 bool Database::BeginRead() { return Exec("BEGIN"); }
 
 bool Database::Commit() {
-    if (Exec("COMMIT")) return true;
-    Rollback();
-    return false;
+    const bool bStamped = m_bStampInTransaction;
+    m_bStampInTransaction = false;
+    if (!Exec("COMMIT")) {
+        Rollback();
+        return false;
+    }
+    if (bStamped) m_bStampOwed = false;
+    if (m_bServing && m_nLogFrames >= kLogFramesBeforeReset) Rebase();
+    return true;
+}
+
+int Database::OnLog(void* pSelf, sqlite3*, const char*, int nFrames) {
+    static_cast<Database*>(pSelf)->m_nLogFrames = nFrames;
+    return SQLITE_OK;
+}
+
+void Database::Rebase() {
+    // Every page of the log into the file, then the log cut to nothing. The wait for readers is
+    // short, as the writer's lock is held; a log that cannot be cut goes on as it is, and is tried
+    // again after a later commit (what was folded into the file meanwhile is of the log's pages).
+    sqlite3_busy_timeout(m_pDb, 100);
+    const int rc = sqlite3_wal_checkpoint_v2(m_pDb, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(m_pDb, 5000);
+    if (rc != SQLITE_OK) return;
+    m_nLogFrames = 0;
+    m_bStampOwed = m_bStamping;
+}
+
+bool Database::Stamp() {
+    // What the file holds of a page that the log does not hold is as it was when the log began:
+    // only a page of the log is ever folded into the file.
+    FileReader file(m_strPath);
+    int nPageSize = 0;
+    if (file.fd < 0 || !PragmaInt(m_pDb, "PRAGMA page_size", &nPageSize) || nPageSize <= 0) return false;
+    std::string digests;
+    std::vector<unsigned char> page(static_cast<size_t>(nPageSize));
+    int64 lPages = 0;
+    for (;;) {
+        const ssize_t n = pread(file.fd, page.data(), page.size(), static_cast<off_t>(lPages * nPageSize));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        std::fill(page.begin() + n, page.end(), 0);
+        digests += PageDigest(page.data(), page.size());
+        ++lPages;
+    }
+    Query stamp(*this, "INSERT OR REPLACE INTO log_base (id, pages, digests) VALUES (1, ?, ?)");
+    return stamp.Bind(1, lPages).Bind(2, digests).Run();
 }
 
 void Database::Rollback() {
+    m_bStampInTransaction = false;
     if (m_pDb && !sqlite3_get_autocommit(m_pDb)) sqlite3_exec(m_pDb, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
@@ -665,6 +756,127 @@ std::string ResolvedPath(const std::string& path) {
     return (resolved == "/" ? std::string() : resolved) + "/" + name.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
+namespace {
+
+// A store's database as its file and log make it together, read as a database in memory.
+const size_t kLargestImage = size_t{1} << 30;
+
+// The digests that the log's first transaction stored (Database::Stamp), read from the database
+// that the file and the log make together: false when the log holds none (the table's page is not
+// among its pages: a log of an earlier version, or one whose first transaction is not yet stored).
+bool ReadLogBase(const std::string& image, const LogFrames& log, int64* pPages, std::string* pDigests) {
+    sqlite3* pDb = nullptr;
+    bool bRead = false;
+    unsigned char* pBytes = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
+    if (pBytes && sqlite3_open_v2(":memory:", &pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        std::memcpy(pBytes, image.data(), image.size());
+        // Read as a database in rollback mode: the image has no log of its own.
+        pBytes[18] = pBytes[19] = 1;
+        const sqlite3_int64 lSize = static_cast<sqlite3_int64>(image.size());
+        const int rc = sqlite3_deserialize(pDb, "main", pBytes, lSize, lSize,
+                                           SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+        pBytes = nullptr;  // the connection's now, freed or not
+        sqlite3_db_config(pDb, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(pDb, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        int nRoot = 0, nPageSize = 0;
+        sqlite3_stmt* pStmt = nullptr;
+        bRead = rc == SQLITE_OK && PragmaInt(pDb, "PRAGMA page_size", &nPageSize) &&
+                static_cast<uint32_t>(nPageSize) == log.nPageSize &&
+                PragmaInt(pDb, "SELECT coalesce(max(rootpage), 0) FROM sqlite_schema WHERE type = 'table' AND name = "
+                               "'log_base'",
+                          &nRoot) &&
+                nRoot > 0 && log.Holds(static_cast<uint32_t>(nRoot)) &&
+                sqlite3_prepare_v2(pDb, "SELECT pages, digests FROM log_base WHERE id = 1", -1, &pStmt, nullptr) ==
+                    SQLITE_OK &&
+                sqlite3_step(pStmt) == SQLITE_ROW;
+        if (bRead) {
+            *pPages = sqlite3_column_int64(pStmt, 0);
+            const unsigned char* pszDigests = sqlite3_column_text(pStmt, 1);
+            pDigests->assign(pszDigests ? reinterpret_cast<const char*>(pszDigests) : "",
+                             static_cast<size_t>(sqlite3_column_bytes(pStmt, 1)));
+        }
+        sqlite3_finalize(pStmt);
+    }
+    sqlite3_free(pBytes);
+    sqlite3_close(pDb);
+    return bRead;
+}
+
+// Which of the database's pages that the log does not hold are not as the digests say they were
+// when the log began: empty when none.
+std::string ChangedPages(const std::string& image, const LogFrames& log, int64 lBasePages, const std::string& digests) {
+    uint32_t nFirst = 0, nChanged = 0;
+    for (uint32_t nPage = 1; nPage <= log.nDatabasePages; ++nPage) {
+        if (log.Holds(nPage)) continue;
+        const size_t nAt = (nPage - 1) * size_t{16};
+        const unsigned char* pPage =
+            reinterpret_cast<const unsigned char*>(image.data()) + (nPage - 1) * size_t{log.nPageSize};
+        if (nPage <= lBasePages && nAt + 16 <= digests.size() &&
+            digests.compare(nAt, 16, PageDigest(pPage, log.nPageSize)) == 0)
+            continue;
+        if (nChanged++ == 0) nFirst = nPage;
+    }
+    if (nChanged == 0) return std::string();
+    return std::to_string(nChanged) + " of the file's pages that the log does not hold (page " + std::to_string(nFirst) +
+           " first) are not as they were when the log began";
+}
+
+// Why the log beside a file in WAL mode was written over another state of it: a page that the log
+// does not hold differs from what it was when the log began, as the log's first transaction says
+// (Database::Stamp). Empty when it is not so, or cannot be told (a log not begun so: written by an
+// earlier version, or by an upgrade killed before the first; a log that another process is
+// writing meanwhile and that does not keep still; a file or log that cannot be read).
+std::string LogOverAnotherState(const std::string& path) {
+    const std::string logPath = path + "-wal";
+    FileReader file(path);  // the process's connections on the file keep their locks
+    const int fdFile = file.fd;
+    const int fdLog = open(logPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    std::string problem;
+    const auto readLog = [fdLog](uint64_t nOffset, size_t nBytes, unsigned char* pOut) {
+        size_t nDone = 0;
+        while (nDone < nBytes) {
+            const ssize_t n = pread(fdLog, pOut + nDone, nBytes - nDone, static_cast<off_t>(nOffset + nDone));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            nDone += static_cast<size_t>(n);
+        }
+        return true;
+    };
+    const auto logSize = [fdLog]() {
+        struct stat info;
+        return fstat(fdLog, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    };
+    // A server serving the file (an audit reads it meanwhile) adds to the log and folds it in: what
+    // is read is told only when the log was the same before and after.
+    for (int nTry = 0; fdFile >= 0 && fdLog >= 0 && nTry < 8; ++nTry) {
+        const LogFrames log = ReadLogFrames(readLog, logSize());
+        if (!log.bHeader || log.nFrames == 0) break;
+        std::string image, error;
+        if (!ReadDatabaseImage(fdFile, fdLog, log, kLargestImage, &image, &error)) break;
+        if (image.size() < FileHeader::kBytes) break;
+        int64 lBasePages = 0;
+        std::string digests, found;
+        const bool bTold = ReadLogBase(image, log, &lBasePages, &digests);
+        if (bTold) found = ChangedPages(image, log, lBasePages, digests);
+        // Told only of a log that kept still while it was read.
+        const LogFrames again = ReadLogFrames(readLog, logSize());
+        if (again.nFrames != log.nFrames || again.aSalt[0] != log.aSalt[0] || again.aSalt[1] != log.aSalt[1]) continue;
+        if (bTold && !found.empty())
+            problem = "its write-ahead log " + logPath + " was written over another state of this file: " + found +
+                      ". The file was put in place of the one the log was written over (a copy of it made while "
+                      "it was served, or one of an earlier time, restored over a store whose server did not "
+                      "stop), and SQLite would read the log's pages with pages of another time. It is not served, "
+                      "and left as it is: put back the file the log belongs to and start on it; or, to serve this "
+                      "file alone, move the log and " + path + "-shm aside, and `: > " + logPath +
+                      "` gives it an empty one";
+        break;
+    }
+    if (fdLog >= 0) close(fdLog);
+    return problem;
+}
+
+}  // namespace
+
 std::string LogProblemOf(const std::string& path) {
     FileHeader header;
     {
@@ -685,6 +897,7 @@ std::string LogProblemOf(const std::string& path) {
                "another database's (this file was put in place of one whose server did not stop), and SQLite "
                "would write it into this one. It is not served, and left as it is: move the log and " + path +
                "-shm aside (or put back the database they belong to, and start on it)";
+    if (header.nMode == 2 && bLog && info.st_size > kWalHeaderBytes) return LogOverAnotherState(path);
     if (header.nMode != 2 || header.nVersion < static_cast<unsigned>(Database::kFirstVersionLeftInRollbackMode) || bLog)
         return std::string();
     return "its write-ahead log " + log +

@@ -90,6 +90,15 @@ public:
     const std::string& LogProblem() const { return m_strLogProblem; }
     // The first schema version whose files a clean close leaves in rollback mode.
     static constexpr int kFirstVersionLeftInRollbackMode = 3;
+    // The table that a served file's log begins with: the digests of the file's pages when the
+    // log began (WriteAheadLog.h), in a schema's step of its own. A file that has it is served so
+    // that a log laid over another state of the file is told (LogProblemOf).
+    static constexpr const char* kLogBaseSchema =
+        "CREATE TABLE log_base (id INTEGER PRIMARY KEY CHECK (id = 1), pages INTEGER NOT NULL, "
+        "digests TEXT NOT NULL);\n";
+    // A served file's log of that many frames or more is folded into the file after a commit, cut
+    // to nothing, and begun again (SQLite's own checkpoints are not used).
+    static constexpr int kLogFramesBeforeReset = 1000;
     // The schema version of the open file.
     int GetVersion() const { return m_nVersion; }
     // Brings a file of an earlier version to the program's in one transaction (what each later
@@ -146,6 +155,14 @@ private:
     // true when done (the log's files are then removed after the close).
     bool FoldLog();
     static int OnCommit(void* pSelf);
+    static int OnLog(void* pSelf, sqlite3* pDb, const char* pszName, int nFrames);
+    // A long log folded into the file and cut to nothing: the next one's first transaction will
+    // hold the digests of the file's pages (Stamp). A log that cannot be cut (a reader holds it)
+    // goes on as it is.
+    void Rebase();
+    // The digests of the file's pages into the transaction begun; false when they cannot be read
+    // or stored (they are owed then to the next transaction).
+    bool Stamp();
 
     sqlite3* m_pDb = nullptr;
     bool m_bFile = false;
@@ -160,6 +177,10 @@ private:
     std::function<bool()> m_CommitFault;
     bool m_bCounted = false;  // counted among the connections open on its file (StoreLock)
     bool m_bServing = false;  // Serve: the close folds the log
+    bool m_bStamping = false;   // served with a log_base table: each log begins with the file's digests
+    bool m_bStampOwed = false;  // the log was cut, and its digests are not stored yet
+    bool m_bStampInTransaction = false;  // they are in the transaction begun
+    int m_nLogFrames = 0;       // the log's frames after the last commit
     std::string m_strPath;    // the file's, as opened
     std::string m_strLogProblem;
     unsigned long long m_lDevice = 0, m_lInode = 0;

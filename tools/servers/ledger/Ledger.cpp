@@ -268,10 +268,12 @@ namespace {
 static_assert(Ledger::kSchemaVersion >= Database::kFirstVersionLeftInRollbackMode,
               "a clean close leaves the files of this version in rollback mode");
 
-// What each schema version added: the ledger's tables, then the records' of that version.
+// What each schema version added: the ledger's tables (version 1), the table its logs begin with
+// (version 4), then the records' of that version.
 std::vector<std::string> SchemaSteps(const std::vector<std::string>& recordsSchema) {
     std::vector<std::string> steps(Ledger::kSchemaVersion);
     steps[0] = kLedgerSchema;
+    steps[3] = Database::kLogBaseSchema;
     for (size_t i = 0; i < recordsSchema.size() && i < steps.size(); ++i) steps[i] += recordsSchema[i];
     return steps;
 }

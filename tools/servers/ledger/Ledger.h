@@ -183,8 +183,10 @@ public:
     // The version of the database's schema: 1 the ledger's tables and the records', 2 the
     // machines an account logs on from (the account store's).
     // Version 3 added no table: its files are left in rollback mode by a clean close, so that one
-    // whose write-ahead log is lost is told (Database::kFirstVersionLeftInRollbackMode).
-    static constexpr int kSchemaVersion = 3;
+    // whose write-ahead log is lost is told (Database::kFirstVersionLeftInRollbackMode). Version 4
+    // the table that a served file's logs begin with, so that a log laid over another state of the
+    // file is told (Database::kLogBaseSchema).
+    static constexpr int kSchemaVersion = 4;
 
     // recordsSchema: the tables of the records kept beside the money (the account store's), made
     // with the ledger's own in a new database: what each schema version added to the records

@@ -407,6 +407,10 @@ TEST_F(LedgerTest, FilesThatAreNotOurStoreAreRefused) {
         ASSERT_EQ(SQLITE_OK, sqlite3_exec(pDb, pszSql, nullptr, nullptr, nullptr)) << sqlite3_errmsg(pDb);
         sqlite3_close(pDb);
     };
+    const auto ofVersion = [](int nVersion) {
+        return "PRAGMA application_id = 1212238924; PRAGMA user_version = " + std::to_string(nVersion) +
+               "; CREATE TABLE t (x)";
+    };
     const struct {
         const char* pszCase;
         std::function<void()> make;
@@ -415,10 +419,8 @@ TEST_F(LedgerTest, FilesThatAreNotOurStoreAreRefused) {
         {"empty", [&] { Write(""); }, "an empty file, not a store of ours"},
         {"text", [&] { Write("{\"accounts\": []}"); }, "not a database"},
         {"another program's", [&] { sqlite("CREATE TABLE t (x); PRAGMA application_id = 7"); }, "not a store of our servers"},
-        {"a newer schema", [&] { sqlite("PRAGMA application_id = 1212238924; PRAGMA user_version = 4; CREATE TABLE t (x)"); },
-         "newer"},
-        {"another schema of our version",
-         [&] { sqlite("PRAGMA application_id = 1212238924; PRAGMA user_version = 3; CREATE TABLE t (x)"); }, "other tables"},
+        {"a newer schema", [&] { sqlite(ofVersion(Ledger::kSchemaVersion + 1).c_str()); }, "newer"},
+        {"another schema of our version", [&] { sqlite(ofVersion(Ledger::kSchemaVersion).c_str()); }, "other tables"},
         {"another schema of an earlier version",
          [&] { sqlite("PRAGMA application_id = 1212238924; PRAGMA user_version = 1; CREATE TABLE t (x)"); }, "other tables"},
     };

@@ -581,7 +581,7 @@ TEST_F(StoreLockTest, ACopyMadeWhileServedIsRefusedAndACleanStopLeavesAFileThatN
     {
         sqlite3* pDb = nullptr;
         ASSERT_EQ(SQLITE_OK, sqlite3_open(moved.c_str(), &pDb));
-        EXPECT_EQ(SQLITE_OK, sqlite3_exec(pDb, "PRAGMA user_version = 2; PRAGMA journal_mode = WAL", nullptr,
+        EXPECT_EQ(SQLITE_OK, sqlite3_exec(pDb, "DROP TABLE log_base; PRAGMA user_version = 2; PRAGMA journal_mode = WAL", nullptr,
                                           nullptr, nullptr));
         sqlite3_close(pDb);
     }

@@ -1,0 +1,356 @@
+// A served store's write-ahead log begins with the digests of the file's pages, so that a log laid
+// over another state of its file (a copy made while it was served, put in place of a store whose
+// server was killed) is told before SQLite reads the two together, while a store killed at any
+// moment of its logs, a fold into the file among them, is served with everything it held.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Database.h"
+#include "WriteAheadLog.h"
+#include "../server_test_util.h"
+
+using namespace hallserver;
+
+namespace {
+
+std::string Bytes(const std::string& name) {
+    std::ifstream file(name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+bool Exists(const std::string& name) {
+    struct stat info;
+    return lstat(name.c_str(), &info) == 0;
+}
+
+void Put(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+
+const char* const kFiles[] = {"", "-wal", "-shm"};
+
+// The files a kill leaves (what a process wrote is in the files, whatever it kept in memory).
+void CopyStore(const std::string& from, const std::string& to) {
+    for (const char* pszSuffix : kFiles) {
+        std::remove((to + pszSuffix).c_str());
+        if (Exists(from + pszSuffix)) Put(to + pszSuffix, Bytes(from + pszSuffix));
+    }
+}
+
+std::string StoreBytes(const std::string& name) {
+    std::string all;
+    for (const char* pszSuffix : kFiles)
+        all += std::string(pszSuffix) + (Exists(name + pszSuffix) ? ":" + Bytes(name + pszSuffix) : "-") + "|";
+    return all;
+}
+
+std::vector<std::string> Schema() {
+    return {"CREATE TABLE rows (id INTEGER PRIMARY KEY, body TEXT NOT NULL);\n", Database::kLogBaseSchema};
+}
+
+LogFrames ReadLogOf(const std::string& name) {
+    const std::string log = Bytes(name + "-wal");
+    return ReadLogFrames(
+        [&log](uint64_t nOffset, size_t nBytes, unsigned char* pOut) {
+            if (nOffset > log.size() || log.size() - nOffset < nBytes) return false;
+            std::copy(log.begin() + static_cast<long>(nOffset), log.begin() + static_cast<long>(nOffset + nBytes), pOut);
+            return true;
+        },
+        log.size());
+}
+
+// What a connection reads of the database: its integrity check, its schema, each row (its body's
+// length and a hash of it), its log's digests.
+std::string Dump(sqlite3* pDb) {
+    std::string text;
+    for (const char* pszSql : {"PRAGMA integrity_check", "SELECT group_concat(sql, ';') FROM sqlite_schema",
+                               "SELECT id, length(body), body FROM rows ORDER BY id",
+                               "SELECT pages, digests FROM log_base"}) {
+        sqlite3_stmt* pStmt = nullptr;
+        if (sqlite3_prepare_v2(pDb, pszSql, -1, &pStmt, nullptr) != SQLITE_OK) return sqlite3_errmsg(pDb);
+        while (sqlite3_step(pStmt) == SQLITE_ROW) {
+            for (int i = 0; i < sqlite3_column_count(pStmt); ++i) {
+                const unsigned char* p = sqlite3_column_text(pStmt, i);
+                const std::string value = p ? reinterpret_cast<const char*>(p) : "";
+                text += (i == 2 ? std::to_string(std::hash<std::string>()(value)) : value) + " ";
+            }
+            if (std::string(pszSql).find("FROM rows") != std::string::npos) text += "\n";
+        }
+        sqlite3_finalize(pStmt);
+        text += "|";
+    }
+    return text;
+}
+
+// Every other page that the log holds written into the file, as a fold into it killed half-way
+// leaves it.
+void FoldHalf(const std::string& name) {
+    const LogFrames log = ReadLogOf(name);
+    ASSERT_GT(log.pages.size(), 4u);
+    const std::string bytes = Bytes(name + "-wal");
+    const int fd = open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    bool bOdd = false;
+    for (const auto& page : log.pages) {
+        if ((bOdd = !bOdd))
+            ASSERT_EQ(static_cast<ssize_t>(log.nPageSize),
+                      pwrite(fd, bytes.data() + page.second, log.nPageSize,
+                             static_cast<off_t>(page.first - 1) * log.nPageSize));
+    }
+    close(fd);
+}
+
+class WriteAheadLogTest : public servertest::ScratchFileTest {
+protected:
+    WriteAheadLogTest() : ScratchFileTest("_wal.db") {}
+    void TearDown() override {
+        for (const std::string& name : made) servertest::RemoveStoreFiles(name);
+        ScratchFileTest::TearDown();
+    }
+    std::string Name(const std::string& what) {
+        made.push_back(path + "." + what);
+        servertest::RemoveStoreFiles(made.back());
+        return made.back();
+    }
+
+    // The database served, as a server serves its store.
+    void Serve(Database& db, const std::string& name) {
+        std::string error;
+        ASSERT_TRUE(db.Open(name, true, Schema(), &error)) << error;
+        db.Serve();
+    }
+    // Rows of about 6 KB each, a transaction of 8 (about 12 pages of the log).
+    void Add(Database& db, int nTransactions = 1) {
+        for (int t = 0; t < nTransactions; ++t) {
+            ASSERT_TRUE(db.Begin()) << db.Error();
+            for (int i = 0; i < 8; ++i) {
+                const int nId = ++nRows;
+                std::string body;
+                while (body.size() < 6000) body += "row " + std::to_string(nId) + " of " + path + "; ";
+                Query add(db, "INSERT INTO rows (id, body) VALUES (?, ?)");
+                ASSERT_TRUE(add.Bind(1, nId).Bind(2, body).Run()) << db.Error();
+            }
+            ASSERT_TRUE(db.Commit()) << db.Error();
+        }
+    }
+    // Transactions until the log was folded into the file and begun again.
+    void AddUntilTheLogBegins(Database& db, const std::string& name) {
+        for (int t = 0; t < 400; ++t) {
+            struct stat before;
+            ASSERT_EQ(0, stat((name + "-wal").c_str(), &before));
+            Add(db);
+            struct stat after;
+            ASSERT_EQ(0, stat((name + "-wal").c_str(), &after));
+            if (after.st_size < before.st_size) return;
+        }
+        FAIL() << "the log was never begun again";
+    }
+
+    // The rows the store at name holds: read as a server reads it (-1 when refused, with the
+    // reason), or to look only (the file alone, when its log is another's).
+    int Rows(const std::string& name, std::string* pError, bool bLookOnly = false, std::string* pLogProblem = nullptr) {
+        Database db;
+        if (!db.Open(name, false, Schema(), pError, bLookOnly)) return -1;
+        if (pLogProblem) *pLogProblem = db.LogProblem();
+        // A file read alone may be a copy made half-way through a fold: not whole.
+        std::string problem;
+        if (!bLookOnly) EXPECT_TRUE(db.CheckIntegrity(&problem)) << name << ": " << problem;
+        Query count(db, "SELECT count(*), coalesce(max(id), 0) FROM rows");
+        if (!count.Step()) return -2;
+        if (!bLookOnly) EXPECT_EQ(count.Int(0), count.Int(1)) << name << ": rows missing";
+        const int nRowsFound = static_cast<int>(count.Int(0));
+        return nRowsFound;
+    }
+
+    std::vector<std::string> made;
+    int nRows = 0;
+};
+
+// A store killed at any moment (its file and log as the kill left them) is served with every row
+// committed: in the middle of a log, just after one was begun, half-way through a fold of the log
+// into the file; so too a copy of the file made during the log it was killed in (nothing folded
+// into the file since), put in its place.
+TEST_F(WriteAheadLogTest, AStoreKilledAtAnyMomentOfItsLogsIsServedWithEverythingItHeld) {
+    struct Case {
+        std::string what;
+        std::string name;
+        int nRows;
+    };
+    std::vector<Case> cases;
+    {
+        Database db;
+        Serve(db, path);
+        Add(db, 3);
+        AddUntilTheLogBegins(db, path);
+        AddUntilTheLogBegins(db, path);
+        const std::string begun = Name("begun");
+        CopyStore(path, begun);
+        cases.push_back({"just after a log was begun", begun, nRows});
+        Add(db, 5);
+        const std::string copy = Bytes(path);
+        Add(db, 5);
+        const std::string middle = Name("middle"), folding = Name("folding"), copied = Name("copied");
+        CopyStore(path, middle);
+        CopyStore(path, folding);
+        CopyStore(path, copied);
+        Put(copied, copy);
+        ASSERT_NO_FATAL_FAILURE(FoldHalf(folding));
+        cases.push_back({"in the middle of a log", middle, nRows});
+        cases.push_back({"half-way through a fold of the log into the file", folding, nRows});
+        cases.push_back({"a copy made during the last log, put in place", copied, nRows});
+        db.CloseUntouched();
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ("", LogProblemOf(c.name));
+        std::string error;
+        EXPECT_EQ(c.nRows, Rows(c.name, &error)) << error;
+        // Served again, and stopped: what it held is in the file alone.
+        Database db;
+        Serve(db, c.name);
+        nRows = c.nRows;
+        Add(db);
+        db.Close();
+        EXPECT_FALSE(Exists(c.name + "-wal"));
+        EXPECT_EQ(c.nRows + 8, Rows(c.name, &error)) << error;
+    }
+}
+
+// A file put in place of the one its log was written over is refused by a start and left byte for
+// byte, its log and shared memory too; an audit reads the file alone, and says why.
+TEST_F(WriteAheadLogTest, AFilePutInPlaceOfTheOneItsLogWasWrittenOverIsRefusedAndLeftAsItIs) {
+    struct Case {
+        std::string what;
+        std::string file;  // its bytes
+        int nRows;         // the rows the file holds alone
+    };
+    std::vector<Case> cases;
+    const std::string other = Name("other");
+    {
+        Database db;
+        Serve(db, other);
+        Add(db, 4);
+        cases.push_back({"another store's file, copied while it was served", Bytes(other), 0});
+        nRows = 0;
+    }
+    const std::string killed = Name("killed");
+    {
+        Database db;
+        Serve(db, path);
+        Add(db, 3);
+        cases.push_back({"a copy made while it was served, before its log was folded in", Bytes(path), 0});
+        Add(db, 2);
+        const std::string half = Name("half");
+        CopyStore(path, half);
+        ASSERT_NO_FATAL_FAILURE(FoldHalf(half));
+        cases.push_back({"a copy made half-way through a fold of an earlier log", Bytes(half), -1});
+        AddUntilTheLogBegins(db, path);
+        cases.push_back({"a copy made after an earlier log was folded in", Bytes(path), -1});
+        Add(db, 2);
+        AddUntilTheLogBegins(db, path);
+        Add(db, 2);
+        CopyStore(path, killed);
+        db.CloseUntouched();
+    }
+    const int nKilled = nRows;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = Name("put");
+        CopyStore(killed, name);
+        Put(name, c.file);
+        const std::string before = StoreBytes(name);
+        const std::string problem = LogProblemOf(name);
+        EXPECT_NE(std::string::npos, problem.find("was written over another state of this file")) << problem;
+        std::string error, logProblem;
+        EXPECT_EQ(-1, Rows(name, &error)) << "served";
+        EXPECT_NE(std::string::npos, error.find("was written over another state of this file")) << error;
+        const int nAlone = Rows(name, &error, true, &logProblem);
+        EXPECT_EQ(problem, logProblem);
+        if (c.nRows >= 0) EXPECT_EQ(c.nRows, nAlone);
+        EXPECT_LT(nAlone, nKilled);
+        EXPECT_TRUE(before == StoreBytes(name)) << "the files were changed";
+    }
+    std::string error;
+    EXPECT_EQ(nKilled, Rows(killed, &error)) << "the killed store beside its own log: " << error;
+}
+
+// What the log reader takes of a log, and the database it makes with the file, is what SQLite
+// reads, however the log's end was damaged.
+TEST_F(WriteAheadLogTest, TheDatabaseReadFromAFileAndItsLogIsTheOneSqliteReads) {
+    const std::string killed = Name("killed");
+    {
+        Database db;
+        Serve(db, path);
+        Add(db, 3);
+        AddUntilTheLogBegins(db, path);
+        Add(db, 6);
+        CopyStore(path, killed);
+        db.CloseUntouched();
+    }
+    const LogFrames whole = ReadLogOf(killed);
+    ASSERT_TRUE(whole.bHeader);
+    const uint64_t nFrame = 24 + whole.nPageSize;
+    const uint64_t nLast = 32 + (whole.nFrames - 1) * nFrame;  // the last frame's offset
+    const struct {
+        const char* pszWhat;
+        std::function<void(std::string&)> damage;
+    } kCases[] = {
+        {"as it was left", [](std::string&) {}},
+        {"its last frame cut short", [](std::string& log) { log.resize(log.size() - 100); }},
+        {"a byte of its last frame changed", [&](std::string& log) { log[nLast + 24 + 7] ^= 1; }},
+        {"a frame in the middle with other salts", [&](std::string& log) { log[32 + 3 * nFrame + 9] ^= 1; }},
+        {"a page number of nought", [&](std::string& log) { log.replace(32 + 2 * nFrame, 4, 4, '\0'); }},
+        {"a header with another checksum", [](std::string& log) { log[25] ^= 1; }},
+        {"the header alone", [](std::string& log) { log.resize(32); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pszWhat);
+        const std::string name = Name("damaged");
+        CopyStore(killed, name);
+        std::string log = Bytes(killed + "-wal");
+        c.damage(log);
+        Put(name + "-wal", log);
+        const LogFrames frames = ReadLogOf(name);
+        EXPECT_LE(frames.nFrames, whole.nFrames);
+        std::string ours;
+        if (frames.nFrames == 0) {
+            ours = Bytes(name);
+        } else {
+            const int fdFile = open(name.c_str(), O_RDONLY | O_CLOEXEC), fdLog = open((name + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
+            std::string error;
+            EXPECT_TRUE(ReadDatabaseImage(fdFile, fdLog, frames, size_t{1} << 30, &ours, &error)) << error;
+            close(fdFile);
+            close(fdLog);
+        }
+        // SQLite's reading, its shared memory gone so that it reads the log again (as after a kill
+        // a first connection does).
+        std::remove((name + "-shm").c_str());
+        sqlite3* pDb = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(name.c_str(), &pDb, SQLITE_OPEN_READWRITE, nullptr));
+        const std::string theirs = Dump(pDb);
+        sqlite3_close(pDb);
+        ASSERT_GE(ours.size(), 100u);
+        ours[18] = ours[19] = 1;  // read in memory, without a log
+        ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(":memory:", &pDb, SQLITE_OPEN_READWRITE, nullptr));
+        unsigned char* pBytes = static_cast<unsigned char*>(sqlite3_malloc64(ours.size()));
+        std::copy(ours.begin(), ours.end(), pBytes);
+        const sqlite3_int64 lSize = static_cast<sqlite3_int64>(ours.size());
+        ASSERT_EQ(SQLITE_OK, sqlite3_deserialize(pDb, "main", pBytes, lSize, lSize,
+                                                 SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY));
+        EXPECT_EQ(theirs, Dump(pDb));
+        sqlite3_close(pDb);
+    }
+    EXPECT_GT(whole.nFrames, 20u);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "WriteAheadLog.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace hallserver {
+
+namespace {
+
+const size_t kLogHeaderBytes = 32;
+const size_t kFrameHeaderBytes = 24;
+const uint32_t kMagic = 0x377f0682;  // the low bit: the checksum's words are big-endian
+const uint32_t kVersion = 3007000;
+
+uint32_t Big32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+           static_cast<uint32_t>(p[3]);
+}
+
+// SQLite's running checksum of a log: over 32-bit words, two at a time.
+struct Checksum {
+    bool bBigEndian = true;
+    uint32_t s0 = 0, s1 = 0;
+    void Add(const unsigned char* p, size_t nBytes) {
+        for (size_t i = 0; i + 8 <= nBytes; i += 8) {
+            const uint32_t x0 = bBigEndian ? Big32(p + i)
+                                           : static_cast<uint32_t>(p[i]) | static_cast<uint32_t>(p[i + 1]) << 8 |
+                                                 static_cast<uint32_t>(p[i + 2]) << 16 |
+                                                 static_cast<uint32_t>(p[i + 3]) << 24;
+            const uint32_t x1 = bBigEndian ? Big32(p + i + 4)
+                                           : static_cast<uint32_t>(p[i + 4]) | static_cast<uint32_t>(p[i + 5]) << 8 |
+                                                 static_cast<uint32_t>(p[i + 6]) << 16 |
+                                                 static_cast<uint32_t>(p[i + 7]) << 24;
+            s0 += x0 + s1;
+            s1 += x1 + s0;
+        }
+    }
+};
+
+bool ReadAt(int fd, uint64_t nOffset, size_t nBytes, unsigned char* pOut) {
+    size_t nDone = 0;
+    while (nDone < nBytes) {
+        const ssize_t n = pread(fd, pOut + nDone, nBytes - nDone, static_cast<off_t>(nOffset + nDone));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        nDone += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+LogFrames ReadLogFrames(const std::function<bool(uint64_t, size_t, unsigned char*)>& read, uint64_t nSize) {
+    LogFrames log;
+    unsigned char header[kLogHeaderBytes];
+    if (nSize < kLogHeaderBytes || !read(0, kLogHeaderBytes, header)) return log;
+    const uint32_t nMagic = Big32(header);
+    const uint32_t nPageSize = Big32(header + 8);
+    if ((nMagic & ~1u) != kMagic || Big32(header + 4) != kVersion || nPageSize < 512 || nPageSize > 65536 ||
+        (nPageSize & (nPageSize - 1)) != 0)
+        return log;
+    Checksum sum;
+    sum.bBigEndian = (nMagic & 1) != 0;
+    sum.Add(header, 24);
+    if (sum.s0 != Big32(header + 24) || sum.s1 != Big32(header + 28)) return log;
+    log.bHeader = true;
+    log.nPageSize = nPageSize;
+    log.aSalt[0] = Big32(header + 16);
+    log.aSalt[1] = Big32(header + 20);
+
+    std::map<uint32_t, uint64_t> pending;  // the pages of the transaction not yet ended
+    std::vector<unsigned char> frame(kFrameHeaderBytes + nPageSize);
+    const uint64_t nFrameBytes = frame.size();
+    uint32_t nFrame = 0;
+    for (uint64_t nOffset = kLogHeaderBytes; nSize - nOffset >= nFrameBytes; nOffset += nFrameBytes) {
+        if (!read(nOffset, frame.size(), frame.data())) break;
+        const unsigned char* p = frame.data();
+        const uint32_t nPage = Big32(p);
+        if (nPage == 0 || Big32(p + 8) != log.aSalt[0] || Big32(p + 12) != log.aSalt[1]) break;
+        Checksum next = sum;
+        next.Add(p, 8);
+        next.Add(p + kFrameHeaderBytes, nPageSize);
+        if (next.s0 != Big32(p + 16) || next.s1 != Big32(p + 20)) break;
+        sum = next;
+        ++nFrame;
+        pending[nPage] = nOffset + kFrameHeaderBytes;
+        const uint32_t nCommit = Big32(p + 4);
+        if (nCommit != 0) {
+            for (const auto& page : pending) log.pages[page.first] = page.second;
+            pending.clear();
+            log.nFrames = nFrame;
+            log.nDatabasePages = nCommit;
+        }
+    }
+    return log;
+}
+
+std::string PageDigest(const unsigned char* pPage, size_t nBytes) {
+    // FNV-1a, 64 bits: tells a page changed, not a page forged to look the same.
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < nBytes; ++i) h = (h ^ pPage[i]) * 0x100000001b3ull;
+    static const char kHex[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, h >>= 4) text[static_cast<size_t>(i)] = kHex[h & 15];
+    return text;
+}
+
+bool ReadDatabaseImage(int fdFile, int fdLog, const LogFrames& log, size_t nLimit, std::string* pImage,
+                       std::string* pError) {
+    // Every page of a database is in its file or its log: a log whose database is larger than
+    // both is not read (SQLite would read pages of nothing).
+    struct stat info;
+    if (fstat(fdFile, &info) != 0) {
+        *pError = std::string("the file cannot be read: ") + std::strerror(errno);
+        return false;
+    }
+    const uint64_t nFilePages = (static_cast<uint64_t>(info.st_size) + log.nPageSize - 1) / log.nPageSize;
+    const uint64_t nLogPages = log.pages.empty() ? 0 : log.pages.rbegin()->first;
+    const uint64_t nBytes = static_cast<uint64_t>(log.nDatabasePages) * log.nPageSize;
+    if (log.nDatabasePages > std::max(nFilePages, nLogPages) || nBytes > nLimit) {
+        *pError = "the database it makes is of " + std::to_string(nBytes) + " bytes, more than its file and log hold";
+        return false;
+    }
+    pImage->assign(static_cast<size_t>(nBytes), '\0');
+    for (uint32_t nPage = 1; nPage <= log.nDatabasePages; ++nPage) {
+        unsigned char* pOut = reinterpret_cast<unsigned char*>(&(*pImage)[(nPage - 1) * size_t{log.nPageSize}]);
+        const auto it = log.pages.find(nPage);
+        if (it != log.pages.end()) {
+            if (!ReadAt(fdLog, it->second, log.nPageSize, pOut)) {
+                *pError = "the log cannot be read";
+                return false;
+            }
+            continue;
+        }
+        const uint64_t nOffset = static_cast<uint64_t>(nPage - 1) * log.nPageSize;
+        const ssize_t n = pread(fdFile, pOut, log.nPageSize, static_cast<off_t>(nOffset));
+        if (n < 0) {
+            *pError = std::string("the file cannot be read: ") + std::strerror(errno);
+            return false;
+        }
+        // Past the file's end a page is zeros, as SQLite reads it.
+    }
+    return true;
+}
+
+}  // namespace hallserver
