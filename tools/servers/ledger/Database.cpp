@@ -542,6 +542,7 @@ void Database::Close() {
     m_bStamping = false;
     m_bStampOwed = false;
     m_bStampInTransaction = false;
+    m_bFoldFailureSaid = false;
     m_nLogFrames = 0;
     m_nVersion = 0;
     m_strLogProblem.clear();
@@ -613,11 +614,19 @@ void Database::Rebase() {
     // short, as the writer's lock is held; a log that cannot be cut goes on as it is, and is tried
     // again after a later commit (what was folded into the file meanwhile is of the log's pages).
     sqlite3_busy_timeout(m_pDb, 100);
-    const int rc = sqlite3_wal_checkpoint_v2(m_pDb, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    int nLog = -1, nFolded = -1;
+    const int rc = sqlite3_wal_checkpoint_v2(m_pDb, "main", SQLITE_CHECKPOINT_TRUNCATE, &nLog, &nFolded);
     sqlite3_busy_timeout(m_pDb, 5000);
-    if (rc != SQLITE_OK) return;
-    m_nLogFrames = 0;
-    m_bStampOwed = m_bStamping;
+    if (rc == SQLITE_OK) m_nLogFrames = 0;
+    // A log folded in whole but not cut (a reader held it) is begun again by SQLite at the next
+    // write once the reader has gone: that write holds the digests too (in a log that goes on, they
+    // are as true, as only the log's own pages were folded in).
+    if (rc == SQLITE_OK || (nLog >= 0 && nFolded == nLog)) m_bStampOwed = m_bStamping;
+    if (rc != SQLITE_OK && (rc & 0xFF) != SQLITE_BUSY && !m_bFoldFailureSaid) {
+        m_bFoldFailureSaid = true;
+        std::fprintf(stderr, "%s: its write-ahead log cannot be folded into the file (%s): it grows until it can\n",
+                     m_strPath.c_str(), sqlite3_errmsg(m_pDb));
+    }
 }
 
 bool Database::Stamp() {
@@ -759,7 +768,7 @@ std::string ResolvedPath(const std::string& path) {
 namespace {
 
 // A store's database as its file and log make it together, read as a database in memory.
-const size_t kLargestImage = size_t{1} << 30;
+const size_t kLargestImage = size_t{256} << 20;
 
 // The digests that the log's first transaction stored (Database::Stamp), read from the database
 // that the file and the log make together: false when the log holds none (the table's page is not
@@ -851,13 +860,28 @@ std::string LogOverAnotherState(const std::string& path) {
     for (int nTry = 0; fdFile >= 0 && fdLog >= 0 && nTry < 8; ++nTry) {
         const LogFrames log = ReadLogFrames(readLog, logSize());
         if (!log.bHeader || log.nFrames == 0) break;
+        struct stat info;
+        if (fstat(fdFile, &info) != 0) break;
+        const uint64_t nFilePages = (static_cast<uint64_t>(info.st_size) + log.nPageSize - 1) / log.nPageSize;
+        const uint32_t nNothing = PagesOfNothing(log, nFilePages);
         std::string image, error;
-        if (!ReadDatabaseImage(fdFile, fdLog, log, kLargestImage, &image, &error)) break;
-        if (image.size() < FileHeader::kBytes) break;
         int64 lBasePages = 0;
         std::string digests, found;
-        const bool bTold = ReadLogBase(image, log, &lBasePages, &digests);
-        if (bTold) found = ChangedPages(image, log, lBasePages, digests);
+        bool bTold = false;
+        if (nNothing > 0) {
+            // What the database gained while the log was written is in the log: a file without
+            // pages that the log takes to be there is not the one it was written over (a copy of
+            // an earlier time, or a file cut short).
+            bTold = true;
+            found = std::to_string(nNothing) + " of the " + std::to_string(log.nDatabasePages) +
+                    " pages of the database it makes are neither in the file (of " + std::to_string(nFilePages) +
+                    " pages) nor in the log";
+        } else {
+            if (!ReadDatabaseImage(fdFile, fdLog, log, kLargestImage, &image, &error)) break;
+            if (image.size() < FileHeader::kBytes) break;
+            bTold = ReadLogBase(image, log, &lBasePages, &digests);
+            if (bTold) found = ChangedPages(image, log, lBasePages, digests);
+        }
         // Told only of a log that kept still while it was read.
         const LogFrames again = ReadLogFrames(readLog, logSize());
         if (again.nFrames != log.nFrames || again.aSalt[0] != log.aSalt[0] || again.aSalt[1] != log.aSalt[1]) continue;

@@ -180,6 +180,7 @@ private:
     bool m_bStamping = false;   // served with a log_base table: each log begins with the file's digests
     bool m_bStampOwed = false;  // the log was cut, and its digests are not stored yet
     bool m_bStampInTransaction = false;  // they are in the transaction begun
+    bool m_bFoldFailureSaid = false;     // a log that could not be folded in was said
     int m_nLogFrames = 0;       // the log's frames after the last commit
     std::string m_strPath;    // the file's, as opened
     std::string m_strLogProblem;

@@ -1,9 +1,7 @@
 #include "WriteAheadLog.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -109,20 +107,20 @@ std::string PageDigest(const unsigned char* pPage, size_t nBytes) {
     return text;
 }
 
+uint32_t PagesOfNothing(const LogFrames& log, uint64_t nFilePages) {
+    if (log.nDatabasePages <= nFilePages) return 0;
+    uint64_t nHeld = 0;  // of the pages past the file's end
+    for (auto it = log.pages.upper_bound(static_cast<uint32_t>(nFilePages));
+         it != log.pages.end() && it->first <= log.nDatabasePages; ++it)
+        ++nHeld;
+    return static_cast<uint32_t>(log.nDatabasePages - nFilePages - nHeld);
+}
+
 bool ReadDatabaseImage(int fdFile, int fdLog, const LogFrames& log, size_t nLimit, std::string* pImage,
                        std::string* pError) {
-    // Every page of a database is in its file or its log: a log whose database is larger than
-    // both is not read (SQLite would read pages of nothing).
-    struct stat info;
-    if (fstat(fdFile, &info) != 0) {
-        *pError = std::string("the file cannot be read: ") + std::strerror(errno);
-        return false;
-    }
-    const uint64_t nFilePages = (static_cast<uint64_t>(info.st_size) + log.nPageSize - 1) / log.nPageSize;
-    const uint64_t nLogPages = log.pages.empty() ? 0 : log.pages.rbegin()->first;
     const uint64_t nBytes = static_cast<uint64_t>(log.nDatabasePages) * log.nPageSize;
-    if (log.nDatabasePages > std::max(nFilePages, nLogPages) || nBytes > nLimit) {
-        *pError = "the database it makes is of " + std::to_string(nBytes) + " bytes, more than its file and log hold";
+    if (nBytes > nLimit) {
+        *pError = "the database it makes is of " + std::to_string(nBytes) + " bytes";
         return false;
     }
     pImage->assign(static_cast<size_t>(nBytes), '\0');

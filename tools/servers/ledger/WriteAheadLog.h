@@ -38,10 +38,14 @@ LogFrames ReadLogFrames(const std::function<bool(uint64_t nOffset, size_t nBytes
 // A page's digest, as 16 hexadecimal digits.
 std::string PageDigest(const unsigned char* pPage, size_t nBytes);
 
+// The database's pages that neither the log holds nor a file of nFilePages pages has: none when
+// the file is the one the log was written over (a page the database gained is in the log).
+uint32_t PagesOfNothing(const LogFrames& log, uint64_t nFilePages);
+
 // The image of the database that a file and its log make together, as SQLite would read it: the
 // log's last committed version of each page it holds, the file's other pages (zeros past its
-// end), nDatabasePages pages. False, with the reason, when it cannot be read, or is larger than
-// nLimit bytes or than its file and log together.
+// end), nDatabasePages pages. False, with the reason, when it cannot be read or is larger than
+// nLimit bytes.
 bool ReadDatabaseImage(int fdFile, int fdLog, const LogFrames& log, size_t nLimit, std::string* pImage,
                        std::string* pError);
 

@@ -92,6 +92,45 @@ std::string Dump(sqlite3* pDb) {
     return text;
 }
 
+uint32_t Big32(const unsigned char* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
+
+void PutBig32(unsigned char* p, uint32_t n) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(n >> (24 - 8 * i));
+}
+
+// The log's last transaction made to say that the database has nMore pages more than it has (a
+// database that gained pages its file does not have and its log does not hold), its checksum
+// mended.
+void ClaimMorePages(const std::string& name, uint32_t nMore) {
+    const LogFrames log = ReadLogOf(name);
+    ASSERT_GT(log.nFrames, 1u);
+    std::string bytes = Bytes(name + "-wal");
+    unsigned char* p = reinterpret_cast<unsigned char*>(&bytes[0]);
+    const bool bBigEndian = (Big32(p) & 1) != 0;
+    const size_t nFrame = 24 + log.nPageSize;
+    unsigned char* pLast = p + 32 + (log.nFrames - 1) * nFrame;
+    ASSERT_EQ(log.nDatabasePages, Big32(pLast + 4));
+    PutBig32(pLast + 4, log.nDatabasePages + nMore);
+    uint32_t s0 = Big32(pLast - nFrame + 16), s1 = Big32(pLast - nFrame + 20);
+    const auto sum = [&](const unsigned char* q, size_t n) {
+        for (size_t i = 0; i < n; i += 8) {
+            uint32_t x[2];
+            for (int k = 0; k < 2; ++k)
+                x[k] = bBigEndian ? Big32(q + i + 4 * k)
+                                  : uint32_t{q[i + 4 * k]} | uint32_t{q[i + 4 * k + 1]} << 8 |
+                                        uint32_t{q[i + 4 * k + 2]} << 16 | uint32_t{q[i + 4 * k + 3]} << 24;
+            s0 += x[0] + s1;
+            s1 += x[1] + s0;
+        }
+    };
+    sum(pLast, 8);
+    sum(pLast + 24, log.nPageSize);
+    PutBig32(pLast + 16, s0);
+    PutBig32(pLast + 20, s1);
+    Put(name + "-wal", bytes);
+    ASSERT_EQ(log.nDatabasePages + nMore, ReadLogOf(name).nDatabasePages) << "the checksum was not mended";
+}
+
 // Every other page that the log holds written into the file, as a fold into it killed half-way
 // leaves it.
 void FoldHalf(const std::string& name) {
@@ -140,6 +179,15 @@ protected:
                 Query add(db, "INSERT INTO rows (id, body) VALUES (?, ?)");
                 ASSERT_TRUE(add.Bind(1, nId).Bind(2, body).Run()) << db.Error();
             }
+            ASSERT_TRUE(db.Commit()) << db.Error();
+        }
+    }
+    // Eight rows written again, from nFirst: the database does not grow.
+    void Rewrite(Database& db, int nTransactions, int nFirst = 1) {
+        for (int t = 0; t < nTransactions; ++t) {
+            ASSERT_TRUE(db.Begin()) << db.Error();
+            Query rewrite(db, "UPDATE rows SET body = substr(body, 2) || substr(body, 1, 1) WHERE id BETWEEN ? AND ?");
+            ASSERT_TRUE(rewrite.Bind(1, nFirst).Bind(2, nFirst + 7).Run()) << db.Error();
             ASSERT_TRUE(db.Commit()) << db.Error();
         }
     }
@@ -258,30 +306,91 @@ TEST_F(WriteAheadLogTest, AFilePutInPlaceOfTheOneItsLogWasWrittenOverIsRefusedAn
         cases.push_back({"a copy made after an earlier log was folded in", Bytes(path), -1});
         Add(db, 2);
         AddUntilTheLogBegins(db, path);
-        Add(db, 2);
+        Rewrite(db, 2);
         CopyStore(path, killed);
         db.CloseUntouched();
+        // The killed file cut short by 100 pages: most of them are not in the log.
+        const std::string file = Bytes(killed);
+        ASSERT_GT(file.size(), 200 * 4096u);
+        cases.push_back({"the file cut short", file.substr(0, file.size() - 100 * 4096), -1});
     }
+    // The killed store's own file beside a log that takes the database to have pages more than
+    // the file and the log have (as an earlier copy, shorter than the database, would be).
     const int nKilled = nRows;
+    cases.push_back({"a file without pages that the log takes it to have", Bytes(killed), nKilled});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = Name("put");
         CopyStore(killed, name);
         Put(name, c.file);
+        if (&c == &cases.back()) ASSERT_NO_FATAL_FAILURE(ClaimMorePages(name, 3));
         const std::string before = StoreBytes(name);
         const std::string problem = LogProblemOf(name);
         EXPECT_NE(std::string::npos, problem.find("was written over another state of this file")) << problem;
         std::string error, logProblem;
         EXPECT_EQ(-1, Rows(name, &error)) << "served";
         EXPECT_NE(std::string::npos, error.find("was written over another state of this file")) << error;
+        // Read alone, as an audit reads it (a file cut short cannot be read at all).
         const int nAlone = Rows(name, &error, true, &logProblem);
-        EXPECT_EQ(problem, logProblem);
-        if (c.nRows >= 0) EXPECT_EQ(c.nRows, nAlone);
-        EXPECT_LT(nAlone, nKilled);
+        if (nAlone >= 0) EXPECT_EQ(problem, logProblem);
+        if (c.nRows >= 0)
+            EXPECT_EQ(c.nRows, nAlone);
+        else
+            EXPECT_LT(nAlone, nKilled);
         EXPECT_TRUE(before == StoreBytes(name)) << "the files were changed";
     }
     std::string error;
     EXPECT_EQ(nKilled, Rows(killed, &error)) << "the killed store beside its own log: " << error;
+}
+
+// A fold that a reader holds up (it reads an earlier state meanwhile) folds in what it can but
+// cannot cut the log, which goes on with the digests it began with; once the reader has gone, the
+// next commit folds the log in and cuts it, and the next log begins with the digests too. A copy
+// of the file made before, put in place after a kill, is refused.
+TEST_F(WriteAheadLogTest, AFoldThatAReaderHoldsUpLeavesTheLogGoingOnWithItsDigests) {
+    const std::string killed = Name("killed");
+    std::string copy;
+    {
+        Database db;
+        Serve(db, path);
+        Add(db, 3);
+        AddUntilTheLogBegins(db, path);
+        copy = Bytes(path);  // every page the database will have, rows 9 to 16 as they are now
+        Database reader;
+        std::string error;
+        ASSERT_TRUE(reader.Open(path, false, Schema(), &error)) << error;
+        for (int t = 0; t < 400 && Bytes(path + "-wal").size() < Database::kLogFramesBeforeReset * 4096u; ++t) {
+            ASSERT_TRUE(reader.BeginRead());
+            Query read(reader, "SELECT count(*) FROM rows");
+            ASSERT_TRUE(read.Step());
+            Rewrite(db, 1, 9);
+            ASSERT_TRUE(reader.Commit());
+        }
+        // The reader at a state before the commit that ends the long log and folds it in.
+        ASSERT_TRUE(reader.BeginRead());
+        {
+            Query read(reader, "SELECT count(*) FROM rows");
+            ASSERT_TRUE(read.Step());
+        }
+        const LogFrames before = ReadLogOf(path);
+        Rewrite(db, 1, 9);
+        EXPECT_EQ(before.aSalt[0], ReadLogOf(path).aSalt[0]) << "the log was cut while a reader held it";
+        ASSERT_TRUE(reader.Commit());
+        reader.Close();
+        Rewrite(db, 1);
+        const LogFrames after = ReadLogOf(path);
+        EXPECT_NE(before.aSalt[0], after.aSalt[0]) << "the log was not cut once the reader had gone";
+        EXPECT_LT(after.nFrames, 100u);
+        Rewrite(db, 1);
+        CopyStore(path, killed);
+        db.CloseUntouched();
+    }
+    std::string error;
+    const int nKilled = Rows(killed, &error);
+    EXPECT_EQ(nRows, nKilled) << error;
+    Put(killed, copy);
+    const std::string problem = LogProblemOf(killed);
+    EXPECT_NE(std::string::npos, problem.find("was written over another state of this file")) << problem;
 }
 
 // What the log reader takes of a log, and the database it makes with the file, is what SQLite
