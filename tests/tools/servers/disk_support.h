@@ -18,7 +18,7 @@
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,11 +136,10 @@ inline int RunSecondServer(const std::string& statePath, std::string* pOutput, F
     char buffer[4096];
     bool bClosed = false;
     for (int nWaits = 0; nWaits < 100 && !bClosed; ++nWaits) {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(fds[0], &readable);
-        timeval wait = {0, 100000};
-        const int n = select(fds[0] + 1, &readable, nullptr, nullptr, &wait);
+        // poll, not select: a test with thousands of connections open has descriptors past
+        // select's 1,024.
+        pollfd readable = {fds[0], POLLIN, 0};
+        const int n = poll(&readable, 1, 100);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) continue;
         const ssize_t nRead = read(fds[0], buffer, sizeof(buffer));
@@ -181,11 +180,8 @@ public:
         m_nOut = fds[0];
         std::string text;
         for (int nWaits = 0; nWaits < 100 && text.find("\nready\n") == std::string::npos; ++nWaits) {
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(m_nOut, &readable);
-            timeval wait = {0, 100000};
-            const int n = select(m_nOut + 1, &readable, nullptr, nullptr, &wait);
+            pollfd readable = {m_nOut, POLLIN, 0};
+            const int n = poll(&readable, 1, 100);
             if (n <= 0) continue;
             char buffer[4096];
             const ssize_t nRead = read(m_nOut, buffer, sizeof(buffer));
