@@ -28,6 +28,9 @@ namespace {
 const int kApplicationId = 0x48414C4C;
 // A write-ahead log's own header: a log no longer than it holds no page of any database.
 const long kWalHeaderBytes = 32;
+// The largest database whose log is told to be its file's own: the database that the file and the
+// log make is read in memory for it, and each fold reads the file.
+const size_t kLargestImage = size_t{256} << 20;
 
 // What each file beside a database is, by the suffix of its name.
 const char* CompanionName(const char* pszSuffix) {
@@ -45,6 +48,7 @@ struct FileHeader {
     bool bOurs = false;      // with our application id
     int nMode = 0;           // its journal mode: 1 rollback, 2 WAL (0: neither)
     unsigned nVersion = 0;   // its schema version (user_version)
+    unsigned nPageSize = 0;
 };
 
 FileHeader ReadHeader(const unsigned char* pBytes, size_t nSize) {
@@ -58,6 +62,7 @@ FileHeader ReadHeader(const unsigned char* pBytes, size_t nSize) {
     header.bOurs = big32(68) == static_cast<unsigned>(kApplicationId);
     header.nMode = pBytes[18] == pBytes[19] && (pBytes[18] == 1 || pBytes[18] == 2) ? pBytes[18] : 0;
     header.nVersion = big32(60);
+    header.nPageSize = pBytes[16] == 0 && pBytes[17] == 1 ? 65536u : static_cast<unsigned>(pBytes[16]) << 8 | pBytes[17];
     return header;
 }
 
@@ -543,6 +548,7 @@ void Database::Close() {
     m_bStampOwed = false;
     m_bStampInTransaction = false;
     m_bFoldFailureSaid = false;
+    m_bLargeSaid = false;
     m_nLogFrames = 0;
     m_nVersion = 0;
     m_strLogProblem.clear();
@@ -634,18 +640,46 @@ bool Database::Stamp() {
     // only a page of the log is ever folded into the file.
     FileReader file(m_strPath);
     int nPageSize = 0;
-    if (file.fd < 0 || !PragmaInt(m_pDb, "PRAGMA page_size", &nPageSize) || nPageSize <= 0) return false;
+    struct stat info;
+    if (file.fd < 0 || fstat(file.fd, &info) != 0 || !PragmaInt(m_pDb, "PRAGMA page_size", &nPageSize) ||
+        nPageSize <= 0)
+        return false;
+    const uint64_t nPageBytes = static_cast<uint64_t>(nPageSize);
+    const int64 lPages = static_cast<int64>((static_cast<uint64_t>(info.st_size) + nPageBytes - 1) / nPageBytes);
+    if (static_cast<uint64_t>(lPages) * nPageBytes > kLargestImage) {
+        // Not read at a start either: the digests are left out, and said once.
+        if (!m_bLargeSaid)
+            std::fprintf(stderr,
+                         "%s: a database file of more than %zu MB: its logs carry no digests, and a copy of it put "
+                         "in place of the file of a server that did not stop, beside that server's log, is not "
+                         "told\n",
+                         m_strPath.c_str(), kLargestImage >> 20);
+        m_bLargeSaid = true;
+        return true;
+    }
+    std::vector<unsigned char> page(static_cast<size_t>(nPageSize), 0);
+    const std::string hole = PageDigest(page.data(), page.size());  // a page the file has no data for
     std::string digests;
-    std::vector<unsigned char> page(static_cast<size_t>(nPageSize));
-    int64 lPages = 0;
-    for (;;) {
-        const ssize_t n = pread(file.fd, page.data(), page.size(), static_cast<off_t>(lPages * nPageSize));
-        if (n < 0 && errno == EINTR) continue;
+    digests.reserve(static_cast<size_t>(lPages) * 16);
+    off_t nextData = 0;
+    for (int64 l = 0; l < lPages; ++l) {
+        const off_t nAt = static_cast<off_t>(l) * nPageSize;
+        // A file made longer than its database (sparse) is not read where it has no data.
+        if (nextData >= 0 && nextData < nAt) {
+            nextData = lseek(file.fd, nAt, SEEK_DATA);  // none after it: -1, ENXIO
+            if (nextData < 0 && errno != ENXIO) nextData = nAt;  // holes not told apart: read it
+        }
+        if (nextData < 0 || nextData >= nAt + nPageSize) {
+            digests += hole;
+            continue;
+        }
+        ssize_t n = 0;
+        do {
+            n = pread(file.fd, page.data(), page.size(), nAt);
+        } while (n < 0 && errno == EINTR);
         if (n < 0) return false;
-        if (n == 0) break;
         std::fill(page.begin() + n, page.end(), 0);
         digests += PageDigest(page.data(), page.size());
-        ++lPages;
     }
     Query stamp(*this, "INSERT OR REPLACE INTO log_base (id, pages, digests) VALUES (1, ?, ?)");
     return stamp.Bind(1, lPages).Bind(2, digests).Run();
@@ -767,9 +801,6 @@ std::string ResolvedPath(const std::string& path) {
 
 namespace {
 
-// A store's database as its file and log make it together, read as a database in memory.
-const size_t kLargestImage = size_t{256} << 20;
-
 // The digests that the log's first transaction stored (Database::Stamp), read from the database
 // that the file and the log make together: false when the log holds none (the table's page is not
 // among its pages: a log of an earlier version, or one whose first transaction is not yet stored).
@@ -864,11 +895,20 @@ std::string LogOverAnotherState(const std::string& path) {
         if (fstat(fdFile, &info) != 0) break;
         const uint64_t nFilePages = (static_cast<uint64_t>(info.st_size) + log.nPageSize - 1) / log.nPageSize;
         const uint32_t nNothing = PagesOfNothing(log, nFilePages);
+        unsigned char start[FileHeader::kBytes];
+        const FileHeader header = pread(fdFile, start, sizeof(start), 0) == static_cast<ssize_t>(sizeof(start))
+                                      ? ReadHeader(start, sizeof(start))
+                                      : FileHeader();
         std::string image, error;
         int64 lBasePages = 0;
         std::string digests, found;
         bool bTold = false;
-        if (nNothing > 0) {
+        if (header.nPageSize != log.nPageSize) {
+            // The page size of a database in WAL mode never changes.
+            bTold = true;
+            found = "its pages are of " + std::to_string(log.nPageSize) + " bytes, the file's of " +
+                    std::to_string(header.nPageSize);
+        } else if (nNothing > 0) {
             // What the database gained while the log was written is in the log: a file without
             // pages that the log takes to be there is not the one it was written over (a copy of
             // an earlier time, or a file cut short).

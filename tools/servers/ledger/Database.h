@@ -13,6 +13,14 @@
 // word. Files of earlier versions were left in WAL mode by every close, so the loss of their log
 // cannot be told from a clean stop: they are served as before, and stamped with this version
 // (folded into the file at once) from their first start on.
+//
+// Nor does SQLite's log say which state of the file it was written over: a copy of the file made
+// while it was served, put in place of the file of a server that was killed, would be read with
+// the log's pages over pages of another time. So the served connection folds the log in itself
+// (Rebase: SQLite's own checkpoints are off) and each log's first transaction holds the digests of
+// the file's pages as the log began (Stamp, table log_base); a page is folded into the file only
+// while the log that holds it lives, so a file whose pages that the log does not hold differ from
+// those digests is not the one the log was written over (LogProblemOf).
 #pragma once
 
 #include <functional>
@@ -181,6 +189,7 @@ private:
     bool m_bStampOwed = false;  // the log was cut, and its digests are not stored yet
     bool m_bStampInTransaction = false;  // they are in the transaction begun
     bool m_bFoldFailureSaid = false;     // a log that could not be folded in was said
+    bool m_bLargeSaid = false;           // a database too large for the digests was said
     int m_nLogFrames = 0;       // the log's frames after the last commit
     std::string m_strPath;    // the file's, as opened
     std::string m_strLogProblem;
@@ -204,8 +213,12 @@ std::string ResolvedPath(const std::string& path);
 // write-ahead log is beside it (it was left by a server that did not stop, and the log that holds
 // what was stored last did not come with it); or a file of ours in rollback mode, as a clean stop
 // leaves it, beside a log with frames in it (another database's: the file was put in place of one
-// whose server did not stop, and SQLite would write that log into it). Empty when neither is so,
-// or it cannot be told (not our file, an earlier version's in WAL mode, unreadable).
+// whose server did not stop, and SQLite would write that log into it); or a file of ours in WAL
+// mode beside a log written over another state of it: the database the two make has pages in
+// neither, or pages that the log does not hold differ from the digests the log began with (a copy
+// made while it was served, or of an earlier time, put in place of the file of a server that did
+// not stop). Empty when none is so, or it cannot be told (not our file, an earlier version's in
+// WAL mode, a log without digests, a database of more than 256 MB, unreadable).
 std::string LogProblemOf(const std::string& path);
 // The files that SQLite, the ledger and the store's lock keep beside a database: the suffixes of
 // their names, after the database's resolved path.

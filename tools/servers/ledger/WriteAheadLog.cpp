@@ -98,12 +98,23 @@ LogFrames ReadLogFrames(const std::function<bool(uint64_t, size_t, unsigned char
 }
 
 std::string PageDigest(const unsigned char* pPage, size_t nBytes) {
-    // FNV-1a, 64 bits: tells a page changed, not a page forged to look the same.
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (size_t i = 0; i < nBytes; ++i) h = (h ^ pPage[i]) * 0x100000001b3ull;
+    // 64 bits, eight bytes at a step (a fold's digests read the whole file): tells a page that
+    // changed, not a page forged to look the same.
+    uint64_t h = 0x9e3779b97f4a7c15ull ^ nBytes;
+    size_t i = 0;
+    for (; i + 8 <= nBytes; i += 8) {
+        uint64_t w = 0;
+        for (int k = 7; k >= 0; --k) w = w << 8 | pPage[i + static_cast<size_t>(k)];
+        h ^= w * 0x87c37b91114253d5ull;
+        h = (h << 31 | h >> 33) * 0x4cf5ad432745937full;
+    }
+    for (; i < nBytes; ++i) h = (h ^ pPage[i]) * 0x100000001b3ull;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
     static const char kHex[] = "0123456789abcdef";
     std::string text(16, '0');
-    for (int i = 15; i >= 0; --i, h >>= 4) text[static_cast<size_t>(i)] = kHex[h & 15];
+    for (int k = 15; k >= 0; --k, h >>= 4) text[static_cast<size_t>(k)] = kHex[h & 15];
     return text;
 }
 

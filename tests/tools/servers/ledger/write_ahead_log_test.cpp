@@ -281,14 +281,29 @@ TEST_F(WriteAheadLogTest, AFilePutInPlaceOfTheOneItsLogWasWrittenOverIsRefusedAn
         std::string what;
         std::string file;  // its bytes
         int nRows;         // the rows the file holds alone
+        std::string log;   // put in place of the log, when not empty
     };
     std::vector<Case> cases;
+    {
+        // A database of pages of another size, whose log is put beside the killed store's own file.
+        const std::string small = Name("small");
+        sqlite3* pDb = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open(small.c_str(), &pDb));
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(pDb,
+                                          "PRAGMA page_size = 1024; PRAGMA journal_mode = WAL; "
+                                          "PRAGMA wal_autocheckpoint = 0; CREATE TABLE t (x); "
+                                          "INSERT INTO t VALUES (zeroblob(5000))",
+                                          nullptr, nullptr, nullptr));
+        cases.push_back({"the killed store's file beside another database's log, of pages of 1,024 bytes", "", -1,
+                         Bytes(small + "-wal")});
+        sqlite3_close(pDb);
+    }
     const std::string other = Name("other");
     {
         Database db;
         Serve(db, other);
         Add(db, 4);
-        cases.push_back({"another store's file, copied while it was served", Bytes(other), 0});
+        cases.push_back({"another store's file, copied while it was served", Bytes(other), 0, ""});
         nRows = 0;
     }
     const std::string killed = Name("killed");
@@ -296,14 +311,14 @@ TEST_F(WriteAheadLogTest, AFilePutInPlaceOfTheOneItsLogWasWrittenOverIsRefusedAn
         Database db;
         Serve(db, path);
         Add(db, 3);
-        cases.push_back({"a copy made while it was served, before its log was folded in", Bytes(path), 0});
+        cases.push_back({"a copy made while it was served, before its log was folded in", Bytes(path), 0, ""});
         Add(db, 2);
         const std::string half = Name("half");
         CopyStore(path, half);
         ASSERT_NO_FATAL_FAILURE(FoldHalf(half));
-        cases.push_back({"a copy made half-way through a fold of an earlier log", Bytes(half), -1});
+        cases.push_back({"a copy made half-way through a fold of an earlier log", Bytes(half), -1, ""});
         AddUntilTheLogBegins(db, path);
-        cases.push_back({"a copy made after an earlier log was folded in", Bytes(path), -1});
+        cases.push_back({"a copy made after an earlier log was folded in", Bytes(path), -1, ""});
         Add(db, 2);
         AddUntilTheLogBegins(db, path);
         Rewrite(db, 2);
@@ -312,17 +327,23 @@ TEST_F(WriteAheadLogTest, AFilePutInPlaceOfTheOneItsLogWasWrittenOverIsRefusedAn
         // The killed file cut short by 100 pages: most of them are not in the log.
         const std::string file = Bytes(killed);
         ASSERT_GT(file.size(), 200 * 4096u);
-        cases.push_back({"the file cut short", file.substr(0, file.size() - 100 * 4096), -1});
+        cases.push_back({"the file cut short", file.substr(0, file.size() - 100 * 4096), -1, ""});
     }
     // The killed store's own file beside a log that takes the database to have pages more than
     // the file and the log have (as an earlier copy, shorter than the database, would be).
     const int nKilled = nRows;
-    cases.push_back({"a file without pages that the log takes it to have", Bytes(killed), nKilled});
+    cases.push_back({"a file without pages that the log takes it to have", Bytes(killed), nKilled, ""});
+    cases.front().file = Bytes(killed);
+    cases.front().nRows = nKilled;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = Name("put");
         CopyStore(killed, name);
         Put(name, c.file);
+        if (!c.log.empty()) {
+            Put(name + "-wal", c.log);
+            std::remove((name + "-shm").c_str());
+        }
         if (&c == &cases.back()) ASSERT_NO_FATAL_FAILURE(ClaimMorePages(name, 3));
         const std::string before = StoreBytes(name);
         const std::string problem = LogProblemOf(name);
@@ -341,6 +362,29 @@ TEST_F(WriteAheadLogTest, AFilePutInPlaceOfTheOneItsLogWasWrittenOverIsRefusedAn
     }
     std::string error;
     EXPECT_EQ(nKilled, Rows(killed, &error)) << "the killed store beside its own log: " << error;
+}
+
+// A file made longer than its database (sparse, as `truncate` leaves it) is served, and its log
+// told to be its own: the digests are of every page of the file, a page where the file has no data
+// read as the zeros it holds.
+TEST_F(WriteAheadLogTest, AFileMadeLongerThanItsDatabaseIsServedWithItsOwnLog) {
+    {
+        Database db;
+        Serve(db, path);
+        Add(db, 2);
+    }
+    ASSERT_EQ(0, truncate(path.c_str(), off_t{64} << 20));
+    Database db;
+    Serve(db, path);
+    Add(db);
+    {
+        Query pages(db, "SELECT pages, length(digests) FROM log_base");
+        ASSERT_TRUE(pages.Step()) << db.Error();
+        EXPECT_EQ(64 * 256, pages.Int(0));
+        EXPECT_EQ(pages.Int(0) * 16, pages.Int(1));
+    }
+    EXPECT_EQ("", LogProblemOf(path));
+    db.CloseUntouched();
 }
 
 // A fold that a reader holds up (it reads an earlier state meanwhile) folds in what it can but
