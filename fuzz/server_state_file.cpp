@@ -17,30 +17,16 @@
 #include <unistd.h>
 
 #include "AccountStore.h"
+#include "file_fuzz_support.h"
+
+using fuzzfiles::ReadAll;
+using fuzzfiles::WriteAll;
 
 namespace {
 
 std::string s_strDir;
 std::string s_strJson, s_strDatabase;
 std::string s_Template;  // a good database, with holds and a seat open
-
-bool WriteAll(const std::string& path, const uint8_t* pData, size_t nSize) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool bWritten = std::fwrite(pData, 1, nSize, file) == nSize;
-    return std::fclose(file) == 0 && bWritten;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::string text;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return text;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, n);
-    std::fclose(file);
-    return text;
-}
 
 void RemoveFiles() {
     std::remove(s_strDatabase.c_str());

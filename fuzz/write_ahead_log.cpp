@@ -14,30 +14,16 @@
 
 #include "Database.h"
 #include "WriteAheadLog.h"
+#include "file_fuzz_support.h"
+
+using fuzzfiles::ReadAll;
+using fuzzfiles::WriteAll;
 
 namespace {
 
 std::string s_strDatabase;
 std::string s_File;  // the good database's file, in WAL mode
 std::string s_Log;   // and its log
-
-bool WriteAll(const std::string& path, const std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool bWritten = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && bWritten;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::string text;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return text;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, n);
-    std::fclose(file);
-    return text;
-}
 
 uint32_t Big32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
