@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "AccessGuard.h"
 #include "AccountStore.h"
 #include "MD5.h"
@@ -20,6 +22,25 @@
 #include "ServerProtocol.h"
 
 namespace servertest {
+
+// The whole file as it is ("" when missing). Read only where no connection of this process is
+// open on it: closing a descriptor of a file drops the process's locks on it, SQLite's too.
+inline std::string Bytes(const std::string& name) {
+    std::ifstream file(name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+inline void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+}
+
+// Anything at name, a link not followed.
+inline bool Exists(const std::string& name) {
+    struct stat info;
+    return lstat(name.c_str(), &info) == 0;
+}
 
 const int kWaitMs = 5000;  // upper bound of every wait; a passing test returns far sooner
 

@@ -872,24 +872,10 @@ std::string LogOverAnotherState(const std::string& path) {
     const int fdFile = file.fd;
     const int fdLog = open(logPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     std::string problem;
-    const auto readLog = [fdLog](uint64_t nOffset, size_t nBytes, unsigned char* pOut) {
-        size_t nDone = 0;
-        while (nDone < nBytes) {
-            const ssize_t n = pread(fdLog, pOut + nDone, nBytes - nDone, static_cast<off_t>(nOffset + nDone));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            nDone += static_cast<size_t>(n);
-        }
-        return true;
-    };
-    const auto logSize = [fdLog]() {
-        struct stat info;
-        return fstat(fdLog, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
-    };
     // A server serving the file (an audit reads it meanwhile) adds to the log and folds it in: what
     // is read is told only when the log was the same before and after.
     for (int nTry = 0; fdFile >= 0 && fdLog >= 0 && nTry < 8; ++nTry) {
-        const LogFrames log = ReadLogFrames(readLog, logSize());
+        const LogFrames log = ReadLogFile(fdLog);
         if (!log.bHeader || log.nFrames == 0) break;
         struct stat info;
         if (fstat(fdFile, &info) != 0) break;
@@ -923,7 +909,7 @@ std::string LogOverAnotherState(const std::string& path) {
             if (bTold) found = ChangedPages(image, log, lBasePages, digests);
         }
         // Told only of a log that kept still while it was read.
-        const LogFrames again = ReadLogFrames(readLog, logSize());
+        const LogFrames again = ReadLogFile(fdLog);
         if (again.nFrames != log.nFrames || again.aSalt[0] != log.aSalt[0] || again.aSalt[1] != log.aSalt[1]) continue;
         if (bTold && !found.empty())
             problem = "its write-ahead log " + logPath + " was written over another state of this file: " + found +

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -95,6 +96,14 @@ LogFrames ReadLogFrames(const std::function<bool(uint64_t, size_t, unsigned char
         }
     }
     return log;
+}
+
+LogFrames ReadLogFile(int fdLog) {
+    struct stat info;
+    if (fstat(fdLog, &info) != 0) return LogFrames();
+    return ReadLogFrames([fdLog](uint64_t nOffset, size_t nBytes,
+                                 unsigned char* pOut) { return ReadAt(fdLog, nOffset, nBytes, pOut); },
+                         static_cast<uint64_t>(info.st_size));
 }
 
 std::string PageDigest(const unsigned char* pPage, size_t nBytes) {

@@ -35,6 +35,9 @@ struct LogFrames {
 LogFrames ReadLogFrames(const std::function<bool(uint64_t nOffset, size_t nBytes, unsigned char* pOut)>& read,
                         uint64_t nSize);
 
+// What SQLite takes of the log open at fdLog, read whole as it is now.
+LogFrames ReadLogFile(int fdLog);
+
 // A page's digest, as 16 hexadecimal digits.
 std::string PageDigest(const unsigned char* pPage, size_t nBytes);
 

@@ -43,6 +43,10 @@
 
 using namespace hallserver;
 
+using servertest::Bytes;
+using servertest::Exists;
+using servertest::Put;
+
 namespace {
 
 const WORD kKind = 163;
@@ -57,26 +61,10 @@ bool RegisterThroughLobby(WORD wPort, const std::string& account) {
            servertest::Next(client, MAINID_MB_LOGON, SUBID_GP_REGISTER_SUCCESS);
 }
 
-// The whole file as it is ("" when missing). Read only where no connection of this process is
-// open on it: closing a descriptor of a file drops the process's locks on it, SQLite's too.
-std::string Bytes(const std::string& name) {
-    std::ifstream file(name, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void Put(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
-
 // The journal mode the database file's header says: 1 rollback, 2 WAL (0: neither, or no file).
 int HeaderMode(const std::string& name) {
     const std::string bytes = Bytes(name);
     return bytes.size() >= 100 && bytes[18] == bytes[19] ? bytes[18] : 0;
-}
-
-bool Exists(const std::string& name) {
-    struct stat info;
-    return lstat(name.c_str(), &info) == 0;
 }
 
 // How many of the accounts the store at name holds, opened by this process (a log beside it is

@@ -21,21 +21,11 @@
 
 using namespace hallserver;
 
+using servertest::Bytes;
+using servertest::Exists;
+using servertest::Put;
+
 namespace {
-
-std::string Bytes(const std::string& name) {
-    std::ifstream file(name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-bool Exists(const std::string& name) {
-    struct stat info;
-    return lstat(name.c_str(), &info) == 0;
-}
-
-void Put(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
 
 const char* const kFiles[] = {"", "-wal", "-shm"};
 
