@@ -589,7 +589,11 @@ bool Database::Exec(const char* pszSql) {
 
 bool Database::Begin() {
     if (!Exec("BEGIN IMMEDIATE")) return false;
-    // The first transaction of a log holds the digests of the file's pages as the log began.
+    // The first transaction of a log holds the digests of the file's pages as the log began. SQLite
+    // begins the log again at the first write after every frame of it was folded into the file, by
+    // this connection's fold or by another program's (the sqlite3 shell's `PRAGMA wal_checkpoint`);
+    // a log that goes on meanwhile (a reader holds it) holds them too, and they are as true there.
+    if (m_bStamping && !m_bStampOwed && LogFoldedWhole()) m_bStampOwed = true;
     m_bStampInTransaction = m_bStampOwed && Stamp();
     // A write that failed for want of room or of the disk may have ended the transaction: what
     // follows would be stored statement by statement.
@@ -620,19 +624,32 @@ void Database::Rebase() {
     // short, as the writer's lock is held; a log that cannot be cut goes on as it is, and is tried
     // again after a later commit (what was folded into the file meanwhile is of the log's pages).
     sqlite3_busy_timeout(m_pDb, 100);
-    int nLog = -1, nFolded = -1;
-    const int rc = sqlite3_wal_checkpoint_v2(m_pDb, "main", SQLITE_CHECKPOINT_TRUNCATE, &nLog, &nFolded);
+    const int rc = sqlite3_wal_checkpoint_v2(m_pDb, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_busy_timeout(m_pDb, 5000);
     if (rc == SQLITE_OK) m_nLogFrames = 0;
-    // A log folded in whole but not cut (a reader held it) is begun again by SQLite at the next
-    // write once the reader has gone: that write holds the digests too (in a log that goes on, they
-    // are as true, as only the log's own pages were folded in).
-    if (rc == SQLITE_OK || (nLog >= 0 && nFolded == nLog)) m_bStampOwed = m_bStamping;
     if (rc != SQLITE_OK && (rc & 0xFF) != SQLITE_BUSY && !m_bFoldFailureSaid) {
         m_bFoldFailureSaid = true;
         std::fprintf(stderr, "%s: its write-ahead log cannot be folded into the file (%s): it grows until it can\n",
                      m_strPath.c_str(), sqlite3_errmsg(m_pDb));
     }
+}
+
+bool Database::LogFoldedWhole() {
+    // The wal-index header that SQLite shares among the connections on the file (the -shm, mapped
+    // by this connection): the version of its layout at byte 0, the log's frames at byte 16, and
+    // the frames folded into the file at byte 96. Read while this connection holds the writer's
+    // lock, so that only a fold moves meanwhile, and only forward.
+    sqlite3_file* pFile = nullptr;
+    volatile void* pRegion = nullptr;
+    if (sqlite3_file_control(m_pDb, "main", SQLITE_FCNTL_FILE_POINTER, &pFile) != SQLITE_OK || !pFile ||
+        !pFile->pMethods || pFile->pMethods->iVersion < 2 || !pFile->pMethods->xShmMap ||
+        pFile->pMethods->xShmMap(pFile, 0, kWalIndexRegionBytes, 0, &pRegion) != SQLITE_OK || !pRegion)
+        return true;  // not told: the digests cost a read of the file, and are never wrong
+    const uint32_t* pHeader = const_cast<const uint32_t*>(static_cast<volatile uint32_t*>(pRegion));
+    if (__atomic_load_n(&pHeader[0], __ATOMIC_ACQUIRE) != kWalIndexVersion) return true;
+    const uint32_t nFrames = __atomic_load_n(&pHeader[16 / 4], __ATOMIC_ACQUIRE);
+    const uint32_t nFolded = __atomic_load_n(&pHeader[96 / 4], __ATOMIC_ACQUIRE);
+    return nFolded >= nFrames;
 }
 
 bool Database::Stamp() {

@@ -18,11 +18,13 @@
 // while it was served, put in place of the file of a server that was killed, would be read with
 // the log's pages over pages of another time. So the served connection folds the log in itself
 // (Rebase: SQLite's own checkpoints are off) and each log's first transaction holds the digests of
-// the file's pages as the log began (Stamp, table log_base); a page is folded into the file only
-// while the log that holds it lives, so a file whose pages that the log does not hold differ from
-// those digests is not the one the log was written over (LogProblemOf).
+// the file's pages as the log began (Stamp, table log_base), also when another program folded the
+// last one in (Begin asks SQLite's shared memory whether the log is folded whole); a page is folded
+// into the file only while the log that holds it lives, so a file whose pages that the log does not
+// hold differ from those digests is not the one the log was written over (LogProblemOf).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -168,6 +170,11 @@ private:
     // hold the digests of the file's pages (Stamp). A log that cannot be cut (a reader holds it)
     // goes on as it is.
     void Rebase();
+    // Whether every frame of the log is folded into the file (or none was written): the next write
+    // begins the log again. True when it cannot be told.
+    bool LogFoldedWhole();
+    static constexpr int kWalIndexRegionBytes = 32768;     // SQLite's regions of its -shm
+    static constexpr uint32_t kWalIndexVersion = 3007000;  // of the layout of its header
     // The digests of the file's pages into the transaction begun; false when they cannot be read
     // or stored (they are owed then to the next transaction).
     bool Stamp();
@@ -186,7 +193,7 @@ private:
     bool m_bCounted = false;  // counted among the connections open on its file (StoreLock)
     bool m_bServing = false;  // Serve: the close folds the log
     bool m_bStamping = false;   // served with a log_base table: each log begins with the file's digests
-    bool m_bStampOwed = false;  // the log was cut, and its digests are not stored yet
+    bool m_bStampOwed = false;  // the log was begun again, and its digests are not stored yet
     bool m_bStampInTransaction = false;  // they are in the transaction begun
     bool m_bFoldFailureSaid = false;     // a log that could not be folded in was said
     bool m_bLargeSaid = false;           // a database too large for the digests was said

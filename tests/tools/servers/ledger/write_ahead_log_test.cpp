@@ -427,6 +427,74 @@ TEST_F(WriteAheadLogTest, AFoldThatAReaderHoldsUpLeavesTheLogGoingOnWithItsDiges
     EXPECT_NE(std::string::npos, problem.find("was written over another state of this file")) << problem;
 }
 
+// Another program folds the log into the file while the store is served (the sqlite3 shell's
+// `PRAGMA wal_checkpoint`, with or without cutting the log; or while a reader holds it, so that the
+// log goes on): the log SQLite begins at the server's next write holds the digests too, and so does
+// the log that goes on. The killed store is served with every row; a copy made after the first such
+// fold, put in place, is refused, unless the log it was begun over went on since.
+TEST_F(WriteAheadLogTest, ALogFoldedInByAnotherProgramIsBegunAgainWithTheDigests) {
+    const struct {
+        const char* pszMode;
+        bool bReader;
+    } cases[] = {{"PASSIVE", false}, {"TRUNCATE", false}, {"FULL", false}, {"PASSIVE", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pszMode) + (c.bReader ? ", a reader holding the log" : ""));
+        const std::string name = Name(std::string("folded.") + c.pszMode + (c.bReader ? ".read" : ""));
+        const std::string killed = Name(std::string("killed.") + c.pszMode + (c.bReader ? ".read" : ""));
+        auto fold = [&] {
+            sqlite3* pDb = nullptr;
+            ASSERT_EQ(SQLITE_OK, sqlite3_open(name.c_str(), &pDb));
+            const std::string pragma = std::string("PRAGMA wal_checkpoint(") + c.pszMode + ")";
+            EXPECT_EQ(SQLITE_OK, sqlite3_exec(pDb, pragma.c_str(), nullptr, nullptr, nullptr)) << sqlite3_errmsg(pDb);
+            sqlite3_close(pDb);
+        };
+        std::string copy;
+        nRows = 0;
+        {
+            Database db;
+            Serve(db, name);
+            Add(db, 3);
+            ASSERT_NO_FATAL_FAILURE(fold());
+            copy = Bytes(name);
+            Rewrite(db, 2);  // the database does not grow: the copy has every page it has
+            Database reader;
+            if (c.bReader) {
+                std::string error;
+                ASSERT_TRUE(reader.Open(name, false, Schema(), &error)) << error;
+                ASSERT_TRUE(reader.BeginRead());
+                Query read(reader, "SELECT count(*) FROM rows");
+                ASSERT_TRUE(read.Step());
+            }
+            const LogFrames before = ReadLogOf(name);
+            ASSERT_NO_FATAL_FAILURE(fold());
+            Rewrite(db, 1, 9);
+            const LogFrames after = ReadLogOf(name);
+            if (c.bReader) {
+                EXPECT_EQ(before.aSalt[0], after.aSalt[0]) << "the log was begun again while a reader held it";
+                EXPECT_GT(after.nFrames, before.nFrames);
+                ASSERT_TRUE(reader.Commit());
+            } else {
+                EXPECT_NE(before.aSalt[0], after.aSalt[0]) << "the log was not begun again";
+            }
+            CopyStore(name, killed);
+            db.CloseUntouched();
+        }
+        std::string error;
+        EXPECT_EQ("", LogProblemOf(killed));
+        EXPECT_EQ(nRows, Rows(killed, &error)) << error;
+        Put(killed, copy);
+        const std::string problem = LogProblemOf(killed);
+        if (c.bReader) {
+            // The log went on from where the copy was made: the copy is the file it was written over.
+            EXPECT_EQ("", problem);
+            EXPECT_EQ(nRows, Rows(killed, &error)) << error;
+            continue;
+        }
+        EXPECT_NE(std::string::npos, problem.find("was written over another state of this file")) << problem;
+        EXPECT_EQ(-1, Rows(killed, &error)) << "served";
+    }
+}
+
 // What the log reader takes of a log, and the database it makes with the file, is what SQLite
 // reads, however the log's end was damaged.
 TEST_F(WriteAheadLogTest, TheDatabaseReadFromAFileAndItsLogIsTheOneSqliteReads) {
