@@ -821,18 +821,18 @@ namespace {
 // The digests that the log's first transaction stored (Database::Stamp), read from the database
 // that the file and the log make together: false when the log holds none (the table's page is not
 // among its pages: a log of an earlier version, or one whose first transaction is not yet stored).
-bool ReadLogBase(const std::string& image, const LogFrames& log, int64* pPages, std::string* pDigests) {
+// SQLite reads the image where it is (it is as it was when this returns).
+bool ReadLogBase(std::string* pImage, const LogFrames& log, int64* pPages, std::string* pDigests) {
+    if (pImage->size() < FileHeader::kBytes) return false;
     sqlite3* pDb = nullptr;
     bool bRead = false;
-    unsigned char* pBytes = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
-    if (pBytes && sqlite3_open_v2(":memory:", &pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
-        std::memcpy(pBytes, image.data(), image.size());
-        // Read as a database in rollback mode: the image has no log of its own.
-        pBytes[18] = pBytes[19] = 1;
-        const sqlite3_int64 lSize = static_cast<sqlite3_int64>(image.size());
-        const int rc = sqlite3_deserialize(pDb, "main", pBytes, lSize, lSize,
-                                           SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
-        pBytes = nullptr;  // the connection's now, freed or not
+    // Read as a database in rollback mode: the image has no log of its own.
+    const char aMode[2] = {(*pImage)[18], (*pImage)[19]};
+    (*pImage)[18] = (*pImage)[19] = 1;
+    if (sqlite3_open_v2(":memory:", &pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        const sqlite3_int64 lSize = static_cast<sqlite3_int64>(pImage->size());
+        const int rc = sqlite3_deserialize(pDb, "main", reinterpret_cast<unsigned char*>(&(*pImage)[0]), lSize, lSize,
+                                           SQLITE_DESERIALIZE_READONLY);
         sqlite3_db_config(pDb, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(pDb, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         int nRoot = 0, nPageSize = 0;
@@ -854,8 +854,9 @@ bool ReadLogBase(const std::string& image, const LogFrames& log, int64* pPages, 
         }
         sqlite3_finalize(pStmt);
     }
-    sqlite3_free(pBytes);
-    sqlite3_close(pDb);
+    sqlite3_close(pDb);  // done with the image
+    (*pImage)[18] = aMode[0];
+    (*pImage)[19] = aMode[1];
     return bRead;
 }
 
@@ -921,8 +922,7 @@ std::string LogOverAnotherState(const std::string& path) {
                     " pages) nor in the log";
         } else {
             if (!ReadDatabaseImage(fdFile, fdLog, log, kLargestImage, &image, &error)) break;
-            if (image.size() < FileHeader::kBytes) break;
-            bTold = ReadLogBase(image, log, &lBasePages, &digests);
+            bTold = ReadLogBase(&image, log, &lBasePages, &digests);
             if (bTold) found = ChangedPages(image, log, lBasePages, digests);
         }
         // Told only of a log that kept still while it was read.
