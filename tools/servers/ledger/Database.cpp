@@ -626,7 +626,13 @@ void Database::Rebase() {
     sqlite3_busy_timeout(m_pDb, 100);
     const int rc = sqlite3_wal_checkpoint_v2(m_pDb, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_busy_timeout(m_pDb, 5000);
-    if (rc == SQLITE_OK) m_nLogFrames = 0;
+    if (rc == SQLITE_OK) {
+        m_nLogFrames = 0;
+        // The new log begins with the digests at once, not at the next write: a log cut to nothing
+        // tells nothing of the file it was written over (a copy of an earlier time put in place of
+        // the file after a kill).
+        if (m_bStamping && Begin()) Commit();
+    }
     if (rc != SQLITE_OK && (rc & 0xFF) != SQLITE_BUSY && !m_bFoldFailureSaid) {
         m_bFoldFailureSaid = true;
         std::fprintf(stderr, "%s: its write-ahead log cannot be folded into the file (%s): it grows until it can\n",

@@ -9,6 +9,9 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <sqlite3.h>
 
 #include "AccountStore.h"
 #include "LedgerAuditSupport.h"
@@ -39,6 +42,35 @@ protected:
             ++nCommits;
             return bFailing;
         });
+    }
+    // Every row the database holds, but the digests its log begins with (written at each start).
+    std::string Stored() const {
+        sqlite3* pDb = nullptr;
+        std::string text;
+        if (sqlite3_open_v2(path.c_str(), &pDb, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return "not read";
+        std::vector<std::string> tables;
+        sqlite3_stmt* pStmt = nullptr;
+        sqlite3_prepare_v2(pDb,
+                           "SELECT name FROM sqlite_schema WHERE type = 'table' AND name != 'log_base' "
+                           "ORDER BY name",
+                           -1, &pStmt, nullptr);
+        while (sqlite3_step(pStmt) == SQLITE_ROW)
+            tables.push_back(reinterpret_cast<const char*>(sqlite3_column_text(pStmt, 0)));
+        sqlite3_finalize(pStmt);
+        for (const std::string& table : tables) {
+            text += table + ":";
+            sqlite3_prepare_v2(pDb, ("SELECT * FROM " + table + " ORDER BY 1").c_str(), -1, &pStmt, nullptr);
+            while (sqlite3_step(pStmt) == SQLITE_ROW) {
+                for (int i = 0; i < sqlite3_column_count(pStmt); ++i) {
+                    const unsigned char* p = sqlite3_column_text(pStmt, i);
+                    text += std::string(p ? reinterpret_cast<const char*>(p) : "null") + ",";
+                }
+                text += ";";
+            }
+            sqlite3_finalize(pStmt);
+        }
+        sqlite3_close(pDb);
+        return text;
     }
     // The machine's logon, and the commits it made.
     size_t LogOn(DWORD dwUserID, uint32_t dwAddress) {
@@ -106,7 +138,7 @@ TEST_F(MachineBookTest, AnAccountKeepsItsNewestMachinesAcrossRestarts) {
 // know it. The account's next logon from it, once the store works, writes it.
 TEST_F(MachineBookTest, AMachineThatCannotBeStoredIsKnownForTheRun) {
     bFailing = true;
-    const std::string before = Read();
+    const std::string before = Stored();
     EXPECT_EQ(1u, LogOn(kA, kHome)) << "the write was not tried";
     EXPECT_TRUE(store->IsKnownMachine(kA, kHome));
     EXPECT_FALSE(store->IsKnownMachine(kB, kHome));
@@ -115,7 +147,7 @@ TEST_F(MachineBookTest, AMachineThatCannotBeStoredIsKnownForTheRun) {
     EXPECT_FALSE(store->IsKnownMachine(kA, kHome));
     EXPECT_TRUE(store->IsKnownMachine(kA, kOffice));
     Reopen();
-    EXPECT_TRUE(before == Read()) << "the file was changed";
+    EXPECT_TRUE(before == Stored()) << "the failed writes were stored";
     EXPECT_FALSE(store->IsKnownMachine(kA, kHome)) << "known after a restart: it was never stored";
     EXPECT_FALSE(store->IsKnownMachine(kA, kOffice));
 

@@ -427,6 +427,41 @@ TEST_F(WriteAheadLogTest, AFoldThatAReaderHoldsUpLeavesTheLogGoingOnWithItsDiges
     EXPECT_NE(std::string::npos, problem.find("was written over another state of this file")) << problem;
 }
 
+// A store killed before any write into the log its server began (just after a start, or after the
+// server cut its log) is served with every row, and a copy of an earlier time put in its place is
+// refused: the log holds the digests from its beginning.
+TEST_F(WriteAheadLogTest, ALogTheServerBeginsHoldsTheDigestsBeforeAnyWrite) {
+    for (const bool bStarted : {true, false}) {
+        SCOPED_TRACE(bStarted ? "killed just after a start" : "killed just after its log was cut");
+        const std::string name = Name(bStarted ? "started" : "cut");
+        const std::string killed = Name(bStarted ? "started.killed" : "cut.killed");
+        std::string copy;
+        nRows = 0;
+        {
+            Database db;
+            Serve(db, name);
+            Add(db, 3);
+            copy = Bytes(name);
+            Rewrite(db, 2);
+            if (bStarted) {
+                db.Close();
+                Serve(db, name);
+            } else {
+                AddUntilTheLogBegins(db, name);
+            }
+            CopyStore(name, killed);
+            db.CloseUntouched();
+        }
+        std::string error;
+        EXPECT_EQ("", LogProblemOf(killed));
+        EXPECT_EQ(nRows, Rows(killed, &error)) << error;
+        Put(killed, copy);
+        const std::string problem = LogProblemOf(killed);
+        EXPECT_NE(std::string::npos, problem.find("was written over another state of this file")) << problem;
+        EXPECT_EQ(-1, Rows(killed, &error)) << "served";
+    }
+}
+
 // Another program folds the log into the file while the store is served (the sqlite3 shell's
 // `PRAGMA wal_checkpoint`, with or without cutting the log; or while a reader holds it, so that the
 // log goes on): the log SQLite begins at the server's next write holds the digests too, and so does
