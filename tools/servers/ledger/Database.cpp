@@ -441,6 +441,7 @@ void Database::Serve() {
         std::fprintf(stderr, "%s: its header does not say WAL mode (%d): a loss of its log would not be told\n",
                      m_strPath.c_str(), nHeader);
     m_bServing = true;
+    Exec("PRAGMA journal_size_limit=0");  // a log begun again is cut to its new end at its first commit
     int nStampTable = 0;
     m_bStamping = PragmaInt(m_pDb, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'log_base'",
                             &nStampTable) &&
@@ -620,17 +621,20 @@ int Database::OnLog(void* pSelf, sqlite3*, const char*, int nFrames) {
 }
 
 void Database::Rebase() {
-    // Every page of the log into the file, then the log cut to nothing. The wait for readers is
-    // short, as the writer's lock is held; a log that cannot be cut goes on as it is, and is tried
-    // again after a later commit (what was folded into the file meanwhile is of the log's pages).
+    // Every page of the log into the file, and the next write to begin the log again. The wait for
+    // readers is short, as the writer's lock is held; a log that cannot be begun again goes on as it
+    // is, and is tried again after a later commit (what was folded into the file meanwhile is of the
+    // log's pages).
     sqlite3_busy_timeout(m_pDb, 100);
-    const int rc = sqlite3_wal_checkpoint_v2(m_pDb, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    const int rc = sqlite3_wal_checkpoint_v2(m_pDb, "main", SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
     sqlite3_busy_timeout(m_pDb, 5000);
     if (rc == SQLITE_OK) {
         m_nLogFrames = 0;
-        // The new log begins with the digests at once, not at the next write: a log cut to nothing
-        // tells nothing of the file it was written over (a copy of an earlier time put in place of
-        // the file after a kill).
+        // The new log begins with the digests at once, not at the next write. Until their commit
+        // the last log stays whole in its file (a restart is not a cut: SQLite writes the new log
+        // over it, and cuts what is left of it after that commit, journal_size_limit), so a kill
+        // meanwhile leaves a log that tells the file it was written over: never an empty one,
+        // which would tell nothing (a copy of an earlier time put in place of the file).
         if (m_bStamping && Begin()) Commit();
     }
     if (rc != SQLITE_OK && (rc & 0xFF) != SQLITE_BUSY && !m_bFoldFailureSaid) {

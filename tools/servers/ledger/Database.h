@@ -166,9 +166,9 @@ private:
     bool FoldLog();
     static int OnCommit(void* pSelf);
     static int OnLog(void* pSelf, sqlite3* pDb, const char* pszName, int nFrames);
-    // A long log folded into the file and cut to nothing, and the next one begun at once with the
-    // digests of the file's pages (Stamp). A log that cannot be cut (a reader holds it) goes on as
-    // it is.
+    // A long log folded into the file, and the next one begun at once, over it, with the digests of
+    // the file's pages (Stamp). A log that cannot be begun again (a reader holds it) goes on as it
+    // is.
     void Rebase();
     // Whether every frame of the log is folded into the file (or none was written): the next write
     // begins the log again. True when it cannot be told.

@@ -427,27 +427,52 @@ TEST_F(WriteAheadLogTest, AFoldThatAReaderHoldsUpLeavesTheLogGoingOnWithItsDiges
     EXPECT_NE(std::string::npos, problem.find("was written over another state of this file")) << problem;
 }
 
-// A store killed before any write into the log its server began (just after a start, or after the
-// server cut its log) is served with every row, and a copy of an earlier time put in its place is
-// refused: the log holds the digests from its beginning.
+// A store killed before any write into the log its server began (just after a start, or after its
+// own fold, before or after the commit of the new log's digests) is served with every row, and a
+// copy of an earlier time put in its place is refused: the log holds the digests from its
+// beginning, and until they are stored the last log stays whole.
 TEST_F(WriteAheadLogTest, ALogTheServerBeginsHoldsTheDigestsBeforeAnyWrite) {
-    for (const bool bStarted : {true, false}) {
-        SCOPED_TRACE(bStarted ? "killed just after a start" : "killed just after its log was cut");
-        const std::string name = Name(bStarted ? "started" : "cut");
-        const std::string killed = Name(bStarted ? "started.killed" : "cut.killed");
+    enum class Kill { AfterStart, AfterFold, BeforeTheDigestsAfterAFold };
+    const struct {
+        Kill kill;
+        const char* pszName;
+    } cases[] = {{Kill::AfterStart, "started"},
+                 {Kill::AfterFold, "folded"},
+                 {Kill::BeforeTheDigestsAfterAFold, "undigested"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::string name = Name(c.pszName);
+        const std::string killed = Name(std::string(c.pszName) + ".killed");
         std::string copy;
         nRows = 0;
         {
             Database db;
             Serve(db, name);
-            Add(db, 3);
+            Add(db, 10);
             copy = Bytes(name);
             Rewrite(db, 2);
-            if (bStarted) {
+            if (c.kill == Kill::AfterStart) {
                 db.Close();
                 Serve(db, name);
             } else {
                 AddUntilTheLogBegins(db, name);
+            }
+            if (c.kill == Kill::BeforeTheDigestsAfterAFold) {
+                // A transaction of every row (over 100 frames) takes the log past the fold's length;
+                // the commit of the digests after the fold fails, as a kill before it would leave it.
+                for (int t = 0; t < 200 && ReadLogOf(name).nFrames < Database::kLogFramesBeforeReset - 100u; ++t)
+                    Rewrite(db, 1, 1 + 8 * (t % 10));
+                const LogFrames before = ReadLogOf(name);
+                ASSERT_GE(before.nFrames, Database::kLogFramesBeforeReset - 100u);
+                int nCommits = 0;
+                db.SetCommitFault([&nCommits] { return ++nCommits > 1; });
+                ASSERT_TRUE(db.Begin());
+                ASSERT_TRUE(Query(db, "UPDATE rows SET body = substr(body, 2) || substr(body, 1, 1)").Run());
+                ASSERT_TRUE(db.Commit());
+                EXPECT_EQ(2, nCommits) << "the log was not folded, or its digests not tried";
+                const LogFrames after = ReadLogOf(name);
+                EXPECT_EQ(before.aSalt[0], after.aSalt[0]) << "the last log is not whole";
+                EXPECT_GT(after.nFrames, before.nFrames);
             }
             CopyStore(name, killed);
             db.CloseUntouched();
