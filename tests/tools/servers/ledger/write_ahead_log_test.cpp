@@ -210,6 +210,23 @@ protected:
         return nRowsFound;
     }
 
+    // The killed store served with every row; then a copy put in place of its file: refused, or
+    // served with every row too when it is the very file the killed store's log was written over.
+    void ExpectServedWholeAndTheCopy(const std::string& killed, const std::string& copy, bool bCopyIsTheBase) {
+        std::string error;
+        EXPECT_EQ("", LogProblemOf(killed));
+        EXPECT_EQ(nRows, Rows(killed, &error)) << error;
+        Put(killed, copy);
+        const std::string problem = LogProblemOf(killed);
+        if (bCopyIsTheBase) {
+            EXPECT_EQ("", problem);
+            EXPECT_EQ(nRows, Rows(killed, &error)) << error;
+            return;
+        }
+        EXPECT_NE(std::string::npos, problem.find("was written over another state of this file")) << problem;
+        EXPECT_EQ(-1, Rows(killed, &error)) << "served";
+    }
+
     std::vector<std::string> made;
     int nRows = 0;
 };
@@ -477,13 +494,7 @@ TEST_F(WriteAheadLogTest, ALogTheServerBeginsHoldsTheDigestsBeforeAnyWrite) {
             CopyStore(name, killed);
             db.CloseUntouched();
         }
-        std::string error;
-        EXPECT_EQ("", LogProblemOf(killed));
-        EXPECT_EQ(nRows, Rows(killed, &error)) << error;
-        Put(killed, copy);
-        const std::string problem = LogProblemOf(killed);
-        EXPECT_NE(std::string::npos, problem.find("was written over another state of this file")) << problem;
-        EXPECT_EQ(-1, Rows(killed, &error)) << "served";
+        ExpectServedWholeAndTheCopy(killed, copy, false);
     }
 }
 
@@ -539,19 +550,8 @@ TEST_F(WriteAheadLogTest, ALogFoldedInByAnotherProgramIsBegunAgainWithTheDigests
             CopyStore(name, killed);
             db.CloseUntouched();
         }
-        std::string error;
-        EXPECT_EQ("", LogProblemOf(killed));
-        EXPECT_EQ(nRows, Rows(killed, &error)) << error;
-        Put(killed, copy);
-        const std::string problem = LogProblemOf(killed);
-        if (c.bReader) {
-            // The log went on from where the copy was made: the copy is the file it was written over.
-            EXPECT_EQ("", problem);
-            EXPECT_EQ(nRows, Rows(killed, &error)) << error;
-            continue;
-        }
-        EXPECT_NE(std::string::npos, problem.find("was written over another state of this file")) << problem;
-        EXPECT_EQ(-1, Rows(killed, &error)) << "served";
+        // With a reader, the log went on from where the copy was made: the copy is its file.
+        ExpectServedWholeAndTheCopy(killed, copy, c.bReader);
     }
 }
 
