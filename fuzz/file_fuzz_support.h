@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "Database.h"
+
 namespace fuzzfiles {
 
 // The file at path made to hold nSize bytes of pData; false when it cannot be.
@@ -23,13 +25,7 @@ inline bool WriteAll(const std::string& path, const std::string& bytes) {
 // The whole file (nothing when it cannot be read).
 inline std::string ReadAll(const std::string& path) {
     std::string text;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return text;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, n);
-    std::fclose(file);
-    return text;
+    return hallserver::ReadWholeFile(path, &text, nullptr) ? text : std::string();
 }
 
 }  // namespace fuzzfiles

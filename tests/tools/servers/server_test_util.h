@@ -174,13 +174,8 @@ protected:
     }
     void TearDown() override { RemoveStoreFiles(path); }
 
-    void Write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-    std::string Read() const {
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    void Write(const std::string& text) { Put(path, text); }
+    std::string Read() const { return Bytes(path); }
 
     std::string path;
 
